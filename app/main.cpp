@@ -1,0 +1,2 @@
+// Tessaro's main block.
+int main() { return 0; }

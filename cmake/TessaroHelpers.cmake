@@ -1,0 +1,46 @@
+# tessaro_library(<target> FOLDER <dir> [DEPS <targets...>])
+# One static library per source folder. A folder without sources yet becomes an
+# interface target, so later folders can already name it as a dependency.
+function(tessaro_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(sources)
+    add_library(${target} STATIC ${sources} ${headers})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# tessaro_tests(<folder-name> DEPS <targets...> [WIDGETS])
+# One GoogleTest executable per folder under tests/<folder-name>/, run by ctest on the
+# offscreen Qt platform. WIDGETS gives the tests a QApplication instead of a QGuiApplication.
+function(tessaro_tests name)
+  if(NOT TESSARO_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "WIDGETS" "" "DEPS" ${ARGN})
+  set(dir ${PROJECT_SOURCE_DIR}/tests/${name})
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  set(target tests_${name})
+  add_executable(${target} ${sources})
+  if(ARG_WIDGETS)
+    target_link_libraries(${target} PRIVATE tessaro_testmain_widgets)
+  else()
+    target_link_libraries(${target} PRIVATE tessaro_testmain)
+  endif()
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+  target_compile_definitions(${target} PRIVATE TESSARO_TEST_SOURCE_DIR="${dir}"
+                             TESSARO_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  add_test(NAME ${target} COMMAND ${target})
+  set_tests_properties(${target} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QPA_FONTDIR=/usr/share/fonts/truetype"
+    TIMEOUT 900)
+endfunction()
