@@ -1,0 +1,150 @@
+#include "platform/ui/QtDialogService.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+QMessageBox::StandardButton QtButton(int result)
+{
+    switch (result) {
+    case IDOK: return QMessageBox::Ok;
+    case IDCANCEL: return QMessageBox::Cancel;
+    case IDABORT: return QMessageBox::Abort;
+    case IDRETRY: return QMessageBox::Retry;
+    case IDIGNORE: return QMessageBox::Ignore;
+    case IDYES: return QMessageBox::Yes;
+    case IDNO: return QMessageBox::No;
+    default: return QMessageBox::NoButton;
+    }
+}
+
+int PlatformResult(int qtButton)
+{
+    switch (qtButton) {
+    case QMessageBox::Ok: return IDOK;
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Abort: return IDABORT;
+    case QMessageBox::Retry: return IDRETRY;
+    case QMessageBox::Ignore: return IDIGNORE;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    default: return 0;
+    }
+}
+
+QMessageBox::Icon QtIcon(int flags)
+{
+    switch (flags & 0xF0) {
+    case MB_ICONERROR: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONWARNING: return QMessageBox::Warning;
+    case MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+QString WithDefaultExt(const QString &path, const QString &ext)
+{
+    if (path.isEmpty() || ext.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + u'.' + ext;
+}
+
+} // namespace
+
+QWidget *TQtDialogService::DialogParent()
+{
+    return QApplication::activeWindow();
+}
+
+int TQtDialogService::MessageBox(const QString &text, const QString &title, int buttons, int icon)
+{
+    const int flags = buttons | icon;
+    QMessageBox box(QtIcon(flags), title, text, QMessageBox::NoButton, DialogParent());
+    for (int result : MessageBoxButtons(flags))
+        box.addButton(QtButton(result));
+    box.setDefaultButton(QtButton(MessageBoxDefaultResult(flags)));
+    const int escape = MessageBoxEscapeResult(flags);
+    if (escape != 0)
+        box.setEscapeButton(QtButton(escape));
+    const int chosen = PlatformResult(box.exec());
+    if (chosen != 0)
+        return chosen;
+    return escape != 0 ? escape : MessageBoxDefaultResult(flags);
+}
+
+bool TQtDialogService::InputQuery(const QString &caption, const QString &prompt, QString &value)
+{
+    bool ok = false;
+    const QString typed = QInputDialog::getText(DialogParent(), caption, prompt, QLineEdit::Normal, value, &ok);
+    if (ok)
+        value = typed;
+    return ok;
+}
+
+QString TQtDialogService::QtFilter(const QString &platformFilter)
+{
+    const QStringList parts = platformFilter.split(u'|');
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList masks = parts[i + 1].split(u';', Qt::SkipEmptyParts);
+        for (QString &m : masks) {
+            m = m.trimmed();
+            if (m == u"*.*")
+                m = QStringLiteral("*");
+        }
+        QString description = parts[i];
+        description.replace(u'(', u'[').replace(u')', u']');  // Qt reads masks from parentheses
+        entries.append(description + QStringLiteral(" (") + masks.join(u' ') + u')');
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+QString TQtDialogService::SelectedFilter(const QString &qtFilter, int index)
+{
+    const QStringList entries = qtFilter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    return index >= 1 && index <= entries.size() ? entries[index - 1] : QString();
+}
+
+QString TQtDialogService::OpenFileName(const TFileDialogRequest &request)
+{
+    const QString filter = QtFilter(request.Filter);
+    QString selected = SelectedFilter(filter, request.FilterIndex);
+    const QString start = request.FileName.isEmpty() ? request.Folder : request.Folder + request.FileName;
+    return QFileDialog::getOpenFileName(DialogParent(), request.Title, start, filter, &selected);
+}
+
+QString TQtDialogService::SaveFileName(const TFileDialogRequest &request)
+{
+    const QString filter = QtFilter(request.Filter);
+    QString selected = SelectedFilter(filter, request.FilterIndex);
+    const QString start = request.FileName.isEmpty() ? request.Folder : request.Folder + request.FileName;
+    QFileDialog::Options options;
+    if (!request.OverwritePrompt)
+        options |= QFileDialog::DontConfirmOverwrite;
+    const QString chosen = QFileDialog::getSaveFileName(DialogParent(), request.Title, start, filter, &selected, options);
+    return WithDefaultExt(chosen, request.DefaultExt);
+}
+
+QString TQtDialogService::ChooseFolder(const QString &title, const QString &folder)
+{
+    const QString chosen = QFileDialog::getExistingDirectory(DialogParent(), title, folder);
+    if (chosen.isEmpty() || chosen.endsWith(u'/'))
+        return chosen;
+    return chosen + u'/';
+}
+
+bool TQtDialogService::ChooseColor(QColor &color)
+{
+    const QColor chosen = QColorDialog::getColor(color, DialogParent());
+    if (!chosen.isValid())
+        return false;
+    color = chosen;
+    return true;
+}
