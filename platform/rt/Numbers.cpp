@@ -98,8 +98,9 @@ int MulDiv(int a, int b, int c)
         return -1;
     const qint64 product = qint64(a) * qint64(b);
     const qint64 half = (c < 0 ? -qint64(c) : qint64(c)) / 2;
-    // Round half away from zero: move the product away from zero by half the divisor.
-    const qint64 adjusted = ((product < 0) != (c < 0)) ? product - half : product + half;
+    // Round half away from zero: move the product away from zero by half the divisor,
+    // then let the division truncate.
+    const qint64 adjusted = product < 0 ? product - half : product + half;
     const qint64 result = adjusted / c;
     if (result > std::numeric_limits<int>::max() || result < std::numeric_limits<int>::min())
         return -1;
