@@ -1,0 +1,139 @@
+#include "platform/ui/QtDialogService.h"
+#include "platform/ui/ShellOpen.h"
+#include "platform/ui/WaitCursor.h"
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace {
+
+// Presses the button with the given text in the message box once it is shown, and keeps
+// what the box looked like.
+struct TBoxPress {
+    QString Title;
+    QString Text;
+    QStringList Buttons;
+    QString DefaultButton;
+    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+};
+
+void PressWhenShown(const QString &buttonText, TBoxPress &seen, bool escape = false)
+{
+    QTimer::singleShot(0, [=, &seen] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen.Title = box->windowTitle();
+        seen.Text = box->text();
+        seen.Icon = box->icon();
+        seen.DefaultButton = box->defaultButton() ? box->defaultButton()->text().remove(u'&') : QString();
+        for (QAbstractButton *b : box->buttons())
+            seen.Buttons.append(b->text().remove(u'&'));
+        if (escape) {
+            box->reject();
+            return;
+        }
+        for (QAbstractButton *b : box->buttons())
+            if (b->text().remove(u'&') == buttonText)
+                b->click();
+    });
+}
+
+TEST(QtDialogService, MessageBoxButtonsAndResults)
+{
+    TQtDialogService service;
+    TBoxPress seen;
+    PressWhenShown("No", seen);
+    EXPECT_EQ(service.MessageBox("Save changes?", "", MB_YESNOCANCEL, MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(seen.Title, "");
+    EXPECT_EQ(seen.Text, "Save changes?");
+    EXPECT_EQ(seen.Icon, QMessageBox::Question);
+    EXPECT_EQ(seen.Buttons.size(), 3);
+    EXPECT_EQ(seen.DefaultButton, "Yes");
+
+    TBoxPress second;
+    PressWhenShown("OK", second);
+    EXPECT_EQ(service.MessageBox("Done", "Tessaro", MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2, MB_ICONNONE), IDOK);
+    EXPECT_EQ(second.Title, "Tessaro");
+    EXPECT_EQ(second.Icon, QMessageBox::Warning);
+    EXPECT_EQ(second.DefaultButton, "Cancel");
+
+    TBoxPress closed;
+    PressWhenShown("", closed, true);
+    EXPECT_EQ(service.MessageBox("Really?", "", MB_YESNO, MB_ICONNONE), IDNO);  // closing means No
+}
+
+TEST(QtDialogService, FiltersInThePlatformForm)
+{
+    EXPECT_EQ(TQtDialogService::QtFilter("Designs|*.qvf;*.QVT|All files|*.*"),
+              "Designs (*.qvf *.QVT);;All files (*)");
+    EXPECT_EQ(TQtDialogService::QtFilter("Images (bmp)|*.bmp"), "Images [bmp] (*.bmp)");
+    EXPECT_EQ(TQtDialogService::QtFilter(""), "");
+    EXPECT_EQ(TQtDialogService::SelectedFilter("A (*.a);;B (*.b)", 2), "B (*.b)");
+    EXPECT_EQ(TQtDialogService::SelectedFilter("A (*.a)", 3), "");
+}
+
+TEST(WaitCursor, RestoredAlsoAfterAnException)
+{
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    try {
+        TWaitCursor wait;
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        {
+            TWaitCursor nested;
+        }
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        throw std::runtime_error("step failed");
+    } catch (const std::runtime_error &) {
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    TWaitCursor early;
+    early.Restore();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(ShellOpen, OnlyWebMailAndDocuments)
+{
+    TTempFolder dir;
+    dir.Write("readme.htm", "<p>x</p>");
+    dir.Write("run.sh", "#!/bin/sh\n");
+    QFile::setPermissions(dir.File("run.sh"), QFile::ReadOwner | QFile::ExeOwner);
+    dir.Write("app.desktop", "[Desktop Entry]\nExec=xterm\n");
+
+    QList<QUrl> opened;
+    const TShellOpenHook previous = SetShellOpenHook([&](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
+    const struct { QString Target; bool Opens; } cases[] = {
+        {"http://www.example.com/cards", true},
+        {"HTTPS://example.com", true},
+        {"mailto:friend@example.com?subject=Card", true},
+        {dir.File("readme.htm"), true},
+        {"ftp://example.com/file", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"http://", false},
+        {dir.File("missing.htm"), false},
+        {dir.Path(), false},                 // a folder
+        {dir.File("run.sh"), false},         // a program
+        {dir.File("app.desktop"), false},    // a desktop entry runs its command
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ShellOpen(c.Target), c.Opens) << c.Target.toStdString();
+    SetShellOpenHook(previous);
+    ASSERT_EQ(opened.size(), 4);
+    EXPECT_EQ(opened[3], QUrl::fromLocalFile(dir.File("readme.htm")));
+}
+
+} // namespace
