@@ -1,0 +1,353 @@
+#pragma once
+// TDc: a device context with the drawing state and pixel rules of the Windows GDI, over QPainter.
+//
+// Targets: a raster image (every raster operation), any paint device such as a printer (copy
+// only), and a metafile recorder (see MetafileRecorder.h), which writes the calls as EMF records.
+//
+// Coordinates go logical -> world transform -> page (map mode, window and viewport) -> base
+// transform (set by the metafile player) -> device pixels. Device coordinates are rounded to whole
+// pixels before drawing, so that the GDI pixel rules hold:
+//  - a line leaves out its last pixel;
+//  - Rectangle, Ellipse, RoundRect, FillRect and regions leave out their right and bottom edge;
+//  - a pen of width 0 or 1 is one device pixel wide whatever the transform;
+//  - polygons fill by the alternate or winding rule.
+#include "platform/gdi/GdiObjects.h"
+#include "platform/gdi/Region.h"
+
+#include <QImage>
+#include <QPainterPath>
+#include <QPoint>
+#include <QPolygon>
+#include <QRect>
+#include <QTransform>
+#include <QVector>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QPainter;
+class QPaintDevice;
+class TEmfWriter;
+
+enum TBkMode : int { bmTransparent = 1, bmOpaque = 2 };
+// Mix modes of pens and brushes (the binary raster operations).
+enum TRop2 : int {
+    r2Black = 1,
+    r2NotMergePen = 2,
+    r2MaskNotPen = 3,
+    r2NotCopyPen = 4,
+    r2MaskPenNot = 5,
+    r2Not = 6,
+    r2XorPen = 7,
+    r2NotMaskPen = 8,
+    r2MaskPen = 9,
+    r2NotXorPen = 10,
+    r2Nop = 11,
+    r2MergeNotPen = 12,
+    r2CopyPen = 13,
+    r2MergePenNot = 14,
+    r2MergePen = 15,
+    r2White = 16,
+};
+enum TStretchMode : int { smBlackOnWhite = 1, smWhiteOnBlack = 2, smColorOnColor = 3, smHalftone = 4 };
+enum TGraphicsMode : int { gmCompatible = 1, gmAdvanced = 2 };
+enum TMapMode : int {
+    mmText = 1,
+    mmLoMetric = 2,
+    mmHiMetric = 3,
+    mmLoEnglish = 4,
+    mmHiEnglish = 5,
+    mmTwips = 6,
+    mmIsotropic = 7,
+    mmAnisotropic = 8,
+};
+enum TArcDirection : int { adCounterClockwise = 1, adClockwise = 2 };
+enum TWorldTransformMode : int { mwtIdentity = 1, mwtLeftMultiply = 2, mwtRightMultiply = 3, mwtSet = 4 };
+enum TFloodFillType : int { ffBorder = 0, ffSurface = 1 };
+
+// Text alignment flags.
+constexpr int taNoUpdateCP = 0;
+constexpr int taUpdateCP = 1;
+constexpr int taLeft = 0;
+constexpr int taRight = 2;
+constexpr int taCenter = 6;
+constexpr int taTop = 0;
+constexpr int taBottom = 8;
+constexpr int taBaseline = 24;
+constexpr int taRtlReading = 256;
+// ExtTextOut options.
+constexpr std::uint32_t etoOpaque = 0x0002;
+constexpr std::uint32_t etoClipped = 0x0004;
+constexpr std::uint32_t etoGlyphIndex = 0x0010;
+constexpr std::uint32_t etoPdy = 0x2000;
+
+// Ternary raster operations of the blits (the usual named ones).
+constexpr std::uint32_t ropSrcCopy = 0x00CC0020;
+constexpr std::uint32_t ropSrcPaint = 0x00EE0086;
+constexpr std::uint32_t ropSrcAnd = 0x008800C6;
+constexpr std::uint32_t ropSrcInvert = 0x00660046;
+constexpr std::uint32_t ropSrcErase = 0x00440328;
+constexpr std::uint32_t ropNotSrcCopy = 0x00330008;
+constexpr std::uint32_t ropNotSrcErase = 0x001100A6;
+constexpr std::uint32_t ropMergeCopy = 0x00C000CA;
+constexpr std::uint32_t ropMergePaint = 0x00BB0226;
+constexpr std::uint32_t ropPatCopy = 0x00F00021;
+constexpr std::uint32_t ropPatPaint = 0x00FB0A09;
+constexpr std::uint32_t ropPatInvert = 0x005A0049;
+constexpr std::uint32_t ropDstInvert = 0x00550009;
+constexpr std::uint32_t ropBlackness = 0x00000042;
+constexpr std::uint32_t ropWhiteness = 0x00FF0062;
+
+enum TDcTarget : int { dtRaster, dtDevice, dtMetafile };
+
+class TDc {
+public:
+    // Draws into a borrowed image. Images that QPainter cannot paint on (1-bit, 8-bit indexed)
+    // are drawn in a 32-bit copy and written back by Flush() and the destructor.
+    explicit TDc(QImage *image);
+    // Draws onto a borrowed paint device (a printer, a widget's backing store); copy mix only.
+    explicit TDc(QPaintDevice *device);
+    ~TDc();
+    TDc(const TDc &) = delete;
+    TDc &operator=(const TDc &) = delete;
+
+    TDcTarget Target() const { return FTarget; }
+    bool IsRaster() const { return FTarget == dtRaster; }
+    QImage *Image() const { return FImage; }
+    QSize DeviceSize() const;
+    int LogPixelsX() const { return FLogPixelsX; }
+    int LogPixelsY() const { return FLogPixelsY; }
+    // Writes pending pixels back into a non-paintable raster image.
+    void Flush();
+
+    // Objects: each call answers the previous value.
+    TPen SelectPen(const TPen &pen);
+    TBrush SelectBrush(const TBrush &brush);
+    TFont SelectFont(const TFont &font);
+    const TPen &Pen() const { return FState.Pen; }
+    const TBrush &Brush() const { return FState.Brush; }
+    const TFont &Font() const { return FState.Font; }
+
+    TColorRef SetTextColor(TColorRef color);
+    TColorRef TextColor() const { return FState.TextColor; }
+    TColorRef SetBkColor(TColorRef color);
+    TColorRef BkColor() const { return FState.BkColor; }
+    TBkMode SetBkMode(TBkMode mode);
+    TBkMode BkMode() const { return FState.BkMode; }
+    int SetTextAlign(int flags);
+    int TextAlign() const { return FState.TextAlign; }
+    TRop2 SetROP2(TRop2 mix);
+    TRop2 ROP2() const { return FState.Rop2; }
+    TPolyFillMode SetPolyFillMode(TPolyFillMode mode);
+    TPolyFillMode PolyFillMode() const { return FState.FillMode; }
+    TStretchMode SetStretchBltMode(TStretchMode mode);
+    TStretchMode StretchBltMode() const { return FState.StretchMode; }
+    TArcDirection SetArcDirection(TArcDirection direction);
+    TArcDirection ArcDirection() const { return FState.ArcDir; }
+    QPoint SetBrushOrg(int x, int y);
+    QPoint BrushOrg() const { return FState.BrushOrg; }
+    float SetMiterLimit(float limit);
+    int SetTextCharacterExtra(int extra);
+    int TextCharacterExtra() const { return FState.CharExtra; }
+
+    // Coordinate spaces.
+    TGraphicsMode SetGraphicsMode(TGraphicsMode mode);
+    TGraphicsMode GraphicsMode() const { return FState.GraphicsMode; }
+    bool SetWorldTransform(const QTransform &transform); // fails in the compatible mode
+    bool ModifyWorldTransform(const QTransform &transform, TWorldTransformMode mode);
+    QTransform WorldTransform() const { return FState.World; }
+    TMapMode SetMapMode(TMapMode mode);
+    TMapMode MapMode() const { return FState.MapMode; }
+    QPoint SetWindowOrg(int x, int y);
+    QSize SetWindowExt(int cx, int cy);
+    QPoint SetViewportOrg(int x, int y);
+    QSize SetViewportExt(int cx, int cy);
+    QPoint OffsetWindowOrg(int dx, int dy);
+    QPoint OffsetViewportOrg(int dx, int dy);
+    QSize ScaleWindowExt(int xNum, int xDenom, int yNum, int yDenom);
+    QSize ScaleViewportExt(int xNum, int xDenom, int yNum, int yDenom);
+    QPoint WindowOrg() const { return FState.WindowOrg; }
+    QSize WindowExt() const { return FState.WindowExt; }
+    QPoint ViewportOrg() const { return FState.ViewportOrg; }
+    QSize ViewportExt() const { return FState.ViewportExt; }
+    // The whole map from logical to device coordinates.
+    QTransform LogicalToDevice() const;
+    QPoint LPtoDP(const QPoint &p) const;
+    QPoint DPtoLP(const QPoint &p) const;
+    // A transform applied after all others; the metafile player maps a picture with it.
+    void SetBaseTransform(const QTransform &transform);
+    QTransform BaseTransform() const { return FState.Base; }
+
+    // Clipping. Regions are in device pixels; rectangles in logical units.
+    TRegionKind SelectClipRgn(const TRegion *region); // nullptr removes the clip region
+    TRegionKind ExtSelectClipRgn(const TRegion *region, TRegionCombine mode);
+    TRegionKind IntersectClipRect(int left, int top, int right, int bottom);
+    TRegionKind ExcludeClipRect(int left, int top, int right, int bottom);
+    TRegionKind OffsetClipRgn(int dx, int dy);
+    std::optional<TRegion> ClipRegion() const { return FState.Clip; }
+    // Limits all clipping from now on (the metafile player confines a picture with it).
+    void SetMetaRegion(const std::optional<TRegion> &region);
+    QRect ClipBox() const; // logical units
+
+    // Saved states: SaveDC answers the new depth; RestoreDC takes a depth or a negative step.
+    int SaveDC();
+    bool RestoreDC(int level);
+    int SavedDepth() const { return int(FSaved.size()); }
+
+    // Lines and curves (current pen).
+    QPoint MoveTo(int x, int y);
+    QPoint CurrentPosition() const { return FState.Position; }
+    void LineTo(int x, int y);
+    void Polyline(const QPolygon &points);
+    void PolylineTo(const QPolygon &points);
+    void PolyPolyline(const QVector<QPolygon> &polylines);
+    void PolyBezier(const QPolygon &points);
+    void PolyBezierTo(const QPolygon &points);
+    void Arc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+    void ArcTo(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+
+    // Filled shapes (current brush inside, current pen around).
+    void Polygon(const QPolygon &points);
+    void PolyPolygon(const QVector<QPolygon> &polygons);
+    void Rectangle(int left, int top, int right, int bottom);
+    void RoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight);
+    void Ellipse(int left, int top, int right, int bottom);
+    void Chord(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+    void Pie(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+
+    // Rectangles and regions (no pen; rectangle edges right/bottom exclusive).
+    void FillRect(const QRect &rect, const TBrush &brush); // the pixels QRect names (logical)
+    void FillRect(int left, int top, int right, int bottom, const TBrush &brush);
+    void FrameRect(int left, int top, int right, int bottom, const TBrush &brush);
+    void InvertRect(int left, int top, int right, int bottom);
+    void DrawFocusRect(int left, int top, int right, int bottom);
+    bool PatBlt(int left, int top, int width, int height, std::uint32_t rop);
+    void FillRgn(const TRegion &region, const TBrush &brush); // device pixels
+    void PaintRgn(const TRegion &region);
+    void FrameRgn(const TRegion &region, const TBrush &brush, int width, int height);
+    void InvertRgn(const TRegion &region);
+
+    TColorRef SetPixel(int x, int y, TColorRef color);
+    TColorRef GetPixel(int x, int y) const; // 0xFFFFFFFF outside the image or without pixels
+    bool ExtFloodFill(int x, int y, TColorRef color, TFloodFillType type);
+
+    // Paths: between BeginPath and EndPath the drawing calls add figures instead of drawing.
+    bool BeginPath();
+    bool EndPath();
+    bool AbortPath();
+    bool CloseFigure();
+    bool FlattenPath();
+    bool WidenPath();
+    bool StrokePath();
+    bool FillPath();
+    bool StrokeAndFillPath();
+    bool SelectClipPath(TRegionCombine mode);
+    std::optional<TRegion> PathToRegion();
+    QPainterPath Path() const { return FPath; } // device coordinates
+    bool InPathBracket() const { return FPathOpen; }
+
+    // Text with the current font, colours, background mode and alignment.
+    void TextOut(int x, int y, const QString &text);
+    void ExtTextOut(int x, int y, std::uint32_t options, const QRect *rect, const QString &text,
+                    const QVector<int> *dx = nullptr);
+    QSize TextExtent(const QString &text) const; // logical units
+    TTextMetric TextMetrics() const;
+    // The outline of the text as TextOut would place it, in logical coordinates.
+    QPainterPath TextPath(int x, int y, const QString &text) const;
+
+    // Blits. Source rectangles are counted from the top row of the source image.
+    bool BitBlt(int x, int y, int width, int height, const TDc &source, int xSrc, int ySrc, std::uint32_t rop);
+    bool StretchBlt(int x, int y, int width, int height, const TDc &source, int xSrc, int ySrc, int srcWidth,
+                    int srcHeight, std::uint32_t rop);
+    bool StretchDIBits(int x, int y, int width, int height, int xSrc, int ySrc, int srcWidth, int srcHeight,
+                       const QImage &bits, std::uint32_t rop);
+    // Per-pixel alpha blending (the source's alpha times constAlpha / 255) over the destination.
+    bool AlphaBlend(int x, int y, int width, int height, const QImage &bits, int xSrc, int ySrc, int srcWidth,
+                    int srcHeight, int constAlpha);
+    // Copies the source except the pixels of colour transparent.
+    bool TransparentBlt(int x, int y, int width, int height, const QImage &bits, int xSrc, int ySrc, int srcWidth,
+                        int srcHeight, TColorRef transparent);
+
+    TEmfWriter *Recorder() const { return FRecorder; }
+
+private:
+    friend class TEmfWriter;
+    explicit TDc(TEmfWriter *recorder, int logPixels);
+
+    struct TState {
+        TPen Pen;
+        TBrush Brush;
+        TFont Font;
+        TColorRef TextColor = 0;
+        TColorRef BkColor = 0xFFFFFF;
+        TBkMode BkMode = bmOpaque;
+        int TextAlign = 0;
+        TRop2 Rop2 = r2CopyPen;
+        TPolyFillMode FillMode = pfAlternate;
+        TStretchMode StretchMode = smBlackOnWhite;
+        TArcDirection ArcDir = adCounterClockwise;
+        QPoint BrushOrg;
+        float MiterLimit = 10.0f;
+        int CharExtra = 0;
+        TGraphicsMode GraphicsMode = gmCompatible;
+        QTransform World;
+        TMapMode MapMode = mmText;
+        QPoint WindowOrg;
+        QSize WindowExt{1, 1};
+        QPoint ViewportOrg;
+        QSize ViewportExt{1, 1};
+        QTransform Base;
+        std::optional<TRegion> Clip;
+        std::optional<TRegion> MetaClip;
+        QPoint Position;
+    };
+
+    void BeginPainter();
+    void SetupMapModeExtents();
+    std::optional<TRegion> EffectiveClip() const;
+    void ApplyClip();
+    bool IsAxisAligned() const;
+    QPoint ToDevice(int x, int y) const;
+    QPointF ToDeviceF(qreal x, qreal y) const;
+    QPolygon ToDevice(const QPolygon &points) const;
+    QRect ToDeviceRect(int left, int top, int right, int bottom) const; // normalised, exclusive edges
+    QPainterPath ToDevice(const QPainterPath &logicalPath) const;
+    qreal DevicePenWidth() const;
+
+    bool PreparePaint(); // false when nothing can be drawn (no painter, mix r2Nop)
+    void UsePenForStroke();
+    void UseBrushForFill();
+    QBrush DeviceBrush(const TBrush &brush) const;
+    void ApplyMix(TRop2 mix);
+    void StrokeDevicePolyline(const QPolygon &devicePoints, bool closed);
+    void StrokeDevicePath(const QPainterPath &devicePath);
+    void FillDevicePath(const QPainterPath &devicePath, const TBrush &brush);
+    void FillDeviceRegion(const QRegion &region, const TBrush &brush);
+    void FillDeviceRect(const QRect &rect, const TBrush &brush);
+    void StrokeAndFill(const QPainterPath &devicePath, bool fill);
+    void AddToPath(const QPainterPath &devicePath, bool continueFigure);
+    QPainterPath ArcPath(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye, int kind,
+                         bool continueFromPosition) const;
+    void DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, std::uint32_t options,
+                    const QRect *rect);
+    bool BlitImage(const QRect &deviceDest, const QImage &source, const QRect &sourceRect, std::uint32_t rop,
+                   bool monoSource, TColorRef sourceBk);
+    void NoteBounds(const QRectF &deviceBounds);
+
+    TDcTarget FTarget = dtRaster;
+    QImage *FImage = nullptr;
+    QImage FWorkImage; // 32-bit stand-in for a non-paintable image
+    bool FUsesWorkImage = false;
+    QPaintDevice *FDevice = nullptr;
+    std::unique_ptr<QPainter> FPainter;
+    TEmfWriter *FRecorder = nullptr;
+    int FLogPixelsX = 96;
+    int FLogPixelsY = 96;
+    TState FState;
+    std::vector<TState> FSaved;
+    bool FClipDirty = true;
+    bool FPathOpen = false;
+    QPainterPath FPath;
+    bool FPathClosedFigure = true;
+};

@@ -1,0 +1,1115 @@
+// Device context: lines, curves, shapes, regions, pixels and paths.
+#include "platform/gdi/Dc.h"
+#include "platform/gdi/MetafileRecorder.h"
+
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <QtEndian>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+QPainter::CompositionMode CompositionFor(TRop2 mix)
+{
+    switch (mix) {
+    case r2NotMergePen: return QPainter::RasterOp_NotSourceAndNotDestination;
+    case r2MaskNotPen: return QPainter::RasterOp_NotSourceAndDestination;
+    case r2NotCopyPen: return QPainter::RasterOp_NotSource;
+    case r2MaskPenNot: return QPainter::RasterOp_SourceAndNotDestination;
+    case r2Not: return QPainter::RasterOp_NotDestination;
+    case r2XorPen: return QPainter::RasterOp_SourceXorDestination;
+    case r2NotMaskPen: return QPainter::RasterOp_NotSourceOrNotDestination;
+    case r2MaskPen: return QPainter::RasterOp_SourceAndDestination;
+    case r2NotXorPen: return QPainter::RasterOp_NotSourceXorDestination;
+    case r2MergeNotPen: return QPainter::RasterOp_NotSourceOrDestination;
+    case r2MergePenNot: return QPainter::RasterOp_SourceOrNotDestination;
+    case r2MergePen: return QPainter::RasterOp_SourceOrDestination;
+    default: return QPainter::CompositionMode_SourceOver;
+    }
+}
+
+// Dash patterns of cosmetic styled pens, in pixels.
+QList<qreal> DashesFor(TPenStyle style)
+{
+    switch (style) {
+    case psDash: return {18, 6};
+    case psDot: return {3, 3};
+    case psDashDot: return {9, 6, 3, 6};
+    case psDashDotDot: return {9, 3, 3, 3, 3, 3};
+    case psAlternate: return {1, 1};
+    default: return {};
+    }
+}
+
+Qt::BrushStyle HatchPattern(THatchStyle hatch)
+{
+    switch (hatch) {
+    case hsHorizontal: return Qt::HorPattern;
+    case hsVertical: return Qt::VerPattern;
+    case hsFDiagonal: return Qt::BDiagPattern;
+    case hsBDiagonal: return Qt::FDiagPattern;
+    case hsCross: return Qt::CrossPattern;
+    case hsDiagCross: return Qt::DiagCrossPattern;
+    }
+    return Qt::HorPattern;
+}
+
+constexpr int kArc = 0, kChord = 1, kPie = 2;
+
+// One-pixel lines as the raster engine should draw them: from the first point up to, but not
+// including, the last. QPainter covers [min, max) along the major axis whatever the direction,
+// so a segment that runs backwards is drawn reversed and moved one pixel forward.
+QVector<QLineF> CosmeticSegments(const QPolygon &points, bool closed)
+{
+    QVector<QLineF> lines;
+    const int n = int(points.size());
+    const int count = closed ? n : n - 1;
+    lines.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QPoint a = points[i], b = points[(i + 1) % n];
+        const int dx = b.x() - a.x(), dy = b.y() - a.y();
+        if (dx == 0 && dy == 0)
+            continue;
+        const int major = std::max(std::abs(dx), std::abs(dy));
+        const bool forward = std::abs(dx) >= std::abs(dy) ? dx > 0 : dy > 0;
+        if (forward) {
+            lines.append(QLineF(a, b));
+        } else {
+            const QPointF step(-qreal(dx) / major, -qreal(dy) / major);
+            lines.append(QLineF(QPointF(b) + step, QPointF(a) + step));
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+bool TDc::PreparePaint()
+{
+    if (FRecorder)
+        return true;
+    if (FState.Rop2 == r2Nop)
+        return false;
+    BeginPainter();
+    if (!FPainter)
+        return false;
+    ApplyClip();
+    ApplyMix(FState.Rop2);
+    FPainter->setRenderHint(QPainter::Antialiasing, false);
+    return true;
+}
+
+void TDc::ApplyMix(TRop2 mix)
+{
+    if (!FPainter)
+        return;
+    FPainter->setCompositionMode(FTarget == dtRaster ? CompositionFor(mix) : QPainter::CompositionMode_SourceOver);
+}
+
+static QColor MixColor(TRop2 mix, TColorRef color)
+{
+    if (mix == r2Black)
+        return Qt::black;
+    if (mix == r2White)
+        return Qt::white;
+    return ColorRefToQColor(color);
+}
+
+void TDc::UsePenForStroke()
+{
+    const TPen &p = FState.Pen;
+    if (p.IsNull()) {
+        FPainter->setPen(Qt::NoPen);
+        return;
+    }
+    QPen pen(MixColor(FState.Rop2, p.Color));
+    if (p.IsCosmetic()) {
+        pen.setWidth(0);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        const QList<qreal> dashes = p.Style == psUserStyle ? p.UserDashes : DashesFor(p.Style);
+        if (!dashes.isEmpty())
+            pen.setDashPattern(dashes);
+    } else {
+        const qreal w = DevicePenWidth();
+        pen.setWidthF(w);
+        pen.setCapStyle(p.EndCap == pcFlat ? Qt::FlatCap : p.EndCap == pcSquare ? Qt::SquareCap : Qt::RoundCap);
+        pen.setJoinStyle(p.Join == pjBevel ? Qt::BevelJoin : p.Join == pjMiter ? Qt::MiterJoin : Qt::RoundJoin);
+        pen.setMiterLimit(FState.MiterLimit);
+        QList<qreal> dashes = p.Style == psUserStyle ? p.UserDashes : DashesFor(p.Style);
+        if (!dashes.isEmpty()) {
+            if (p.Style != psUserStyle)
+                for (qreal &d : dashes)
+                    d /= 3; // geometric styles are in pen widths
+            pen.setDashPattern(dashes);
+        }
+    }
+    FPainter->setPen(pen);
+}
+
+QBrush TDc::DeviceBrush(const TBrush &b) const
+{
+    switch (b.Style) {
+    case bsNull: return Qt::NoBrush;
+    case bsHatched: {
+        QBrush brush(MixColor(FState.Rop2, b.Color), HatchPattern(b.Hatch));
+        brush.setTransform(QTransform::fromTranslate(FState.BrushOrg.x(), FState.BrushOrg.y()));
+        return brush;
+    }
+    case bsPattern:
+    case bsDibPattern:
+    case bsDibPatternPt:
+        if (!b.Pattern.isNull()) {
+            QImage tile = b.Pattern;
+            if (tile.format() == QImage::Format_Mono || tile.format() == QImage::Format_MonoLSB) {
+                // Monochrome patterns take the text and background colours.
+                tile = tile.convertToFormat(QImage::Format_Indexed8);
+                tile.setColorCount(2);
+                tile.setColor(0, ColorRefToQColor(FState.TextColor).rgb());
+                tile.setColor(1, ColorRefToQColor(FState.BkColor).rgb());
+            }
+            QBrush brush(tile.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+            brush.setTransform(QTransform::fromTranslate(FState.BrushOrg.x(), FState.BrushOrg.y()));
+            return brush;
+        }
+        return QBrush(MixColor(FState.Rop2, b.Color));
+    case bsSolid:
+    default: return QBrush(MixColor(FState.Rop2, b.Color));
+    }
+}
+
+void TDc::NoteBounds(const QRectF &deviceBounds)
+{
+    if (FRecorder)
+        FRecorder->NoteBounds(deviceBounds);
+}
+
+static qreal HalfPen(const TPen &pen, qreal width) { return pen.IsNull() ? 0 : width / 2 + 1; }
+
+void TDc::StrokeDevicePolyline(const QPolygon &points, bool closed)
+{
+    if (points.size() < 2 || FState.Pen.IsNull())
+        return;
+    if (FRecorder) {
+        const qreal h = HalfPen(FState.Pen, DevicePenWidth());
+        NoteBounds(QRectF(points.boundingRect()).adjusted(-h, -h, h, h));
+        return;
+    }
+    if (!PreparePaint())
+        return;
+    FPainter->setBrush(Qt::NoBrush);
+    if (!FState.Pen.IsCosmetic()) {
+        UsePenForStroke();
+        closed ? FPainter->drawPolygon(points) : FPainter->drawPolyline(points);
+        return;
+    }
+    const QVector<QLineF> lines = CosmeticSegments(points, closed);
+    const bool styled = FState.Pen.Style != psSolid && FState.Pen.Style != psInsideFrame;
+    if (styled && FState.BkMode == bmOpaque) {
+        FPainter->setPen(QPen(ColorRefToQColor(FState.BkColor), 0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        FPainter->drawLines(lines);
+    }
+    UsePenForStroke();
+    if (!styled) {
+        FPainter->drawLines(lines);
+        return;
+    }
+    // The dash pattern runs on across the segments.
+    QPen pen = FPainter->pen();
+    qreal offset = 0;
+    for (const QLineF &line : lines) {
+        pen.setDashOffset(offset);
+        FPainter->setPen(pen);
+        FPainter->drawLine(line);
+        offset += std::max(std::abs(line.dx()), std::abs(line.dy()));
+    }
+}
+
+void TDc::StrokeDevicePath(const QPainterPath &path)
+{
+    if (path.isEmpty() || FState.Pen.IsNull())
+        return;
+    if (FRecorder) {
+        const qreal h = HalfPen(FState.Pen, DevicePenWidth());
+        NoteBounds(path.boundingRect().adjusted(-h, -h, h, h));
+        return;
+    }
+    if (!PreparePaint())
+        return;
+    FPainter->setBrush(Qt::NoBrush);
+    UsePenForStroke();
+    FPainter->drawPath(path);
+}
+
+void TDc::FillDevicePath(const QPainterPath &path, const TBrush &brush)
+{
+    if (path.isEmpty() || brush.IsNull())
+        return;
+    if (FRecorder) {
+        NoteBounds(path.boundingRect());
+        return;
+    }
+    if (!PreparePaint())
+        return;
+    FPainter->setPen(Qt::NoPen);
+    if (brush.Style == bsHatched && FState.BkMode == bmOpaque) {
+        FPainter->setBrush(ColorRefToQColor(FState.BkColor));
+        FPainter->drawPath(path);
+    }
+    FPainter->setBrush(DeviceBrush(brush));
+    FPainter->drawPath(path);
+}
+
+void TDc::FillDeviceRegion(const QRegion &region, const TBrush &brush)
+{
+    if (region.isEmpty() || brush.IsNull())
+        return;
+    if (FRecorder) {
+        NoteBounds(QRectF(region.boundingRect()));
+        return;
+    }
+    if (!PreparePaint())
+        return;
+    const QBrush b = DeviceBrush(brush);
+    for (const QRect &r : region) {
+        if (brush.Style == bsHatched && FState.BkMode == bmOpaque)
+            FPainter->fillRect(r, ColorRefToQColor(FState.BkColor));
+        FPainter->fillRect(r, b);
+    }
+}
+
+void TDc::FillDeviceRect(const QRect &rect, const TBrush &brush) { FillDeviceRegion(QRegion(rect), brush); }
+
+// A closed device figure: filled with the brush (current fill mode), outlined with the pen.
+void TDc::StrokeAndFill(const QPainterPath &devicePath, bool fill)
+{
+    QPainterPath p = devicePath;
+    p.setFillRule(FState.FillMode == pfWinding ? Qt::WindingFill : Qt::OddEvenFill);
+    if (fill)
+        FillDevicePath(p, FState.Brush);
+    StrokeDevicePath(p);
+}
+
+void TDc::AddToPath(const QPainterPath &devicePath, bool continueFigure)
+{
+    if (continueFigure && !FPathClosedFigure && FPath.elementCount() > 0)
+        FPath.connectPath(devicePath);
+    else
+        FPath.addPath(devicePath);
+    FPathClosedFigure = false;
+}
+
+// ---------------------------------------------------------------- lines and curves
+
+QPoint TDc::MoveTo(int x, int y)
+{
+    const QPoint old = std::exchange(FState.Position, QPoint(x, y));
+    if (FPathOpen) {
+        FPath.moveTo(ToDevice(x, y));
+        FPathClosedFigure = false;
+    }
+    return old;
+}
+
+void TDc::LineTo(int x, int y)
+{
+    if (FRecorder) {
+        FRecorder->BeforeDrawing();
+        QByteArray p(8, '\0');
+        qToLittleEndian<std::int32_t>(x, p.data());
+        qToLittleEndian<std::int32_t>(y, p.data() + 4);
+        FRecorder->Write(54, p);
+    }
+    const QPoint a = ToDevice(FState.Position.x(), FState.Position.y()), b = ToDevice(x, y);
+    FState.Position = QPoint(x, y);
+    if (FPathOpen) {
+        QPainterPath seg(a);
+        seg.lineTo(b);
+        AddToPath(seg, true);
+        return;
+    }
+    StrokeDevicePolyline(QPolygon({a, b}), false);
+}
+
+void TDc::Polyline(const QPolygon &points)
+{
+    if (points.size() < 2)
+        return;
+    if (FRecorder) {
+        FRecorder->BeforeDrawing();
+        FRecorder->WritePoints(4, 87, points);
+    }
+    const QPolygon d = ToDevice(points);
+    if (FPathOpen) {
+        QPainterPath p;
+        p.addPolygon(QPolygonF(d));
+        AddToPath(p, false);
+        return;
+    }
+    StrokeDevicePolyline(d, false);
+}
+
+void TDc::PolylineTo(const QPolygon &points)
+{
+    if (points.isEmpty())
+        return;
+    if (FRecorder) {
+        FRecorder->BeforeDrawing();
+        FRecorder->WritePoints(6, 89, points);
+    }
+    QPolygon all;
+    all.reserve(points.size() + 1);
+    all.append(FState.Position);
+    all += points;
+    FState.Position = points.last();
+    const QPolygon d = ToDevice(all);
+    if (FPathOpen) {
+        QPainterPath p;
+        p.addPolygon(QPolygonF(d));
+        AddToPath(p, true);
+        return;
+    }
+    StrokeDevicePolyline(d, false);
+}
+
+void TDc::PolyPolyline(const QVector<QPolygon> &polylines)
+{
+    if (FRecorder) {
+        FRecorder->BeforeDrawing();
+        FRecorder->WritePolyPoints(7, 90, polylines);
+    }
+    for (const QPolygon &poly : polylines) {
+        if (poly.size() < 2)
+            continue;
+        const QPolygon d = ToDevice(poly);
+        if (FPathOpen) {
+            QPainterPath p;
+            p.addPolygon(QPolygonF(d));
+            AddToPath(p, false);
+        } else {
+            StrokeDevicePolyline(d, false);
+        }
+    }
+}
+
+static QPainterPath BezierPath(const QPolygonF &pts, int start)
+{
+    QPainterPath path(pts[start]);
+    for (int i = start + 1; i + 2 < pts.size(); i += 3) {
+        path.cubicTo(pts[i], pts[i + 1], pts[i + 2]);
+    }
+    return path;
+}
+
+void TDc::PolyBezier(const QPolygon &points)
+{
+    if (points.size() < 4)
+        return;
+    if (FRecorder) {
+        FRecorder->BeforeDrawing();
+        FRecorder->WritePoints(2, 85, points);
+    }
+    const QPainterPath path = BezierPath(QPolygonF(ToDevice(points)), 0);
+    if (FPathOpen) {
+        AddToPath(path, false);
+        return;
+    }
+    StrokeDevicePath(path);
+}
+
+void TDc::PolyBezierTo(const QPolygon &points)
+{
+    if (points.size() < 3)
+        return;
+    if (FRecorder) {
+        FRecorder->BeforeDrawing();
+        FRecorder->WritePoints(5, 88, points);
+    }
+    QPolygon all;
+    all.append(FState.Position);
+    all += points.mid(0, points.size() / 3 * 3);
+    FState.Position = all.last();
+    const QPainterPath path = BezierPath(QPolygonF(ToDevice(all)), 0);
+    if (FPathOpen) {
+        AddToPath(path, true);
+        return;
+    }
+    StrokeDevicePath(path);
+}
+
+// The elliptic arc of a box from the ray through start to the ray through end.
+static QPainterPath ArcIn(const QRectF &box, QPointF start, QPointF end, bool counterClockwise, int kind,
+                          const QPointF *joinFrom)
+{
+    const QPointF c = box.center();
+    const double a = box.width() / 2, b = box.height() / 2;
+    auto angleOf = [&](QPointF p) {
+        if (a <= 0 || b <= 0)
+            return 0.0;
+        return std::atan2(-(p.y() - c.y()) / b, (p.x() - c.x()) / a) * 180 / std::numbers::pi;
+    };
+    const double sa = angleOf(start), ea = angleOf(end);
+    double sweep = counterClockwise ? ea - sa : -(sa - ea);
+    if (counterClockwise) {
+        while (sweep <= 0)
+            sweep += 360;
+    } else {
+        while (sweep >= 0)
+            sweep -= 360;
+    }
+    if (std::abs(start.x() - end.x()) < 1e-9 && std::abs(start.y() - end.y()) < 1e-9)
+        sweep = counterClockwise ? 360 : -360;
+    QPainterPath path;
+    if (kind == kPie) {
+        path.moveTo(c);
+        path.arcTo(box, sa, sweep);
+        path.closeSubpath();
+    } else {
+        path.arcMoveTo(box, sa);
+        if (joinFrom) {
+            QPainterPath joined(*joinFrom);
+            joined.lineTo(path.currentPosition());
+            path = joined;
+        }
+        path.arcTo(box, sa, sweep);
+        if (kind == kChord)
+            path.closeSubpath();
+    }
+    return path;
+}
+
+QPainterPath TDc::ArcPath(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye, int kind,
+                          bool continueFromPosition) const
+{
+    const bool ccw = FState.ArcDir == adCounterClockwise;
+    if (IsAxisAligned()) {
+        const QRect d = ToDeviceRect(left, top, right, bottom);
+        const QTransform t = LogicalToDevice();
+        const bool flipped = t.m11() * t.m22() < 0;
+        const QRectF box(d.left(), d.top(), std::max(0, d.width() - 1), std::max(0, d.height() - 1));
+        const QPointF from = QPointF(ToDevice(FState.Position.x(), FState.Position.y()));
+        return ArcIn(box, QPointF(ToDevice(xs, ys)), QPointF(ToDevice(xe, ye)), ccw != flipped, kind,
+                     continueFromPosition ? &from : nullptr);
+    }
+    const QRectF box = QRectF(QPointF(left, top), QPointF(right, bottom)).normalized();
+    const QPointF from(FState.Position);
+    return ToDevice(ArcIn(box, QPointF(xs, ys), QPointF(xe, ye), ccw, kind, continueFromPosition ? &from : nullptr));
+}
+
+void TDc::Arc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
+{
+    if (FRecorder) {
+        FRecorder->BeforeDrawing();
+        FRecorder->WriteArc(45, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
+    }
+    const QPainterPath path = ArcPath(left, top, right, bottom, xStart, yStart, xEnd, yEnd, kArc, false);
+    if (FPathOpen) {
+        AddToPath(path, false);
+        return;
+    }
+    StrokeDevicePath(path);
+}
+
+void TDc::ArcTo(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
+{
+    if (FRecorder) {
+        FRecorder->BeforeDrawing();
+        FRecorder->WriteArc(55, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
+    }
+    const QPainterPath path = ArcPath(left, top, right, bottom, xStart, yStart, xEnd, yEnd, kArc, true);
+    bool invertible = false;
+    const QPointF end = LogicalToDevice().inverted(&invertible).map(path.currentPosition());
+    FState.Position = end.toPoint();
+    if (FPathOpen) {
+        AddToPath(path, true);
+        return;
+    }
+    StrokeDevicePath(path);
+}
+
+// ---------------------------------------------------------------- filled shapes
+
+void TDc::Polygon(const QPolygon &points)
+{
+    if (points.size() < 2)
+        return;
+    if (FRecorder) {
+        FRecorder->BeforeDrawing();
+        FRecorder->WritePoints(3, 86, points);
+    }
+    const QPolygon d = ToDevice(points);
+    if (FPathOpen) {
+        QPainterPath p;
+        p.addPolygon(QPolygonF(d));
+        p.closeSubpath();
+        AddToPath(p, false);
+        FPathClosedFigure = true;
+        return;
+    }
+    if (FRecorder) {
+        StrokeDevicePolyline(d, true);
+        NoteBounds(QRectF(d.boundingRect()));
+        return;
+    }
+    if (!PreparePaint())
+        return;
+    const Qt::FillRule rule = FState.FillMode == pfWinding ? Qt::WindingFill : Qt::OddEvenFill;
+    if (!FState.Brush.IsNull()) {
+        FPainter->setPen(Qt::NoPen);
+        if (FState.Brush.Style == bsHatched && FState.BkMode == bmOpaque) {
+            FPainter->setBrush(ColorRefToQColor(FState.BkColor));
+            FPainter->drawPolygon(d, rule);
+        }
+        FPainter->setBrush(DeviceBrush(FState.Brush));
+        FPainter->drawPolygon(d, rule);
+    }
+    StrokeDevicePolyline(d, true);
+}
+
+void TDc::PolyPolygon(const QVector<QPolygon> &polygons)
+{
+    if (FRecorder) {
+        FRecorder->BeforeDrawing();
+        FRecorder->WritePolyPoints(8, 91, polygons);
+    }
+    QPainterPath path;
+    for (const QPolygon &poly : polygons) {
+        if (poly.size() < 2)
+            continue;
+        path.addPolygon(QPolygonF(ToDevice(poly)));
+        path.closeSubpath();
+    }
+    if (FPathOpen) {
+        AddToPath(path, false);
+        FPathClosedFigure = true;
+        return;
+    }
+    StrokeAndFill(path, true);
+}
+
+void TDc::Rectangle(int left, int top, int right, int bottom)
+{
+    if (FRecorder) {
+        FRecorder->BeforeDrawing();
+        FRecorder->WriteRect(43, left, top, right, bottom);
+    }
+    if (!IsAxisAligned() || FPathOpen) {
+        const QPolygon d = ToDevice(QPolygon({QPoint(left, top), QPoint(right, top), QPoint(right, bottom),
+                                              QPoint(left, bottom)}));
+        QPainterPath p;
+        p.addPolygon(QPolygonF(d));
+        p.closeSubpath();
+        if (FPathOpen) {
+            AddToPath(p, false);
+            FPathClosedFigure = true;
+            return;
+        }
+        StrokeAndFill(p, true);
+        return;
+    }
+    const QRect d = ToDeviceRect(left, top, right, bottom);
+    if (d.width() <= 0 || d.height() <= 0)
+        return;
+    const bool pen = !FState.Pen.IsNull();
+    const bool thin = pen && FState.Pen.IsCosmetic();
+    if (!FState.Brush.IsNull()) {
+        const QRect inner = thin ? d.adjusted(1, 1, -1, -1) : d;
+        if (inner.width() > 0 && inner.height() > 0)
+            FillDeviceRect(inner, FState.Brush);
+    }
+    if (!pen)
+        return;
+    if (thin) {
+        StrokeDevicePolyline(QPolygon(QRect(d.left(), d.top(), d.width() - 1, d.height() - 1), true).mid(0, 4), true);
+        return;
+    }
+    QPainterPath p;
+    p.addRect(QRectF(d.left(), d.top(), d.width() - 1, d.height() - 1));
+    StrokeDevicePath(p);
+}
+
+void TDc::RoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight)
+{
+    if (FRecorder) {
+        FRecorder->BeforeDrawing();
+        QByteArray p(24, '\0');
+        const std::int32_t v[6] = {left, top, right, bottom, cornerWidth, cornerHeight};
+        for (int i = 0; i < 6; ++i)
+            qToLittleEndian<std::int32_t>(v[i], p.data() + 4 * i);
+        FRecorder->Write(44, p);
+    }
+    QPainterPath path;
+    if (IsAxisAligned()) {
+        const QRect d = ToDeviceRect(left, top, right, bottom);
+        const QPoint c0 = ToDevice(0, 0), c1 = ToDevice(cornerWidth, cornerHeight);
+        const qreal rx = std::min<qreal>(std::abs(c1.x() - c0.x()) / 2.0, (d.width() - 1) / 2.0);
+        const qreal ry = std::min<qreal>(std::abs(c1.y() - c0.y()) / 2.0, (d.height() - 1) / 2.0);
+        path.addRoundedRect(QRectF(d.left(), d.top(), std::max(0, d.width() - 1), std::max(0, d.height() - 1)),
+                            std::max<qreal>(0, rx), std::max<qreal>(0, ry));
+    } else {
+        QPainterPath logical;
+        logical.addRoundedRect(QRectF(QPointF(left, top), QPointF(right, bottom)).normalized(),
+                               std::abs(cornerWidth) / 2.0, std::abs(cornerHeight) / 2.0);
+        path = ToDevice(logical);
+    }
+    if (FPathOpen) {
+        AddToPath(path, false);
+        FPathClosedFigure = true;
+        return;
+    }
+    StrokeAndFill(path, true);
+}
+
+void TDc::Ellipse(int left, int top, int right, int bottom)
+{
+    if (FRecorder) {
+        FRecorder->BeforeDrawing();
+        FRecorder->WriteRect(42, left, top, right, bottom);
+    }
+    QPainterPath path;
+    if (IsAxisAligned()) {
+        const QRect d = ToDeviceRect(left, top, right, bottom);
+        if (d.width() <= 0 || d.height() <= 0)
+            return;
+        if (!FPathOpen && !FRecorder) {
+            if (!PreparePaint())
+                return;
+            FPainter->setPen(Qt::NoPen);
+            if (!FState.Brush.IsNull()) {
+                FPainter->setBrush(DeviceBrush(FState.Brush));
+                FPainter->drawEllipse(QRect(d.left(), d.top(), d.width() - 1, d.height() - 1));
+            }
+            if (!FState.Pen.IsNull()) {
+                FPainter->setBrush(Qt::NoBrush);
+                UsePenForStroke();
+                FPainter->drawEllipse(QRect(d.left(), d.top(), d.width() - 1, d.height() - 1));
+            }
+            return;
+        }
+        path.addEllipse(QRectF(d.left(), d.top(), d.width() - 1, d.height() - 1));
+    } else {
+        QPainterPath logical;
+        logical.addEllipse(QRectF(QPointF(left, top), QPointF(right, bottom)).normalized());
+        path = ToDevice(logical);
+    }
+    if (FPathOpen) {
+        AddToPath(path, false);
+        FPathClosedFigure = true;
+        return;
+    }
+    StrokeAndFill(path, true);
+}
+
+void TDc::Chord(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
+{
+    if (FRecorder) {
+        FRecorder->BeforeDrawing();
+        FRecorder->WriteArc(46, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
+    }
+    const QPainterPath path = ArcPath(left, top, right, bottom, xStart, yStart, xEnd, yEnd, kChord, false);
+    if (FPathOpen) {
+        AddToPath(path, false);
+        FPathClosedFigure = true;
+        return;
+    }
+    StrokeAndFill(path, true);
+}
+
+void TDc::Pie(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
+{
+    if (FRecorder) {
+        FRecorder->BeforeDrawing();
+        FRecorder->WriteArc(47, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
+    }
+    const QPainterPath path = ArcPath(left, top, right, bottom, xStart, yStart, xEnd, yEnd, kPie, false);
+    if (FPathOpen) {
+        AddToPath(path, false);
+        FPathClosedFigure = true;
+        return;
+    }
+    StrokeAndFill(path, true);
+}
+
+// ---------------------------------------------------------------- rectangles and regions
+
+void TDc::FillRect(const QRect &rect, const TBrush &brush)
+{
+    FillRect(rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height(), brush);
+}
+
+void TDc::FillRect(int left, int top, int right, int bottom, const TBrush &brush)
+{
+    if (FRecorder) {
+        // Recorded as a filled rectangle without outline, the way GDI records it.
+        const TPen oldPen = SelectPen(TPen(psNull, 0, 0));
+        const TBrush oldBrush = SelectBrush(brush);
+        Rectangle(left, top, right + 1, bottom + 1);
+        SelectBrush(oldBrush);
+        SelectPen(oldPen);
+        return;
+    }
+    const TRop2 mix = SetROP2(r2CopyPen); // rectangle fills copy the brush
+    if (IsAxisAligned()) {
+        FillDeviceRect(ToDeviceRect(left, top, right, bottom), brush);
+    } else {
+        QPainterPath p;
+        p.addPolygon(QPolygonF(
+            ToDevice(QPolygon({QPoint(left, top), QPoint(right, top), QPoint(right, bottom), QPoint(left, bottom)}))));
+        p.closeSubpath();
+        FillDevicePath(p, brush);
+    }
+    SetROP2(mix);
+}
+
+void TDc::FrameRect(int left, int top, int right, int bottom, const TBrush &brush)
+{
+    const QRect d = ToDeviceRect(left, top, right, bottom);
+    if (d.width() <= 0 || d.height() <= 0)
+        return;
+    if (FRecorder) {
+        const TRegion r = TRegion::FromRect(d);
+        FrameRgn(r, brush, 1, 1);
+        return;
+    }
+    const TRop2 mix = SetROP2(r2CopyPen);
+    QRegion frame(d);
+    frame -= QRegion(d.adjusted(1, 1, -1, -1));
+    FillDeviceRegion(frame, brush);
+    SetROP2(mix);
+}
+
+void TDc::InvertRect(int left, int top, int right, int bottom)
+{
+    const TRegion r = TRegion::FromRect(ToDeviceRect(left, top, right, bottom));
+    InvertRgn(r);
+}
+
+void TDc::DrawFocusRect(int left, int top, int right, int bottom)
+{
+    const QRect d = ToDeviceRect(left, top, right, bottom);
+    if (d.width() <= 0 || d.height() <= 0 || FRecorder || FTarget != dtRaster)
+        return;
+    BeginPainter();
+    if (!FPainter)
+        return;
+    ApplyClip();
+    FPainter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    FPainter->setPen(Qt::NoPen);
+    // Every second pixel of the frame, starting at the top-left corner.
+    QRegion dots;
+    for (int x = d.left(); x < d.left() + d.width(); x += 2) {
+        dots += QRect(x, d.top(), 1, 1);
+        dots += QRect(x, d.top() + d.height() - 1, 1, 1);
+    }
+    for (int y = d.top(); y < d.top() + d.height(); y += 2) {
+        dots += QRect(d.left(), y, 1, 1);
+        dots += QRect(d.left() + d.width() - 1, y, 1, 1);
+    }
+    for (const QRect &r : dots)
+        FPainter->fillRect(r, Qt::white);
+}
+
+bool TDc::PatBlt(int left, int top, int width, int height, std::uint32_t rop)
+{
+    const TRegion r = TRegion::FromRect(ToDeviceRect(left, top, left + width, top + height));
+    TRop2 mix;
+    TBrush brush = FState.Brush;
+    switch (rop) {
+    case ropPatCopy: mix = r2CopyPen; break;
+    case ropPatInvert: mix = r2XorPen; break;
+    case ropDstInvert: mix = r2Not; brush = TBrush(0xFFFFFF); break;
+    case ropBlackness: mix = r2CopyPen; brush = TBrush(0); break;
+    case ropWhiteness: mix = r2CopyPen; brush = TBrush(0xFFFFFF); break;
+    default: return false;
+    }
+    if (FRecorder) {
+        FillRgn(r, brush);
+        return true;
+    }
+    const TRop2 old = SetROP2(mix);
+    FillDeviceRegion(r.ToQRegion(), brush);
+    SetROP2(old);
+    return true;
+}
+
+void TDc::FillRgn(const TRegion &region, const TBrush &brush)
+{
+    if (FRecorder) {
+        FRecorder->BeforeDrawing();
+        FRecorder->WriteRegion(71, region, &brush, 0, 0);
+    }
+    FillDeviceRegion(region.ToQRegion(), brush);
+}
+
+void TDc::PaintRgn(const TRegion &region)
+{
+    if (FRecorder) {
+        FRecorder->BeforeDrawing();
+        FRecorder->WriteRegion(74, region, nullptr, 0, 0);
+    }
+    FillDeviceRegion(region.ToQRegion(), FState.Brush);
+}
+
+void TDc::FrameRgn(const TRegion &region, const TBrush &brush, int width, int height)
+{
+    if (FRecorder) {
+        FRecorder->BeforeDrawing();
+        FRecorder->WriteRegion(72, region, &brush, width, height);
+    }
+    const QRegion &r = region.ToQRegion();
+    QRegion inner = r;
+    for (int k = 1; k <= std::clamp(width, 0, 256); ++k)
+        inner &= r.translated(k, 0) & r.translated(-k, 0);
+    for (int k = 1; k <= std::clamp(height, 0, 256); ++k)
+        inner &= r.translated(0, k) & r.translated(0, -k);
+    FillDeviceRegion(r - inner, brush);
+}
+
+void TDc::InvertRgn(const TRegion &region)
+{
+    if (FRecorder) {
+        FRecorder->BeforeDrawing();
+        FRecorder->WriteRegion(73, region, nullptr, 0, 0);
+        NoteBounds(QRectF(region.Bounds()));
+        return;
+    }
+    const TRop2 old = SetROP2(r2Not);
+    FillDeviceRegion(region.ToQRegion(), TBrush(0xFFFFFF));
+    SetROP2(old);
+}
+
+TColorRef TDc::SetPixel(int x, int y, TColorRef color)
+{
+    if (FRecorder) {
+        FRecorder->BeforeDrawing();
+        QByteArray p(12, '\0');
+        qToLittleEndian<std::int32_t>(x, p.data());
+        qToLittleEndian<std::int32_t>(y, p.data() + 4);
+        qToLittleEndian<std::uint32_t>(color, p.data() + 8);
+        FRecorder->Write(15, p);
+        NoteBounds(QRectF(QPointF(ToDevice(x, y)), QSizeF(1, 1)));
+        return color;
+    }
+    BeginPainter();
+    if (!FPainter)
+        return 0xFFFFFFFF;
+    ApplyClip();
+    FPainter->setCompositionMode(QPainter::CompositionMode_Source);
+    FPainter->fillRect(QRect(ToDevice(x, y), QSize(1, 1)), ColorRefToQColor(color));
+    return color & 0xFFFFFF;
+}
+
+TColorRef TDc::GetPixel(int x, int y) const
+{
+    const QImage *img = FUsesWorkImage ? &FWorkImage : FImage;
+    if (FTarget != dtRaster || !img)
+        return 0xFFFFFFFF;
+    const QPoint d = ToDevice(x, y);
+    if (!img->rect().contains(d))
+        return 0xFFFFFFFF;
+    return QRgbToColorRef(img->pixel(d));
+}
+
+bool TDc::ExtFloodFill(int x, int y, TColorRef color, TFloodFillType type)
+{
+    if (FRecorder) {
+        FRecorder->BeforeDrawing();
+        QByteArray p(16, '\0');
+        qToLittleEndian<std::int32_t>(x, p.data());
+        qToLittleEndian<std::int32_t>(y, p.data() + 4);
+        qToLittleEndian<std::uint32_t>(color, p.data() + 8);
+        qToLittleEndian<std::uint32_t>(std::uint32_t(type), p.data() + 12);
+        FRecorder->Write(53, p);
+        return true;
+    }
+    const QImage *img = FUsesWorkImage ? &FWorkImage : FImage;
+    if (FTarget != dtRaster || !img)
+        return false;
+    const QPoint start = ToDevice(x, y);
+    const std::optional<TRegion> clip = EffectiveClip();
+    QRect area = img->rect();
+    if (clip)
+        area &= clip->Bounds();
+    if (!area.contains(start))
+        return false;
+    const QRgb target = ColorRefToQColor(color).rgb() & 0xFFFFFF;
+    auto fillable = [&](int px, int py) {
+        const QRgb c = img->pixel(px, py) & 0xFFFFFF;
+        return type == ffSurface ? c == target : c != target;
+    };
+    if (!fillable(start.x(), start.y()))
+        return false;
+    // Scanline fill over a visited mask; memory is bounded by the image size.
+    const int w = area.width(), h = area.height();
+    std::vector<std::uint8_t> seen(size_t(w) * size_t(h), 0);
+    std::vector<QPoint> stack{start};
+    QRegion filled;
+    std::vector<QRect> rows;
+    while (!stack.empty()) {
+        const QPoint p = stack.back();
+        stack.pop_back();
+        const int py = p.y();
+        int x0 = p.x();
+        auto idx = [&](int px) { return size_t(py - area.top()) * size_t(w) + size_t(px - area.left()); };
+        if (seen[idx(x0)] || !fillable(x0, py))
+            continue;
+        while (x0 > area.left() && !seen[idx(x0 - 1)] && fillable(x0 - 1, py))
+            --x0;
+        int x1 = p.x();
+        while (x1 + 1 < area.left() + w && !seen[idx(x1 + 1)] && fillable(x1 + 1, py))
+            ++x1;
+        for (int px = x0; px <= x1; ++px)
+            seen[idx(px)] = 1;
+        rows.push_back(QRect(x0, py, x1 - x0 + 1, 1));
+        for (int ny : {py - 1, py + 1}) {
+            if (ny < area.top() || ny >= area.top() + h)
+                continue;
+            for (int px = x0; px <= x1; ++px)
+                if (!seen[size_t(ny - area.top()) * size_t(w) + size_t(px - area.left())])
+                    stack.push_back(QPoint(px, ny));
+        }
+    }
+    for (const QRect &r : rows)
+        filled += r;
+    if (clip)
+        filled &= clip->ToQRegion();
+    const TRop2 mix = SetROP2(r2CopyPen);
+    FillDeviceRegion(filled, FState.Brush);
+    SetROP2(mix);
+    return true;
+}
+
+// ---------------------------------------------------------------- paths
+
+bool TDc::BeginPath()
+{
+    if (FRecorder)
+        FRecorder->Write(59, {});
+    FPath = QPainterPath();
+    FPathOpen = true;
+    FPathClosedFigure = true;
+    return true;
+}
+
+bool TDc::EndPath()
+{
+    if (!FPathOpen)
+        return false;
+    if (FRecorder)
+        FRecorder->Write(60, {});
+    FPathOpen = false;
+    return true;
+}
+
+bool TDc::AbortPath()
+{
+    if (FRecorder)
+        FRecorder->Write(68, {});
+    FPath = QPainterPath();
+    FPathOpen = false;
+    return true;
+}
+
+bool TDc::CloseFigure()
+{
+    if (!FPathOpen)
+        return false;
+    if (FRecorder)
+        FRecorder->Write(61, {});
+    FPath.closeSubpath();
+    FPathClosedFigure = true;
+    return true;
+}
+
+bool TDc::FlattenPath()
+{
+    if (FPathOpen)
+        return false;
+    if (FRecorder)
+        FRecorder->Write(65, {});
+    QPainterPath flat;
+    for (const QPolygonF &poly : FPath.toSubpathPolygons())
+        flat.addPolygon(poly);
+    FPath = flat;
+    return true;
+}
+
+bool TDc::WidenPath()
+{
+    if (FPathOpen)
+        return false;
+    if (FRecorder)
+        FRecorder->Write(66, {});
+    QPainterPathStroker stroker;
+    stroker.setWidth(DevicePenWidth());
+    FPath = stroker.createStroke(FPath);
+    return true;
+}
+
+bool TDc::StrokePath()
+{
+    if (FPathOpen)
+        return false;
+    if (FRecorder) {
+        FRecorder->BeforeDrawing();
+        QByteArray p(16, '\0');
+        FRecorder->Write(64, p);
+    }
+    StrokeDevicePath(FPath);
+    FPath = QPainterPath();
+    return true;
+}
+
+bool TDc::FillPath()
+{
+    if (FPathOpen)
+        return false;
+    if (FRecorder) {
+        FRecorder->BeforeDrawing();
+        FRecorder->Write(62, QByteArray(16, '\0'));
+    }
+    QPainterPath p = FPath;
+    p.setFillRule(FState.FillMode == pfWinding ? Qt::WindingFill : Qt::OddEvenFill);
+    FillDevicePath(p, FState.Brush);
+    FPath = QPainterPath();
+    return true;
+}
+
+bool TDc::StrokeAndFillPath()
+{
+    if (FPathOpen)
+        return false;
+    if (FRecorder) {
+        FRecorder->BeforeDrawing();
+        FRecorder->Write(63, QByteArray(16, '\0'));
+    }
+    StrokeAndFill(FPath, true);
+    FPath = QPainterPath();
+    return true;
+}
+
+bool TDc::SelectClipPath(TRegionCombine mode)
+{
+    if (FPathOpen)
+        return false;
+    if (FRecorder) {
+        QByteArray p(4, '\0');
+        qToLittleEndian<std::uint32_t>(std::uint32_t(mode), p.data());
+        FRecorder->Write(67, p);
+    }
+    const std::optional<TRegion> r = PathToRegion();
+    if (!r)
+        return false;
+    return ExtSelectClipRgn(&*r, mode) != rkError;
+}
+
+std::optional<TRegion> TDc::PathToRegion()
+{
+    if (FPathOpen)
+        return std::nullopt;
+    QPainterPath p = FPath;
+    p.setFillRule(FState.FillMode == pfWinding ? Qt::WindingFill : Qt::OddEvenFill);
+    FPath = QPainterPath();
+    return TRegion::FromPath(p);
+}

@@ -1,0 +1,188 @@
+// Device context: text output and measuring.
+#include "platform/gdi/Dc.h"
+#include "platform/gdi/MetafileRecorder.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+
+struct TTextLayout {
+    QFont Font;
+    qreal Width = 0;   // advance of the whole text, logical units
+    qreal Ascent = 0;
+    qreal Descent = 0;
+    QVector<qreal> Offsets; // start of each character from the reference point
+};
+
+TTextLayout LayOut(const TFont &font, const QString &text, const QVector<int> *dx, int charExtra)
+{
+    TTextLayout l;
+    l.Font = ToQFont(font);
+    const QFontMetricsF m(l.Font);
+    l.Ascent = m.ascent();
+    l.Descent = m.descent();
+    l.Offsets.reserve(text.size());
+    if (dx && dx->size() >= text.size()) {
+        qreal x = 0;
+        for (int i = 0; i < text.size(); ++i) {
+            l.Offsets.append(x);
+            x += (*dx)[i];
+        }
+        l.Width = x;
+    } else if (charExtra != 0) {
+        qreal x = 0;
+        for (const QChar ch : text) {
+            l.Offsets.append(x);
+            x += m.horizontalAdvance(ch) + charExtra;
+        }
+        l.Width = x;
+    } else {
+        l.Width = m.horizontalAdvance(text);
+    }
+    return l;
+}
+
+} // namespace
+
+QSize TDc::TextExtent(const QString &text) const
+{
+    const TTextLayout l = LayOut(FState.Font, text, nullptr, FState.CharExtra);
+    return QSize(int(std::lround(l.Width)), int(std::lround(l.Ascent + l.Descent)));
+}
+
+TTextMetric TDc::TextMetrics() const { return MeasureFont(FState.Font); }
+
+// Where the text's baseline starts, measured along the text direction from the reference point.
+static QPointF AlignmentOffset(int align, const TTextLayout &l)
+{
+    qreal x = 0, y = 0;
+    const int horizontal = align & taCenter;
+    if (horizontal == taCenter)
+        x = -l.Width / 2;
+    else if (horizontal == taRight)
+        x = -l.Width;
+    const int vertical = align & taBaseline;
+    if (vertical == taBaseline)
+        y = 0;
+    else if (vertical == taBottom)
+        y = -l.Descent;
+    else
+        y = l.Ascent;
+    return QPointF(x, y);
+}
+
+// Logical text space (origin at the reference point, x along the text, y down) -> device.
+static QTransform TextToDevice(const QTransform &logicalToDevice, TGraphicsMode mode, QPointF reference,
+                               int escapement)
+{
+    QTransform rotate;
+    rotate.rotate(-escapement / 10.0);
+    QTransform linear(logicalToDevice.m11(), logicalToDevice.m12(), logicalToDevice.m21(), logicalToDevice.m22(),
+                      0, 0);
+    if (mode == gmCompatible) // text stays upright whatever the axes' directions
+        linear = QTransform::fromScale(std::abs(logicalToDevice.m11()), std::abs(logicalToDevice.m22()));
+    const QPointF origin = logicalToDevice.map(reference);
+    return rotate * linear * QTransform::fromTranslate(origin.x(), origin.y());
+}
+
+QPainterPath TDc::TextPath(int x, int y, const QString &text) const
+{
+    const TTextLayout l = LayOut(FState.Font, text, nullptr, FState.CharExtra);
+    const QPointF o = AlignmentOffset(FState.TextAlign, l);
+    QPainterPath path;
+    if (l.Offsets.isEmpty()) {
+        path.addText(o, l.Font, text);
+    } else {
+        for (int i = 0; i < text.size(); ++i)
+            path.addText(o + QPointF(l.Offsets[i], 0), l.Font, QString(text[i]));
+    }
+    QTransform t;
+    t.translate(x, y);
+    t.rotate(-FState.Font.Escapement / 10.0);
+    return t.map(path);
+}
+
+void TDc::TextOut(int x, int y, const QString &text) { ExtTextOut(x, y, 0, nullptr, text, nullptr); }
+
+void TDc::ExtTextOut(int x, int y, std::uint32_t options, const QRect *rect, const QString &text,
+                     const QVector<int> *dx)
+{
+    if (FRecorder) {
+        FRecorder->BeforeDrawing();
+        FRecorder->WriteText(x, y, options, rect, text, dx);
+    }
+    DrawTextAt(x, y, text, dx, options, rect);
+}
+
+void TDc::DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, std::uint32_t options,
+                     const QRect *rect)
+{
+    const bool updateCP = (FState.TextAlign & taUpdateCP) != 0;
+    const QPoint reference = updateCP ? FState.Position : QPoint(x, y);
+    const TTextLayout l = LayOut(FState.Font, text, dx, FState.CharExtra);
+    const QPointF o = AlignmentOffset(FState.TextAlign & ~taUpdateCP, l);
+    if (updateCP) {
+        // The position moves along the text's direction by its advance.
+        const double a = FState.Font.Escapement / 10.0 * M_PI / 180.0;
+        const int adv = int(std::lround(l.Width));
+        const int h = FState.TextAlign & taCenter;
+        if (h != taCenter)
+            FState.Position = reference + QPoint(int(std::lround((h == taRight ? -adv : adv) * std::cos(a))),
+                                                 int(std::lround(-(h == taRight ? -adv : adv) * std::sin(a))));
+    }
+    const QTransform toDevice = TextToDevice(LogicalToDevice(), FState.GraphicsMode, QPointF(reference),
+                                             FState.Font.Escapement);
+    QPainterPath textPath;
+    const bool needPath = FPathOpen || FRecorder;
+    if (needPath) {
+        if (l.Offsets.isEmpty())
+            textPath.addText(o, l.Font, text);
+        else
+            for (int i = 0; i < text.size(); ++i)
+                textPath.addText(o + QPointF(l.Offsets[i], 0), l.Font, QString(text[i]));
+        textPath = toDevice.map(textPath);
+    }
+    if (FPathOpen) {
+        AddToPath(textPath, false);
+        return;
+    }
+    const QRectF cell(o.x(), o.y() - l.Ascent, l.Width, l.Ascent + l.Descent);
+    if (FRecorder) {
+        NoteBounds(toDevice.mapRect(cell));
+        if (rect && (options & etoOpaque))
+            NoteBounds(QRectF(ToDeviceRect(rect->left(), rect->top(), rect->right() + 1, rect->bottom() + 1)));
+        return;
+    }
+    if (!PreparePaint())
+        return;
+    FPainter->save();
+    FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (rect && (options & (etoOpaque | etoClipped))) {
+        const QRect d = ToDeviceRect(rect->left(), rect->top(), rect->right() + 1, rect->bottom() + 1);
+        if (options & etoOpaque)
+            FPainter->fillRect(d, ColorRefToQColor(FState.BkColor));
+        if (options & etoClipped)
+            FPainter->setClipRect(d, FPainter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    }
+    if (options & etoGlyphIndex) {
+        // Glyph indices belong to the writer's font, which is not here; nothing is drawn.
+        FPainter->restore();
+        return;
+    }
+    FPainter->setTransform(toDevice);
+    if (FState.BkMode == bmOpaque && !(rect && (options & etoOpaque)))
+        FPainter->fillRect(cell, ColorRefToQColor(FState.BkColor));
+    FPainter->setRenderHint(QPainter::TextAntialiasing, true);
+    FPainter->setRenderHint(QPainter::Antialiasing, true);
+    FPainter->setFont(l.Font);
+    FPainter->setPen(ColorRefToQColor(FState.TextColor));
+    if (l.Offsets.isEmpty()) {
+        FPainter->drawText(o, text);
+    } else {
+        for (int i = 0; i < text.size(); ++i)
+            FPainter->drawText(o + QPointF(l.Offsets[i], 0), QString(text[i]));
+    }
+    FPainter->restore();
+}

@@ -1,0 +1,260 @@
+#pragma once
+// Enhanced metafiles: a list of EMF records with their header. Windows metafiles (placeable or
+// plain) are converted into the same record model when loaded, so that playing, enumerating and
+// saving treat both alike. Saving always writes an EMF file.
+#include "platform/gdi/GdiObjects.h"
+#include "platform/gdi/Region.h"
+
+#include <QByteArray>
+#include <QRect>
+#include <QString>
+#include <QVector>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <variant>
+#include <vector>
+
+class TDc;
+
+// EMF record types used by name in the program.
+enum TEmfRecordType : std::uint32_t {
+    emrHeader = 1,
+    emrPolyBezier = 2,
+    emrPolygon = 3,
+    emrPolyline = 4,
+    emrPolyBezierTo = 5,
+    emrPolylineTo = 6,
+    emrPolyPolyline = 7,
+    emrPolyPolygon = 8,
+    emrSetWindowExtEx = 9,
+    emrSetWindowOrgEx = 10,
+    emrSetViewportExtEx = 11,
+    emrSetViewportOrgEx = 12,
+    emrSetBrushOrgEx = 13,
+    emrEof = 14,
+    emrSetPixelV = 15,
+    emrSetMapperFlags = 16,
+    emrSetMapMode = 17,
+    emrSetBkMode = 18,
+    emrSetPolyFillMode = 19,
+    emrSetRop2 = 20,
+    emrSetStretchBltMode = 21,
+    emrSetTextAlign = 22,
+    emrSetColorAdjustment = 23,
+    emrSetTextColor = 24,
+    emrSetBkColor = 25,
+    emrOffsetClipRgn = 26,
+    emrMoveToEx = 27,
+    emrSetMetaRgn = 28,
+    emrExcludeClipRect = 29,
+    emrIntersectClipRect = 30,
+    emrScaleViewportExtEx = 31,
+    emrScaleWindowExtEx = 32,
+    emrSaveDc = 33,
+    emrRestoreDc = 34,
+    emrSetWorldTransform = 35,
+    emrModifyWorldTransform = 36,
+    emrSelectObject = 37,
+    emrCreatePen = 38,
+    emrCreateBrushIndirect = 39,
+    emrDeleteObject = 40,
+    emrAngleArc = 41,
+    emrEllipse = 42,
+    emrRectangle = 43,
+    emrRoundRect = 44,
+    emrArc = 45,
+    emrChord = 46,
+    emrPie = 47,
+    emrSelectPalette = 48,
+    emrCreatePalette = 49,
+    emrSetPaletteEntries = 50,
+    emrResizePalette = 51,
+    emrRealizePalette = 52,
+    emrExtFloodFill = 53,
+    emrLineTo = 54,
+    emrArcTo = 55,
+    emrPolyDraw = 56,
+    emrSetArcDirection = 57,
+    emrSetMiterLimit = 58,
+    emrBeginPath = 59,
+    emrEndPath = 60,
+    emrCloseFigure = 61,
+    emrFillPath = 62,
+    emrStrokeAndFillPath = 63,
+    emrStrokePath = 64,
+    emrFlattenPath = 65,
+    emrWidenPath = 66,
+    emrSelectClipPath = 67,
+    emrAbortPath = 68,
+    emrGdiComment = 70,
+    emrFillRgn = 71,
+    emrFrameRgn = 72,
+    emrInvertRgn = 73,
+    emrPaintRgn = 74,
+    emrExtSelectClipRgn = 75,
+    emrBitBlt = 76,
+    emrStretchBlt = 77,
+    emrMaskBlt = 78,
+    emrPlgBlt = 79,
+    emrSetDIBitsToDevice = 80,
+    emrStretchDIBits = 81,
+    emrExtCreateFontIndirectW = 82,
+    emrExtTextOutA = 83,
+    emrExtTextOutW = 84,
+    emrPolyBezier16 = 85,
+    emrPolygon16 = 86,
+    emrPolyline16 = 87,
+    emrPolyBezierTo16 = 88,
+    emrPolylineTo16 = 89,
+    emrPolyPolyline16 = 90,
+    emrPolyPolygon16 = 91,
+    emrPolyDraw16 = 92,
+    emrCreateMonoBrush = 93,
+    emrCreateDibPatternBrushPt = 94,
+    emrExtCreatePen = 95,
+    emrPolyTextOutA = 96,
+    emrPolyTextOutW = 97,
+    emrSetIcmMode = 98,
+    emrSetLayout = 115,
+    emrAlphaBlend = 114,
+    emrTransparentBlt = 116,
+    emrGradientFill = 118,
+};
+
+// One record as stored: type, size and parameters, little-endian. Reading past the record's
+// end answers 0 and sets the record's fault flag through Fits(), so handlers test before use.
+class TEmfRecord {
+public:
+    TEmfRecord() = default;
+    explicit TEmfRecord(QByteArray bytes) : FBytes(std::move(bytes)) {}
+    static TEmfRecord Make(std::uint32_t type, const QByteArray &parameters);
+
+    std::uint32_t Type() const { return U32(0); }
+    std::uint32_t Size() const { return std::uint32_t(FBytes.size()); }
+    const QByteArray &Bytes() const { return FBytes; }
+    // Offsets count from the record's start (the type is at 0, the size at 4).
+    bool Fits(qint64 offset, qint64 length) const
+    {
+        return offset >= 0 && length >= 0 && offset <= FBytes.size() && length <= FBytes.size() - offset;
+    }
+    std::uint32_t U32(qint64 offset) const;
+    std::int32_t I32(qint64 offset) const { return std::int32_t(U32(offset)); }
+    std::uint16_t U16(qint64 offset) const;
+    std::int16_t I16(qint64 offset) const { return std::int16_t(U16(offset)); }
+    float F32(qint64 offset) const;
+    QRect RectL(qint64 offset) const; // left, top, right, bottom int32 -> QRect(QPoint(l,t), QPoint(r,b))
+    QByteArray Slice(qint64 offset, qint64 length) const;
+
+private:
+    QByteArray FBytes;
+};
+
+struct TEmfHeader {
+    QRect Bounds; // device units of the reference device, inclusive (QRect(QPoint(l,t), QPoint(r,b)))
+    QRect Frame;  // 0.01 mm, inclusive
+    QSize DevicePixels{2400, 1920};
+    QSize DeviceMillimeters{635, 508};
+    QSize DeviceMicrometers; // 0x0 when the header has none
+    std::uint32_t Handles = 1;
+    QString Description;
+};
+
+// Palette entries as stored (peRed, peGreen, peBlue, peFlags) -> TColorRef with flags dropped.
+using TEmfPalette = QVector<TColorRef>;
+// A pattern brush kept with its bitmap as a QImage.
+using TGdiObject = std::variant<std::monostate, TPen, TBrush, TFont, TEmfPalette>;
+
+class TEnhMetafile;
+
+// The running state of one playback, handed to enumeration callbacks.
+class TEmfPlayback {
+public:
+    TEmfPlayback(TDc *dc, const TEnhMetafile &metafile);
+    ~TEmfPlayback();
+    TEmfPlayback(const TEmfPlayback &) = delete;
+    TEmfPlayback &operator=(const TEmfPlayback &) = delete;
+
+    TDc *Dc() const { return FDc; }
+    const TEnhMetafile &Metafile() const { return FMetafile; }
+    // Plays one record onto the device context (PlayEnhMetaFileRecord); false when it is
+    // malformed or refers to a missing object. Without a device context only objects are kept.
+    bool PlayRecord(const TEmfRecord &record);
+    // The handle table: slot 0 is the metafile itself; out-of-range slots are refused.
+    const TGdiObject *Object(std::uint32_t index) const;
+    bool SetObject(std::uint32_t index, TGdiObject object);
+    std::uint32_t HandleCount() const { return std::uint32_t(FObjects.size()); }
+
+    // Called by TEnhMetafile: maps the picture frame onto dest and saves the context's state.
+    void Begin(const QRect &dest);
+    void End();
+
+private:
+    bool PlayDrawing(const TEmfRecord &r);
+    bool PlayState(const TEmfRecord &r);
+    bool PlayObject(const TEmfRecord &r);
+    bool PlayBitmap(const TEmfRecord &r);
+    bool PlayText(const TEmfRecord &r);
+    bool PlayClip(const TEmfRecord &r);
+    bool SelectStockObject(std::uint32_t index);
+    QTransform FrameToDest(const QRect &dest) const;
+
+    TDc *FDc;
+    const TEnhMetafile &FMetafile;
+    std::vector<TGdiObject> FObjects;
+    int FSavedDepth = 0;
+    bool FStarted = false;
+    QTransform FPictureTransform;
+    std::optional<TRegion> FOuterClip;
+};
+
+class TEnhMetafile {
+public:
+    TEnhMetafile() = default;
+
+    // Reads an EMF, a placeable WMF or a plain WMF. A damaged file gives false and an error text
+    // and leaves the metafile empty.
+    bool LoadFromBytes(const QByteArray &bytes, QString *error = nullptr);
+    bool LoadFromFile(const QString &path, QString *error = nullptr);
+    QByteArray SaveToBytes() const; // an EMF file
+    bool SaveToFile(const QString &path) const;
+
+    static TEnhMetafile FromRecords(const TEmfHeader &header, std::vector<TEmfRecord> records);
+
+    bool IsEmpty() const { return FRecords.empty(); }
+    void Clear();
+    const TEmfHeader &Header() const { return FHeader; }
+    // Drawing records, without the header and the end record.
+    const std::vector<TEmfRecord> &Records() const { return FRecords; }
+    // The picture size in pixels at 96 dpi, from the frame.
+    int Width() const;
+    int Height() const;
+    // The frame in reference-device pixels (exclusive right and bottom).
+    QRectF FramePixels() const;
+    bool HasPalette() const { return !FPalette.isEmpty(); }
+    const TEmfPalette &Palette() const { return FPalette; }
+    bool LoadedFromWmf() const { return FFromWmf; }
+
+    // PlayEnhMetaFile: the picture's frame is mapped onto dest (a GDI rectangle with right/bottom
+    // as given). Answers false when empty or dc is not usable.
+    bool Play(TDc &dc, const QRect &dest) const;
+
+    // EnumEnhMetaFile: the callback sees every drawing record in order (header and end record
+    // excluded) and answers false to stop. dc may be nullptr: then records are only walked.
+    using TRecordCallback = std::function<bool(TEmfPlayback &playback, const TEmfRecord &record)>;
+    bool Enumerate(TDc *dc, const QRect &dest, const TRecordCallback &callback) const;
+
+private:
+    friend class TWmfConverter;
+    bool LoadEmf(const QByteArray &bytes, QString *error);
+    TEmfHeader FHeader;
+    std::vector<TEmfRecord> FRecords;
+    TEmfPalette FPalette;
+    bool FFromWmf = false;
+};
+
+// Limits that keep hostile files bounded.
+constexpr qint64 kMaxMetafileBytes = 256LL * 1024 * 1024;
+constexpr qint64 kMaxMetafileRecords = 20'000'000;
+constexpr std::uint32_t kMaxMetafileHandles = 65535;
+constexpr qint64 kMaxMetafileBitmapPixels = 64LL * 1024 * 1024;

@@ -1,0 +1,294 @@
+#include "platform/gdi/Region.h"
+
+#include <QtEndian>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using TSpanRow = std::vector<std::pair<int, int>>; // [x0, x1) spans of one pixel row
+
+// Rows of spans -> a QRegion in the banded form, merging rows that repeat.
+QRegion RegionFromRows(int top, const std::vector<TSpanRow> &rows)
+{
+    QVector<QRect> rects;
+    size_t i = 0;
+    while (i < rows.size()) {
+        size_t j = i + 1;
+        while (j < rows.size() && rows[j] == rows[i])
+            ++j;
+        for (const auto &[x0, x1] : rows[i])
+            rects.append(QRect(x0, top + int(i), x1 - x0, int(j - i)));
+        i = j;
+    }
+    QRegion region;
+    if (!rects.isEmpty())
+        region.setRects(rects.constData(), int(rects.size()));
+    return region;
+}
+
+// First pixel whose centre is at or right of x.
+int FirstPixelAtOrAfter(double x) { return int(std::ceil(x - 0.5)); }
+
+struct TEdge {
+    double X0, Y0, X1, Y1;
+    int Dir;
+};
+
+QRegion ScanPolygons(const QVector<QPolygonF> &polygons, TPolyFillMode mode)
+{
+    std::vector<TEdge> edges;
+    double minY = 1e300, maxY = -1e300;
+    for (const QPolygonF &poly : polygons) {
+        const int n = int(poly.size());
+        if (n < 2)
+            continue;
+        for (int k = 0; k < n; ++k) {
+            const QPointF a = poly[k], b = poly[(k + 1) % n];
+            if (a.y() == b.y())
+                continue;
+            edges.push_back(a.y() < b.y() ? TEdge{a.x(), a.y(), b.x(), b.y(), 1} : TEdge{b.x(), b.y(), a.x(), a.y(), -1});
+            minY = std::min({minY, a.y(), b.y()});
+            maxY = std::max({maxY, a.y(), b.y()});
+        }
+    }
+    if (edges.empty())
+        return {};
+    constexpr double kLimit = 1 << 24;
+    minY = std::max(minY, -kLimit);
+    maxY = std::min(maxY, kLimit);
+    const int top = FirstPixelAtOrAfter(minY);
+    const int bottom = FirstPixelAtOrAfter(maxY); // exclusive
+    if (bottom <= top)
+        return {};
+    std::sort(edges.begin(), edges.end(), [](const TEdge &a, const TEdge &b) { return a.Y0 < b.Y0; });
+    std::vector<TSpanRow> rows(size_t(bottom - top));
+    std::vector<const TEdge *> active;
+    std::vector<std::pair<double, int>> crossings;
+    size_t next = 0;
+    for (int y = top; y < bottom; ++y) {
+        const double yc = y + 0.5;
+        while (next < edges.size() && edges[next].Y0 <= yc)
+            active.push_back(&edges[next++]);
+        active.erase(std::remove_if(active.begin(), active.end(), [yc](const TEdge *e) { return e->Y1 <= yc; }),
+                     active.end());
+        crossings.clear();
+        for (const TEdge *e : active) {
+            if (e->Y0 > yc)
+                continue;
+            const double t = (yc - e->Y0) / (e->Y1 - e->Y0);
+            crossings.emplace_back(e->X0 + t * (e->X1 - e->X0), e->Dir);
+        }
+        std::sort(crossings.begin(), crossings.end());
+        TSpanRow &row = rows[size_t(y - top)];
+        int winding = 0;
+        for (size_t k = 0; k < crossings.size(); ++k) {
+            const int before = winding;
+            winding += mode == pfWinding ? crossings[k].second : (winding ? -1 : 1);
+            const bool insideBefore = before != 0;
+            const bool insideAfter = winding != 0;
+            if (!insideBefore && insideAfter) {
+                row.emplace_back(FirstPixelAtOrAfter(std::max(crossings[k].first, -kLimit)), 0);
+            } else if (insideBefore && !insideAfter && !row.empty()) {
+                row.back().second = FirstPixelAtOrAfter(std::min(crossings[k].first, kLimit));
+                if (row.back().second <= row.back().first)
+                    row.pop_back();
+            }
+        }
+        if (!row.empty() && row.back().second == 0 && winding != 0)
+            row.pop_back();
+        // Touching spans become one, so the banded form stays valid.
+        TSpanRow merged;
+        for (const auto &span : row) {
+            if (!merged.empty() && span.first <= merged.back().second)
+                merged.back().second = std::max(merged.back().second, span.second);
+            else
+                merged.push_back(span);
+        }
+        row.swap(merged);
+    }
+    return RegionFromRows(top, rows);
+}
+
+QRect NormalRect(int left, int top, int right, int bottom)
+{
+    if (left > right)
+        std::swap(left, right);
+    if (top > bottom)
+        std::swap(top, bottom);
+    return QRect(left, top, right - left, bottom - top);
+}
+
+// Rows of an ellipse inside [l, r) x [t, b): the pixels whose centres lie inside it.
+QRegion EllipseRows(const QRectF &box)
+{
+    if (box.width() <= 0 || box.height() <= 0)
+        return {};
+    const double cx = box.center().x(), cy = box.center().y();
+    const double a = box.width() / 2, b = box.height() / 2;
+    const int top = int(std::floor(box.top())), bottom = int(std::ceil(box.bottom()));
+    std::vector<TSpanRow> rows(size_t(std::max(0, bottom - top)));
+    for (int y = top; y < bottom; ++y) {
+        const double dy = (y + 0.5 - cy) / b;
+        if (dy * dy >= 1)
+            continue;
+        const double w = a * std::sqrt(1 - dy * dy);
+        const int x0 = FirstPixelAtOrAfter(cx - w), x1 = FirstPixelAtOrAfter(cx + w);
+        if (x1 > x0)
+            rows[size_t(y - top)].emplace_back(x0, x1);
+    }
+    return RegionFromRows(top, rows);
+}
+
+} // namespace
+
+TRegion TRegion::FromRect(int left, int top, int right, int bottom)
+{
+    return TRegion(QRegion(NormalRect(left, top, right, bottom)));
+}
+
+TRegion TRegion::FromRect(const QRect &rect) { return TRegion(QRegion(rect.normalized())); }
+
+TRegion TRegion::FromEllipse(int left, int top, int right, int bottom)
+{
+    return TRegion(EllipseRows(QRectF(NormalRect(left, top, right, bottom))));
+}
+
+TRegion TRegion::FromRoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight)
+{
+    const QRect r = NormalRect(left, top, right, bottom);
+    const int cw = std::min(std::abs(cornerWidth), r.width()), ch = std::min(std::abs(cornerHeight), r.height());
+    if (cw < 2 || ch < 2)
+        return TRegion(QRegion(r));
+    QPainterPath path;
+    path.addRoundedRect(QRectF(r), cw / 2.0, ch / 2.0);
+    return FromPath(path);
+}
+
+TRegion TRegion::FromPolygon(const QPolygon &points, TPolyFillMode mode)
+{
+    return TRegion(ScanPolygons({QPolygonF(points)}, mode));
+}
+
+TRegion TRegion::FromPolyPolygon(const QVector<QPolygon> &polygons, TPolyFillMode mode)
+{
+    QVector<QPolygonF> polys;
+    polys.reserve(polygons.size());
+    for (const QPolygon &p : polygons)
+        polys.append(QPolygonF(p));
+    return TRegion(ScanPolygons(polys, mode));
+}
+
+TRegion TRegion::FromPath(const QPainterPath &path)
+{
+    const QList<QPolygonF> polys = path.toSubpathPolygons();
+    return TRegion(ScanPolygons(QVector<QPolygonF>(polys.begin(), polys.end()),
+                                path.fillRule() == Qt::WindingFill ? pfWinding : pfAlternate));
+}
+
+QByteArray TRegion::RegionData() const
+{
+    const QVector<QRect> rects = Rects();
+    QByteArray out(32 + rects.size() * 16, '\0');
+    auto put = [&out](int offset, std::int32_t v) { qToLittleEndian<std::int32_t>(v, out.data() + offset); };
+    const QRect b = Bounds();
+    put(0, 32);
+    put(4, 1);
+    put(8, std::int32_t(rects.size()));
+    put(12, std::int32_t(rects.size() * 16));
+    put(16, b.left());
+    put(20, b.top());
+    put(24, b.isEmpty() ? b.left() : b.left() + b.width());
+    put(28, b.isEmpty() ? b.top() : b.top() + b.height());
+    int offset = 32;
+    for (const QRect &r : rects) {
+        put(offset, r.left());
+        put(offset + 4, r.top());
+        put(offset + 8, r.left() + r.width());
+        put(offset + 12, r.top() + r.height());
+        offset += 16;
+    }
+    return out;
+}
+
+std::optional<TRegion> TRegion::FromRegionData(const QByteArray &data, const QTransform *transform)
+{
+    if (data.size() < 32)
+        return std::nullopt;
+    auto get = [&data](qint64 offset) { return qFromLittleEndian<std::int32_t>(data.constData() + offset); };
+    const std::int32_t headerSize = get(0);
+    const std::int32_t type = get(4);
+    const std::int32_t count = get(8);
+    if (headerSize < 32 || headerSize > data.size() || type != 1 || count < 0 ||
+        qint64(count) * 16 > qint64(data.size()) - headerSize)
+        return std::nullopt;
+    QVector<QRect> rects;
+    rects.reserve(count);
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 o = headerSize + i * 16;
+        const QRect r = NormalRect(get(o), get(o + 4), get(o + 8), get(o + 12));
+        if (!r.isEmpty())
+            rects.append(r);
+    }
+    QRegion region;
+    if (!transform || transform->isIdentity()) {
+        for (const QRect &r : rects)
+            region += r; // the rectangles of foreign data need not be banded
+        return TRegion(region);
+    }
+    TRegion plain;
+    for (const QRect &r : rects)
+        plain.FRegion += r;
+    return plain.Transformed(*transform);
+}
+
+TRegionKind TRegion::Combine(const TRegion &a, const TRegion &b, TRegionCombine mode)
+{
+    switch (mode) {
+    case rcAnd: FRegion = a.FRegion.intersected(b.FRegion); break;
+    case rcOr: FRegion = a.FRegion.united(b.FRegion); break;
+    case rcXor: FRegion = a.FRegion.xored(b.FRegion); break;
+    case rcDiff: FRegion = a.FRegion.subtracted(b.FRegion); break;
+    case rcCopy: FRegion = a.FRegion; break;
+    default: return rkError;
+    }
+    return Kind();
+}
+
+TRegion TRegion::Combined(const TRegion &other, TRegionCombine mode) const
+{
+    TRegion result;
+    result.Combine(*this, other, mode);
+    return result;
+}
+
+TRegion TRegion::Transformed(const QTransform &transform) const
+{
+    if (transform.type() <= QTransform::TxTranslate && transform.dx() == std::round(transform.dx()) &&
+        transform.dy() == std::round(transform.dy()))
+        return TRegion(FRegion.translated(int(transform.dx()), int(transform.dy())));
+    QVector<QPolygonF> polys;
+    for (const QRect &r : FRegion)
+        polys.append(transform.map(QPolygonF(QRectF(r))));
+    return TRegion(ScanPolygons(polys, pfWinding));
+}
+
+TRegionKind TRegion::Kind() const
+{
+    if (FRegion.isEmpty())
+        return rkNull;
+    return FRegion.rectCount() == 1 ? rkSimple : rkComplex;
+}
+
+bool TRegion::IntersectsRect(int left, int top, int right, int bottom) const
+{
+    return FRegion.intersects(NormalRect(left, top, right, bottom));
+}
+
+QVector<QRect> TRegion::Rects() const
+{
+    QVector<QRect> rects;
+    for (const QRect &r : FRegion)
+        rects.append(r);
+    return rects;
+}

@@ -1,0 +1,234 @@
+// Pixel rules of the device context on small rasters, pixel by pixel.
+#include "platform/gdi/Dc.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage WhiteImage(int w, int h, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage img(w, h, format);
+    img.fill(Qt::white);
+    return img;
+}
+
+// '#' for black pixels, '.' for white, '?' for anything else.
+std::string Picture(const QImage &img)
+{
+    std::string s;
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = img.pixel(x, y) & 0xFFFFFF;
+            s += c == 0 ? '#' : c == 0xFFFFFF ? '.' : '?';
+        }
+        s += '\n';
+    }
+    return s;
+}
+
+std::string Rows(std::initializer_list<const char *> rows)
+{
+    std::string s;
+    for (const char *r : rows)
+        s += std::string(r) + "\n";
+    return s;
+}
+
+} // namespace
+
+TEST(DcPixelRules, LineLeavesOutItsLastPixel)
+{
+    struct Case {
+        QPoint From, To;
+        std::string Expected;
+    } cases[] = {
+        {{0, 0}, {4, 0}, Rows({"####..", "......", "......"})},
+        {{4, 2}, {0, 2}, Rows({"......", "......", ".####."})},
+        {{1, 0}, {1, 3}, Rows({".#....", ".#....", ".#....", "......"})},
+        {{0, 0}, {3, 3}, Rows({"#.....", ".#....", "..#...", "......"})},
+        {{3, 3}, {0, 0}, Rows({"......", ".#....", "..#...", "...#.."})},
+        {{1, 3}, {1, 0}, Rows({"......", ".#....", ".#....", ".#...."})},
+        {{2, 1}, {2, 1}, Rows({"......", "......"})},
+    };
+    for (const Case &c : cases) {
+        const int h = int(std::count(c.Expected.begin(), c.Expected.end(), '\n'));
+        QImage img = WhiteImage(6, h);
+        {
+            TDc dc(&img);
+            dc.MoveTo(c.From.x(), c.From.y());
+            dc.LineTo(c.To.x(), c.To.y());
+            EXPECT_EQ(dc.CurrentPosition(), c.To);
+        }
+        EXPECT_EQ(Picture(img), c.Expected) << c.From.x() << "," << c.From.y() << " -> " << c.To.x() << "," << c.To.y();
+    }
+}
+
+TEST(DcPixelRules, PolylineJointsAreDrawnOnce)
+{
+    QImage img = WhiteImage(6, 4);
+    {
+        TDc dc(&img);
+        dc.SetROP2(r2XorPen);
+        dc.SelectPen(TPen(psSolid, 1, 0xFFFFFF));
+        dc.Polyline(QPolygon({QPoint(0, 0), QPoint(4, 0), QPoint(4, 3)}));
+    }
+    // XOR of white with white is black: a doubled pixel would be white again.
+    EXPECT_EQ(Picture(img), Rows({"#####.", "....#.", "....#.", "......"}));
+}
+
+TEST(DcPixelRules, RectangleLeavesOutRightAndBottomEdges)
+{
+    QImage img = WhiteImage(7, 6);
+    {
+        TDc dc(&img);
+        dc.SelectBrush(TBrush::Hollow());
+        dc.Rectangle(1, 1, 5, 4);
+    }
+    EXPECT_EQ(Picture(img), Rows({".......", ".####..", ".#..#..", ".####..", ".......", "......."}));
+}
+
+TEST(DcPixelRules, FilledRectangleAndFillRectCoverTheSameBox)
+{
+    QImage a = WhiteImage(6, 5), b = WhiteImage(6, 5);
+    {
+        TDc dc(&a);
+        dc.SelectPen(TPen(psNull, 0, 0));
+        dc.SelectBrush(TBrush(0));
+        dc.Rectangle(1, 1, 4, 3);
+    }
+    {
+        TDc dc(&b);
+        dc.FillRect(1, 1, 4, 3, TBrush(0));
+    }
+    EXPECT_EQ(Picture(a), Rows({"......", ".###..", ".###..", "......", "......"}));
+    EXPECT_EQ(Picture(a), Picture(b));
+}
+
+TEST(DcPixelRules, EllipseStaysInsideItsBox)
+{
+    QImage img = WhiteImage(12, 10);
+    {
+        TDc dc(&img);
+        dc.SelectBrush(TBrush(0));
+        dc.Ellipse(1, 1, 9, 7);
+    }
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (x < 1 || x >= 9 || y < 1 || y >= 7) {
+                EXPECT_EQ(img.pixel(x, y) & 0xFFFFFF, 0xFFFFFFu) << x << "," << y;
+            }
+    // The extremes of the box are reached: left, right - 1, top, bottom - 1.
+    EXPECT_EQ(img.pixel(1, 4) & 0xFFFFFF, 0u);
+    EXPECT_EQ(img.pixel(8, 4) & 0xFFFFFF, 0u);
+    EXPECT_EQ(img.pixel(5, 1) & 0xFFFFFF, 0u);
+    EXPECT_EQ(img.pixel(5, 6) & 0xFFFFFF, 0u);
+}
+
+TEST(DcPixelRules, PolygonFillModes)
+{
+    // A pentagram: the centre is outside with alternate filling, inside with winding.
+    const QPolygon star({QPoint(10, 0), QPoint(16, 19), QPoint(0, 7), QPoint(20, 7), QPoint(4, 19)});
+    for (TPolyFillMode mode : {pfAlternate, pfWinding}) {
+        QImage img = WhiteImage(21, 21);
+        {
+            TDc dc(&img);
+            dc.SelectPen(TPen(psNull, 0, 0));
+            dc.SelectBrush(TBrush(0));
+            dc.SetPolyFillMode(mode);
+            dc.Polygon(star);
+        }
+        EXPECT_EQ(img.pixel(10, 11) & 0xFFFFFF, mode == pfWinding ? 0u : 0xFFFFFFu);
+        EXPECT_EQ(img.pixel(10, 3) & 0xFFFFFF, 0u);
+    }
+}
+
+TEST(DcPixelRules, PolygonFillLeavesOutRightAndBottom)
+{
+    QImage img = WhiteImage(6, 6);
+    {
+        TDc dc(&img);
+        dc.SelectPen(TPen(psNull, 0, 0));
+        dc.SelectBrush(TBrush(0));
+        dc.Polygon(QPolygon({QPoint(1, 1), QPoint(4, 1), QPoint(4, 4), QPoint(1, 4)}));
+    }
+    EXPECT_EQ(Picture(img), Rows({"......", ".###..", ".###..", ".###..", "......", "......"}));
+}
+
+TEST(DcPixelRules, CosmeticPenIsOnePixelUnderScaling)
+{
+    QImage img = WhiteImage(20, 10);
+    {
+        TDc dc(&img);
+        dc.SetMapMode(mmAnisotropic);
+        dc.SetWindowExt(1, 1);
+        dc.SetViewportExt(4, 4);
+        dc.SelectPen(TPen(psSolid, 1, 0));
+        dc.MoveTo(0, 1);
+        dc.LineTo(4, 1);
+    }
+    int black = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            black += (img.pixel(x, y) & 0xFFFFFF) == 0;
+    EXPECT_EQ(black, 16);
+    EXPECT_EQ(img.pixel(0, 4) & 0xFFFFFF, 0u);
+    EXPECT_EQ(img.pixel(15, 4) & 0xFFFFFF, 0u);
+    EXPECT_EQ(img.pixel(16, 4) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST(DcPixelRules, RasterOperations)
+{
+    struct Case {
+        TRop2 Mix;
+        QRgb Before, Pen, After;
+    } cases[] = {
+        {r2CopyPen, 0x123456, 0xABCDEF, 0xABCDEF},
+        {r2XorPen, 0x0F0F0F, 0xFFFF00, 0xF0F00F},
+        {r2NotXorPen, 0x0F0F0F, 0xFFFF00, 0x0F0FF0},
+        {r2Not, 0x102030, 0x000000, 0xEFDFCF},
+        {r2MaskPen, 0x0F0FFF, 0xFF00F0, 0x0F00F0},
+        {r2MergePen, 0x0F0000, 0x00F000, 0x0FF000},
+        {r2Black, 0x123456, 0xFFFFFF, 0x000000},
+        {r2White, 0x123456, 0x000000, 0xFFFFFF},
+        {r2Nop, 0x123456, 0x000000, 0x123456},
+    };
+    for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_BGR888}) {
+        for (const Case &c : cases) {
+            QImage img(4, 3, format);
+            img.fill(QColor::fromRgb(c.Before));
+            {
+                TDc dc(&img);
+                dc.SetROP2(c.Mix);
+                const QColor pen = QColor::fromRgb(c.Pen);
+                dc.SelectPen(TPen(psSolid, 1, QColorToColorRef(pen)));
+                dc.MoveTo(0, 1);
+                dc.LineTo(3, 1);
+            }
+            EXPECT_EQ(img.pixel(1, 1) & 0xFFFFFF, c.After) << "mix " << c.Mix << " format " << format;
+            EXPECT_EQ(img.pixel(3, 1) & 0xFFFFFF, c.Before) << "last pixel, mix " << c.Mix;
+            if (format == QImage::Format_ARGB32) {
+                EXPECT_EQ(qAlpha(img.pixel(1, 1)), 255) << "mix " << c.Mix;
+            }
+        }
+    }
+}
+
+TEST(DcPixelRules, XorTwiceRestores)
+{
+    QImage img = WhiteImage(10, 10);
+    img.setPixel(3, 3, 0x00FF0000);
+    const QImage before = img.copy();
+    {
+        TDc dc(&img);
+        dc.SetROP2(r2NotXorPen);
+        dc.SelectPen(TPen(psDot, 1, 0));
+        dc.SelectBrush(TBrush::Hollow());
+        for (int i = 0; i < 2; ++i)
+            dc.Rectangle(1, 1, 8, 7);
+        dc.InvertRect(2, 2, 6, 6);
+        dc.InvertRect(2, 2, 6, 6);
+        dc.DrawFocusRect(0, 0, 9, 9);
+        dc.DrawFocusRect(0, 0, 9, 9);
+    }
+    EXPECT_EQ(img, before);
+}
