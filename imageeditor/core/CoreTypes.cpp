@@ -1,0 +1,303 @@
+#include "imageeditor/core/CoreTypes.h"
+
+#include "imageeditor/core/CoreParallel.h"
+#include "platform/imaging/Blend32.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Percentages of the alpha-combination grid: rows source alpha 0 %..100 %, columns
+// destination alpha in the same steps.
+constexpr int BrushGrid[11][11] = {
+    {1, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100},
+    {10, 19, 28, 37, 46, 55, 64, 73, 82, 91, 100},
+    {20, 28, 36, 44, 52, 60, 68, 75, 84, 91, 100},
+    {30, 37, 44, 50, 58, 64, 71, 79, 86, 93, 100},
+    {40, 46, 52, 58, 64, 70, 76, 82, 88, 93, 100},
+    {50, 55, 60, 64, 70, 75, 80, 84, 90, 95, 100},
+    {60, 64, 68, 71, 76, 80, 84, 88, 92, 96, 100},
+    {70, 73, 75, 79, 82, 84, 88, 91, 94, 97, 100},
+    {80, 82, 84, 86, 88, 90, 92, 94, 96, 98, 100},
+    {90, 91, 91, 93, 93, 95, 96, 97, 98, 99, 100},
+    {100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100},
+};
+
+int BrushCell(int V) { return int(std::trunc(V * 11.0 / 256.0)); }
+
+int GridByte(int I, int J)
+{
+    if (I > 10 || J > 10)
+        return 255;
+    return BrushGrid[I][J] * 255 / 100;
+}
+
+TBrushMap MakeBrushMap()
+{
+    TBrushMap Table;
+    BuildBrushMap(Table);
+    return Table;
+}
+
+// Delphi's Round: to nearest, halves to even.
+int RoundEven(double V) { return int(std::nearbyint(V)); }
+
+inline void BlendLayerInline(TColor32 F, TColor32 &B, TColor32 M)
+{
+    if (IsEmptyPixel32(B)) {
+        B = F;
+        return;
+    }
+    const int W = (AlphaComponent(F) * int(M & 0xFF)) >> 8;
+    if (W == 0)
+        return;
+    if (W >= 254) {
+        B = F;
+        return;
+    }
+    const int NewAlpha = BrushMap[AlphaComponent(F)][AlphaComponent(B)];
+    const int A = MasterAlpha(F, M);
+    const TColor32 Mixed = A == 0 ? B : BlendRegExInline(F, B, A);
+    B = SetAlpha(Mixed, NewAlpha);
+}
+
+inline void BlendOverInline(TColor32 F, TColor32 &B, TColor32 M)
+{
+    if (F == B)
+        return;
+    const int W = (AlphaComponent(F) * int(M & 0xFF)) >> 8;
+    if (W >= 254) {
+        B = F;
+        return;
+    }
+    if (W == 0)
+        return;
+    const int InvW = 256 - W;
+    const int R = (RedComponent(F) * W + RedComponent(B) * InvW) >> 8;
+    const int G = (GreenComponent(F) * W + GreenComponent(B) * InvW) >> 8;
+    const int Bl = (BlueComponent(F) * W + BlueComponent(B) * InvW) >> 8;
+    B = (B & 0xFF000000u) | (TColor32(R) << 16) | (TColor32(G) << 8) | TColor32(Bl);
+}
+
+// The common guards of both stretch routines. SrcRect may reach the source's width and
+// height with its right and bottom edge, as callers have always passed; reads are clamped to
+// the last real column and row so that such a rectangle never reads past the bitmap.
+bool StretchGuards(const TPixelView32 &Dst, const QRect &DstRect, const TPixelView32 &Src, TBlendPixel Blend,
+                   TColor32 Master, const QRect &SrcRect, QRect &C)
+{
+    if (!Blend || Dst.IsNull() || Src.IsNull() || (Master & 0xFF) == 0)
+        return false;
+    if (SrcRect.isEmpty() || SrcRect.left() < 0 || SrcRect.top() < 0 || SrcRect.right() > Src.Width
+        || SrcRect.bottom() > Src.Height)
+        return false;
+    if (DstRect.isEmpty())
+        return false;
+    C = DstRect & QRect(0, 0, Dst.Width, Dst.Height);
+    return !C.isEmpty();
+}
+
+template <class BlendFn>
+void BlendRows(const TPixelView32 &Dst, const TPixelView32 &Src, const QRect &C, const std::vector<int> &Cols,
+               const std::vector<int> &Rows, BlendFn Fn, TColor32 Master)
+{
+    const int Width = C.width();
+    ParallelForRows(C.top(), C.bottom(), qint64(Width) * C.height(), [&](int First, int Last) {
+        for (int Y = First; Y <= Last; ++Y) {
+            const TColor32 *SrcRow = Src.Row(Rows[size_t(Y - C.top())]);
+            TColor32 *DstRow = Dst.Row(Y) + C.left();
+            for (int K = 0; K < Width; ++K)
+                Fn(SrcRow[Cols[size_t(K)]], DstRow[K], Master);
+        }
+    });
+}
+
+void BlendWith(TBlendPixel Blend, const TPixelView32 &Dst, const TPixelView32 &Src, const QRect &C,
+               const std::vector<int> &Cols, const std::vector<int> &Rows, TColor32 Master)
+{
+    // The two blends the layers use are inlined into the loop; any other runs through its pointer.
+    if (Blend == &BlendLayerPixel)
+        BlendRows(Dst, Src, C, Cols, Rows, [](TColor32 F, TColor32 &B, TColor32 M) { BlendLayerInline(F, B, M); },
+                  Master);
+    else if (Blend == &BlendOverPixel)
+        BlendRows(Dst, Src, C, Cols, Rows, [](TColor32 F, TColor32 &B, TColor32 M) { BlendOverInline(F, B, M); },
+                  Master);
+    else
+        BlendRows(Dst, Src, C, Cols, Rows, Blend, Master);
+}
+
+// Source columns are absolute indices, clamped into the source.
+int ClampIndex(int V, int Hi) { return std::clamp(V, 0, Hi); }
+
+} // namespace
+
+TBrushMap BrushMap = MakeBrushMap();
+
+void BuildBrushMap(TBrushMap &Table)
+{
+    int First[11];
+    int Span[11];
+    for (int C = 0; C < 11; ++C)
+        First[C] = -1;
+    int Count[11] = {};
+    for (int V = 0; V < 256; ++V) {
+        const int C = BrushCell(V);
+        if (First[C] < 0)
+            First[C] = V;
+        ++Count[C];
+    }
+    for (int C = 0; C < 11; ++C)
+        Span[C] = Count[C] - 1;
+    Span[10] = 25;
+
+    for (int S = 0; S < 256; ++S) {
+        const int I = BrushCell(S);
+        const int Di = S - First[I];
+        for (int D = 0; D < 256; ++D) {
+            const int J = BrushCell(D);
+            const int Dj = D - First[J];
+            const int M = GridByte(I, J);
+            const int Right = GridByte(I, J + 1);
+            const int Below = GridByte(I + 1, J);
+            const int Diagonal = GridByte(I + 1, J + 1);
+            const float SlopeRight = float(double(Right - M) / Span[J]);
+            const float SlopeBelow = float(double(Below - M) / Span[I]);
+            const float SlopeDiagonal =
+                float(double(Diagonal - M) / std::sqrt(double(Span[J]) * Span[J] + double(Span[I]) * Span[I]));
+            const int A = int(std::trunc(Dj * double(SlopeRight) + M));
+            const int B = int(std::trunc(Di * double(SlopeBelow) + M));
+            const int Dg = int(std::trunc(std::sqrt(double(Di) * Di + double(Dj) * Dj) * double(SlopeDiagonal) + M));
+            Table[size_t(S)][size_t(D)] = quint8(std::min(RoundEven((A + B + Dg) / 3.0), 255));
+        }
+    }
+}
+
+void BlendLayerPixel(TColor32 F, TColor32 &B, TColor32 M)
+{
+    BlendLayerInline(F, B, M);
+}
+
+void BlendOverPixel(TColor32 F, TColor32 &B, TColor32 M)
+{
+    BlendOverInline(F, B, M);
+}
+
+TPixelView32 PixelView(TBitmap32 &Bitmap)
+{
+    return TPixelView32{reinterpret_cast<uchar *>(Bitmap.Bits()), Bitmap.Width(), Bitmap.Height(), Bitmap.StrideBytes()};
+}
+
+void StretchBlendView(const TPixelView32 &Dst, const QRect &DstRect, const TPixelView32 &Src, TBlendPixel Blend,
+                      TColor32 Master, const QRect &SrcRect)
+{
+    QRect C;
+    if (!StretchGuards(Dst, DstRect, Src, Blend, Master, SrcRect, C))
+        return;
+    const double SW = SrcRect.width(), SH = SrcRect.height();
+    const double DW = DstRect.width(), DH = DstRect.height();
+    const int Xs = int(std::trunc(SW * (C.left() - DstRect.left()) / DW));
+    const int Xe = int(std::trunc(SW * (C.right() - DstRect.left()) / DW));
+    const int Ys = int(std::trunc(SH * (C.top() - DstRect.top()) / DH));
+    const int Ye = int(std::trunc(SH * (C.bottom() - DstRect.top()) / DH));
+
+    std::vector<int> Cols(size_t(C.width()));
+    const float StepX = float(double(Xe - Xs + 1) / C.width());
+    float Fx = float(Xs);
+    for (int K = 0; K < C.width(); ++K, Fx += StepX)
+        Cols[size_t(K)] = ClampIndex(SrcRect.left() + int(std::trunc(Fx)), Src.Width - 1);
+
+    std::vector<int> Rows(size_t(C.height()));
+    const float StepY = float(double(Ye - Ys + 1) / C.height());
+    float Fy = float(Ys);
+    for (int K = 0; K < C.height(); ++K, Fy += StepY)
+        Rows[size_t(K)] = ClampIndex(std::min(int(std::trunc(Fy)) + SrcRect.top(), SrcRect.bottom()), Src.Height - 1);
+
+    BlendWith(Blend, Dst, Src, C, Cols, Rows, Master);
+}
+
+void StretchBlendViewRounded(const TPixelView32 &Dst, const QRect &DstRect, const TPixelView32 &Src,
+                             TBlendPixel Blend, TColor32 Master, const QRect &SrcRect)
+{
+    QRect C;
+    if (!StretchGuards(Dst, DstRect, Src, Blend, Master, SrcRect, C))
+        return;
+    const double SW = SrcRect.width(), SH = SrcRect.height();
+    const double DW = DstRect.width(), DH = DstRect.height();
+    const int Xs = RoundEven(SW * (C.left() - DstRect.left()) / DW);
+    const int Xe = RoundEven(SW * (C.right() - DstRect.left()) / DW);
+    const int Ys = RoundEven(SH * (C.top() - DstRect.top()) / DH);
+    const float StepX = float(DW > 1 ? (SW - 1) / (DW - 1) : SW / DW);
+    const float StepY = float(DH > 1 ? (SH - 1) / (DH - 1) : SH / DH);
+
+    std::vector<int> Cols(size_t(C.width()));
+    float Fx = float(Xs);
+    for (int K = 0; K < C.width(); ++K, Fx += StepX)
+        Cols[size_t(K)] = ClampIndex(SrcRect.left() + RoundEven(std::min(double(Xe), double(Fx))), Src.Width - 1);
+
+    std::vector<int> Rows(size_t(C.height()));
+    float Fy = float(Ys);
+    for (int K = 0; K < C.height(); ++K, Fy += StepY)
+        Rows[size_t(K)] = ClampIndex(std::min(RoundEven(Fy) + SrcRect.top(), SrcRect.bottom()), Src.Height - 1);
+
+    BlendWith(Blend, Dst, Src, C, Cols, Rows, Master);
+}
+
+void StretchBlendToBitmap32(TBitmap32 &Dst, const QRect &DstRect, const TPixelView32 &Src, TBlendPixel Blend,
+                            TColor32 Master, const QRect &SrcRect)
+{
+    StretchBlendViewRounded(PixelView(Dst), DstRect, Src, Blend, Master, SrcRect);
+}
+
+QString GetDelimitedField(const QString &S, QChar Delimiter, int N)
+{
+    if (S.isEmpty() || N < 1)
+        return QString();
+    qsizetype Start = 0;
+    for (int Field = 1; Field < N; ++Field) {
+        const qsizetype Next = S.indexOf(Delimiter, Start);
+        if (Next < 0)
+            return QString();
+        Start = Next + 1;
+    }
+    const qsizetype End = S.indexOf(Delimiter, Start);
+    return End < 0 ? S.mid(Start) : S.mid(Start, End - Start);
+}
+
+void SplitFields(const QString &S, QChar Delimiter, TAString &Fields)
+{
+    const qsizetype Count = S.count(Delimiter);
+    Fields.resize(Count);
+    for (qsizetype K = 0; K < Count; ++K)
+        Fields[K] = GetDelimitedField(S, Delimiter, int(K + 1)).trimmed();
+}
+
+TPixelView32 PixelView(LBitmap &Bitmap)
+{
+    if (Bitmap.BitsPerPixel != 32 || !Bitmap.IsAllocated())
+        return TPixelView32{};
+    return TPixelView32{Bitmap.Bits(), Bitmap.Width, Bitmap.Height, Bitmap.BytesPerLine};
+}
+
+TPixelView32 PixelView(const LBitmap &Bitmap)
+{
+    return PixelView(const_cast<LBitmap &>(Bitmap));
+}
+
+void StretchBlendLead(LBitmap &Dst, const QRect &DstRect, const LBitmap &Src, TBlendPixel Blend, TColor32 Master,
+                      const QRect &SrcRect)
+{
+    StretchBlendView(PixelView(Dst), DstRect, PixelView(Src), Blend, Master, SrcRect);
+}
+
+void StretchBlendToBitmap32(TBitmap32 &Dst, const QRect &DstRect, const LBitmap &Src, TBlendPixel Blend,
+                            TColor32 Master, const QRect &SrcRect)
+{
+    StretchBlendViewRounded(PixelView(Dst), DstRect, PixelView(Src), Blend, Master, SrcRect);
+}
+
+TCoreGlobals &CoreGlobals()
+{
+    static TCoreGlobals Globals;
+    return Globals;
+}

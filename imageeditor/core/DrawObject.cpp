@@ -1,0 +1,210 @@
+#include "imageeditor/core/DrawObject.h"
+
+#include "imageeditor/core/CoreFunctions.h"
+#include "imageeditor/core/CoreParallel.h"
+#include "platform/imaging/BitmapTransforms.h"
+#include "platform/rt/Numbers.h"
+
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Destination rectangle of a layer part R drawn at the view's scale, from its top-left corner.
+QRect ViewDestination(const QRect &R, const TViewRec &View, double Slack)
+{
+    QPoint P;
+    ImageToView(R.topLeft(), View, P);
+    const double W = double(R.width()) * double(View.ScaleX);
+    const double H = double(R.height()) * double(View.ScaleY);
+    return RectOf(P.x(), P.y(), RoundInt(P.x() + W - 1 + Slack), RoundInt(P.y() + H - 1 + Slack));
+}
+
+} // namespace
+
+TDrawObject::TDrawObject() : ID(NewID()) {}
+
+TDrawObject::~TDrawObject() = default;
+
+int TDrawObject::NewID()
+{
+    return int(QRandomGenerator::global()->bounded(0x7FFFFFFF));
+}
+
+int TDrawObject::GetOpacity() const
+{
+    return Opacity * 100 / 255;
+}
+
+void TDrawObject::SetOpacity(int Percent)
+{
+    Opacity = std::clamp(int(qint64(Percent) * 255 / 100), 0, 255);
+}
+
+void TDrawObject::ResetTransformFactors()
+{
+    BuiltAngle = Angle = 0;
+    BuiltScaleX = ScaleX = 1;
+    BuiltScaleY = ScaleY = 1;
+    SkewX = SkewY = 1;
+}
+
+TBitmapObject::TBitmapObject()
+{
+    LInitBitmap(LeadBitmap, 0, 0, 0);
+}
+
+TBitmapObject::~TBitmapObject() = default;
+
+void TBitmapObject::AdoptConnectorBitmap(TConnectorObject &Context)
+{
+    Rect = Context.LayerRect;
+    if (Context.LayerBitmap && Context.LayerBitmap->Width != 0) {
+        LeadBitmap = std::move(*Context.LayerBitmap);
+        LInitBitmap(*Context.LayerBitmap, 0, 0, 0);
+        return;
+    }
+    if (LInitBitmap(LeadBitmap, Context.LayerWidth, Context.LayerHeight, 32) == LSuccess)
+        LAllocateBitmap(LeadBitmap);
+}
+
+void TBitmapObject::PrepareTransform()
+{
+    if (!TransformedBitmap)
+        TransformedBitmap = std::make_unique<LBitmap>();
+    LFreeBitmap(*TransformedBitmap);
+    const int W = std::abs(RoundInt(LeadBitmap.Width * double(ScaleX)));
+    const int H = std::abs(RoundInt(LeadBitmap.Height * double(ScaleY)));
+    if (LCreateBitmap(*TransformedBitmap, W, H, 32) != LSuccess)
+        return;
+    TransformedBitmap->ViewPerspective = LeadBitmap.ViewPerspective;
+    TransformedBitmap->Order = LeadBitmap.Order;
+    LResizeBitmap(LeadBitmap, *TransformedBitmap);
+    LRotateBitmap(*TransformedBitmap, -RoundInt(double(Angle) * 100), LRotateResize, clEmpty32);
+}
+
+void TBitmapObject::ApplyTransform()
+{
+    if (!TransformedBitmap || !TransformedBitmap->IsAllocated()) {
+        CancelTransform();
+        return;
+    }
+    LFreeBitmap(LeadBitmap);
+    LBitmap &Copy = *TransformedBitmap;
+    QRect B;
+    ContentBounds(Copy, B);
+    Rect = QRect(TransformRect.topLeft(), QSize(Copy.Width, Copy.Height));
+    // A copy without visible content keeps its full size: there is nothing to cut it down to.
+    if (!B.isEmpty() && B != BitmapRect(Copy.Width, Copy.Height)) {
+        TrimToContent(Copy);
+        Rect = QRect(Rect.topLeft() + B.topLeft(), B.size());
+    }
+    LeadBitmap = std::move(Copy);
+    TransformedBitmap.reset();
+    ResetTransformFactors();
+}
+
+void TBitmapObject::CancelTransform()
+{
+    ResetTransformFactors();
+    TransformedBitmap.reset();
+}
+
+void TBitmapObject::BeginTransform()
+{
+    TDrawObject::BeginTransform();
+    BuiltAngle = 1.0f;
+}
+
+void TBitmapObject::DrawToView(TBitmap32 &Target, const TViewRec &View)
+{
+    if (!Visible)
+        return;
+    if (TransformMode) {
+        DrawTransformed(Target, View);
+        return;
+    }
+    const QRect R = Rect & View.ImageRect;
+    if (R.isEmpty())
+        return;
+    StretchBlendToBitmap32(Target, ViewDestination(R, View, 0.001), LeadBitmap, BlendLayerPixel, TColor32(Opacity),
+                           R.translated(-Rect.topLeft()));
+}
+
+void TBitmapObject::DrawToViewExact(TBitmap32 &Target, const TViewRec &View)
+{
+    if (!Visible)
+        return;
+    if (TransformMode) {
+        DrawTransformed(Target, View);
+        return;
+    }
+    const QRect R = Rect & View.ImageRect;
+    if (R.isEmpty())
+        return;
+    QPoint TopLeft, BottomRight;
+    ViewRectCorner(R.topLeft(), View, TopLeft);
+    ViewRectCorner(R.bottomRight(), View, BottomRight);
+    StretchBlendToBitmap32(Target, QRect(TopLeft, BottomRight), LeadBitmap, BlendLayerPixel, TColor32(Opacity),
+                           R.translated(-Rect.topLeft()));
+}
+
+void TBitmapObject::DrawTransformed(TBitmap32 &Target, const TViewRec &View)
+{
+    if (Angle != BuiltAngle || ScaleX != BuiltScaleX || ScaleY != BuiltScaleY) {
+        PrepareTransform();
+        BuiltAngle = Angle;
+        BuiltScaleX = ScaleX;
+        BuiltScaleY = ScaleY;
+    }
+    if (!TransformedBitmap)
+        return;
+    const QRect R = TransformRect & View.ImageRect;
+    if (R.isEmpty())
+        return;
+    const QRect Source =
+        R.translated(-TransformRect.topLeft()) & BitmapRect(TransformedBitmap->Width, TransformedBitmap->Height);
+    StretchBlendToBitmap32(Target, ViewDestination(R, View, 0), *TransformedBitmap, BlendLayerPixel,
+                           TColor32(Opacity), Source);
+}
+
+void TBitmapObject::DrawRectToView(TBitmap32 &Target, const TViewRec &View, const QRect &R0)
+{
+    if (!Visible || (Rect & View.ImageRect).isEmpty())
+        return;
+    const QRect S = R0.translated(-Rect.topLeft()) & BitmapRect(LeadBitmap.Width, LeadBitmap.Height);
+    if (S.isEmpty())
+        return;
+    QPoint TopLeft, BottomRight;
+    ImageToView(S.topLeft() + Rect.topLeft(), View, TopLeft);
+    ImageToView(S.bottomRight() + Rect.topLeft(), View, BottomRight);
+    StretchBlendToBitmap32(Target, QRect(TopLeft, BottomRight), LeadBitmap, BlendLayerPixel, TColor32(Opacity), S);
+}
+
+void TBitmapObject::DrawToLead(LBitmap &Target, bool PlainBlend)
+{
+    StretchBlendLead(Target, Rect, LeadBitmap, PlainBlend ? BlendOverPixel : BlendLayerPixel, TColor32(Opacity),
+                     BitmapRect(LeadBitmap.Width, LeadBitmap.Height));
+}
+
+TBackGround::TBackGround() = default;
+
+void TBackGround::PaintTo(TBitmap32 &Target, const QRect &R0)
+{
+    const QRect R = R0 & Target.BoundsRect();
+    if (Color > 0x00FFFFFFu) {
+        Target.Clear(Color | 0xFF000000u);
+        return;
+    }
+    if (R.isEmpty())
+        return;
+    ParallelForRows(R.top(), R.bottom(), qint64(R.width()) * R.height(), [&](int First, int Last) {
+        for (int Y = First; Y <= Last; ++Y) {
+            TColor32 *Line = Target.ScanLine(Y);
+            const int RowBit = Y & 16;
+            for (int X = R.left(); X <= R.right(); ++X)
+                Line[X] = ((X & 16) != RowBit) ? 0x00B0B0B0u : 0x00FFFFFFu;
+        }
+    });
+}
