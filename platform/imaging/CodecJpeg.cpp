@@ -1,0 +1,149 @@
+// JPEG through libjpeg-turbo. A damaged file must end in an error, never in libjpeg's default
+// exit(), so the error manager jumps back to the caller.
+#include "platform/imaging/CodecSupport.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
+#include <vector>
+
+namespace {
+
+struct TJpegError {
+    jpeg_error_mgr Manager;
+    std::jmp_buf Jump;
+};
+
+void OnJpegError(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<TJpegError *>(info->err)->Jump, 1);
+}
+
+void OnJpegMessage(j_common_ptr, int) {}
+
+void InstallErrors(TJpegError &error)
+{
+    jpeg_std_error(&error.Manager);
+    error.Manager.error_exit = OnJpegError;
+    error.Manager.emit_message = OnJpegMessage;
+}
+
+} // namespace
+
+int DecodeJpeg(const uchar *data, size_t size, LBitmap &bitmap)
+{
+    jpeg_decompress_struct info;
+    TJpegError error;
+    InstallErrors(error);
+    info.err = &error.Manager;
+    // Everything that must be released after a jump lives outside the jumping frame.
+    LBitmap *target = &bitmap;
+    if (setjmp(error.Jump)) {
+        jpeg_destroy_decompress(&info);
+        LFreeBitmap(*target);
+        return LErrorDamaged;
+    }
+    jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use = size_t(1) << 30;
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+        jpeg_destroy_decompress(&info);
+        return LErrorDamaged;
+    }
+    if (!LSizeAcceptable(info.image_width, info.image_height)) {
+        jpeg_destroy_decompress(&info);
+        return LErrorTooLarge;
+    }
+    const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
+    info.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK)
+        info.out_color_space = JCS_CMYK;
+    const bool cmyk = info.out_color_space == JCS_CMYK;
+    if (CreateDecoded(*target, info.image_width, info.image_height, grey ? 8 : 24) != LSuccess) {
+        jpeg_destroy_decompress(&info);
+        return LErrorNoMemory;
+    }
+    jpeg_start_decompress(&info);
+    std::vector<uchar> cmykRow(cmyk ? size_t(info.output_width) * 4 : 0);
+    while (info.output_scanline < info.output_height) {
+        const int y = int(info.output_scanline);
+        if (cmyk) {
+            JSAMPROW row = cmykRow.data();
+            jpeg_read_scanlines(&info, &row, 1);
+            uchar *out = target->Row(y);
+            // Adobe writes inverted CMYK; the common readers take it that way.
+            for (JDIMENSION x = 0; x < info.output_width; ++x) {
+                const int c = cmykRow[4 * x], m = cmykRow[4 * x + 1], ye = cmykRow[4 * x + 2], k = cmykRow[4 * x + 3];
+                out[3 * x] = uchar(ye * k / 255);
+                out[3 * x + 1] = uchar(m * k / 255);
+                out[3 * x + 2] = uchar(c * k / 255);
+            }
+            continue;
+        }
+        JSAMPROW rows[16];
+        const int n = std::min<int>(16, int(info.output_height - info.output_scanline));
+        for (int i = 0; i < n; ++i)
+            rows[i] = target->Row(y + i);
+        jpeg_read_scanlines(&info, rows, JDIMENSION(n));
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return LSuccess;
+}
+
+int EncodeJpeg(const LBitmap &bitmap, int libjpegQuality, QByteArray &out)
+{
+    if (bitmap.BitsPerPixel != 8 && bitmap.BitsPerPixel != 24 && bitmap.BitsPerPixel != 32)
+        return LErrorUnsupported;
+    // An 8-bit picture with a colour palette is written as its grey values.
+    std::vector<uchar> greyOf(256);
+    for (int i = 0; i < 256; ++i) {
+        const QRgb c = i < bitmap.Palette.size() ? bitmap.Palette[i] : qRgb(i, i, i);
+        greyOf[size_t(i)] = uchar((qRed(c) * 77 + qGreen(c) * 150 + qBlue(c) * 29 + 128) >> 8);
+    }
+    const bool identity = bitmap.BitsPerPixel == 8 && bitmap.Palette == LDefaultPalette(8);
+    jpeg_compress_struct info;
+    TJpegError error;
+    InstallErrors(error);
+    info.err = &error.Manager;
+    unsigned char *buffer = nullptr;
+    unsigned long bufferSize = 0;
+    std::vector<uchar> row(bitmap.BitsPerPixel == 8 ? size_t(bitmap.Width) : 0);
+    if (setjmp(error.Jump)) {
+        jpeg_destroy_compress(&info);
+        std::free(buffer);
+        return LErrorFileWrite;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &buffer, &bufferSize);
+    info.image_width = JDIMENSION(bitmap.Width);
+    info.image_height = JDIMENSION(bitmap.Height);
+    if (bitmap.BitsPerPixel == 8) {
+        info.input_components = 1;
+        info.in_color_space = JCS_GRAYSCALE;
+    } else {
+        info.input_components = bitmap.BitsPerPixel / 8;
+        info.in_color_space = bitmap.BitsPerPixel == 24 ? JCS_EXT_BGR : JCS_EXT_BGRX;
+    }
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, libjpegQuality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        const int y = int(info.next_scanline);
+        JSAMPROW p;
+        if (bitmap.BitsPerPixel == 8 && !identity) {
+            const uchar *in = bitmap.Row(y);
+            for (int x = 0; x < bitmap.Width; ++x)
+                row[size_t(x)] = greyOf[in[x]];
+            p = row.data();
+        } else {
+            p = const_cast<uchar *>(bitmap.Row(y));
+        }
+        jpeg_write_scanlines(&info, &p, 1);
+    }
+    jpeg_finish_compress(&info);
+    out = QByteArray(reinterpret_cast<const char *>(buffer), qsizetype(bufferSize));
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return LSuccess;
+}

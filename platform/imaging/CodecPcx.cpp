@@ -1,0 +1,248 @@
+// ZSoft PCX: 1 and 4 bits (as bit planes or packed), 8 bits with the palette at the end,
+// 24 and 32 bits as byte planes; always run-length encoded when written.
+#include "platform/imaging/CodecSupport.h"
+
+#include <vector>
+
+namespace {
+
+struct TPcxHeader {
+    int Version = 0, Encoding = 0, Bits = 0, Planes = 0, BytesPerLine = 0;
+    int64_t Width = 0, Height = 0;
+    const uchar *Colormap = nullptr;
+};
+
+// Decodes one scan line of n bytes; runs may go on into the next line, so the rest is carried.
+struct TRleState {
+    int Count = 0;
+    uchar Value = 0;
+};
+
+bool DecodeLine(TByteReader &in, bool rle, TRleState &state, uchar *out, size_t n)
+{
+    if (!rle) {
+        const uchar *p = in.Take(n);
+        if (!p)
+            return false;
+        std::memcpy(out, p, n);
+        return true;
+    }
+    size_t done = 0;
+    if (state.Count) {
+        const size_t use = std::min(size_t(state.Count), n);
+        std::memset(out, state.Value, use);
+        state.Count -= int(use);
+        done = use;
+    }
+    const uchar *p = in.Data + in.Pos, *end = in.Data + in.Size;
+    while (done < n) {
+        if (p >= end) {
+            in.Fail();
+            return false;
+        }
+        const uchar b = *p++;
+        if (b < 0xC0) {
+            out[done++] = b;
+            continue;
+        }
+        if (p >= end) {
+            in.Fail();
+            return false;
+        }
+        const int count = b & 0x3F;
+        const uchar v = *p++;
+        const size_t use = std::min(size_t(count), n - done);
+        std::memset(out + done, v, use);
+        done += use;
+        if (use < size_t(count)) {
+            state.Count = count - int(use);
+            state.Value = v;
+        }
+    }
+    in.Pos = size_t(p - in.Data);
+    return true;
+}
+
+void EncodeRun(const uchar *data, size_t n, QByteArray &out)
+{
+    size_t i = 0;
+    while (i < n) {
+        const uchar v = data[i];
+        size_t run = 1;
+        while (i + run < n && run < 63 && data[i + run] == v)
+            ++run;
+        if (run > 1 || v >= 0xC0)
+            out.append(char(0xC0 | run));
+        out.append(char(v));
+        i += run;
+    }
+}
+
+} // namespace
+
+int DecodePcx(const uchar *data, size_t size, LBitmap &bitmap)
+{
+    TByteReader in(data, size);
+    const uchar *h = in.Take(128);
+    if (!h || h[0] != 0x0A)
+        return LErrorDamaged;
+    TPcxHeader header;
+    header.Version = h[1];
+    header.Encoding = h[2];
+    header.Bits = h[3];
+    const int xmin = h[4] | h[5] << 8, ymin = h[6] | h[7] << 8, xmax = h[8] | h[9] << 8, ymax = h[10] | h[11] << 8;
+    header.Colormap = h + 16;
+    header.Planes = h[65];
+    header.BytesPerLine = h[66] | h[67] << 8;
+    header.Width = int64_t(xmax) - xmin + 1;
+    header.Height = int64_t(ymax) - ymin + 1;
+    if (!LSizeAcceptable(header.Width, header.Height))
+        return LErrorTooLarge;
+    const int bits = header.Bits, planes = header.Planes;
+    int outBits = 0;
+    if (bits == 1 && planes >= 1 && planes <= 4)
+        outBits = planes == 1 ? 1 : 4;
+    else if ((bits == 2 || bits == 4) && planes == 1)
+        outBits = 4;
+    else if (bits == 8 && planes == 1)
+        outBits = 8;
+    else if (bits == 8 && (planes == 3 || planes == 4))
+        outBits = planes * 8;
+    else
+        return LErrorDamaged;
+    const int w = int(header.Width), hh = int(header.Height);
+    if (int64_t(header.BytesPerLine) * 8 < int64_t(w) * bits)
+        return LErrorDamaged;
+    const size_t lineBytes = size_t(header.BytesPerLine) * size_t(planes);
+    // A run packs at most 63 bytes into 2, so the data must hold at least this much.
+    const bool rle = header.Encoding == 1;
+    const size_t minimum = rle ? lineBytes * size_t(hh) / 32 : lineBytes * size_t(hh);
+    if (minimum > in.Remaining())
+        return LErrorDamaged;
+    int r = CreateDecoded(bitmap, w, hh, outBits);
+    if (r != LSuccess)
+        return r;
+    if (outBits == 1) {
+        const QRgb c0 = qRgb(header.Colormap[0], header.Colormap[1], header.Colormap[2]);
+        const QRgb c1 = qRgb(header.Colormap[3], header.Colormap[4], header.Colormap[5]);
+        if (c0 != c1)
+            bitmap.Palette = {c0, c1};
+    } else if (outBits == 4) {
+        for (int i = 0; i < 16; ++i)
+            bitmap.Palette[i] = qRgb(header.Colormap[3 * i], header.Colormap[3 * i + 1], header.Colormap[3 * i + 2]);
+    }
+    std::vector<uchar> line(lineBytes);
+    TRleState state;
+    const int bpl = header.BytesPerLine;
+    for (int y = 0; y < hh; ++y) {
+        if (!DecodeLine(in, rle, state, line.data(), lineBytes)) {
+            LFreeBitmap(bitmap);
+            return LErrorDamaged;
+        }
+        uchar *out = bitmap.Row(y);
+        const uchar *p0 = line.data();
+        if (outBits == 24 || outBits == 32) {
+            const uchar *pr = p0, *pg = p0 + bpl, *pb = p0 + 2 * bpl, *pa = p0 + 3 * bpl;
+            if (outBits == 24) {
+                for (int x = 0; x < w; ++x, out += 3) {
+                    out[0] = pb[x];
+                    out[1] = pg[x];
+                    out[2] = pr[x];
+                }
+            } else {
+                for (int x = 0; x < w; ++x, out += 4) {
+                    out[0] = pb[x];
+                    out[1] = pg[x];
+                    out[2] = pr[x];
+                    out[3] = pa[x];
+                }
+            }
+        } else if (outBits == 8 || (outBits == 1 && planes == 1) || (bits == 4 && planes == 1)) {
+            std::memcpy(out, p0, std::min(size_t(bpl), size_t(bitmap.BytesPerLine)));
+        } else if (bits == 2) {
+            for (int x = 0; x < w; ++x) {
+                const int v = (p0[x >> 2] >> (6 - 2 * (x & 3))) & 3;
+                out[x >> 1] |= uchar((x & 1) ? v : v << 4);
+            }
+        } else {
+            for (int x = 0; x < w; ++x) {
+                int v = 0;
+                for (int p = 0; p < planes; ++p)
+                    v |= ((p0[p * bpl + (x >> 3)] >> (7 - (x & 7))) & 1) << p;
+                out[x >> 1] |= uchar((x & 1) ? v : v << 4);
+            }
+        }
+    }
+    if (outBits == 8) {
+        // The 256-colour palette follows a 12 at the end; without one the picture is grey.
+        if (size >= 769 && data[size - 769] == 0x0C) {
+            const uchar *p = data + size - 768;
+            for (int i = 0; i < 256; ++i)
+                bitmap.Palette[i] = qRgb(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
+        }
+    }
+    return LSuccess;
+}
+
+int EncodePcx(const LBitmap &bitmap, QByteArray &out)
+{
+    const int bits = bitmap.BitsPerPixel;
+    const int planes = bits == 24 ? 3 : bits == 4 ? 4 : 1;
+    const int planeBits = bits >= 8 ? 8 : 1;
+    const int bpl = ((bitmap.Width * planeBits + 15) / 16) * 2;
+    QByteArray header(128, 0);
+    header[0] = 0x0A;
+    header[1] = 5;
+    header[2] = 1;
+    header[3] = char(planeBits);
+    header[8] = char((bitmap.Width - 1) & 255);
+    header[9] = char((bitmap.Width - 1) >> 8);
+    header[10] = char((bitmap.Height - 1) & 255);
+    header[11] = char((bitmap.Height - 1) >> 8);
+    header[12] = char(96);
+    header[14] = char(96);
+    if (bits <= 4)
+        for (int i = 0; i < (1 << bits) && i < 16; ++i) {
+            const QRgb c = bitmap.Palette.value(i);
+            header[16 + 3 * i] = char(qRed(c));
+            header[17 + 3 * i] = char(qGreen(c));
+            header[18 + 3 * i] = char(qBlue(c));
+        }
+    header[65] = char(planes);
+    header[66] = char(bpl & 255);
+    header[67] = char(bpl >> 8);
+    header[68] = 1;
+    out = header;
+    out.reserve(qsizetype(bitmap.DataSize() + bitmap.DataSize() / 8 + 1024));
+    std::vector<uchar> plane(static_cast<size_t>(bpl));
+    for (int y = 0; y < bitmap.Height; ++y) {
+        const uchar *in = bitmap.Row(y);
+        for (int p = 0; p < planes; ++p) {
+            std::fill(plane.begin(), plane.end(), 0);
+            if (bits == 24) {
+                const int channel = 2 - p;
+                for (int x = 0; x < bitmap.Width; ++x)
+                    plane[size_t(x)] = in[3 * x + channel];
+            } else if (bits == 4) {
+                for (int x = 0; x < bitmap.Width; ++x) {
+                    const int v = (x & 1) ? in[x >> 1] & 15 : in[x >> 1] >> 4;
+                    if ((v >> p) & 1)
+                        plane[size_t(x >> 3)] |= uchar(0x80 >> (x & 7));
+                }
+            } else {
+                std::memcpy(plane.data(), in, std::min(size_t(bpl), size_t(bitmap.BytesPerLine)));
+            }
+            EncodeRun(plane.data(), plane.size(), out);
+        }
+    }
+    if (bits == 8) {
+        out.append(char(0x0C));
+        for (int i = 0; i < 256; ++i) {
+            const QRgb c = bitmap.Palette.value(i);
+            out.append(char(qRed(c)));
+            out.append(char(qGreen(c)));
+            out.append(char(qBlue(c)));
+        }
+    }
+    return LSuccess;
+}

@@ -1,0 +1,265 @@
+#include "platform/imaging/CodecSupport.h"
+#include "platform/imaging/ParallelRows.h"
+#include "platform/imaging/PsdReader.h"
+
+#include <atomic>
+#include <vector>
+
+namespace {
+
+struct TPsdLayout {
+    int OutBits = 32;
+    int Stored = 4;            // channels kept
+    int Offsets[4] = {2, 1, 0, 3};
+    int PixelBytes = 4;
+};
+
+TPsdLayout LayoutFor(const LPsdHeader &h, LPsdLayout layout)
+{
+    TPsdLayout l;
+    if (layout == LPsdLayout::FourChannels)
+        return l;
+    if (h.Mode == 1 || h.Mode == 2) {
+        l.OutBits = h.Channels >= 2 && h.Mode == 1 ? 32 : 8;
+        if (l.OutBits == 8) {
+            l.Stored = 1;
+            l.Offsets[0] = 0;
+            l.PixelBytes = 1;
+        } else {
+            // grey with alpha: the grey value goes to all three colours
+            l.Stored = 2;
+            l.Offsets[0] = 0;
+            l.Offsets[1] = 3;
+        }
+        return l;
+    }
+    if (h.Channels < 4) {
+        l.OutBits = 24;
+        l.Stored = 3;
+        l.PixelBytes = 3;
+    }
+    return l;
+}
+
+void ScatterRow(const TPsdLayout &l, bool greyAlpha, int channel, const uchar *in, uchar *out, int w)
+{
+    if (channel >= l.Stored)
+        return;
+    const int n = l.PixelBytes;
+    if (n == 1) {
+        std::memcpy(out, in, size_t(w));
+        return;
+    }
+    if (greyAlpha && channel == 0) {
+        for (int x = 0; x < w; ++x)
+            out[4 * x] = out[4 * x + 1] = out[4 * x + 2] = in[x];
+        return;
+    }
+    uchar *p = out + l.Offsets[channel];
+    for (int x = 0; x < w; ++x)
+        p[x * n] = in[x];
+}
+
+// Interleaves one row of every stored channel at once.
+void InterleaveRow(const TPsdLayout &l, bool greyAlpha, const uchar *const *planes, int channels, uchar *out, int w)
+{
+    if (l.PixelBytes == 3 && channels >= 3 && !greyAlpha) {
+        const uchar *r = planes[0], *g = planes[1], *b = planes[2];
+        for (int x = 0; x < w; ++x, out += 3) {
+            out[0] = b[x];
+            out[1] = g[x];
+            out[2] = r[x];
+        }
+        return;
+    }
+    if (l.PixelBytes == 4 && channels >= 4 && !greyAlpha) {
+        const uchar *r = planes[0], *g = planes[1], *b = planes[2], *a = planes[3];
+        for (int x = 0; x < w; ++x, out += 4) {
+            out[0] = b[x];
+            out[1] = g[x];
+            out[2] = r[x];
+            out[3] = a[x];
+        }
+        return;
+    }
+    for (int c = 0; c < std::min(channels, l.Stored); ++c)
+        ScatterRow(l, greyAlpha, c, planes[c], out, w);
+}
+
+} // namespace
+
+int LDecodePsd(const uchar *data, size_t size, LBitmap &bitmap, LPsdLayout layout, LPsdHeader *headerOut)
+{
+    LFreeBitmap(bitmap);
+    TByteReader in(data, size);
+    const uchar *sig = in.Take(4);
+    LPsdHeader h;
+    const int version = in.U16BE();
+    in.Skip(6);
+    h.Channels = in.U16BE();
+    const uint32_t height = in.U32BE(), width = in.U32BE();
+    h.Depth = in.U16BE();
+    h.Mode = in.U16BE();
+    if (!sig || std::memcmp(sig, "8BPS", 4) != 0 || version != 1 || h.Depth != 8)
+        return LErrorFormat;
+    const bool modeOk = layout == LPsdLayout::FourChannels ? (h.Mode == 3 || h.Mode == 7)
+                                                           : (h.Mode == 1 || h.Mode == 2 || h.Mode == 3 || h.Mode == 7);
+    if (!modeOk)
+        return LErrorFormat;
+    if (!LSizeAcceptable(width, height))
+        return LErrorTooLarge;
+    h.Width = int(width);
+    h.Height = int(height);
+    if (h.Channels < 1 || (layout == LPsdLayout::Native && h.Mode == 3 && h.Channels < 3))
+        return layout == LPsdLayout::Native ? LErrorFormat : LErrorDamaged;
+    // colour-mode data (the palette of indexed files), image resources, layers: skipped
+    const uint32_t modeLength = in.U32BE();
+    const size_t modeStart = in.Pos;
+    in.Skip(modeLength);
+    in.Skip(in.U32BE());
+    in.Skip(in.U32BE());
+    h.Compression = in.U16BE();
+    if (in.Failed)
+        return LErrorDamaged;
+    if (headerOut)
+        *headerOut = h;
+    const int w = h.Width, hh = h.Height, channels = h.Channels;
+    const TPsdLayout l = LayoutFor(h, layout);
+    const bool greyAlpha = layout == LPsdLayout::Native && h.Mode == 1 && l.OutBits == 32;
+    const size_t plane = size_t(w) * size_t(hh);
+    const bool raw = h.Compression == 0;
+    if (raw ? plane * size_t(channels) > in.Remaining()
+            : size_t(channels) * size_t(hh) * 2 + plane * size_t(channels) / 64 > in.Remaining())
+        return LErrorDamaged;
+    int r = CreateDecoded(bitmap, w, hh, l.OutBits);
+    if (r != LSuccess)
+        return r;
+    if (l.OutBits == 8 && h.Mode == 2 && modeLength >= 768) {
+        const uchar *p = data + modeStart;
+        for (int i = 0; i < 256; ++i)
+            bitmap.Palette[i] = qRgb(p[i], p[256 + i], p[512 + i]);
+    }
+    const int usable = std::min(channels, l.Stored);
+    if (raw) {
+        const uchar *base = in.Data + in.Pos;
+        LParallelRows(hh, plane * size_t(usable), [&](int y0, int y1) {
+            const uchar *planes[4];
+            for (int y = y0; y < y1; ++y) {
+                for (int c = 0; c < usable; ++c)
+                    planes[c] = base + plane * size_t(c) + size_t(y) * size_t(w);
+                InterleaveRow(l, greyAlpha, planes, usable, bitmap.Row(y), w);
+            }
+        });
+        return LSuccess;
+    }
+    // PackBits: the row byte counts locate every row, so rows decode in parallel; when the
+    // counts disagree with the data, the rows are decoded one after the other instead.
+    const size_t rows = size_t(channels) * size_t(hh);
+    std::vector<size_t> starts(rows + 1);
+    TByteReader counts(in.Data + in.Pos, rows * 2);
+    in.Skip(rows * 2);
+    const size_t dataStart = in.Pos;
+    size_t offset = dataStart;
+    for (size_t i = 0; i < rows; ++i) {
+        starts[i] = offset;
+        offset += counts.U16BE();
+    }
+    starts[rows] = offset;
+    bool parallelOk = offset <= size;
+    if (parallelOk) {
+        std::atomic<bool> mismatch{false};
+        LParallelRows(hh, plane * size_t(usable), [&](int y0, int y1) {
+            std::vector<uchar> buffers(size_t(w) * size_t(usable));
+            const uchar *planes[4];
+            for (int y = y0; y < y1 && !mismatch.load(std::memory_order_relaxed); ++y) {
+                for (int c = 0; c < usable; ++c) {
+                    const size_t row = size_t(c) * size_t(hh) + size_t(y);
+                    TByteReader rowIn(data, starts[row + 1]);
+                    rowIn.Pos = starts[row];
+                    uchar *out = buffers.data() + size_t(c) * size_t(w);
+                    if (!UnpackBits(rowIn, out, size_t(w)) || rowIn.Pos != starts[row + 1]) {
+                        mismatch = true;
+                        return;
+                    }
+                    planes[c] = out;
+                }
+                InterleaveRow(l, greyAlpha, planes, usable, bitmap.Row(y), w);
+            }
+        });
+        parallelOk = !mismatch;
+    }
+    if (parallelOk)
+        return LSuccess;
+    in.Seek(dataStart);
+    std::vector<uchar> row(static_cast<size_t>(w));
+    std::memset(bitmap.Bits(), 0, bitmap.DataSize());
+    for (int c = 0; c < channels; ++c)
+        for (int y = 0; y < hh; ++y) {
+            if (!UnpackBits(in, row.data(), size_t(w))) {
+                LFreeBitmap(bitmap);
+                return LErrorDamaged;
+            }
+            ScatterRow(l, greyAlpha, c, row.data(), bitmap.Row(y), w);
+        }
+    return LSuccess;
+}
+
+int DecodePsd(const uchar *data, size_t size, LBitmap &bitmap)
+{
+    return LDecodePsd(data, size, bitmap, LPsdLayout::Native);
+}
+
+int EncodePsd(const LBitmap &bitmap, QByteArray &out)
+{
+    const int bits = bitmap.BitsPerPixel;
+    if (bits != 8 && bits != 24 && bits != 32)
+        return LErrorUnsupported;
+    const bool grey = bits == 8 && bitmap.Palette == LDefaultPalette(8);
+    const int channels = bits == 32 ? 4 : bits == 24 ? 3 : 1;
+    const int w = bitmap.Width, h = bitmap.Height;
+    out.append("8BPS", 4);
+    PutU16BE(out, 1);
+    out.append(QByteArray(6, 0));
+    PutU16BE(out, channels);
+    PutU32BE(out, uint32_t(h));
+    PutU32BE(out, uint32_t(w));
+    PutU16BE(out, 8);
+    PutU16BE(out, bits == 8 ? (grey ? 1 : 2) : 3);
+    if (bits == 8 && !grey) {
+        PutU32BE(out, 768);
+        for (int part = 0; part < 3; ++part)
+            for (int i = 0; i < 256; ++i) {
+                const QRgb c = bitmap.Palette.value(i);
+                out.append(char(part == 0 ? qRed(c) : part == 1 ? qGreen(c) : qBlue(c)));
+            }
+    } else {
+        PutU32BE(out, 0);
+    }
+    PutU32BE(out, 0);   // image resources
+    PutU32BE(out, 0);   // layers
+    PutU16BE(out, 1);   // PackBits
+    const qsizetype countsAt = out.size();
+    out.append(QByteArray(qsizetype(channels) * h * 2, 0));
+    static const int offsets[4] = {2, 1, 0, 3};
+    std::vector<uchar> row(static_cast<size_t>(w));
+    int index = 0;
+    for (int c = 0; c < channels; ++c)
+        for (int y = 0; y < h; ++y, ++index) {
+            const uchar *in = bitmap.Row(y);
+            if (channels == 1) {
+                std::memcpy(row.data(), in, size_t(w));
+            } else {
+                const int n = bits / 8;
+                for (int x = 0; x < w; ++x)
+                    row[size_t(x)] = in[x * n + offsets[c]];
+            }
+            const qsizetype before = out.size();
+            PackBits(row.data(), row.size(), out);
+            const qsizetype length = out.size() - before;
+            if (length > 0xFFFF)
+                return LErrorUnsupported;
+            out[countsAt + 2 * index] = char(length >> 8);
+            out[countsAt + 2 * index + 1] = char(length & 255);
+        }
+    return LSuccess;
+}

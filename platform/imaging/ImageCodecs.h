@@ -1,0 +1,54 @@
+#pragma once
+// Reading and writing bitmaps by the format codes of the program's format tables.
+#include "platform/imaging/LBitmap.h"
+
+#include <QByteArray>
+#include <QString>
+
+enum LFileFormat : int {
+    LFormatUnknown = 0,
+    LFormatPcx = 1,
+    LFormatGif = 2,
+    LFormatTif = 3,
+    LFormatTga = 4,
+    LFormatCmp = 5,
+    LFormatBmp = 6,
+    LFormatJpeg = 10,
+    LFormatWmf = 15,
+    LFormatMac = 51,
+    LFormatMsp = 53,
+    LFormatPict = 56,
+    LFormatEmf = 64,
+    LFormatPng = 75,
+    LFormatPsd = 76,
+    LFormatIco = 91,
+    LFormatCur = 92,
+    LFormatXpm = 109,
+    LFormatEmfAlt = 116,
+};
+
+// Loads a picture file. The format is recognised by its contents; files without a signature
+// (TGA, MacPaint, raster PICT) by the extension. bitsPerPixel 0 keeps the depth the file
+// decodes to, any other valid depth converts to it.
+int LLoadBitmap(const QString &path, LBitmap &bitmap, int bitsPerPixel);
+int LLoadBitmapMemory(const uchar *data, size_t size, LBitmap &bitmap, int bitsPerPixel,
+                      int formatHint = LFormatUnknown);
+
+// Saves in the given format. A depth the format cannot store becomes the nearest one it can
+// (the next larger, else its largest); 0 keeps the bitmap's depth on the same rule. quality is
+// the format's quality factor: JPEG 2 (best) .. 255 (smallest), PNG 0..9 (zlib level).
+// The file is written to a temporary name and renamed when complete.
+int LSaveBitmap(const QString &path, const LBitmap &bitmap, int format, int bitsPerPixel, int quality);
+int LSaveBitmapMemory(QByteArray &out, const LBitmap &bitmap, int format, int bitsPerPixel, int quality);
+
+// JPEG with a libjpeg quality 1..100 given directly (the picture classes' own quality scale).
+int LSaveJpegMemory(QByteArray &out, const LBitmap &bitmap, int libjpegQuality);
+
+// The format a file's first bytes show, LFormatUnknown when none.
+int LDetectFormat(const uchar *data, size_t size);
+// The format an extension names in the codec set (lower case, no dot), LFormatUnknown otherwise.
+int LFormatOfExtension(const QString &extension);
+// Depth the writer of a format uses for a requested depth; 0 when the format cannot be written.
+int LWritableDepth(int format, int bitsPerPixel);
+// libjpeg quality for an imaging-library JPEG factor: Round(100 - (q - 2) * 99 / 253).
+int LJpegQualityOfFactor(int factor);

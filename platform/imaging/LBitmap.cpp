@@ -1,0 +1,255 @@
+#include "platform/imaging/LBitmap.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+void LBitmap::TFreeBuffer::operator()(uchar *p) const { std::free(p); }
+
+int LBytesPerLine(int width, int bitsPerPixel)
+{
+    return int(((int64_t(width) * bitsPerPixel + 31) / 32) * 4);
+}
+
+bool LIsValidDepth(int bitsPerPixel)
+{
+    switch (bitsPerPixel) {
+    case 1: case 4: case 8: case 16: case 24: case 32: return true;
+    default: return false;
+    }
+}
+
+bool LSizeAcceptable(int64_t width, int64_t height)
+{
+    return width > 0 && height > 0 && width <= LMaxDimension && height <= LMaxDimension
+        && width * height <= LMaxPixels;
+}
+
+int LInitBitmap(LBitmap &bitmap, int width, int height, int bitsPerPixel)
+{
+    LFreeBitmap(bitmap);
+    if (width == 0 && height == 0 && bitsPerPixel == 0)
+        return LSuccess;
+    if (width < 0 || height < 0 || !LIsValidDepth(bitsPerPixel))
+        return LErrorInvalidArgument;
+    if ((width || height) && !LSizeAcceptable(width, height))
+        return LErrorTooLarge;
+    bitmap.Width = width;
+    bitmap.Height = height;
+    bitmap.BitsPerPixel = bitsPerPixel;
+    bitmap.BytesPerLine = LBytesPerLine(width, bitsPerPixel);
+    if (bitsPerPixel <= 8)
+        bitmap.Palette = LDefaultPalette(bitsPerPixel);
+    return LSuccess;
+}
+
+int LAllocateBitmap(LBitmap &bitmap)
+{
+    bitmap.Buffer.reset();
+    if (!LSizeAcceptable(bitmap.Width, bitmap.Height) || !LIsValidDepth(bitmap.BitsPerPixel))
+        return LErrorInvalidArgument;
+    bitmap.BytesPerLine = LBytesPerLine(bitmap.Width, bitmap.BitsPerPixel);
+    const size_t size = (bitmap.DataSize() + 63) & ~size_t(63);
+    auto *p = static_cast<uchar *>(std::aligned_alloc(64, size));
+    if (!p)
+        return LErrorNoMemory;
+    bitmap.Buffer.reset(p);
+    bitmap.ViewPerspective = LTopLeft;
+    if (bitmap.BitsPerPixel <= 8 && bitmap.Palette.size() != (1 << bitmap.BitsPerPixel))
+        bitmap.Palette = LDefaultPalette(bitmap.BitsPerPixel);
+    return LSuccess;
+}
+
+int LCreateBitmap(LBitmap &bitmap, int width, int height, int bitsPerPixel)
+{
+    int r = LInitBitmap(bitmap, width, height, bitsPerPixel);
+    if (r != LSuccess)
+        return r;
+    r = LAllocateBitmap(bitmap);
+    if (r != LSuccess) {
+        LFreeBitmap(bitmap);
+        return r;
+    }
+    std::memset(bitmap.Bits(), 0, bitmap.DataSize());
+    return LSuccess;
+}
+
+void LFreeBitmap(LBitmap &bitmap)
+{
+    bitmap.Buffer.reset();
+    bitmap.Width = bitmap.Height = bitmap.BitsPerPixel = bitmap.BytesPerLine = 0;
+    bitmap.ViewPerspective = LTopLeft;
+    bitmap.Palette.clear();
+}
+
+int LCopyBitmap(LBitmap &destination, const LBitmap &source)
+{
+    if (&destination == &source)
+        return LSuccess;
+    if (!source.IsAllocated()) {
+        LFreeBitmap(destination);
+        return LErrorNoBitmap;
+    }
+    LBitmap copy;
+    int r = LInitBitmap(copy, source.Width, source.Height, source.BitsPerPixel);
+    if (r == LSuccess)
+        r = LAllocateBitmap(copy);
+    if (r != LSuccess)
+        return r;
+    copy.Palette = source.Palette;
+    std::memcpy(copy.Bits(), source.Bits(), source.DataSize());
+    destination = std::move(copy);
+    return LSuccess;
+}
+
+static bool RowRange(const LBitmap &bitmap, int y, int x, size_t &bytes, size_t &offset)
+{
+    if (!bitmap.IsAllocated() || y < 0 || y >= bitmap.Height || x < 0)
+        return false;
+    offset = size_t(int64_t(x) * bitmap.BitsPerPixel / 8);
+    if (offset >= size_t(bitmap.BytesPerLine))
+        return false;
+    bytes = std::min(bytes, size_t(bitmap.BytesPerLine) - offset);
+    return true;
+}
+
+int LGetBitmapRow(const LBitmap &bitmap, uchar *buffer, int y, size_t bytes)
+{
+    return LGetBitmapRowCol(bitmap, buffer, y, 0, bytes);
+}
+
+int LPutBitmapRow(LBitmap &bitmap, const uchar *buffer, int y, size_t bytes)
+{
+    return LPutBitmapRowCol(bitmap, buffer, y, 0, bytes);
+}
+
+int LGetBitmapRowCol(const LBitmap &bitmap, uchar *buffer, int y, int x, size_t bytes)
+{
+    size_t offset = 0;
+    if (!buffer || !RowRange(bitmap, y, x, bytes, offset))
+        return LErrorInvalidArgument;
+    std::memcpy(buffer, bitmap.Row(y) + offset, bytes);
+    return LSuccess;
+}
+
+int LPutBitmapRowCol(LBitmap &bitmap, const uchar *buffer, int y, int x, size_t bytes)
+{
+    size_t offset = 0;
+    if (!buffer || !RowRange(bitmap, y, x, bytes, offset))
+        return LErrorInvalidArgument;
+    std::memcpy(bitmap.Row(y) + offset, buffer, bytes);
+    return LSuccess;
+}
+
+QRgb LPixelColor(const LBitmap &bitmap, int x, int y)
+{
+    if (!bitmap.IsAllocated() || x < 0 || y < 0 || x >= bitmap.Width || y >= bitmap.Height)
+        return 0;
+    const uchar *row = bitmap.Row(y);
+    auto fromPalette = [&](int index) {
+        return index < bitmap.Palette.size() ? (bitmap.Palette[index] | 0xFF000000u) : 0xFF000000u;
+    };
+    switch (bitmap.BitsPerPixel) {
+    case 1: return fromPalette((row[x >> 3] >> (7 - (x & 7))) & 1);
+    case 4: return fromPalette((x & 1) ? row[x >> 1] & 15 : row[x >> 1] >> 4);
+    case 8: return fromPalette(row[x]);
+    case 16: {
+        const int v = row[2 * x] | row[2 * x + 1] << 8;
+        const int r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+        return qRgb(r << 3 | r >> 2, g << 3 | g >> 2, b << 3 | b >> 2);
+    }
+    case 24: return qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    case 32: return qRgba(row[4 * x + 2], row[4 * x + 1], row[4 * x], row[4 * x + 3]);
+    default: return 0;
+    }
+}
+
+QList<QRgb> LDefaultPalette(int bitsPerPixel)
+{
+    QList<QRgb> palette;
+    switch (bitsPerPixel) {
+    case 1:
+        palette = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
+        break;
+    case 4:
+        palette = {qRgb(0, 0, 0), qRgb(128, 0, 0), qRgb(0, 128, 0), qRgb(128, 128, 0),
+                   qRgb(0, 0, 128), qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+                   qRgb(128, 128, 128), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(255, 255, 0),
+                   qRgb(0, 0, 255), qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
+        break;
+    case 8:
+        palette.reserve(256);
+        for (int i = 0; i < 256; ++i)
+            palette.append(qRgb(i, i, i));
+        break;
+    default:
+        break;
+    }
+    return palette;
+}
+
+static QImage::Format WrapFormat(int bitsPerPixel)
+{
+    switch (bitsPerPixel) {
+    case 1: return QImage::Format_Mono;
+    case 8: return QImage::Format_Indexed8;
+    case 16: return QImage::Format_RGB555;
+    case 24: return QImage::Format_BGR888;
+    case 32: return QImage::Format_ARGB32;
+    default: return QImage::Format_Invalid;
+    }
+}
+
+QImage LBitmap::WrapImage()
+{
+    const QImage::Format format = WrapFormat(BitsPerPixel);
+    if (!IsAllocated() || format == QImage::Format_Invalid)
+        return {};
+    QImage image(Bits(), Width, Height, BytesPerLine, format);
+    if (BitsPerPixel <= 8)
+        image.setColorTable(Palette);
+    return image;
+}
+
+QImage LBitmap::WrapImage() const
+{
+    const QImage::Format format = WrapFormat(BitsPerPixel);
+    if (!IsAllocated() || format == QImage::Format_Invalid)
+        return {};
+    QImage image(Bits(), Width, Height, BytesPerLine, format);
+    if (BitsPerPixel <= 8)
+        image.setColorTable(Palette);
+    return image;
+}
+
+QImage LToImage(const LBitmap &bitmap)
+{
+    if (!bitmap.IsAllocated())
+        return {};
+    if (bitmap.BitsPerPixel == 32)
+        return bitmap.WrapImage().copy();
+    QImage image(bitmap.Width, bitmap.Height, QImage::Format_RGB32);
+    for (int y = 0; y < bitmap.Height; ++y) {
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < bitmap.Width; ++x)
+            out[x] = LPixelColor(bitmap, x, y);
+    }
+    return image;
+}
+
+int LFromImage(LBitmap &bitmap, const QImage &image)
+{
+    if (image.isNull())
+        return LErrorInvalidArgument;
+    const bool alpha = image.hasAlphaChannel();
+    const QImage source = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_BGR888);
+    LBitmap result;
+    int r = LCreateBitmap(result, source.width(), source.height(), alpha ? 32 : 24);
+    if (r != LSuccess)
+        return r;
+    const size_t bytes = size_t(source.width()) * (alpha ? 4 : 3);
+    for (int y = 0; y < source.height(); ++y)
+        std::memcpy(result.Row(y), source.constScanLine(y), bytes);
+    bitmap = std::move(result);
+    return LSuccess;
+}
