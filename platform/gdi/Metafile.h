@@ -247,6 +247,7 @@ public:
 private:
     friend class TWmfConverter;
     bool LoadEmf(const QByteArray &bytes, QString *error);
+    bool LoadWmf(const QByteArray &bytes, QString *error); // WmfReader.cpp
     TEmfHeader FHeader;
     std::vector<TEmfRecord> FRecords;
     TEmfPalette FPalette;

@@ -18,12 +18,15 @@ inline void BlendMemEx(TColor32 F, TColor32 &B, TColor32 M) { B = BlendRegEx(F, 
 // The effective coverage a of the formula above.
 inline int MasterAlpha(TColor32 F, TColor32 M) { return Div255(AlphaComponent(F) * int(M & 0xFF)); }
 
-// Inline kernel shared by the stretch routines' inner loops.
+// Inline kernel shared by the stretch routines' inner loops. Red and blue travel together in
+// one 32-bit value, green alone; each 16-bit lane is divided by 255 with the same rounding as
+// Div255, so the result equals the per-channel formula exactly.
 inline TColor32 BlendRegExInline(TColor32 F, TColor32 B, int A)
 {
-    const int InvA = 255 - A;
-    const int R = Div255(RedComponent(F) * A + RedComponent(B) * InvA);
-    const int G = Div255(GreenComponent(F) * A + GreenComponent(B) * InvA);
-    const int Bl = Div255(BlueComponent(F) * A + BlueComponent(B) * InvA);
-    return 0xFF000000u | (TColor32(R) << 16) | (TColor32(G) << 8) | TColor32(Bl);
+    const quint32 InvA = quint32(255 - A);
+    quint32 RB = (F & 0x00FF00FFu) * quint32(A) + (B & 0x00FF00FFu) * InvA + 0x00800080u;
+    RB = ((RB + ((RB >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    quint32 G = ((F >> 8) & 0xFFu) * quint32(A) + ((B >> 8) & 0xFFu) * InvA + 0x80u;
+    G = ((G + (G >> 8)) >> 8) & 0xFFu;
+    return 0xFF000000u | RB | (G << 8);
 }

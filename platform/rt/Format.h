@@ -29,6 +29,7 @@ public:
     TFormatArg(short v) : FValue(qint64(v)) {}
     TFormatArg(unsigned short v) : FValue(qint64(v)) {}
     TFormatArg(unsigned char v) : FValue(qint64(v)) {}
+    TFormatArg(signed char v) : FValue(qint64(v)) {}
     TFormatArg(bool v) : FValue(qint64(v ? 1 : 0)) {}
     TFormatArg(double v) : FValue(v) {}
     TFormatArg(float v) : FValue(double(v)) {}

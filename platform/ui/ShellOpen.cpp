@@ -38,7 +38,7 @@ QUrl ShellOpenTarget(const QString &target)
     if (t.isEmpty())
         return QUrl();
     if (IsWebOrMail(t)) {
-        const QUrl url(t, QUrl::StrictMode);
+        const QUrl url(t, QUrl::TolerantMode);
         const QString scheme = url.scheme().toLower();
         if (!url.isValid() || (scheme != u"mailto" && url.host().isEmpty()))
             return QUrl();

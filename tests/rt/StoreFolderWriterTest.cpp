@@ -235,3 +235,19 @@ TEST(DialogService, ButtonSetsAndDefaults)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SafeFileWriter, KeepsTheModeOfTheFileItReplaces)
+{
+    TTempFolder dir;
+    dir.Write("private.ini", "old");
+    ASSERT_TRUE(QFile::setPermissions(dir.File("private.ini"), QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(TSafeFileWriter::WriteWhole(dir.File("private.ini"), "new"));
+    EXPECT_EQ(dir.Read("private.ini"), "new");
+    const QFile::Permissions mode = QFile::permissions(dir.File("private.ini"));
+    EXPECT_TRUE(mode & QFile::ReadOwner);
+    EXPECT_FALSE(mode & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+}
+
+} // namespace

@@ -1,0 +1,18 @@
+#pragma once
+// Device-independent bitmaps as metafiles carry them: a BITMAPINFO block and a pixel block.
+#include <QByteArray>
+#include <QImage>
+#include <QVector>
+#include <cstdint>
+
+// Decodes bit counts 1, 4, 8, 16, 24 and 32 (plain, bit fields, RLE4, RLE8) and embedded PNG
+// or JPEG. Sizes are checked against the blocks and the pixel limit before anything is
+// allocated; a malformed bitmap gives a null image. The result is top-down.
+QImage DecodeDib(const QByteArray &info, const QByteArray &bits);
+
+// A 32-bit top-down BITMAPINFOHEADER (negative height) and its pixels, for writing.
+struct TEncodedDib {
+    QByteArray Info;
+    QByteArray Bits;
+};
+TEncodedDib EncodeDib32(const QImage &image);
