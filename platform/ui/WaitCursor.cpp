@@ -5,6 +5,11 @@
 
 TWaitCursor::TWaitCursor()
 {
+    // Tools and tests without a GUI application have no cursor to change.
+    if (!qGuiApp) {
+        FActive = false;
+        return;
+    }
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
 }
 

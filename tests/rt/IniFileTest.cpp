@@ -240,3 +240,42 @@ TEST(IniFile, BatchedWritesAndFailedUpdate)
 }
 
 } // namespace
+
+namespace {
+
+// Random files of ini-like lines: adding a key and deleting it again must give back the very
+// bytes of the file, whatever else it holds.
+TEST(IniFile, AddingAndDeletingAKeyRestoresTheFileExactly)
+{
+    const char *pieces[] = {"[", "]", "=", ";", " ", "\t", "\r", "a", "B", "key", "Sec", "#", "\\", "x=y", "\xD0\x96"};
+    quint32 seed = 12345;
+    auto next = [&seed](quint32 n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    TTempFolder dir;
+    for (int round = 0; round < 200; ++round) {
+        QByteArray bytes;
+        const quint32 lines = next(12);
+        for (quint32 l = 0; l < lines; ++l) {
+            const quint32 n = next(6);
+            for (quint32 k = 0; k < n; ++k)
+                bytes += pieces[next(std::size(pieces))];
+            bytes += next(2) ? "\r\n" : "\n";
+        }
+        dir.Write("r.ini", bytes);
+        TIniFile ini(dir.File("r.ini"));
+        QStringList sections;
+        ini.ReadSections(sections);
+        const QString section = sections.isEmpty() ? QStringLiteral("Sec") : sections[int(next(sections.size()))];
+        const bool hadSection = ini.SectionExists(section);
+        ini.WriteString(section, "zzAdded", "1");
+        ASSERT_EQ(ini.ReadString(section, "zzAdded"), "1") << bytes.toStdString();
+        ini.DeleteKey(section, "zzAdded");
+        if (!hadSection)
+            ini.EraseSection(section);
+        ASSERT_EQ(dir.Read("r.ini"), bytes) << "round " << round;
+    }
+}
+
+} // namespace
