@@ -1,0 +1,976 @@
+#include "editor/FormFormEditor.h"
+
+#include "editor/ProgramStart.h"
+#include "exchange/InetCommands.h"
+#include "foundation/IniApp.h"
+#include "foundation/TessaroGlobal.h"
+#include "foundation/TextLists.h"
+#include "platform/rt/DialogService.h"
+#include "platform/rt/IniFile.h"
+#include "platform/rt/Numbers.h"
+#include "platform/rt/Paths.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+int GFormFormEditorBase = -1;
+
+const TLangTableRow FormFormEditorTexts[] = {
+#include "editor/FormFormEditorTexts.inc"
+};
+static_assert(std::size(FormFormEditorTexts) == 131);
+
+QString Text(int row)
+{
+    return GFormFormEditorBase >= 0 ? LangGetString(GFormFormEditorBase + row)
+                                    : QString::fromUtf8(FormFormEditorTexts[row].Default);
+}
+
+// A menu entry: its menu, name, caption row of the formformeditor table (-1 none),
+// shortcut; a name starting with '-' is a separator.
+struct TMenuEntry {
+    const char *Menu;
+    const char *Name;
+    int Row;
+    const char *Shortcut = nullptr;
+};
+
+// The menu bar's menus with the caption row of each.
+struct TMenuBarEntry {
+    const char *Name;
+    const char *Popup;
+    int Row;
+};
+
+const TMenuBarEntry MenuBarEntries[] = {
+    {"FileMI", "PopupMenuFile", 0},         {"EditMI", "PopupMenuEdit", 14},
+    {"ViewMI", "PopupMenuView", 23},        {"OptionsMI", "PopupMenuOptions", 39},
+    {"WindowMI", "PopupMenuWindow", 41},    {"DBEditorMI", "PopupMenuDB", 44},
+    {"InternetMI", "PopupMenuInternet", 50}, {"HelpMI", "PopupMenuHelp", 56},
+};
+
+const TMenuEntry MenuEntries[] = {
+    {"PopupMenuFile", "PlacingFrameMI", 1},
+    {"PopupMenuFile", "EditFrameButton", 2},
+    {"PopupMenuFile", "-LineMI", -1},
+    {"PopupMenuFile", "GalleryMI", 3},
+    {"PopupMenuFile", "NewFormMI", 4},
+    {"PopupMenuFile", "OpenFormMI", 5},
+    {"PopupMenuFile", "OpenArchiveMI", 6},
+    {"PopupMenuFile", "SaveFormMI", 8},
+    {"PopupMenuFile", "SaveAsTemplateMI", 9},
+    {"PopupMenuFile", "SaveAsArchiveMI", 10},
+    {"PopupMenuFile", "ImportFrameMI", 11},
+    {"PopupMenuFile", "-PrintSeparMI", -1},
+    {"PopupMenuFile", "SendToPrintMI", 12},
+    {"PopupMenuFile", "PrintSetupMI", 94},
+    {"PopupMenuFile", "SplitPaperMI", 124},
+    {"PopupMenuFile", "FormParametersMI", 7},
+    {"PopupMenuFile", "-N11", -1},
+    {"PopupMenuFile", "ExitMI", 13},
+    {"PopupMenuEdit", "UndoMI", 15, "Ctrl+Z"},
+    {"PopupMenuEdit", "DeleteMI", 16},
+    {"PopupMenuEdit", "CopyMI", 17, "Ctrl+C"},
+    {"PopupMenuEdit", "PasteMI", 18, "Ctrl+V"},
+    {"PopupMenuEdit", "MergeObjectsMI", -1, "Ctrl+M"},
+    {"PopupMenuEdit", "-N4", -1},
+    {"PopupMenuEdit", "InsertTextMI", 19},
+    {"PopupMenuEdit", "InsertImageMI", 20},
+    {"PopupMenuEdit", "ImageEdMI", 21},
+    {"PopupMenuEdit", "BackCardorCalendarMI", -1},
+    {"PopupMenuEdit", "FixContourMI", 22},
+    {"PopupMenuView", "ZoomInMI", 24, "Ctrl++"},
+    {"PopupMenuView", "ZoomOutMI", 25, "Ctrl+-"},
+    {"PopupMenuView", "FitOnScreenMI", 26, "Ctrl+0"},
+    {"PopupMenuView", "-N2", -1},
+    {"PopupMenuView", "RulersMI", 29},
+    {"PopupMenuView", "UnitofmeasureMI", 30},
+    {"UnitofmeasureMI", "InMillimetersMI", 31},
+    {"UnitofmeasureMI", "InpixelsMI", 32},
+    {"UnitofmeasureMI", "InInchesMI", 33},
+    {"PopupMenuView", "ShowGridMI", 34},
+    {"PopupMenuView", "MaskMI", 36},
+    {"PopupMenuView", "-N1", -1},
+    {"PopupMenuView", "ShowFramePropertiesMI", 37},
+    {"PopupMenuView", "ShowFramesListMI", 38},
+    {"PopupMenuView", "QuickInfoMI", -1},
+    {"PopupMenuWindow", "VerSplitMI", 42},
+    {"PopupMenuWindow", "HorSplitMI", 43},
+    {"PopupMenuDB", "SelectRecordMI", 45},
+    {"PopupMenuDB", "-N9", -1},
+    {"PopupMenuDB", "NewDBMI", 46},
+    {"PopupMenuDB", "OpenDBMI", 47},
+    {"PopupMenuDB", "ImportfromExceltableMI", 48},
+    {"PopupMenuDB", "DBDirectoryMI", 49},
+    {"PopupMenuInternet", "HomesiteMI", 51},
+    {"PopupMenuInternet", "SiteDownloadMI", 119},
+    {"PopupMenuInternet", "SiteFaqMI", 120},
+    {"PopupMenuInternet", "-N3", -1},
+    {"PopupMenuInternet", "SendEmailMI", 52},
+    {"PopupMenuInternet", "DownLoadMI", 53},
+    {"PopupMenuInternet", "UploadMI", 54},
+    {"PopupMenuInternet", "PublishMI", 55},
+    {"PopupMenuHelp", "MenuDescription", 57},
+    {"PopupMenuHelp", "HelpTessaroMI", 58},
+    {"PopupMenuHelp", "-MenuItem13", -1},
+    {"PopupMenuHelp", "AboutMI", 59},
+    {"MenuAttributes", "PopupProperties", 60},
+    {"MenuAttributes", "PopupBringtoFront", 61},
+    {"MenuAttributes", "PopupSendtoBack", 62},
+    {"MenuAttributes", "Popuponotherside", 63},
+    {"MenuAttributes", "EditImageMI", 21},
+    {"MenuAttributes", "CalendarMI", 64},
+    {"MenuAttributes", "-MenuItem19", -1},
+    {"MenuAttributes", "DeleteObjectMI", 16, "Del"},
+    {"MenuAttributes", "CopyObjectMI", 17, "Ctrl+C"},
+    {"MenuAttributes", "PasteObjectMI", 18, "Ctrl+V"},
+    {"MenuPlacing", "RotateMi", 65},
+    {"MenuPlacing", "MakeCopyMI", 66},
+    {"MenuPlacing", "toFrontMI", 61},
+    {"MenuPlacing", "toBack", 62},
+    {"MenuPlacing", "DeleteFrameMI", 16, "Del"},
+    {"MenuPlacing", "CopyFrameMI", 17, "Ctrl+C"},
+    {"MenuPlacing", "PasteFrameMI", 18, "Ctrl+V"},
+    {"MenuPlacing", "EditFrameMI", 2},
+};
+
+// A tool-bar button: name, caption row, hint row (-1 none).
+struct TButtonEntry {
+    const char *Name;
+    int CaptionRow;
+    int HintRow;
+};
+
+const TButtonEntry BigButtons[] = {
+    {"SBGallery", 101, -1},     {"sbNewDesign", 102, -1},   {"SBOpen", 103, -1},
+    {"SBImportFrame", 104, -1}, {"SBSave", 105, -1},        {"SBFormParameter", 106, -1},
+    {"ImageEditBut", 113, 84},  {"CalendarButton", 116, 88}, {"BackCardButton", 122, 123},
+    {"sbPrint", 108, -1},       {"sbSplitPrint", -1, -1},   {"PrintableButton", 109, 96},
+    {"SBDescription", 110, -1}, {"SBFramePreview", 114, -1}, {"sbHelp", 111, -1},
+    {"SBExit", 112, -1},        {"sbMoregames", 126, 125},  {"sbTellFriends", 128, 127},
+    {"sbSubscribe", 130, 129},
+};
+
+const TButtonEntry EditButtons[] = {
+    {"ArrowButton", -1, 71},       {"SBLine", -1, 68},          {"SBRectangle", -1, 67},
+    {"SBEllipse", -1, 69},         {"SBRoundRect", -1, 72},     {"SBCurve", -1, 70},
+    {"sbPolygon", -1, 100},        {"InsertTextButton", -1, 86}, {"InsertImageButton", -1, 87},
+    {"PropertyButton", -1, 85},    {"-", -1, -1},               {"UndoButton", -1, 73},
+    {"ResetOperButton", -1, 74},   {"ResetUndoButton", -1, 75}, {"=PanelScale1", -1, -1},
+    {"SBZoomIN", -1, 76},          {"SBZoomOut", -1, 77},       {"SBshowList", -1, 78},
+    {"-", -1, -1},
+};
+
+const TButtonEntry PlacingButtons[] = {
+    {"=PanelLeftIndent", -1, -1}, {"SBMakeCopy", -1, 95}, {"DBButton", -1, 89}, {"-", -1, -1},
+    {"=CheckshowContour", -1, -1}, {"-", -1, -1},         {"=PanelScale2", -1, -1},
+    {"SBZoomIN1", -1, 76},        {"SBZoomOut1", -1, 77}, {"SBFitOnScreen", -1, 91},
+    {"SBshowList2", -1, 92},      {"-", -1, -1},
+};
+
+// Menu entries whose caption a big button takes as its hint.
+const std::pair<const char *, const char *> DerivedHints[] = {
+    {"SBGallery", "GalleryMI"},     {"sbNewDesign", "NewFormMI"}, {"SBOpen", "OpenFormMI"},
+    {"SBImportFrame", "ImportFrameMI"}, {"SBSave", "SaveFormMI"}, {"SBFormParameter", "FormParametersMI"},
+    {"sbPrint", "SendToPrintMI"},   {"SBDescription", "MenuDescription"},
+};
+
+QColor ColorFromSkin(const QString &value, bool &ok)
+{
+    // Colours are stored as the platform wrote them: red in the low byte.
+    const int v = StrToIntDef(value.trimmed(), -1);
+    ok = v >= 0 && v <= 0xFFFFFF;
+    return ok ? QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF) : QColor();
+}
+
+QString CssColor(const QColor &c) { return c.name(QColor::HexRgb); }
+
+} // namespace
+
+void RegisterFormFormEditorTexts()
+{
+    GFormFormEditorBase =
+        LangRegister(FormFormEditorTexts, std::size(FormFormEditorTexts), QStringLiteral("formformeditor"));
+}
+
+int FormFormEditorTextBase() { return GFormFormEditorBase; }
+
+TDisplayUnit DisplayUnitFromOption(int unitOption)
+{
+    switch (unitOption) {
+    case 2: return duPixels;
+    case 3: return duInches;
+    default: return duMillimeters;
+    }
+}
+
+std::vector<QPixmap> LoadImageStrip(const QString &path)
+{
+    std::vector<QPixmap> cells;
+    if (!path.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive))
+        return cells;
+    const QString found = FindFileCaseInsensitive(path);
+    QImage strip;
+    if (found.isEmpty() || !strip.load(found, "BMP") || strip.height() <= 0)
+        return cells;
+    strip = strip.convertToFormat(QImage::Format_RGB888);
+    // The strip's own transparent colour is its bottom-left pixel.
+    const QRgb key = strip.pixel(0, strip.height() - 1);
+    const int side = strip.height();
+    for (int x = 0; x + side <= strip.width(); x += side) {
+        QImage cell = strip.copy(x, 0, side, side).convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < side; ++y) {
+            auto *row = reinterpret_cast<QRgb *>(cell.scanLine(y));
+            for (int i = 0; i < side; ++i) {
+                if ((row[i] & 0xFFFFFF) == (key & 0xFFFFFF))
+                    row[i] = 0;
+            }
+        }
+        cells.push_back(QPixmap::fromImage(cell));
+    }
+    return cells;
+}
+
+// --- Creation -----------------------------------------------------------------------------
+
+TFormFormEditor::TFormFormEditor(const QString &programFolder, QWidget *parent)
+    : QMainWindow(parent), FProgramFolder(programFolder)
+{
+    setObjectName(QStringLiteral("FormFormEditor"));
+    resize(1000, 720);
+    BuildMenus();
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    setCentralWidget(central);
+    BuildButtonBar();
+    BuildEditToolBar();
+    BuildPlacingToolBar();
+    column->addWidget(PanelToolBarButtons);
+    column->addWidget(toolpanelEdit);
+    column->addWidget(toolpanelPlacing);
+    ClientArea = new QWidget(central);
+    ClientArea->setObjectName(QStringLiteral("ClientArea"));
+    column->addWidget(ClientArea, 1);
+    BuildStatusPanel();
+    column->addWidget(StatusPanel);
+    ConnectCommands();
+    FormCreate();
+}
+
+TFormFormEditor::~TFormFormEditor() { FormDestroy(); }
+
+void TFormFormEditor::BuildMenus()
+{
+    ToolBarMenu = menuBar();
+    ToolBarMenu->setObjectName(QStringLiteral("ToolBarMenu"));
+    QFont font = ToolBarMenu->font();
+    font.setBold(true);
+    font.setPixelSize(13);
+    ToolBarMenu->setFont(font);
+    for (const TMenuBarEntry &entry : MenuBarEntries) {
+        QMenu *popup = ToolBarMenu->addMenu(Text(entry.Row));
+        popup->setObjectName(QLatin1String(entry.Popup));
+        popup->menuAction()->setObjectName(QLatin1String(entry.Name));
+    }
+    for (const char *name : {"MenuAttributes", "MenuPlacing"}) {
+        auto *popup = new QMenu(this);
+        popup->setObjectName(QLatin1String(name));
+    }
+    for (const TMenuEntry &entry : MenuEntries) {
+        QMenu *popup = findChild<QMenu *>(QLatin1String(entry.Menu));
+        if (!popup) {
+            // A sub-menu hangs at the entry of the same name.
+            if (QAction *holder = Action(QLatin1String(entry.Menu))) {
+                popup = new QMenu(this);
+                popup->setObjectName(QLatin1String(entry.Menu) + QStringLiteral("Menu"));
+                holder->setMenu(popup);
+            }
+        }
+        if (!popup && (popup = findChild<QMenu *>(QLatin1String(entry.Menu) + QStringLiteral("Menu"))) == nullptr)
+            continue;
+        QAction *action = entry.Name[0] == '-' ? popup->addSeparator()
+                                               : popup->addAction(entry.Row >= 0 ? Text(entry.Row) : QString());
+        action->setParent(this);
+        action->setObjectName(QLatin1String(entry.Name[0] == '-' ? entry.Name + 1 : entry.Name));
+        if (entry.Shortcut)
+            action->setShortcut(QKeySequence(QLatin1String(entry.Shortcut)));
+    }
+    for (const char *name : {"InMillimetersMI", "InpixelsMI", "InInchesMI", "VerSplitMI", "HorSplitMI",
+                             "FixContourMI", "QuickInfoMI", "ShowGridMI", "MaskMI"})
+        Action(QLatin1String(name))->setCheckable(true);
+    Action(QStringLiteral("VerSplitMI"))->setChecked(true);
+    Action(QStringLiteral("InMillimetersMI"))->setChecked(true);
+    for (const char *name : {"EditMI", "ViewMI", "WindowMI", "DBEditorMI", "OptionsMI"})
+        Action(QLatin1String(name))->setVisible(false);
+    for (const char *name : {"PasteMI", "PasteObjectMI", "PasteFrameMI", "SaveFormMI", "SaveAsArchiveMI",
+                             "FormParametersMI", "SendEmailMI", "UploadMI", "SelectRecordMI", "ImageEdMI"})
+        Action(QLatin1String(name))->setEnabled(false);
+    Action(QStringLiteral("Popuponotherside"))->setVisible(false);
+    Action(QStringLiteral("CalendarMI"))->setVisible(false);
+}
+
+namespace {
+
+QToolBar *NewBar(QWidget *panel, const char *name)
+{
+    auto *bar = new QToolBar(panel);
+    bar->setObjectName(QLatin1String(name));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    auto *layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar, 1);
+    return bar;
+}
+
+QToolButton *AddButton(QToolBar *bar, QObject *owner, const char *name)
+{
+    QAction *action = bar->addAction(QString());
+    action->setParent(owner);
+    action->setObjectName(QLatin1String(name));
+    auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(action));
+    if (button)
+        button->setObjectName(QLatin1String(name));
+    return button;
+}
+
+QPushButton *AddModeButton(QToolBar *bar, QWidget *&panel, const char *panelName, const char *buttonName)
+{
+    panel = new QWidget(bar);
+    panel->setObjectName(QLatin1String(panelName));
+    panel->setFixedSize(104, 26);
+    auto *button = new QPushButton(panel);
+    button->setObjectName(QLatin1String(buttonName));
+    QFont font = button->font();
+    font.setBold(true);
+    button->setFont(font);
+    button->setGeometry(1, 1, panel->width() - 3, panel->height() - 3);
+    bar->addWidget(panel);
+    return button;
+}
+
+} // namespace
+
+void TFormFormEditor::BuildButtonBar()
+{
+    PanelToolBarButtons = new QWidget(this);
+    PanelToolBarButtons->setObjectName(QStringLiteral("PanelToolBarButtons"));
+    PanelToolBarButtons->setFixedHeight(47);
+    ToolBarButtons = NewBar(PanelToolBarButtons, "ToolBarButtons");
+    ToolBarButtons->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    for (const TButtonEntry &entry : BigButtons) {
+        QToolButton *button = AddButton(ToolBarButtons, this, entry.Name);
+        if (button)
+            button->setMinimumSize(66, 47);
+    }
+    Action(QStringLiteral("PrintableButton"))->setCheckable(true);
+    Action(QStringLiteral("SBFramePreview"))->setVisible(false);
+}
+
+void TFormFormEditor::BuildEditToolBar()
+{
+    toolpanelEdit = new QWidget(this);
+    toolpanelEdit->setObjectName(QStringLiteral("toolpanelEdit"));
+    toolbarEdit = NewBar(toolpanelEdit, "toolbarEdit");
+    for (const TButtonEntry &entry : EditButtons) {
+        if (entry.Name[0] == '-') {
+            toolbarEdit->addSeparator();
+        } else if (entry.Name[0] == '=') {
+            ScaleComboBox = new QComboBox(toolbarEdit);
+            ScaleComboBox->setObjectName(QStringLiteral("ScaleComboBox"));
+            ScaleComboBox->setEditable(true);
+            toolbarEdit->addWidget(ScaleComboBox);
+        } else {
+            AddButton(toolbarEdit, this, entry.Name);
+        }
+    }
+    Action(QStringLiteral("ArrowButton"))->setData(1);  // the tag of the arrow tool
+    PlacingModeButton = AddModeButton(toolbarEdit, PanelSendPlacing, "PanelSendPlacing", "PlacingModeButton");
+}
+
+void TFormFormEditor::BuildPlacingToolBar()
+{
+    toolpanelPlacing = new QWidget(this);
+    toolpanelPlacing->setObjectName(QStringLiteral("toolpanelPlacing"));
+    ToolBarPlacing = NewBar(toolpanelPlacing, "ToolBarPlacing");
+    for (const TButtonEntry &entry : PlacingButtons) {
+        const QLatin1String name(entry.Name + 1);
+        if (entry.Name[0] == '-') {
+            ToolBarPlacing->addSeparator();
+        } else if (name == QLatin1String("CheckshowContour")) {
+            CheckshowContour = new QCheckBox(ToolBarPlacing);
+            CheckshowContour->setObjectName(name);
+            CheckshowContour->setChecked(true);
+            ToolBarPlacing->addWidget(CheckshowContour);
+        } else if (name == QLatin1String("PanelScale2")) {
+            ComboBoxPlacing = new QComboBox(ToolBarPlacing);
+            ComboBoxPlacing->setObjectName(QStringLiteral("ComboBoxPlacing"));
+            ComboBoxPlacing->setEditable(true);
+            ToolBarPlacing->addWidget(ComboBoxPlacing);
+        } else if (entry.Name[0] == '=') {
+            auto *panel = new QLabel(ToolBarPlacing);
+            panel->setObjectName(name);
+            ToolBarPlacing->addWidget(panel);
+        } else {
+            AddButton(ToolBarPlacing, this, entry.Name);
+        }
+    }
+    EditModeButton = AddModeButton(ToolBarPlacing, PanelSendEdit, "PanelSendEdit", "EditModeButton");
+}
+
+void TFormFormEditor::BuildStatusPanel()
+{
+    StatusPanel = new QWidget(this);
+    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    auto *row = new QHBoxLayout(StatusPanel);
+    row->setContentsMargins(4, 2, 4, 2);
+    for (const char *name : {"Labelx", "Labely", "LabelShapeInfo"}) {
+        auto *label = new QLabel(StatusPanel);
+        label->setObjectName(QLatin1String(name));
+        row->addWidget(label);
+    }
+    row->addStretch(1);
+}
+
+void TFormFormEditor::ConnectCommands()
+{
+    auto on = [this](const char *name, auto slot) {
+        if (QAction *action = Action(QLatin1String(name)))
+            connect(action, &QAction::triggered, this, slot);
+    };
+    on("ExitMI", [this] { ExitMIClick(); });
+    on("SBExit", [this] { ExitMIClick(); });
+    on("GalleryMI", [this] { GalleryMIClick(); });
+    on("SBGallery", [this] { GalleryMIClick(); });
+    on("HomesiteMI", [] { InetOpenHomeSite(); });
+    on("SiteDownloadMI", [] { InetOpenSiteDownload(); });
+    on("SiteFaqMI", [] { InetOpenSiteFaq(); });
+    on("SendEmailMI", [] { InetSendEMail(); });
+    on("DownLoadMI", [] { InetShowDownload(); });
+    on("PublishMI", [] { InetShowPublisherMessages(); });
+    on("sbMoregames", [] { InetOpenSiteLink(QStringLiteral("moregames.url")); });
+    on("sbTellFriends", [] { InetOpenSiteLink(QStringLiteral("tellafriend.url")); });
+    on("sbSubscribe", [] { InetOpenSiteLink(QStringLiteral("subscribe.url")); });
+    // The upload entry is never offered, whatever the options say.
+    connect(Menu(QStringLiteral("PopupMenuInternet")), &QMenu::aboutToShow, this,
+            [this] { Action(QStringLiteral("UploadMI"))->setVisible(false); });
+}
+
+QAction *TFormFormEditor::Action(const QString &name) const { return findChild<QAction *>(name); }
+
+QMenu *TFormFormEditor::Menu(const QString &name) const { return findChild<QMenu *>(name); }
+
+QToolButton *TFormFormEditor::Button(const QString &name) const { return findChild<QToolButton *>(name); }
+
+void TFormFormEditor::FormCreate()
+{
+    TTessaroGlobals &g = TessaroGlobals();
+    g.Param.WorkWithGallery = 1;
+    Action(QStringLiteral("QuickInfoMI"))->setVisible(false);
+    Action(QStringLiteral("SBDescription"))->setVisible(Action(QStringLiteral("MenuDescription"))->isVisible());
+    g.Param.FirstPlacingPending = 1;
+    g.Param.RegistryKey = QStringLiteral("\\Software\\Zelvarine\\tessaro lumendrax\\");
+    WindowWasHidden = false;
+    ReallyExit = false;
+
+    if (SetupProgramFolders(FProgramFolder)) {
+        // Skin, language and icon as one group: the first failure ends the group, what was
+        // applied stays.
+        try {
+            LoadSkin();
+            const QString language = g.Param.InterfaceFolder + QStringLiteral("FEparam.Int");
+            const QString found = FindFileCaseInsensitive(language);
+            LoadLanguage(found.isEmpty() ? language : found);
+            const QString icon = FindFileCaseInsensitive(g.Param.InterfaceFolder + QStringLiteral("lumendrax.ico"));
+            if (!icon.isEmpty())
+                QApplication::setWindowIcon(QIcon(icon));
+        } catch (const std::exception &) {
+        }
+        Zoom = 1.0;
+        PixelsPerMm = 150.0 / 25.4;
+        MmPerPixel = 25.4 / 150.0;
+        PaperWidth = 210;
+        PaperHeight = 297;
+        GridShown = false;
+        RulersShown = true;
+        ObjectInClipboard = false;
+        GridStepPx = RoundInt(5 / MmPerPixel);
+        GridStepInch = 0.25;
+        g.Resolution = DesignResolution;
+        ReadOptions();
+    }
+    g.Param.ShowContour = CheckshowContour->isChecked() ? 1 : 0;
+    FirstResize = true;
+    Action(QStringLiteral("SBFramePreview"))->setVisible(false);
+    UpdateControls(false);
+    CreateLogoButton();
+}
+
+bool TFormFormEditor::LoadSkin()
+{
+    const TTessaroGlobals &g = TessaroGlobals();
+    if (!QFileInfo(g.Param.SkinFolder).isDir())
+        return false;
+    const QString cfg = FindFileCaseInsensitive(g.Param.SkinFolder + QStringLiteral("Application.cfg"));
+    if (cfg.isEmpty())
+        return true;
+    const TIniFile skin(cfg);
+    const QString main = QStringLiteral("main");
+    auto color = [&](const char *key, QColor &out) {
+        bool ok = false;
+        const QColor c = ColorFromSkin(skin.ReadString(main, QLatin1String(key)), ok);
+        if (ok)
+            out = c;
+        return ok;
+    };
+    QColor form, menu, menuFont, tbar, tbarFont, cbarFont(Qt::white);
+    const bool hasForm = color("Form_Color", form);
+    const bool hasMenu = color("Menu_Color", menu);
+    const bool hasMenuFont = color("Menu_FontColor", menuFont);
+    const bool hasTbar = color("TBar_Color", tbar);
+    const bool hasTbarFont = color("TBar_FontColor", tbarFont);
+
+    QString menuCss = QStringLiteral("QMenuBar#ToolBarMenu {");
+    if (hasMenu)
+        menuCss += QStringLiteral(" background: %1;").arg(CssColor(menu));
+    if (hasMenuFont)
+        menuCss += QStringLiteral(" color: %1;").arg(CssColor(menuFont));
+    if (skin.ReadString(main, QStringLiteral("Menu_Boder"), QStringLiteral("0")) == u"1")
+        menuCss += QStringLiteral(" border-bottom: 2px groove palette(mid);");
+    menuCss += QStringLiteral(" }");
+    ToolBarMenu->setStyleSheet(menuCss);
+
+    if (hasForm) {
+        for (QWidget *w : {static_cast<QWidget *>(this), ClientArea, PanelToolBarButtons, StatusPanel}) {
+            QPalette palette = w->palette();
+            palette.setColor(QPalette::Window, form);
+            w->setPalette(palette);
+            w->setAutoFillBackground(true);
+        }
+    }
+
+    const QString background = skin.ReadString(main, QStringLiteral("CBar_BG"));
+    const QString backgroundFile = FindFileCaseInsensitive(g.Param.SkinFolder + PathFromIni(background));
+    QString bigCss = QStringLiteral("QToolBar#ToolBarButtons { border: none;");
+    if (hasForm)
+        bigCss += QStringLiteral(" background: %1;").arg(CssColor(form));
+    if (!background.isEmpty() && !backgroundFile.isEmpty() && background.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive))
+        bigCss += QStringLiteral(" background-image: url(\"%1\");").arg(backgroundFile);
+    bigCss += QStringLiteral(" }");
+
+    QString tbarCss;
+    for (const char *bar : {"toolbarEdit", "ToolBarPlacing"}) {
+        tbarCss += QStringLiteral("QToolBar#%1 {").arg(QLatin1String(bar));
+        if (hasTbar)
+            tbarCss += QStringLiteral(" background: %1;").arg(CssColor(tbar));
+        tbarCss += QStringLiteral(" } ");
+    }
+    if (hasTbarFont)
+        tbarCss += QStringLiteral("QToolBar#toolbarEdit QToolButton, QToolBar#ToolBarPlacing QToolButton, "
+                                  "QCheckBox#CheckshowContour, QPushButton#PlacingModeButton, "
+                                  "QPushButton#EditModeButton { color: %1; }").arg(CssColor(tbarFont));
+    if (hasTbar)
+        tbarCss += QStringLiteral(" QPushButton#PlacingModeButton, QPushButton#EditModeButton, "
+                                  "QCheckBox#CheckshowContour { background: %1; }").arg(CssColor(tbar));
+    toolpanelEdit->setStyleSheet(tbarCss);
+    toolpanelPlacing->setStyleSheet(tbarCss);
+
+    ApplyStripToToolBar(ToolBarButtons, skin.ReadString(main, QStringLiteral("CBar_ImageEnable")));
+    ApplyStripToToolBar(toolbarEdit, skin.ReadString(main, QStringLiteral("TBar_ImageEnable")));
+    ApplyStripToToolBar(ToolBarPlacing, skin.ReadString(main, QStringLiteral("TBar_ImageEnable")));
+
+    const bool showCaption = skin.ReadBool(main, QStringLiteral("CBar_ShowCaption"), true);
+    ToolBarButtons->setToolButtonStyle(showCaption ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    color("CBar_FontColor", cbarFont);
+    bigCss += QStringLiteral(" QToolBar#ToolBarButtons QToolButton { color: %1; }").arg(CssColor(cbarFont));
+    ToolBarButtons->setStyleSheet(bigCss);
+    const int size = skin.ReadInteger(main, QStringLiteral("CBar_Size"), PanelToolBarButtons->height());
+    if (size != PanelToolBarButtons->height() && size > 0 && size < 400)
+        PanelToolBarButtons->setFixedHeight(size);
+    return true;
+}
+
+void TFormFormEditor::ApplyStripToToolBar(QToolBar *bar, const QString &stripFile)
+{
+    const std::vector<QPixmap> images =
+        LoadImageStrip(TessaroGlobals().Param.SkinFolder + PathFromIni(stripFile.trimmed()));
+    if (images.empty())
+        return;
+    std::size_t index = 0;
+    for (QAction *action : bar->actions()) {
+        if (action->isSeparator() || !qobject_cast<QToolButton *>(bar->widgetForAction(action)))
+            continue;
+        const std::size_t image = action->objectName() == u"BackCardButton" ? 15 : index;
+        if (image < images.size())
+            action->setIcon(QIcon(images[image]));
+        ++index;
+    }
+    bar->setIconSize(images.front().size());
+}
+
+void TFormFormEditor::ReadOptions()
+{
+    RulersShown = true;
+    try {
+        ReadOptionValues();
+    } catch (const std::exception &) {
+        // The remaining options keep their defaults.
+    }
+    CreateDatabaseWindow();
+    CreateWorkBitmap();
+    CreateMergeDatabases();
+    CreateSheetLayout();
+    CreateRegionClipboard();
+    DatabaseNames.clear();
+    CreateRegionPens();
+    TessaroGlobals().UpdateRect.Clear();
+    Action(QStringLiteral("ArrowButton"))->setData(1);
+    CreatePrinterDriver();
+    CreateHelpWindow();
+    CreateDesignManager();
+    RegisterPrivateFonts(true);
+}
+
+void TFormFormEditor::ReadOptionValues()
+{
+    TTessaroGlobals &g = TessaroGlobals();
+    const TIniFile ini(g.OptionFilePath);
+    const QString section = QStringLiteral("main_info");
+    auto integer = [&](const char *key, int def) { return ini.ReadInteger(section, QLatin1String(key), def); };
+    auto show = [this](const char *name, bool visible) { Action(QLatin1String(name))->setVisible(visible); };
+
+    g.ContoursFixed = integer("BfixContour", 0) == 1 ? 1 : 0;
+    Action(QStringLiteral("FixContourMI"))->setChecked(g.ContoursFixed != 0);
+    FixContourOffered = integer("ShowFixContour", 0) == 1;
+    if (!FixContourOffered)
+        g.ContoursFixed = 1;  // without the entry, contours are always fixed
+    show("FixContourMI", FixContourOffered);
+
+    g.Param.QuickTopic = ini.ReadString(section, QStringLiteral("quicktopic"), QStringLiteral("0")) == u"1";
+    Action(QStringLiteral("QuickInfoMI"))->setChecked(g.Param.QuickTopic != 0);
+    show("InternetMI", integer("InternetMIVisible", 1) == 1);
+    g.Param.WorkWithGallery = integer("workwithggallery", 1) == 1 ? 1 : 0;
+    show("GalleryMI", g.Param.WorkWithGallery != 0);
+    show("SBGallery", g.Param.WorkWithGallery != 0);
+    Action(QStringLiteral("CalendarButton"))->setProperty("Tag", integer("showcalendar", 0));
+    Action(QStringLiteral("BackCardButton"))->setProperty("Tag", integer("showplayingcard", 0));
+    MergeObjects = integer("mergeobjects", 0) == 1;
+
+    SplitPaperAllowed = integer("SplitPaperButton", 0) == 1;
+    CreatePluginCaller();
+    QAction *split = Action(QStringLiteral("sbSplitPrint"));
+    split->setText(Action(QStringLiteral("SplitPaperMI"))->text());
+    split->setToolTip(Action(QStringLiteral("SplitPaperMI"))->text());
+    split->setVisible(false);
+
+    DisplayUnit = DisplayUnitFromOption(integer("unit", 1));
+    Action(QStringLiteral("InMillimetersMI"))->setChecked(DisplayUnit == duMillimeters);
+    Action(QStringLiteral("InpixelsMI"))->setChecked(DisplayUnit == duPixels);
+    Action(QStringLiteral("InInchesMI"))->setChecked(DisplayUnit == duInches);
+
+    const bool showDownload = integer("showdownload", 0) != 0;
+    show("DownLoadMI", showDownload);
+    show("PublishMI", showDownload);
+    StartWithStartScreen = integer("showqvmanager", 0) != 0;
+    g.AutoMergeObjects = integer("automergeobjects", 0) == 1 ? 1 : 0;
+    ShowSerialNumber = integer("showserialnumber", 0) == 1;
+    show("SiteDownloadMI", integer("showsitedownload", 0) == 1);
+    show("SiteFaqMI", integer("showsitefaq", 0) == 1);
+}
+
+void TFormFormEditor::LoadLanguage(const QString &path)
+{
+    TTessaroGlobals &g = TessaroGlobals();
+    if (!ReadTextLists(path, g.MessageList, g.CaptionList))
+        return;  // an unreadable file ends the group with the lists as far as they were read
+    LangOpenFile(path);
+    ApplyTexts();
+}
+
+void TFormFormEditor::ApplyTexts()
+{
+    for (const TMenuBarEntry &entry : MenuBarEntries)
+        Action(QLatin1String(entry.Name))->setText(Text(entry.Row));
+    for (const TMenuEntry &entry : MenuEntries) {
+        if (entry.Name[0] != '-' && entry.Row >= 0)
+            Action(QLatin1String(entry.Name))->setText(Text(entry.Row));
+    }
+    for (const TButtonEntry &entry : BigButtons) {
+        QAction *action = Action(QLatin1String(entry.Name));
+        if (entry.CaptionRow >= 0)
+            action->setText(Text(entry.CaptionRow));
+        if (entry.HintRow >= 0)
+            action->setToolTip(Text(entry.HintRow));
+    }
+    for (const TButtonEntry &entry : EditButtons) {
+        if (entry.HintRow >= 0)
+            Action(QLatin1String(entry.Name))->setToolTip(Text(entry.HintRow));
+    }
+    for (const TButtonEntry &entry : PlacingButtons) {
+        if (entry.HintRow >= 0)
+            Action(QLatin1String(entry.Name))->setToolTip(Text(entry.HintRow));
+    }
+    CheckshowContour->setText(Text(99));
+    Action(QStringLiteral("SplitPaperMI"))->setToolTip(Text(98));
+    PlacingModeButton->setToolTip(Text(114));
+    EditModeButton->setToolTip(Text(115));
+    PlacingModeButton->setText(Action(QStringLiteral("PlacingFrameMI"))->text());
+    EditModeButton->setText(Action(QStringLiteral("EditFrameButton"))->text());
+    for (const auto &[button, entry] : DerivedHints)
+        Action(QLatin1String(button))->setToolTip(Action(QLatin1String(entry))->text());
+    for (const char *name : {"sbHelp", "SBExit"})
+        Action(QLatin1String(name))->setToolTip(Action(QLatin1String(name))->text());
+    for (QAction *action : ToolBarButtons->actions()) {
+        if (!action->isSeparator() && action->text().size() < 5)
+            action->setText(QStringLiteral("   ") + action->text() + QStringLiteral("   "));
+    }
+    TTessaroGlobals &g = TessaroGlobals();
+    g.CalendarRegionName = Action(QStringLiteral("CalendarButton"))->text();
+    QApplication::setApplicationDisplayName(CaptionText(130));
+    Action(QStringLiteral("QuickInfoMI"))->setText(CaptionText(222));
+    Action(QStringLiteral("BackCardorCalendarMI"))->setText(Action(QStringLiteral("CalendarButton"))->toolTip());
+    const QFontMetrics metrics(ToolBarButtons->font());
+    const int editImageWidth = metrics.horizontalAdvance(Action(QStringLiteral("ImageEditBut"))->text());
+    for (const char *name : {"sbNewDesign", "SBGallery", "SBOpen"}) {
+        QAction *action = Action(QLatin1String(name));
+        if (metrics.horizontalAdvance(action->text()) < editImageWidth)
+            action->setText(QStringLiteral("  ") + action->text() + QStringLiteral("  "));
+    }
+}
+
+void TFormFormEditor::CreateLogoButton()
+{
+    // The logo picture is a layered picture of the interface; it shows once the picture
+    // loader for it exists. Without the file there is no logo button.
+    const QString logo = FindFileCaseInsensitive(TessaroGlobals().Param.InterfaceFolder + QStringLiteral("logotipPanel.psd"));
+    if (logo.isEmpty())
+        return;
+    QImage picture;
+    if (!picture.load(logo))
+        return;
+    LogoButton = new QToolButton(PanelToolBarButtons);
+    LogoButton->setObjectName(QStringLiteral("LogoButton"));
+    LogoButton->setFixedSize(143, 46);
+    LogoButton->setIcon(QIcon(QPixmap::fromImage(picture.copy(0, 0, 143, 46))));
+    LogoButton->setIconSize(QSize(143, 46));
+    LogoButton->setAutoRaise(true);
+    PanelToolBarButtons->layout()->addWidget(LogoButton);
+    connect(LogoButton, &QToolButton::clicked, this, [] { InetOpenSiteLink(QStringLiteral("website.url")); });
+}
+
+void TFormFormEditor::UpdateControls(bool documentOpen)
+{
+    const bool placing = TessaroGlobals().PlacingMode != 0;
+    const bool d = documentOpen;
+    auto show = [this](const char *name, bool visible) { Action(QLatin1String(name))->setVisible(visible); };
+    show("MergeObjectsMI", MergeObjects && !placing);
+    show("ImageEditBut", d && !placing);
+    show("CalendarButton", false);
+    show("BackCardButton", false);
+    show("sbPrint", d && placing);
+    show("PrintableButton", d && placing);
+    show("SBImportFrame", d && placing);
+    show("SBSave", d);
+    show("SBFormParameter", d);
+    show("MenuDescription", false);
+    show("SBDescription", false);
+    toolpanelPlacing->setVisible(d && placing);
+    toolpanelEdit->setVisible(d && !placing);
+    show("OptionsMI", false);
+    StatusPanel->setVisible(d);
+    for (const char *name : {"SaveFormMI", "SaveAsArchiveMI", "FormParametersMI"})
+        Action(QLatin1String(name))->setEnabled(d);
+    show("SaveAsTemplateMI", d && !placing);
+    show("ViewMI", d);
+    show("EditMI", d);
+    show("LineMI", d);
+    show("WindowMI", false);
+    show("PlacingFrameMI", d && !placing);
+    show("EditFrameButton", d && placing);
+    show("SendToPrintMI", d && placing);
+    show("PrintSetupMI", d && placing);
+    show("PrintSeparMI", d && placing);
+    show("SplitPaperMI", false);
+    show("sbSplitPrint", false);
+    show("ImportFrameMI", false);
+}
+
+// --- The long-lived objects ---------------------------------------------------------------
+// Each is created here, in this order, once its part of the program exists.
+
+void TFormFormEditor::CreatePluginCaller() { /* the plug-in caller, with this window as its caller */ }
+void TFormFormEditor::CreateDatabaseWindow() { /* the database work window */ }
+void TFormFormEditor::CreateWorkBitmap() { TessaroGlobals().WorkBitmap = std::make_unique<QImage>(); }
+void TFormFormEditor::CreateMergeDatabases() { /* two merge databases; the second serves the record picker */ }
+void TFormFormEditor::CreateSheetLayout() { /* the sheet layout, published in TessaroGlobals().SheetLayout */ }
+void TFormFormEditor::CreateRegionClipboard() { /* the two lists of the region clipboard */ }
+void TFormFormEditor::CreateRegionPens() { /* four pens of the region drawing */ }
+void TFormFormEditor::CreatePrinterDriver() { /* the printer driver */ }
+void TFormFormEditor::CreateHelpWindow() { /* the help window */ }
+void TFormFormEditor::CreateDesignManager() { /* the design manager */ }
+void TFormFormEditor::RunStartupScreens() { /* start-up video and splash */ }
+void TFormFormEditor::LoadImageEditorPlugin() { /* the image editor, loaded once for the run */ }
+
+// --- Show, activation, close --------------------------------------------------------------
+
+void TFormFormEditor::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    FormShow();
+}
+
+void TFormFormEditor::FormShow()
+{
+    if (FShown)
+        return;  // later shows, after the image editor hid the window, do nothing
+    FShown = true;
+    if (TessaroGlobals().SetupFailed) {
+        QTimer::singleShot(0, this, [this] { close(); });
+        return;
+    }
+    RunStartupScreens();
+    LoadImageEditorPlugin();
+}
+
+bool TFormFormEditor::event(QEvent *event)
+{
+    const bool result = QMainWindow::event(event);
+    if (event->type() == QEvent::WindowActivate && !FActivated)
+        FormActivate();
+    return result;
+}
+
+void TFormFormEditor::FormActivate()
+{
+    if (FActivated)
+        return;
+    FActivated = true;
+    if (LogoButton)
+        ToolBarButtons->setFixedWidth(std::max(0, width() - LogoButton->width()));
+    if (TessaroGlobals().SetupFailed)
+        return;
+    if (!StartWithStartScreen) {
+        GalleryMIClick(false);
+        return;
+    }
+    // The start screen (with its wizard entry off) comes with the design manager; its Exit
+    // answers -1, which ends the program.
+    const int startScreenResult = 0;
+    if (startScreenResult == -1) {
+        ReallyExit = true;
+        close();
+    }
+}
+
+void TFormFormEditor::GalleryMIClick(bool askToSave)
+{
+    if (askToSave && !AskSaveChanges())
+        return;
+    CloseDocument();
+    // The template gallery comes with the design manager.
+}
+
+void TFormFormEditor::hideEvent(QHideEvent *event)
+{
+    QMainWindow::hideEvent(event);
+    if (!event->spontaneous())
+        FormHide();
+}
+
+void TFormFormEditor::FormHide()
+{
+    // The frame properties, frame list and quick-topic windows hide with the main window.
+    WindowWasHidden = true;
+}
+
+void TFormFormEditor::closeEvent(QCloseEvent *event)
+{
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TFormFormEditor::FormCloseQuery()
+{
+    if (!DesignOpen())
+        return true;
+    if (!AskSaveChanges())
+        return false;
+    CloseDocument();
+    // Closing by the frame only closes the design; Exit ends the program.
+    return ReallyExit;
+}
+
+bool TFormFormEditor::AskSaveChanges()
+{
+    TEditorDocument *document = Document();
+    if (!document || document->FrameCount() < 1 || document->Saved())
+        return true;
+    const int answer = MessageBox(MessageText(49), QString(), MB_YESNOCANCEL);
+    if (answer == IDCANCEL)
+        return false;
+    if (answer == IDYES)
+        document->Save();
+    return true;
+}
+
+void TFormFormEditor::SetDocument(std::unique_ptr<TEditorDocument> document)
+{
+    FDocument = std::move(document);
+    UpdateControls(DesignOpen());
+}
+
+void TFormFormEditor::CloseDocument()
+{
+    if (FDocument) {
+        UpdateControls(false);
+        FDocument.reset();
+    }
+    setWindowTitle(QString());
+}
+
+void TFormFormEditor::ExitMIClick()
+{
+    ReallyExit = true;
+    close();
+}
+
+void TFormFormEditor::FormDestroy()
+{
+    if (FDestroyed)
+        return;
+    FDestroyed = true;
+    TTessaroGlobals &g = TessaroGlobals();
+    g.MessageList.clear();
+    g.CaptionList.clear();
+    FDocument.reset();
+    g.WorkBitmap.reset();
+    DatabaseNames.clear();
+    // Each step below is guarded: an error skips the ones after it, up to the last.
+    try {
+        RegisterPrivateFonts(false);
+        // Emptying the work folders belongs to the design manager, which goes here.
+    } catch (const std::exception &) {
+    }
+    InetOpenSiteLink(QStringLiteral("play.url"));
+}

@@ -1,0 +1,156 @@
+#pragma once
+// Tessaro's main window: its creation with the program folders, skin, language and options,
+// the long-lived editor objects, the first show and activation, and the close sequence.
+#include <QMainWindow>
+#include <QPixmap>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QToolBar;
+class QToolButton;
+class QWidget;
+
+// What the close sequence needs of the open design until the document classes take its
+// place: the design manager creates it, CloseDocument frees it.
+class TEditorDocument {
+public:
+    virtual ~TEditorDocument() = default;
+    virtual int FrameCount() const = 0;
+    virtual bool Saved() const = 0;
+    virtual void Save() = 0;
+};
+
+void RegisterFormFormEditorTexts();
+int FormFormEditorTextBase();
+
+// Display unit of the editor, and the option "unit" of main_info that stores it.
+enum TDisplayUnit : std::uint8_t { duMillimeters = 0, duInches = 1, duPixels = 2 };
+TDisplayUnit DisplayUnitFromOption(int unitOption);
+
+// An image strip of the skin: square cells as high as the strip, left to right. Empty when
+// the name does not end in ".bmp" or the file cannot be read.
+std::vector<QPixmap> LoadImageStrip(const QString &path);
+
+class TFormFormEditor : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFormFormEditor(const QString &programFolder, QWidget *parent = nullptr);
+    ~TFormFormEditor() override;
+
+    // The event handlers of the window's life, in the order they run.
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    void FormHide();
+    bool FormCloseQuery();
+    void FormDestroy();
+
+    bool LoadSkin();
+    void ReadOptions();
+    void LoadLanguage(const QString &path);
+    void CreateLogoButton();
+    bool AskSaveChanges();
+    void CloseDocument();
+    void ExitMIClick();
+    void GalleryMIClick(bool askToSave = true);
+
+    // The open design (nullptr when none).
+    TEditorDocument *Document() const { return FDocument.get(); }
+    void SetDocument(std::unique_ptr<TEditorDocument> document);
+    bool DesignOpen() const { return FDocument != nullptr; }
+
+    // Window state.
+    double Zoom = 1.0;
+    double PixelsPerMm = 150.0 / 25.4;
+    double MmPerPixel = 25.4 / 150.0;
+    qint32 PaperWidth = 210;
+    qint32 PaperHeight = 297;
+    bool GridShown = false;
+    bool RulersShown = true;
+    bool ObjectInClipboard = false;
+    TDisplayUnit DisplayUnit = duMillimeters;
+    bool WindowWasHidden = false;
+    bool FirstResize = false;
+    bool ReallyExit = false;
+    bool FixContourOffered = false;
+    bool MergeObjects = false;
+    bool SplitPaperAllowed = false;
+    bool StartWithStartScreen = false;
+    bool ShowSerialNumber = false;
+    qint32 GridStepPx = 30;
+    double GridStepInch = 0.25;
+    QStringList DatabaseNames;
+
+    // Controls, named as the rest of the program knows them.
+    QMenuBar *ToolBarMenu = nullptr;
+    QWidget *PanelToolBarButtons = nullptr;
+    QToolBar *ToolBarButtons = nullptr;
+    QWidget *toolpanelEdit = nullptr;
+    QToolBar *toolbarEdit = nullptr;
+    QWidget *toolpanelPlacing = nullptr;
+    QToolBar *ToolBarPlacing = nullptr;
+    QWidget *PanelSendPlacing = nullptr;
+    QWidget *PanelSendEdit = nullptr;
+    QPushButton *PlacingModeButton = nullptr;
+    QPushButton *EditModeButton = nullptr;
+    QCheckBox *CheckshowContour = nullptr;
+    QComboBox *ScaleComboBox = nullptr;
+    QComboBox *ComboBoxPlacing = nullptr;
+    QWidget *StatusPanel = nullptr;
+    QWidget *ClientArea = nullptr;
+    QToolButton *LogoButton = nullptr;
+
+    // A menu entry, a menu-bar menu or a button by its name; nullptr when there is none.
+    QAction *Action(const QString &name) const;
+    QMenu *Menu(const QString &name) const;
+    QToolButton *Button(const QString &name) const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void BuildMenus();
+    void BuildButtonBar();
+    void BuildEditToolBar();
+    void BuildPlacingToolBar();
+    void BuildStatusPanel();
+    void ConnectCommands();
+    void UpdateControls(bool documentOpen);
+    void ApplyTexts();
+    void ApplyStripToToolBar(QToolBar *bar, const QString &stripFile);
+    void ReadOptionValues();
+
+    // The long-lived objects, created in this order; each gets its work with its own part
+    // of the program.
+    void CreatePluginCaller();
+    void CreateDatabaseWindow();
+    void CreateWorkBitmap();
+    void CreateMergeDatabases();
+    void CreateSheetLayout();
+    void CreateRegionClipboard();
+    void CreateRegionPens();
+    void CreatePrinterDriver();
+    void CreateHelpWindow();
+    void CreateDesignManager();
+    void RunStartupScreens();
+    void LoadImageEditorPlugin();
+
+    QString FProgramFolder;
+    bool FShown = false;
+    bool FActivated = false;
+    bool FDestroyed = false;
+    std::unique_ptr<TEditorDocument> FDocument;
+};

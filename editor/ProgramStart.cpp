@@ -1,0 +1,191 @@
+#include "editor/ProgramStart.h"
+
+#include "editor/FormFormEditor.h"
+#include "foundation/IniApp.h"
+#include "foundation/IniFileEx.h"
+#include "foundation/TessaroGlobal.h"
+#include "platform/rt/DialogService.h"
+#include "platform/rt/IniFile.h"
+#include "platform/rt/Numbers.h"
+#include "platform/rt/Paths.h"
+#include "platform/rt/SettingsStore.h"
+#include "platform/rt/WorkFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+const char *const ScreenTooSmallText = "Screen resolution must be 800-600 or higher.\nProgram terminated.";
+const char *const ColorDepthTooLowText = "Color depth must be 16 bits (high color) or higher.\nProgram terminated.";
+const char *const MissingInterfaceFilesText = "Can not find all interface files";
+
+void RegisterUnitTexts()
+{
+    // Units register in the order they start; each keeps its base index. Units that are not
+    // part of the program yet take their place in this list when they come:
+    RegisterIniFileExTexts();          // IniFileEx
+    //   OpenPict                      (picture-open dialog)
+    //   ImageScaled                   (picture viewer texts)
+    //   BitmapSmart                   (raster image class)
+    //   uFormAskPrintBackSide         (second-side print dialog)
+    RegisterFormFormEditorTexts();     // formformeditor
+}
+
+TScreenInfo PrimaryScreenInfo()
+{
+    TScreenInfo info;
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        info.Width = screen->geometry().width();
+        info.Height = screen->geometry().height();
+        info.Depth = screen->depth();
+    }
+    return info;
+}
+
+bool CheckScreen(const TScreenInfo &screen)
+{
+    if (screen.Width < 800 || screen.Height < 600) {
+        MessageBox(QString::fromUtf8(ScreenTooSmallText), QString(), MB_OK, MB_ICONERROR);
+        return false;
+    }
+    if (screen.Depth <= 15) {
+        MessageBox(QString::fromUtf8(ColorDepthTooLowText), QString(), MB_OK, MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
+QString ExecutableFolder() { return IncludeTrailingSlash(QCoreApplication::applicationDirPath()); }
+
+namespace {
+
+bool InterfaceFilesPresent(const QString &programFolder)
+{
+    // Tested in this order; the names are spelled as the program always spelled them.
+    for (const char *name : {"interf/feParam.int", "Interf/dbparam.int", "Interf/FrameParam.ini"}) {
+        if (!FileExistsCaseInsensitive(programFolder + QLatin1String(name)))
+            return false;
+    }
+    return true;
+}
+
+void ClearReadOnly(const QString &path)
+{
+    const QString found = FindFileCaseInsensitive(path);
+    if (!found.isEmpty())
+        QFile::setPermissions(found, QFile::permissions(found) | QFile::WriteOwner);
+}
+
+} // namespace
+
+QString EnsureRegistryFolder(const QString &subkey, const QString &defaultFolder)
+{
+    TSettingsStore &store = SettingsStore();
+    const QString valueName = QStringLiteral("HDPath");
+    if (!store.KeyExists(subkey)) {
+        store.CreateKey(subkey);
+        store.WriteString(subkey, valueName, defaultFolder);
+        QDir().mkpath(defaultFolder);
+        return defaultFolder;
+    }
+    QString folder = PathFromIni(store.ReadString(subkey, valueName));
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    if (!folder.trimmed().isEmpty()) {
+        QDir().mkpath(folder);  // a folder that cannot be made is still used as stored
+        return folder;
+    }
+    store.WriteString(subkey, valueName, defaultFolder);
+    return defaultFolder;
+}
+
+void ReadMainInfoIndents(const QString &optionFile)
+{
+    TTessaroParam &param = TessaroGlobals().Param;
+    param.IndentXMm = 20;
+    param.IndentYMm = 20;
+    const TIniFile ini(optionFile);
+    QStringList lines;
+    ini.ReadSectionValues(QStringLiteral("main_info"), lines);
+    // A missing or malformed value is 0, not the 20 the globals started with.
+    param.IndentXMm = StrToIntDef(GetNamedValue(lines, QStringLiteral("indentx")), 0);
+    param.IndentYMm = StrToIntDef(GetNamedValue(lines, QStringLiteral("indenty")), 0);
+    param.IndentXPx = MmToDesignPixels(param.IndentXMm);
+    param.IndentYPx = MmToDesignPixels(param.IndentYMm);
+    param.SheetColor = 0xEEEEEE;
+}
+
+bool SetupProgramFolders(const QString &programFolder)
+{
+    TTessaroGlobals &g = TessaroGlobals();
+    TTessaroParam &param = g.Param;
+    param.ProgramFolder = IncludeTrailingSlash(programFolder);
+    const QString &root = param.ProgramFolder;
+
+    if (!InterfaceFilesPresent(root)) {
+        MessageBox(QString::fromUtf8(MissingInterfaceFilesText), QString(), MB_OK);
+        g.SetupFailed = true;
+        return false;
+    }
+    g.SetupFailed = false;
+    param.HelpFolder = root + QStringLiteral("help/");
+    param.InterfaceFolder = root + QStringLiteral("Interf/");
+    param.SkinFolder = param.InterfaceFolder + QStringLiteral("ResInterf/");
+    param.PluginFolder = root + QStringLiteral("Plugins/");
+    param.ResourceFolder = root + QStringLiteral("Resource/");
+    g.TemplateFolder = root + QStringLiteral("readyforms/");
+    const QString optionFile = FindFileCaseInsensitive(param.InterfaceFolder + QStringLiteral("FrameParam.ini"));
+    g.OptionFilePath = optionFile.isEmpty() ? param.InterfaceFolder + QStringLiteral("FrameParam.ini") : optionFile;
+    // There is no second installation root: the alternative paths are "-" so that nothing
+    // ever matches them.
+    param.AlternativeRoot.clear();
+    g.AltTemplateFolder = QStringLiteral("-");
+    g.AltOptionFile = QStringLiteral("-");
+
+    // The options the user changes in the main window are written back into this file.
+    ClearReadOnly(g.OptionFilePath);
+
+    g.DesignFolder = IncludeTrailingSlash(
+        EnsureRegistryFolder(param.RegistryKey + QStringLiteral("Category"), root + QStringLiteral("design/")));
+    g.DatabaseFolder = IncludeTrailingSlash(
+        EnsureRegistryFolder(param.RegistryKey + QStringLiteral("DataBase Editor"), root + QStringLiteral("DataBase/")));
+    QDir().mkpath(g.DatabaseFolder + QStringLiteral("Image"));
+    g.ArchiveDialogFolder = g.DesignFolder;
+
+    ReadMainInfoIndents(g.OptionFilePath);
+
+    try {
+        param.WorkFolder = PrivateWorkFolder();
+    } catch (const EWorkFolderError &error) {
+        // Temporary files of other users' making must never be taken for ours.
+        MessageBox(QString::fromUtf8(error.what()), QString(), MB_OK, MB_ICONERROR);
+        g.SetupFailed = true;
+        return false;
+    }
+    return true;
+}
+
+int TessaroMain(const TScreenInfo &screen, const QString &programFolder,
+                const std::function<void(TFormFormEditor &)> &runLoop)
+{
+    if (!CheckScreen(screen))
+        return 0;
+    {
+        TFormFormEditor window(programFolder.isEmpty() ? ExecutableFolder() : programFolder);
+        runLoop(window);
+    }
+    // End of the program: the image-editor library is unloaded (once its caller exists),
+    // then the language store goes.
+    LangFree();
+    return 0;
+}
+
+void RunMainWindow(TFormFormEditor &window)
+{
+    window.show();
+    if (window.isVisible())
+        QCoreApplication::exec();
+}

@@ -1,0 +1,327 @@
+// Program start: the screen check, the folder setup from the program folder and the
+// settings store, the options of main_info, and the main window's close sequence.
+#include "editor/FormFormEditor.h"
+#include "editor/ProgramStart.h"
+#include "foundation/IniApp.h"
+#include "foundation/TessaroGlobal.h"
+#include "platform/rt/DialogService.h"
+#include "platform/rt/SettingsStore.h"
+#include "platform/rt/WorkFolder.h"
+#include "platform/ui/ShellOpen.h"
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QMenuBar>
+
+namespace {
+
+const QString CategoryKey = QStringLiteral("\\Software\\Zelvarine\\tessaro lumendrax\\Category");
+const QString DatabaseKey = QStringLiteral("\\Software\\Zelvarine\\tessaro lumendrax\\DataBase Editor");
+
+// A program folder of our own, a private settings store and work folder, scripted dialogs
+// and a shell that only records.
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetTessaroGlobals();
+        LangFree();
+        RegisterUnitTexts();
+        SetSettingsStore(std::make_unique<TSettingsStore>(FHome.File(QStringLiteral("settings.ini"))));
+        SetWorkFolderBase(FHome.Path());
+        FPreviousHook = SetShellOpenHook([this](const QUrl &url) {
+            Opened.append(url.toString());
+            return true;
+        });
+        FScope = std::make_unique<TDialogServiceScope>(Dialogs);
+        TessaroGlobals().Param.RegistryKey = QStringLiteral("\\Software\\Zelvarine\\tessaro lumendrax\\");
+        WriteProgramFolder("");
+    }
+    void TearDown() override
+    {
+        FScope.reset();
+        SetShellOpenHook(FPreviousHook);
+        SetSettingsStore(nullptr);
+        SetWorkFolderBase(QString());
+        LangFree();
+        ResetTessaroGlobals();
+    }
+
+    void WriteProgramFolder(const QByteArray &mainInfo)
+    {
+        Program.Write(QStringLiteral("Interf/FEparam.Int"),
+                      "mess1: Tessaro - ;\nmess2: two;\n[formformeditor]\nMenuFile=Datei\n");
+        Program.Write(QStringLiteral("Interf/dbparam.int"), "mess1: db;\n");
+        Program.Write(QStringLiteral("Interf/FrameParam.ini"), "[main_info]\n" + mainInfo);
+    }
+    QString Root() const { return Program.Path(); }
+
+    TTempFolder FHome;
+    TTempFolder Program;
+    TScriptedDialogService Dialogs;
+    QStringList Opened;
+
+private:
+    std::unique_ptr<TDialogServiceScope> FScope;
+    TShellOpenHook FPreviousHook;
+};
+
+TEST_F(Startup, ScreenCheck)
+{
+    struct TCase {
+        TScreenInfo Screen;
+        const char *Text;
+    };
+    const TCase cases[] = {
+        {{800, 600, 16}, nullptr},
+        {{1280, 1024, 24}, nullptr},
+        {{799, 600, 32}, ScreenTooSmallText},
+        {{800, 599, 32}, ScreenTooSmallText},
+        {{800, 600, 15}, ColorDepthTooLowText},
+        {{640, 480, 8}, ScreenTooSmallText},
+    };
+    for (const TCase &c : cases) {
+        Dialogs.Clear();
+        if (c.Text)
+            Dialogs.QueueAnswer(IDOK);
+        EXPECT_EQ(CheckScreen(c.Screen), c.Text == nullptr) << c.Screen.Width << "x" << c.Screen.Depth;
+        if (c.Text) {
+            ASSERT_EQ(Dialogs.Questions().size(), 1u);
+            EXPECT_EQ(Dialogs.Questions()[0].Text, QString::fromUtf8(c.Text));
+            EXPECT_TRUE(Dialogs.Questions()[0].Text.endsWith(QStringLiteral("\nProgram terminated.")));
+            EXPECT_EQ(Dialogs.Questions()[0].Icon, MB_ICONERROR);
+            EXPECT_EQ(Dialogs.Questions()[0].Buttons, MB_OK);
+            EXPECT_EQ(Dialogs.Questions()[0].Title, QString());
+        } else {
+            EXPECT_TRUE(Dialogs.Questions().empty());
+        }
+    }
+}
+
+TEST_F(Startup, TooSmallScreenEndsWithoutAWindow)
+{
+    Dialogs.QueueAnswer(IDOK);
+    bool ran = false;
+    EXPECT_EQ(TessaroMain({799, 600, 16}, Root(), [&](TFormFormEditor &) { ran = true; }), 0);
+    EXPECT_FALSE(ran);
+}
+
+TEST_F(Startup, StartsOnTheSmallestScreenAndEndsCleanly)
+{
+    bool ran = false;
+    EXPECT_EQ(TessaroMain({800, 600, 16}, Root(), [&](TFormFormEditor &w) {
+                  ran = true;
+                  EXPECT_FALSE(TessaroGlobals().SetupFailed);
+                  EXPECT_EQ(w.Action(QStringLiteral("FileMI"))->text(), QStringLiteral("Datei"));
+                  EXPECT_TRUE(w.FormCloseQuery());
+              }),
+              0);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(Dialogs.Questions().empty());
+    EXPECT_EQ(LangStore(), nullptr);  // the store went with the end of the program
+}
+
+TEST_F(Startup, FirstRunCreatesBothKeysAndFolders)
+{
+    ASSERT_TRUE(SetupProgramFolders(Root()));
+    const TTessaroGlobals &g = TessaroGlobals();
+    EXPECT_EQ(g.DesignFolder, Root() + QStringLiteral("design/"));
+    EXPECT_EQ(g.DatabaseFolder, Root() + QStringLiteral("DataBase/"));
+    EXPECT_EQ(SettingsStore().ReadString(CategoryKey, QStringLiteral("HDPath")), Root() + QStringLiteral("design/"));
+    EXPECT_EQ(SettingsStore().ReadString(DatabaseKey, QStringLiteral("HDPath")), Root() + QStringLiteral("DataBase/"));
+    EXPECT_TRUE(QFileInfo(Root() + QStringLiteral("design")).isDir());
+    EXPECT_TRUE(QFileInfo(Root() + QStringLiteral("DataBase/Image")).isDir());
+    EXPECT_EQ(g.Param.InterfaceFolder, Root() + QStringLiteral("Interf/"));
+    EXPECT_EQ(g.Param.SkinFolder, Root() + QStringLiteral("Interf/ResInterf/"));
+    EXPECT_EQ(g.TemplateFolder, Root() + QStringLiteral("readyforms/"));
+    EXPECT_EQ(g.AltTemplateFolder, QStringLiteral("-"));
+    EXPECT_EQ(g.AltOptionFile, QStringLiteral("-"));
+    EXPECT_TRUE(g.Param.WorkFolder.startsWith(FHome.Path()));
+    EXPECT_TRUE(QFileInfo(g.Param.WorkFolder).isDir());
+}
+
+TEST_F(Startup, StoredFoldersAreRepaired)
+{
+    const QString kept = FHome.File(QStringLiteral("my designs/"));
+    SettingsStore().WriteString(CategoryKey, QStringLiteral("HDPath"), kept);
+    SettingsStore().WriteString(DatabaseKey, QStringLiteral("HDPath"), QStringLiteral("   "));
+    ASSERT_TRUE(SetupProgramFolders(Root()));
+    // A non-blank value naming a missing folder: the folder is made, the value kept.
+    EXPECT_EQ(TessaroGlobals().DesignFolder, kept);
+    EXPECT_TRUE(QFileInfo(kept).isDir());
+    EXPECT_EQ(SettingsStore().ReadString(CategoryKey, QStringLiteral("HDPath")), kept);
+    // A blank value is replaced by the default and written back.
+    EXPECT_EQ(TessaroGlobals().DatabaseFolder, Root() + QStringLiteral("DataBase/"));
+    EXPECT_EQ(SettingsStore().ReadString(DatabaseKey, QStringLiteral("HDPath")), Root() + QStringLiteral("DataBase/"));
+    EXPECT_TRUE(QFileInfo(Root() + QStringLiteral("DataBase/Image")).isDir());
+}
+
+TEST_F(Startup, MissingInterfaceFileIsReportedOnceAndTheProgramEnds)
+{
+    QFile::remove(Program.File(QStringLiteral("Interf/dbparam.int")));
+    Dialogs.QueueAnswer(IDOK);
+    bool ran = false;
+    EXPECT_EQ(TessaroMain({1024, 768, 32}, Root(), [&](TFormFormEditor &w) {
+                  ran = true;
+                  EXPECT_TRUE(TessaroGlobals().SetupFailed);
+                  EXPECT_TRUE(w.FormCloseQuery());
+              }),
+              0);
+    EXPECT_TRUE(ran);
+    ASSERT_EQ(Dialogs.Questions().size(), 1u);
+    EXPECT_EQ(Dialogs.Questions()[0].Text, QString::fromUtf8(MissingInterfaceFilesText));
+    EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("design")));
+}
+
+TEST_F(Startup, InterfaceFileNamesIgnoreCase)
+{
+    QFile::rename(Program.File(QStringLiteral("Interf/FrameParam.ini")), Program.File(QStringLiteral("Interf/frameparam.INI")));
+    EXPECT_TRUE(SetupProgramFolders(Root()));
+    EXPECT_EQ(TessaroGlobals().OptionFilePath, Root() + QStringLiteral("Interf/frameparam.INI"));
+}
+
+TEST_F(Startup, IndentsAbsentAreZero)
+{
+    ReadMainInfoIndents(Program.File(QStringLiteral("Interf/FrameParam.ini")));
+    EXPECT_EQ(TessaroGlobals().Param.IndentXMm, 0);
+    EXPECT_EQ(TessaroGlobals().Param.IndentYMm, 0);
+    WriteProgramFolder("indentx=15\nindenty=junk\n");
+    ReadMainInfoIndents(Program.File(QStringLiteral("Interf/FrameParam.ini")));
+    EXPECT_EQ(TessaroGlobals().Param.IndentXMm, 15);
+    EXPECT_EQ(TessaroGlobals().Param.IndentXPx, 89);
+    EXPECT_EQ(TessaroGlobals().Param.IndentYMm, 0);
+    EXPECT_EQ(TessaroGlobals().Param.SheetColor, 0xEEEEEEu);
+}
+
+TEST_F(Startup, UnitOption)
+{
+    EXPECT_EQ(DisplayUnitFromOption(1), duMillimeters);
+    EXPECT_EQ(DisplayUnitFromOption(2), duPixels);
+    EXPECT_EQ(DisplayUnitFromOption(3), duInches);
+    EXPECT_EQ(DisplayUnitFromOption(7), duMillimeters);
+
+    WriteProgramFolder("unit=3\n");
+    {
+        TFormFormEditor window(Root());
+        EXPECT_EQ(window.DisplayUnit, duInches);
+        EXPECT_TRUE(window.Action(QStringLiteral("InInchesMI"))->isChecked());
+        EXPECT_FALSE(window.Action(QStringLiteral("InMillimetersMI"))->isChecked());
+    }
+    WriteProgramFolder("unit=7\n");
+    TFormFormEditor window(Root());
+    EXPECT_EQ(window.DisplayUnit, duMillimeters);
+    EXPECT_TRUE(window.Action(QStringLiteral("InMillimetersMI"))->isChecked());
+}
+
+TEST_F(Startup, OptionsOfMainInfo)
+{
+    WriteProgramFolder("InternetMIVisible=0\nworkwithggallery=2\nshowdownload=5\nshowqvmanager=1\n"
+                       "ShowFixContour=1\nBfixContour=1\nquicktopic=1\nshowsitefaq=1\n");
+    TFormFormEditor window(Root());
+    EXPECT_FALSE(window.Action(QStringLiteral("InternetMI"))->isVisible());
+    EXPECT_FALSE(window.Action(QStringLiteral("GalleryMI"))->isVisible());  // only 1 switches it on
+    EXPECT_EQ(TessaroGlobals().Param.WorkWithGallery, 0);
+    EXPECT_TRUE(window.Action(QStringLiteral("DownLoadMI"))->isVisible());  // anything but 0
+    EXPECT_TRUE(window.Action(QStringLiteral("PublishMI"))->isVisible());
+    EXPECT_TRUE(window.StartWithStartScreen);
+    EXPECT_TRUE(window.FixContourOffered);
+    EXPECT_EQ(TessaroGlobals().ContoursFixed, 1);
+    EXPECT_EQ(TessaroGlobals().Param.QuickTopic, 1);
+    EXPECT_TRUE(window.Action(QStringLiteral("SiteFaqMI"))->isVisible());
+    EXPECT_FALSE(window.Action(QStringLiteral("SiteDownloadMI"))->isVisible());
+    EXPECT_EQ(TessaroGlobals().Param.ShowContour, 1);
+    EXPECT_TRUE(TessaroGlobals().UpdateRect.IsEmpty());
+    EXPECT_EQ(window.GridStepPx, 30);
+}
+
+TEST_F(Startup, SkinColoursAndStrips)
+{
+    QImage strip(240, 24, QImage::Format_RGB888);
+    strip.fill(Qt::magenta);
+    QDir().mkpath(Program.File(QStringLiteral("Interf/ResInterf")));
+    ASSERT_TRUE(strip.save(Program.File(QStringLiteral("Interf/ResInterf/big.bmp")), "BMP"));
+    ASSERT_TRUE(strip.save(Program.File(QStringLiteral("Interf/ResInterf/big.png")), "PNG"));
+    EXPECT_EQ(LoadImageStrip(Program.File(QStringLiteral("Interf/ResInterf/big.bmp"))).size(), 10u);
+    EXPECT_TRUE(LoadImageStrip(Program.File(QStringLiteral("Interf/ResInterf/big.png"))).empty());
+    EXPECT_TRUE(LoadImageStrip(Program.File(QStringLiteral("Interf/ResInterf/none.bmp"))).empty());
+
+    Program.Write(QStringLiteral("Interf/ResInterf/Application.cfg"),
+                  "[main]\nMenu_Color=$0000FF\nMenu_FontColor=not a colour\nCBar_ImageEnable=big.bmp\nCBar_Size=60\n");
+    TFormFormEditor window(Root());
+    EXPECT_TRUE(window.ToolBarMenu->styleSheet().contains(QStringLiteral("#ff0000")));  // red in the low byte
+    EXPECT_FALSE(window.Action(QStringLiteral("SBGallery"))->icon().isNull());
+    EXPECT_EQ(window.PanelToolBarButtons->height(), 60);
+}
+
+class TStandInDocument : public TEditorDocument {
+public:
+    TStandInDocument(int frames, bool saved, int *saves) : FFrames(frames), FSaved(saved), FSaves(saves) {}
+    int FrameCount() const override { return FFrames; }
+    bool Saved() const override { return FSaved; }
+    void Save() override { ++*FSaves; FSaved = true; }
+
+private:
+    int FFrames;
+    bool FSaved;
+    int *FSaves;
+};
+
+TEST_F(Startup, CloseSequence)
+{
+    WriteProgramFolder("");
+    Program.Write(QStringLiteral("Interf/FEparam.Int"), "mess1: T;\n" + QByteArray("mess: x;\n").repeated(47) + "mess49: Save changes?;\n");
+    TFormFormEditor window(Root());
+    EXPECT_TRUE(window.AskSaveChanges());  // no document
+    EXPECT_TRUE(window.FormCloseQuery());
+
+    int saves = 0;
+    struct TCase {
+        int Answer;
+        bool CloseAllowed;
+        bool DocumentStays;
+        int Saves;
+    };
+    for (const TCase &c : {TCase{IDCANCEL, false, true, 0}, TCase{IDYES, false, false, 1}, TCase{IDNO, false, false, 0}}) {
+        saves = 0;
+        Dialogs.Clear();
+        window.SetDocument(std::make_unique<TStandInDocument>(1, false, &saves));
+        Dialogs.QueueAnswer(c.Answer);
+        EXPECT_EQ(window.FormCloseQuery(), c.CloseAllowed) << c.Answer;
+        EXPECT_EQ(window.DesignOpen(), c.DocumentStays) << c.Answer;
+        EXPECT_EQ(saves, c.Saves) << c.Answer;
+        ASSERT_EQ(Dialogs.Questions().size(), 1u);
+        EXPECT_EQ(Dialogs.Questions()[0].Text, QStringLiteral("Save changes?"));
+        EXPECT_EQ(Dialogs.Questions()[0].Buttons, MB_YESNOCANCEL);
+    }
+    // An unmodified or empty design closes without a question.
+    Dialogs.Clear();
+    window.SetDocument(std::make_unique<TStandInDocument>(0, false, &saves));
+    EXPECT_TRUE(window.AskSaveChanges());
+    window.SetDocument(std::make_unique<TStandInDocument>(2, true, &saves));
+    EXPECT_TRUE(window.AskSaveChanges());
+    EXPECT_TRUE(Dialogs.Questions().empty());
+    // Exit ends the program also with a design open.
+    window.ReallyExit = true;
+    EXPECT_TRUE(window.FormCloseQuery());
+    EXPECT_FALSE(window.DesignOpen());
+}
+
+TEST_F(Startup, EndOfProgramOpensPlayLink)
+{
+    {
+        TFormFormEditor window(Root());
+    }
+    EXPECT_TRUE(Opened.isEmpty());
+    Program.Write(QStringLiteral("Interf/inet.ini"), "[HOMESITES]\nplay.url=https://play.example/\n");
+    {
+        TFormFormEditor window(Root());
+    }
+    EXPECT_EQ(Opened, QStringList{QStringLiteral("https://play.example/")});
+}
+
+} // namespace
