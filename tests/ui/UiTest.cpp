@@ -8,6 +8,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -69,6 +71,48 @@ TEST(QtDialogService, MessageBoxButtonsAndResults)
     TBoxPress closed;
     PressWhenShown("", closed, true);
     EXPECT_EQ(service.MessageBox("Really?", "", MB_YESNO, MB_ICONNONE), IDNO);  // closing means No
+}
+
+// Runs action on the modal dialog of type T as soon as it is shown.
+template <typename T, typename F>
+void WhenShown(F action)
+{
+    QTimer::singleShot(0, [action] {
+        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        action(dialog);
+    });
+}
+
+TEST(QtDialogService, InputAndFileDialogs)
+{
+    TQtDialogService service;
+    WhenShown<QInputDialog>([](QInputDialog *d) {
+        EXPECT_EQ(d->windowTitle(), "Caption");
+        EXPECT_EQ(d->labelText(), "Name:");
+        EXPECT_EQ(d->textValue(), "start");
+        d->setTextValue("typed");
+        d->accept();
+    });
+    EXPECT_EQ(service.InputBox("Caption", "Name:", "start"), "typed");
+    WhenShown<QInputDialog>([](QInputDialog *d) { d->reject(); });
+    EXPECT_EQ(service.InputBox("Caption", "Name:", "start"), "start");
+
+    TTempFolder dir;
+    TFileDialogRequest request;
+    request.Title = "Save design";
+    request.Folder = dir.Path();
+    request.Filter = "Designs|*.shp|All files|*.*";
+    request.DefaultExt = "shp";
+    WhenShown<QFileDialog>([&](QFileDialog *d) {
+        EXPECT_EQ(d->windowTitle(), "Save design");
+        EXPECT_EQ(d->selectedNameFilter(), "Designs (*.shp)");
+        d->selectFile(dir.File("card"));
+        static_cast<QDialog *>(d)->accept();
+    });
+    EXPECT_EQ(service.SaveFileName(request), dir.File("card.shp"));
+    WhenShown<QFileDialog>([](QFileDialog *d) { d->reject(); });
+    EXPECT_EQ(service.SaveFileName(request), "");
 }
 
 TEST(QtDialogService, FiltersInThePlatformForm)
