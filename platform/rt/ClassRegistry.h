@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <concepts>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -101,7 +102,11 @@ public:
         // Ordinal accessors: set for integer, enumeration and boolean properties.
         std::function<qint64(const TBase &)> Get;
         std::function<void(TBase &, qint64)> Set;
+        // The ordinals the property can hold; a script value outside them is malformed.
+        qint64 MinValue = std::numeric_limits<qint32>::min();
+        qint64 MaxValue = std::numeric_limits<qint32>::max();
         bool IsOrdinal() const { return Kind == pkInteger || Kind == pkEnumeration || Kind == pkBoolean; }
+        bool Accepts(qint64 value) const { return value >= MinValue && value <= MaxValue; }
     };
 
     explicit TPropertyTable(const TPropertyTable *parent = nullptr) : FParent(parent) {}
@@ -112,14 +117,27 @@ public:
     TPropertyTable &Field(const QString &name, TValue TClass::*field)
     {
         const TPropertyKind kind = std::is_same_v<TValue, bool> ? pkBoolean : pkInteger;
-        return Add({name, kind,
-                    [field](const TBase &o) { return qint64(static_cast<const TClass &>(o).*field); },
-                    [field](TBase &o, qint64 v) {
-                        if constexpr (std::is_same_v<TValue, bool>)
-                            static_cast<TClass &>(o).*field = v != 0;
-                        else
-                            static_cast<TClass &>(o).*field = static_cast<TValue>(v);
-                    }});
+        TProperty property{name, kind,
+                           [field](const TBase &o) { return qint64(static_cast<const TClass &>(o).*field); },
+                           [field](TBase &o, qint64 v) {
+                               if constexpr (std::is_same_v<TValue, bool>)
+                                   static_cast<TClass &>(o).*field = v != 0;
+                               else
+                                   static_cast<TClass &>(o).*field = static_cast<TValue>(v);
+                           }};
+        if constexpr (!std::is_same_v<TValue, bool>) {
+            // 32-bit unsigned values (colours) are stored as signed numbers, so both spellings load.
+            if constexpr (std::is_unsigned_v<TValue> && sizeof(TValue) == 4)
+                property.MinValue = std::numeric_limits<qint32>::min();
+            else
+                property.MinValue = qint64(std::numeric_limits<TValue>::min());
+            constexpr auto Largest = std::numeric_limits<TValue>::max();
+            if constexpr (std::is_unsigned_v<TValue> && sizeof(TValue) >= sizeof(qint64))
+                property.MaxValue = std::numeric_limits<qint64>::max();
+            else
+                property.MaxValue = qint64(Largest);
+        }
+        return Add(std::move(property));
     }
 
     // An enumeration field with ordinals 0..lastOrdinal; other ordinals are not stored.
@@ -127,12 +145,15 @@ public:
         requires std::derived_from<TClass, TBase> && std::is_enum_v<TValue>
     TPropertyTable &Enumeration(const QString &name, TValue TClass::*field, int lastOrdinal)
     {
-        return Add({name, pkEnumeration,
-                    [field](const TBase &o) { return qint64(static_cast<const TClass &>(o).*field); },
-                    [field, lastOrdinal](TBase &o, qint64 v) {
-                        if (v >= 0 && v <= lastOrdinal)
-                            static_cast<TClass &>(o).*field = static_cast<TValue>(v);
-                    }});
+        TProperty property{name, pkEnumeration,
+                           [field](const TBase &o) { return qint64(static_cast<const TClass &>(o).*field); },
+                           [field, lastOrdinal](TBase &o, qint64 v) {
+                               if (v >= 0 && v <= lastOrdinal)
+                                   static_cast<TClass &>(o).*field = static_cast<TValue>(v);
+                           }};
+        property.MinValue = 0;
+        property.MaxValue = lastOrdinal;
+        return Add(std::move(property));
     }
 
     // Any property with accessors of its own (or none, for kinds scripts do not store).
@@ -192,7 +213,7 @@ public:
             done.append(name);
             const TProperty *p = Find(name);
             qint64 value = 0;
-            if (p && p->IsOrdinal() && p->Set && TryStrToInt64(line.mid(eq + 1), value))
+            if (p && p->IsOrdinal() && p->Set && TryStrToInt64(line.mid(eq + 1), value) && p->Accepts(value))
                 p->Set(object, value);
         }
     }

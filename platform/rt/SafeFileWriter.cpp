@@ -25,13 +25,13 @@ QString TSafeFileWriter::FileName() const
 
 bool TSafeFileWriter::Open()
 {
-    if (isOpen())
-        return true;
-    if (!FFile.open(QIODevice::WriteOnly)) {
+    if (FCommitted || FCancelled)
+        return false;
+    if (!FFile.isOpen() && !FFile.open(QIODevice::WriteOnly)) {
         KeepFirstError(FFile.errorString());
         return false;
     }
-    return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    return isOpen() || QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
 
 bool TSafeFileWriter::Write(const QByteArray &bytes)

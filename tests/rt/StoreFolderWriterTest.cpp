@@ -120,6 +120,15 @@ TEST(SafeFileWriter, ReplacesOnlyWhenComplete)
     }
     EXPECT_EQ(dir.Read("doc.qvf"), QByteArray("\x01\x02\x03\x04tail", 8));
     {
+        TSafeFileWriter writer(dir.File("closed.txt"));
+        writer.Write("closed first");
+        writer.close();  // as a stream's owner may do before the commit
+        EXPECT_TRUE(writer.Commit()) << writer.ErrorString().toStdString();
+        EXPECT_FALSE(writer.Open());  // a committed writer is done
+    }
+    EXPECT_EQ(dir.Read("closed.txt"), "closed first");
+    QFile::remove(dir.File("closed.txt"));
+    {
         TSafeFileWriter writer(dir.File("doc.qvf"));
         writer.Write("abandoned");
     }  // destroyed without commit
