@@ -95,3 +95,16 @@ bool ReadRegionFile(TRegion &Region, const QString &FileName);
 QList<QRgb> CreateGreyPalette();
 void SetGreyPalette(LBitmap &Bitmap);
 void FillBlack(LBitmap &Bitmap);
+
+// Pictures.
+class TEnhMetafile;
+// Plays a metafile into a 32-bit bitmap, stretched to R.
+void PlayMetafileToLead(LBitmap &Bitmap, const TEnhMetafile &Metafile, const QRect &R);
+// Loads a picture as a 32-bit top-down bitmap; metafiles are played onto the transparent fill.
+// A picture without any alpha of 3 or more becomes opaque. Returns 1 on success.
+int LoadPictureFile(LBitmap &Bitmap, const QString &FileName);
+// Loads into the context's LayerBitmap: Status 1 or 2, FileName, LayerWidth and LayerHeight.
+int LoadImageFile(TConnectorObject &Context, const QString &FileName);
+// Reads a picture from the clipboard into Picture (the context's LayerBitmap then points to it,
+// centred in the document). False without a picture; Status 3 when one cannot be read.
+bool PasteFromClipboard(TConnectorObject &Context, std::unique_ptr<LBitmap> &Picture);

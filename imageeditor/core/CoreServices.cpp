@@ -1,5 +1,6 @@
 #include "imageeditor/core/CoreServices.h"
 
+#include "platform/imaging/StatusCallback.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Paths.h"
@@ -268,4 +269,18 @@ int LeadFormatOfExt(const QString &FileName)
 bool IsKnownFileFormat(const QString &Ext)
 {
     return CoreGlobals().FileFormats.contains(Ext.toLower());
+}
+
+namespace {
+TProgressHook ProgressHook = nullptr;
+}
+
+void SetProgressHook(TProgressHook Hook)
+{
+    ProgressHook = Hook;
+}
+
+int ReportProgress(int Percent)
+{
+    return ProgressHook ? ProgressHook(Percent, nullptr) : LReportStatus(Percent);
 }

@@ -103,12 +103,21 @@ void BlendRows(const TPixelView32 &Dst, const TPixelView32 &Src, const QRect &C,
                const std::vector<int> &Rows, BlendFn Fn, TColor32 Master)
 {
     const int Width = C.width();
+    // Column tables are non-decreasing; one that spans exactly Width columns is 1:1, and the
+    // source row can then be read straight.
+    const bool OneToOne = Cols.back() - Cols.front() == Width - 1;
     ParallelForRows(C.top(), C.bottom(), qint64(Width) * C.height(), [&](int First, int Last) {
         for (int Y = First; Y <= Last; ++Y) {
             const TColor32 *SrcRow = Src.Row(Rows[size_t(Y - C.top())]);
             TColor32 *DstRow = Dst.Row(Y) + C.left();
-            for (int K = 0; K < Width; ++K)
-                Fn(SrcRow[Cols[size_t(K)]], DstRow[K], Master);
+            if (OneToOne) {
+                const TColor32 *In = SrcRow + Cols.front();
+                for (int K = 0; K < Width; ++K)
+                    Fn(In[K], DstRow[K], Master);
+            } else {
+                for (int K = 0; K < Width; ++K)
+                    Fn(SrcRow[Cols[size_t(K)]], DstRow[K], Master);
+            }
         }
     });
 }

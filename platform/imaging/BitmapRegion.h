@@ -1,0 +1,43 @@
+#pragma once
+// Regions attached to a bitmap. While a bitmap has a region, the editor's processing of it is
+// confined to the region's pixels: LProcessInRegion runs any in-place operation and puts back
+// every pixel outside the region afterwards, so no filter needs to know about regions.
+//
+// Regions are in the bitmap's own pixel coordinates and are always clipped to its bounds. The
+// attachment is keyed by the bitmap's pixel buffer: it ends with LFreeBitmapRgn, and it no
+// longer applies once the bitmap gets another buffer (freed, reallocated, resized) or size.
+#include "platform/gdi/Region.h"
+#include "platform/imaging/LBitmap.h"
+
+#include <functional>
+#include <optional>
+
+// How a new area combines with the region already on the bitmap.
+enum LRegionMode : int {
+    LRgnAnd = 0,           // keep what is in both
+    LRgnSet = 1,           // replace
+    LRgnAndNotBitmap = 2,  // the new area minus the old region
+    LRgnAndNotRgn = 3,     // the old region minus the new area
+    LRgnOr = 4,
+    LRgnXor = 5,
+    LRgnSetNot = 6,        // replace by the complement of the new area within the bitmap
+};
+
+// Combines Region (null: an empty area) with the bitmap's region.
+int LSetBitmapRgnHandle(LBitmap &bitmap, const TRegion *region, int mode);
+// The non-zero pixels of a 1- or 8-bit mask of any size, combined with the bitmap's region.
+int LSetBitmapRgnFromMask(LBitmap &bitmap, const LBitmap &mask, int mode);
+// The area connected (4-neighbours) to the seed whose pixels differ from the seed's in no
+// channel (alpha included) by more than tolerance, combined with the bitmap's region.
+int LSetBitmapRgnMagicWand(LBitmap &bitmap, int x, int y, int tolerance, int mode);
+bool LBitmapHasRgn(const LBitmap &bitmap);
+// A copy of the bitmap's region; empty optional when it has none or the region is empty.
+std::optional<TRegion> LGetBitmapRgnHandle(const LBitmap &bitmap);
+void LFreeBitmapRgn(LBitmap &bitmap);
+
+// Fills the region's pixels (a 32-bit bitmap takes colour as 0xAARRGGBB; an 8-bit one its low
+// byte as index); all pixels when the bitmap has no region.
+int LFillBitmapRgn(LBitmap &bitmap, quint32 value);
+// Runs operation on the bitmap; when it has a region and the operation keeps the size, the
+// pixels outside the region are restored. Returns the operation's result.
+int LProcessInRegion(LBitmap &bitmap, const std::function<int(LBitmap &)> &operation);

@@ -1,0 +1,172 @@
+// Regions attached to bitmaps, the status callback, loading pictures and pasting.
+#include "imageeditor/core/CoreFunctions.h"
+#include "imageeditor/core/CoreServices.h"
+#include "platform/imaging/BitmapRegion.h"
+#include "platform/imaging/StatusCallback.h"
+#include "tests/common/TestSupport.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+TColor32 At(const LBitmap &B, int X, int Y) { return reinterpret_cast<const TColor32 *>(B.Row(Y))[X]; }
+
+} // namespace
+
+TEST(BitmapRegion, ProcessingIsConfinedToTheRegion)
+{
+    LBitmap B;
+    ASSERT_TRUE(CreateBitmap32(B, 6, 4, 0xFF000000u));
+    const TRegion Area = TRegion::FromRect(1, 1, 3, 3); // columns 1-2, rows 1-2
+    ASSERT_EQ(LSetBitmapRgnHandle(B, &Area, LRgnSet), LSuccess);
+    EXPECT_TRUE(LBitmapHasRgn(B));
+    LProcessInRegion(B, [](LBitmap &Bitmap) {
+        FillBitmapValue(Bitmap, 0xFFFFFFFFu);
+        return LSuccess;
+    });
+    EXPECT_EQ(At(B, 1, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(At(B, 2, 2), 0xFFFFFFFFu);
+    EXPECT_EQ(At(B, 3, 2), 0xFF000000u);
+    EXPECT_EQ(At(B, 0, 0), 0xFF000000u);
+
+    ASSERT_EQ(LSetBitmapRgnHandle(B, &Area, LRgnSetNot), LSuccess);
+    EXPECT_EQ(LFillBitmapRgn(B, 0xFF00FF00u), LSuccess);
+    EXPECT_EQ(At(B, 1, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(At(B, 5, 3), 0xFF00FF00u);
+
+    LFreeBitmapRgn(B);
+    EXPECT_FALSE(LGetBitmapRgnHandle(B));
+    LProcessInRegion(B, [](LBitmap &Bitmap) {
+        FillBitmapValue(Bitmap, 0u);
+        return LSuccess;
+    });
+    EXPECT_EQ(At(B, 1, 1), 0u);
+}
+
+TEST(BitmapRegion, CombineModesAndMasks)
+{
+    LBitmap B;
+    ASSERT_TRUE(CreateBitmap32(B, 8, 8));
+    const TRegion Left = TRegion::FromRect(0, 0, 4, 8), Top = TRegion::FromRect(0, 0, 8, 4);
+    LSetBitmapRgnHandle(B, &Left, LRgnSet);
+    LSetBitmapRgnHandle(B, &Top, LRgnAnd);
+    EXPECT_EQ(LGetBitmapRgnHandle(B)->Bounds(), QRect(0, 0, 4, 4));
+    LSetBitmapRgnHandle(B, &Top, LRgnOr);
+    EXPECT_EQ(LGetBitmapRgnHandle(B)->Bounds(), QRect(0, 0, 8, 4));
+    LSetBitmapRgnHandle(B, &Left, LRgnAndNotRgn);
+    EXPECT_EQ(LGetBitmapRgnHandle(B)->Bounds(), QRect(4, 0, 4, 4));
+    const TRegion Huge = TRegion::FromRect(-100, -100, 100, 100);
+    LSetBitmapRgnHandle(B, &Huge, LRgnSet);
+    EXPECT_EQ(LGetBitmapRgnHandle(B)->Bounds(), QRect(0, 0, 8, 8)); // clipped to the bitmap
+    LSetBitmapRgnHandle(B, nullptr, LRgnSet);
+    EXPECT_FALSE(LGetBitmapRgnHandle(B));
+    EXPECT_EQ(LSetBitmapRgnHandle(B, &Left, 99), LErrorInvalidArgument);
+
+    LBitmap Mask;
+    ASSERT_EQ(LCreateBitmap(Mask, 8, 8, 8), LSuccess);
+    Mask.Row(5)[6] = 255;
+    ASSERT_EQ(LSetBitmapRgnFromMask(B, Mask, LRgnSet), LSuccess);
+    EXPECT_EQ(LGetBitmapRgnHandle(B)->Bounds(), QRect(6, 5, 1, 1));
+    LFreeBitmapRgn(B);
+
+    // A bitmap that got new pixels no longer carries the old region.
+    LSetBitmapRgnHandle(B, &Left, LRgnSet);
+    ASSERT_TRUE(CreateBitmap32(B, 8, 8));
+    EXPECT_FALSE(LBitmapHasRgn(B));
+}
+
+TEST(BitmapRegion, MagicWandSelectsTheConnectedSimilarArea)
+{
+    LBitmap B;
+    ASSERT_TRUE(CreateBitmap32(B, 6, 6, clEmpty32));
+    for (int Y = 0; Y < 6; ++Y)
+        reinterpret_cast<TColor32 *>(B.Row(Y))[3] = 0xFF000000u; // a wall at column 3
+    reinterpret_cast<TColor32 *>(B.Row(0))[1] = 0x03000000u;      // close to the seed colour
+    ASSERT_EQ(LSetBitmapRgnMagicWand(B, 0, 0, 0, LRgnSet), LSuccess);
+    auto Region = LGetBitmapRgnHandle(B);
+    ASSERT_TRUE(Region);
+    EXPECT_EQ(Region->Bounds(), QRect(0, 0, 3, 6));
+    EXPECT_FALSE(Region->ContainsPoint(1, 0)); // tolerance 0: only the seed's exact colour
+    ASSERT_EQ(LSetBitmapRgnMagicWand(B, 0, 0, 2, LRgnSet), LSuccess);
+    EXPECT_TRUE(LGetBitmapRgnHandle(B)->ContainsPoint(1, 0));
+    EXPECT_EQ(LSetBitmapRgnMagicWand(B, 6, 0, 0, LRgnSet), LErrorInvalidArgument);
+    LFreeBitmapRgn(B);
+}
+
+TEST(StatusCallback, ProgressReachesTheInstalledCallback)
+{
+    static int Last = -1;
+    auto Callback = [](int Percent, void *) {
+        Last = Percent;
+        return Percent < 50 ? 1 : 0;
+    };
+    LStatusCallback Previous = LSetStatusCallBack(Callback, nullptr);
+    EXPECT_EQ(ReportProgress(10), 1);
+    EXPECT_EQ(Last, 10);
+    EXPECT_EQ(ReportProgress(60), 0);
+    LSetStatusCallBack(Previous, nullptr);
+    EXPECT_EQ(LReportStatus(70), Previous ? LReportStatus(70) : 1);
+}
+
+TEST(Pictures, LoadPictureFileMakesPicturesWithoutCoverageOpaque)
+{
+    TTempFolder Dir;
+    QImage Faint(3, 2, QImage::Format_ARGB32);
+    Faint.fill(qRgba(10, 20, 30, 2));
+    ASSERT_TRUE(Faint.save(Dir.File("faint.png")));
+    QImage Mixed = Faint;
+    Mixed.setPixel(1, 1, qRgba(10, 20, 30, 3));
+    ASSERT_TRUE(Mixed.save(Dir.File("mixed.png")));
+
+    LBitmap B;
+    ASSERT_EQ(LoadPictureFile(B, Dir.File("faint.png")), LSuccess);
+    EXPECT_EQ(B.BitsPerPixel, 32);
+    EXPECT_EQ(AlphaComponent(At(B, 0, 0)), 255);
+    ASSERT_EQ(LoadPictureFile(B, Dir.File("mixed.png")), LSuccess);
+    EXPECT_EQ(AlphaComponent(At(B, 0, 0)), 2);
+    EXPECT_EQ(AlphaComponent(At(B, 1, 1)), 3);
+
+    TConnectorObject Context;
+    LBitmap Layer;
+    Context.LayerBitmap = &Layer;
+    Dir.Write("broken.png", "\x89PNG\r\n\x1a\nnot really");
+    EXPECT_NE(LoadImageFile(Context, Dir.File("broken.png")), LSuccess);
+    EXPECT_EQ(Context.Status, scLoadFailed);
+    EXPECT_EQ(Context.FileName, Dir.File("broken.png"));
+    Dir.Write("broken.emf", "garbage");
+    EXPECT_NE(LoadImageFile(Context, Dir.File("broken.emf")), LSuccess);
+    EXPECT_EQ(Context.Status, scLoadFailed);
+    EXPECT_EQ(LoadImageFile(Context, Dir.File("mixed.png")), LSuccess);
+    EXPECT_EQ(Context.Status, scOk);
+    EXPECT_EQ(Context.LayerWidth, 3);
+    EXPECT_EQ(Context.LayerHeight, 2);
+}
+
+TEST(Pictures, PastedPictureLargerThanDocumentIsCentredWithNegativeOrigin)
+{
+    QClipboard *Clipboard = QGuiApplication::clipboard();
+    QImage Picture(30, 21, QImage::Format_RGB32);
+    Picture.fill(qRgb(1, 2, 3));
+    Clipboard->setImage(Picture);
+    if (!Clipboard->mimeData() || !Clipboard->mimeData()->hasImage())
+        GTEST_SKIP() << "no clipboard on this platform";
+    TConnectorObject Context;
+    Context.DocumentRect = BitmapRect(10, 10);
+    std::unique_ptr<LBitmap> Pasted;
+    ASSERT_TRUE(PasteFromClipboard(Context, Pasted));
+    EXPECT_EQ(Context.LayerBitmap, Pasted.get());
+    EXPECT_EQ(Pasted->BitsPerPixel, 32);
+    EXPECT_EQ(At(*Pasted, 0, 0), 0xFF010203u);
+    EXPECT_EQ(Context.LayerRect, QRect(-10, -5, 30, 21)); // (10 - 21) div 2 = -5, truncating
+    EXPECT_EQ(Context.Status, scOk);
+
+    Clipboard->clear();
+    std::unique_ptr<LBitmap> None;
+    Context.Status = scOk;
+    EXPECT_FALSE(PasteFromClipboard(Context, None));
+    EXPECT_EQ(Context.Status, scOk); // an empty clipboard is no error
+}
