@@ -1,0 +1,231 @@
+// Closed-contour analysis and the outside fill of a frame.
+#include "document/PrintSpace.h"
+
+#include "document/BezierShapes.h"
+#include "document/BezierShapesMath.h"
+#include "platform/gdi/Dc.h"
+
+#include <algorithm>
+
+using namespace shapemath;
+
+namespace {
+
+bool IsPathKind(uint8_t kind)
+{
+    return kind == skLine || kind == skCurve || kind == skPolygon;
+}
+
+int LinkRegion(int v)
+{
+    return v > 0 ? v - 1 : -v - 1;
+}
+
+}   // namespace
+
+void TPrintSpace::SetShapes(TBezierShapes *shapes, int frameWidth, int frameHeight)
+{
+    FShapes = shapes;
+    FFrameWidth = frameWidth;
+    FFrameHeight = frameHeight;
+}
+
+void TPrintSpace::BuildLinks()
+{
+    TBezierShapes &s = *FShapes;
+    const int n = s.Count;
+    FStartLinks.assign(n, {});
+    FEndLinks.assign(n, {});
+    auto linkable = [&](int i) {
+        if (!s.IsContour(i) || !IsPathKind(s.Shapes[i].ShapeKind))
+            return false;
+        if (s.Shapes[i].ShapeKind == skLine)
+            return true;
+        const auto [first, last] = s.ShapeRange(i);
+        return last - 2 - first + 1 > 1;
+    };
+    std::vector<TShapePoint> starts(n), ends(n);
+    std::vector<char> linked(n, 0);
+    for (int i = 0; i < n; ++i) {
+        if (!linkable(i))
+            continue;
+        linked[i] = 1;
+        const auto [first, last] = s.ShapeRange(i);
+        starts[i] = s.ViewPoint(i, first);
+        ends[i] = s.ViewPoint(i, s.Shapes[i].ShapeKind == skLine ? first + 3 : last - 2);
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!linked[i])
+            continue;
+        for (int j = 0; j <= i; ++j) {
+            if (!linked[j])
+                continue;
+            if (s.Shapes[j].ShapeKind == skLine && j == i)
+                continue;
+            const TShapePoint si = starts[i], ei = ends[i], sj = starts[j], ej = ends[j];
+            if (si == sj && j < i) {
+                FStartLinks[i].push_back(int16_t(j + 1));
+                FStartLinks[j].push_back(int16_t(i + 1));
+            }
+            if (si == ej) {
+                FStartLinks[i].push_back(int16_t(-j - 1));
+                FEndLinks[j].push_back(int16_t(i + 1));
+            }
+            if (ei == sj) {
+                FEndLinks[i].push_back(int16_t(j + 1));
+                FStartLinks[j].push_back(int16_t(-i - 1));
+            }
+            if (ei == ej && j < i) {
+                FEndLinks[i].push_back(int16_t(-j - 1));
+                FEndLinks[j].push_back(int16_t(-i - 1));
+            }
+        }
+    }
+    FindLoops();
+}
+
+void TPrintSpace::Search(int region, bool leaveByEnd, int target, std::vector<int> &path, std::vector<int> &best,
+                         int &steps)
+{
+    if (++steps > MaxSearchSteps)
+        return;
+    const TArraySmallInt &links = leaveByEnd ? FEndLinks[region] : FStartLinks[region];
+    for (int16_t v : links) {
+        const int next = LinkRegion(v);
+        if (next == target) {
+            if (best.empty() || path.size() + 1 < best.size()) {
+                best = path;
+                best.push_back(target);
+            }
+            continue;
+        }
+        if (FVisited[next])
+            continue;
+        FVisited[next] = 1;
+        path.push_back(next);
+        Search(next, v > 0, target, path, best, steps);
+        path.pop_back();
+        FVisited[next] = 0;
+        if (steps > MaxSearchSteps)
+            return;
+    }
+}
+
+void TPrintSpace::FindLoops()
+{
+    TBezierShapes &s = *FShapes;
+    const int n = s.Count;
+    FLoops.clear();
+    FVisited.assign(n, 0);
+    for (int i = 0; i < n; ++i)
+        s.Shapes[i].ContourMark = 0;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t kind = s.Shapes[i].ShapeKind;
+        if (IsPathKind(kind)) {
+            if (FStartLinks[i].empty() || FEndLinks[i].empty() || s.Shapes[i].ContourMark)
+                continue;
+            std::vector<int> best;
+            int steps = 0;
+            for (int16_t c : FEndLinks[i]) {
+                for (int16_t f : FStartLinks[i]) {
+                    const int d = LinkRegion(c), e = LinkRegion(f);
+                    if (d == e) {
+                        std::vector<int> loop = d == i ? std::vector<int>{i} : std::vector<int>{i, d};
+                        if (best.empty() || loop.size() < best.size())
+                            best = loop;
+                        continue;
+                    }
+                    if (d == i)
+                        continue;
+                    std::vector<int> path{i, d};
+                    FVisited[i] = FVisited[d] = 1;
+                    Search(d, c > 0, e, path, best, steps);
+                    FVisited[i] = FVisited[d] = 0;
+                }
+            }
+            if (!best.empty()) {
+                FLoops.push_back(best);
+                for (int m : best)
+                    s.Shapes[m].ContourMark = 1;
+            }
+        } else if (s.IsContour(i)) {
+            FLoops.push_back({i});
+            s.Shapes[i].ContourMark = 1;
+        }
+    }
+}
+
+std::vector<QPoint> TPrintSpace::LoopPolygon(size_t loop)
+{
+    TBezierShapes &s = *FShapes;
+    std::vector<QPoint> polygon;
+    for (int member : FLoops[loop]) {
+        s.FlattenShape(member, 1.0);
+        std::vector<QPoint> piece = s.Scratch;
+        s.Scratch.clear();
+        if (piece.empty())
+            continue;
+        if (polygon.empty() || piece.front() == polygon.back()) {
+            polygon.insert(polygon.end(), piece.begin(), piece.end());
+        } else if (piece.back() == polygon.back()) {
+            polygon.insert(polygon.end(), piece.rbegin(), piece.rend());
+        } else if (piece.front() == polygon.front()) {
+            std::reverse(piece.begin(), piece.end());
+            polygon.insert(polygon.begin(), piece.begin(), piece.end());
+        } else {
+            polygon.insert(polygon.begin(), piece.begin(), piece.end());
+        }
+    }
+    return polygon;
+}
+
+void TPrintSpace::FillOrClip(TDc &dc, int32_t colour)
+{
+    TBezierShapes &s = *FShapes;
+    std::optional<TRegion> combined;
+    for (size_t l = 0; l < FLoops.size(); ++l) {
+        std::vector<QPoint> polygon = LoopPolygon(l);
+        for (QPoint &p : polygon)
+            p = s.ToWindow(p.x(), p.y());
+        QPolygon poly;
+        const int count = static_cast<int>(polygon.size());
+        const int step = count > 16300 ? (count - 1) / 16300 + 1 : 1;
+        const int taken = count / step;
+        for (int k = 0; k < taken; ++k)
+            poly.append(polygon[size_t(k) * step]);
+        const TRegion region = TRegion::FromPolygon(poly, pfAlternate);
+        combined = combined ? combined->Combined(region, rcXor) : region;
+    }
+    if (!combined)
+        combined = TRegion();
+    std::optional<TRegion> &clip = RegionGlobals().ClipRegion;
+    if (colour == -1) {
+        clip = clip ? clip->Combined(*combined, rcAnd) : *combined;
+    } else {
+        const int cellW = G().Param.FrameWidth, cellH = G().Param.FrameHeight;
+        const int top = s.DrawOffsetY + s.ScrollOriginY;
+        const int bottom = RoundInt(cellH * s.Zoom + top);
+        const int left = G().SecondSideShown
+                             ? RoundInt((FFrameWidth - cellW) * s.Zoom) + s.DrawOffsetX + s.ScrollOriginX
+                             : s.DrawOffsetX + s.ScrollOriginX;
+        const int right = RoundInt(cellW * s.Zoom + left);
+        const TRegion outside = TRegion::FromRect(left, top, right + 2, bottom + 2).Combined(*combined, rcDiff);
+        dc.SelectClipRgn(&outside);
+        dc.FillRect(left, top, right + 2, bottom + 2, TBrush(static_cast<TColorRef>(colour)));
+    }
+    dc.SelectClipRgn(clip ? &*clip : nullptr);
+}
+
+bool TBezierShapes::FillOutsideContours(TDc &dc, int32_t colour)
+{
+    TPrintSpace space;
+    space.SetShapes(this, FrameWidth, FrameHeight);
+    space.SetPoints();
+    space.BuildLinks();
+    bool marked = false;
+    for (int i = 0; i < Count; ++i)
+        marked = marked || (IsContour(i) && Shapes[i].ContourMark);
+    if (marked)
+        space.FillOrClip(dc, colour);
+    return marked;
+}

@@ -1,0 +1,12 @@
+#include "document/RegionGlobals.h"
+
+TRegionGlobals &RegionGlobals()
+{
+    static TRegionGlobals globals;
+    return globals;
+}
+
+void ResetRegionGlobals()
+{
+    RegionGlobals() = TRegionGlobals();
+}

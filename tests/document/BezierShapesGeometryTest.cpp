@@ -1,0 +1,329 @@
+// Flattening, GDI regions, outline drawing and hit tests, checked pixel by pixel on small rasters.
+#include "document/BezierShapes.h"
+#include "foundation/TessaroGlobal.h"
+#include "platform/gdi/Dc.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+class GeometryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetTessaroGlobals();
+        ResetRegionGlobals();
+        TessaroGlobals().Param.EditView = 1;
+        S.FrameWidth = 400;
+        S.FrameHeight = 300;
+    }
+    int AddSpec(int kind, int left, int top, int width, int height, uint8_t objectKind = okContour)
+    {
+        TShapeSpec spec;
+        spec.Kind = uint8_t(kind);
+        spec.Left = left;
+        spec.Top = top;
+        spec.Width = width;
+        spec.Height = height;
+        S.AddShapeFromSpec(spec);
+        S.Shapes.back().ObjectKind = objectKind;
+        return S.Count - 1;
+    }
+    int AddPath(int kind, const std::vector<QPoint> &pts, uint8_t objectKind = okContour)
+    {
+        S.SetShapeTool(kind);
+        for (const QPoint &p : pts) {
+            S.MouseDown(p.x(), p.y(), false);
+            S.EndEdit(false, false);
+        }
+        S.EndEdit(true, false);
+        S.Shapes.back().ObjectKind = objectKind;
+        return S.Count - 1;
+    }
+    TBezierShapes S;
+};
+
+QImage WhiteImage(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    return img;
+}
+
+bool IsBlack(const QImage &img, int x, int y)
+{
+    return (img.pixel(x, y) & 0xFFFFFF) == 0;
+}
+
+// The lit columns of one row, as runs "a-b".
+std::vector<std::pair<int, int>> Runs(const QImage &img, int y)
+{
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < img.width(); ++x) {
+        if (!IsBlack(img, x, y))
+            continue;
+        if (!runs.empty() && runs.back().second == x - 1)
+            runs.back().second = x;
+        else
+            runs.emplace_back(x, x);
+    }
+    return runs;
+}
+
+}   // namespace
+
+TEST(PixelRoutines, BresenhamStepsAreExact)
+{
+    std::vector<QPoint> out;
+    AppendBresenhamLine(out, {0, 0}, {5, 2});
+    EXPECT_EQ(out, (std::vector<QPoint>{{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}));
+    out.clear();
+    AppendBresenhamLine(out, {3, 7}, {3, 4});
+    EXPECT_EQ(out, (std::vector<QPoint>{{3, 7}, {3, 6}, {3, 5}, {3, 4}}));
+    out.clear();
+    AppendBresenhamLine(out, {-4, 1}, {4, -3});
+    ASSERT_EQ(out.size(), 9u);
+    for (size_t k = 1; k < out.size(); ++k) {
+        EXPECT_LE(std::abs(out[k].x() - out[k - 1].x()), 1);
+        EXPECT_LE(std::abs(out[k].y() - out[k - 1].y()), 1);
+    }
+}
+
+TEST(PixelRoutines, CubicFlatteningSamplesBelowTheEndPoint)
+{
+    std::vector<QPoint> out;
+    // control legs 0 + 9 + 0: n = round(9 / 1.8) = 5 samples at t = 0 .. 0.8
+    AppendCubicSegment(out, {0, 0}, {0, 0}, {9, 0}, {9, 0});
+    EXPECT_EQ(out, (std::vector<QPoint>{{0, 0}, {1, 0}, {3, 0}, {6, 0}, {8, 0}}));
+    out.clear();
+    AppendCubicSegment(out, {0, 0}, {0, 0}, {0, 1}, {0, 1});   // n = round(0.56) = 1
+    EXPECT_EQ(out, (std::vector<QPoint>{{0, 0}}));
+    out.clear();
+    AppendCubicSegment(out, {5, 5}, {5, 5}, {5, 5}, {5, 5});   // n = 0 adds nothing
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(PixelRoutines, MidpointQuadrantsRunFromAxisToAxis)
+{
+    const std::vector<QPoint> e = MidpointEllipseQuadrant(4, 2);
+    EXPECT_EQ(e.front(), QPoint(0, 2));
+    EXPECT_EQ(e.back(), QPoint(4, 0));
+    const std::vector<QPoint> c = MidpointCircleQuadrant(3);
+    EXPECT_EQ(c, (std::vector<QPoint>{{0, 3}, {1, 3}, {2, 2}, {3, 1}, {3, 0}}));
+}
+
+TEST_F(GeometryTest, FlattenedOutlinesAreClosedAndConnected)
+{
+    const int rect = AddSpec(skRectangle, 10, 10, 21, 11);
+    const int ellipse = AddSpec(skEllipse, 50, 50, 41, 21);
+    const int round = AddSpec(skRoundRect, 100, 100, 71, 41);
+    for (int i : {rect, ellipse, round}) {
+        SCOPED_TRACE(i);
+        S.FlattenShape(i, 1.0);
+        ASSERT_GT(S.Scratch.size(), 8u);
+        for (size_t k = 0; k < S.Scratch.size(); ++k) {
+            const QPoint a = S.Scratch[k], b = S.Scratch[(k + 1) % S.Scratch.size()];
+            EXPECT_LE(std::abs(a.x() - b.x()), 1) << k;
+            EXPECT_LE(std::abs(a.y() - b.y()), 1) << k;
+        }
+    }
+    S.FlattenShape(rect, 1.0);
+    EXPECT_EQ(S.Scratch.front(), QPoint(10, 10));   // starts at corner 9
+    EXPECT_EQ(S.Scratch.size(), 2u * 20 + 2u * 10);
+    S.FlattenShape(ellipse, 1.0);
+    EXPECT_EQ(S.Scratch.front(), QPoint(70, 50));   // from the top
+}
+
+TEST_F(GeometryTest, SecondSideMirrorsContoursOnly)
+{
+    const int contour = AddSpec(skLine, 10, 5, 11, 1);
+    const int text = AddSpec(skLine, 10, 5, 11, 1, okText);
+    TessaroGlobals().SecondSideShown = 1;
+    S.FlattenShape(contour, 1.0);
+    EXPECT_EQ(S.Scratch.front(), QPoint(390, 5));
+    S.FlattenShape(text, 1.0);
+    EXPECT_EQ(S.Scratch.front(), QPoint(10, 5));
+}
+
+TEST_F(GeometryTest, DashTwentyGapTwentyFiveForWidthTwelve)
+{
+    const int line = AddSpec(skLine, 0, 5, 151, 1, okLine);
+    QImage img = WhiteImage(200, 10);
+    {
+        TDc dc(&img);
+        dc.SelectPen(TPen(psSolid, 1, 0));
+        S.DrawDashed(dc, line, 12);
+    }
+    EXPECT_EQ(Runs(img, 5), (std::vector<std::pair<int, int>>{{0, 19}, {45, 64}, {90, 109}, {135, 149}}));
+    QImage narrow = WhiteImage(200, 10);
+    {
+        TDc dc(&narrow);
+        dc.SelectPen(TPen(psSolid, 1, 0));
+        S.DrawDashed(dc, line, 5);   // gap 20
+    }
+    EXPECT_EQ(Runs(narrow, 5).at(1), std::make_pair(40, 59));
+}
+
+TEST_F(GeometryTest, HandleSquaresArePixelExact)
+{
+    QImage img = WhiteImage(30, 30);
+    {
+        TDc dc(&img);
+        dc.SelectPen(TPen(psSolid, 1, 0));
+        S.DrawHandle(dc, QRect(QPoint(6, 6), QPoint(14, 14)));
+    }
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x)
+            EXPECT_EQ(IsBlack(img, x, y), x >= 6 && x <= 13 && y >= 6 && y <= 14) << x << "," << y;
+
+    S.Zoom = 2.0;   // grows by round(zoom) on every side
+    QImage big = WhiteImage(30, 30);
+    {
+        TDc dc(&big);
+        dc.SelectPen(TPen(psSolid, 1, 0));
+        S.DrawHandle(dc, QRect(QPoint(6, 6), QPoint(14, 14)));
+    }
+    EXPECT_EQ(Runs(big, 4), (std::vector<std::pair<int, int>>{{4, 15}}));
+    EXPECT_EQ(Runs(big, 16), (std::vector<std::pair<int, int>>{{4, 15}}));
+    EXPECT_TRUE(Runs(big, 17).empty());
+
+    TessaroGlobals().PlacingMode = 1;   // no handle in the sheet view
+    QImage none = WhiteImage(30, 30);
+    {
+        TDc dc(&none);
+        S.DrawHandle(dc, QRect(QPoint(6, 6), QPoint(14, 14)));
+    }
+    EXPECT_TRUE(Runs(none, 10).empty());
+}
+
+TEST_F(GeometryTest, SelectedLineGetsHandlesAtBothEnds)
+{
+    const int line = AddSpec(skLine, 10, 20, 41, 1);
+    S.Shapes[line].Selected = 1;
+    QImage img = WhiteImage(60, 40);
+    {
+        TDc dc(&img);
+        S.Pens.ContourColour = 0;
+        S.DrawOutlines(dc, 0, false, true, false);
+    }
+    // ends at x 10 and 50: squares 8 wide, 9 high around each, the line between them
+    EXPECT_EQ(Runs(img, 16), (std::vector<std::pair<int, int>>{{6, 13}, {46, 53}}));
+    EXPECT_EQ(Runs(img, 20), (std::vector<std::pair<int, int>>{{6, 53}}));
+    EXPECT_EQ(Runs(img, 24), (std::vector<std::pair<int, int>>{{6, 13}, {46, 53}}));
+    EXPECT_TRUE(Runs(img, 25).empty());
+}
+
+TEST_F(GeometryTest, NarrowEllipseDrawsAsLineAndItsRegionIsWidened)
+{
+    const int e = AddSpec(skEllipse, 10, 10, 2, 20);
+    QImage img = WhiteImage(30, 40);
+    {
+        TDc dc(&img);
+        S.Pens.ContourColour = 0;
+        S.DrawOutlines(dc, 0, false, true, false);
+    }
+    int lit = 0;
+    for (int y = 0; y < 40; ++y)
+        lit += int(Runs(img, y).size());
+    EXPECT_GE(lit, 15);
+    const std::unique_ptr<TRegion> region = S.MakeRegion(nullptr, e, false);
+    EXPECT_FALSE(region->IsEmpty());
+    EXPECT_GE(region->Bounds().width(), 3);
+}
+
+TEST_F(GeometryTest, HugeCurveGivesAThinnedClosedRegion)
+{
+    S.SetShapeTool(skCurve);
+    S.BeginNewShape();
+    const int i = S.CurrentShape;
+    S.Points = {{0, 0}, {10000, 0}, {10000, 10000}, {0, 0}, {-15, 10015}, {10015, -15}};
+    S.Shapes[i].FirstPoint = 0;
+    S.FlattenToWindow(i, 1.0);
+    ASSERT_GT(S.Scratch.size(), 16300u);
+    const std::unique_ptr<TRegion> region = S.MakePolygonRegion();
+    EXPECT_TRUE(region->ContainsPoint(6000, 3000));
+    EXPECT_FALSE(region->ContainsPoint(100, 9000));
+}
+
+TEST_F(GeometryTest, PointToleranceIsStrict)
+{
+    AddSpec(skRectangle, 10, 10, 41, 41);
+    S.CurrentShape = 0;
+    // corner 9 lies at (10, 10)
+    EXPECT_EQ(S.HitPoint(13, 10, 1, 12, 0), 9);
+    EXPECT_EQ(S.HitPoint(14, 10, 1, 12, 0), -1);
+    S.Zoom = 2.0;
+    EXPECT_EQ(S.HitPoint(27, 20, 1, 12, 0), 9);
+    EXPECT_EQ(S.HitPoint(28, 20, 1, 12, 0), -1);
+}
+
+TEST_F(GeometryTest, TextOnOpenCurveHitNearPathOnlyClosedAnywhereInside)
+{
+    const int open = AddPath(skPolygon, {{10, 10}, {110, 10}, {110, 110}}, okText);
+    EXPECT_TRUE(S.HitTestRegions(110, 60, false));
+    EXPECT_FALSE(S.HitTestRegions(80, 40, false));
+    // close it: one more vertex on the first point, before the two box points
+    S.Points.insert(S.Points.begin() + S.ShapeRange(open).second - 1, TShapePoint{10, 10});
+    EXPECT_TRUE(S.IsClosedPath(open));
+    EXPECT_TRUE(S.HitTestRegions(80, 40, false));
+}
+
+TEST_F(GeometryTest, FixedContoursLetThePressSelectTheImageBelow)
+{
+    const int image = AddSpec(skRectangle, 10, 10, 81, 81, okImage);
+    AddSpec(skRectangle, 10, 10, 81, 81, okContour);
+    TessaroGlobals().ContoursFixed = 1;
+    EXPECT_TRUE(S.HitTestRegions(10, 50, true));
+    EXPECT_EQ(S.CurrentShape, image);
+    EXPECT_EQ(S.Shapes[image].Selected, 1);
+}
+
+TEST_F(GeometryTest, WidePerforationLineIsHitWithinTwoPixels)
+{
+    const int line = AddSpec(skRectangle, 20, 20, 61, 61, okLine);
+    S.Shapes[line].LineWidth = 4;
+    // n = 4 - 2: the 5 x 5 pixels round the pointer must be partly inside the region
+    EXPECT_TRUE(S.HitTestRegions(18, 40, false));
+    EXPECT_TRUE(S.HitTestRegions(21, 40, false));
+    EXPECT_FALSE(S.HitTestRegions(17, 40, false));
+    EXPECT_FALSE(S.HitTestRegions(23, 40, false));
+    EXPECT_FALSE(S.HitTestRegions(40, 40, false));
+    S.Shapes[line].LineWidth = 1;   // a thin line: 3 x 3 pixels
+    EXPECT_FALSE(S.HitTestRegions(18, 40, false));
+    EXPECT_TRUE(S.HitTestRegions(19, 40, false));
+}
+
+TEST_F(GeometryTest, LineHitFollowsTheSlope)
+{
+    const int line = AddSpec(skLine, 0, 0, 101, 51);
+    EXPECT_TRUE(S.HitLine(50, 25, line));
+    EXPECT_TRUE(S.HitLine(50, 28, line));
+    EXPECT_FALSE(S.HitLine(50, 29, line));
+    EXPECT_FALSE(S.HitLine(103, 50, line));
+}
+
+TEST_F(GeometryTest, RubberRectangleSelectsByEnclosedPoints)
+{
+    AddSpec(skRectangle, 100, 100, 51, 51);
+    AddSpec(skRectangle, 300, 200, 11, 11);
+    S.SelectInRect(90, 90, 110, 110);
+    EXPECT_EQ(S.Shapes[0].Selected, 1);
+    EXPECT_EQ(S.Shapes[1].Selected, 0);
+    EXPECT_EQ(S.CurrentShape, 0);
+    S.SelectInRect(0, 0, 50, 50);
+    EXPECT_EQ(S.Shapes[0].Selected, 0);
+    EXPECT_EQ(S.CurrentShape, -1);
+    EXPECT_EQ(S.SelectedCount(), 0);
+}
+
+TEST_F(GeometryTest, UpdateRectGrowsBySelectedRegions)
+{
+    AddSpec(skRectangle, 100, 100, 51, 51);
+    S.Shapes[0].Selected = 1;
+    S.ExtendUpdateRect();
+    const TUpdateRect &u = TessaroGlobals().UpdateRect;
+    EXPECT_EQ(u.Left, 100 - 34);
+    EXPECT_EQ(u.Bottom, 150 + 34);
+    EXPECT_TRUE(S.TouchesUpdateRect(0));
+}

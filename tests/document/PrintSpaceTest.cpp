@@ -1,0 +1,146 @@
+// Closed contours: which contours form loops, and the fill outside them or the clip inside.
+#include "document/BezierShapes.h"
+#include "document/PrintSpace.h"
+#include "foundation/TessaroGlobal.h"
+#include "platform/gdi/Dc.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr QRgb Grey = 0xFF808080;
+
+class PrintSpaceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetTessaroGlobals();
+        ResetRegionGlobals();
+        TessaroGlobals().Param.FrameWidth = 100;
+        TessaroGlobals().Param.FrameHeight = 100;
+        S.FrameWidth = 100;
+        S.FrameHeight = 100;
+        Image = QImage(110, 110, QImage::Format_RGB32);
+        Image.fill(Grey);
+    }
+    void Line(int x0, int y0, int x1, int y1)
+    {
+        S.SetShapeTool(skLine);
+        S.MouseDown(x0, y0, false);
+        S.DragPoint(x1, y1);
+        S.EndEdit(true, false);
+    }
+    void Spec(int kind, int left, int top, int width, int height)
+    {
+        TShapeSpec spec;
+        spec.Kind = uint8_t(kind);
+        spec.Left = left;
+        spec.Top = top;
+        spec.Width = width;
+        spec.Height = height;
+        S.AddShapeFromSpec(spec);
+    }
+    bool Painted(int x, int y) const { return Image.pixel(x, y) != Grey; }
+    TBezierShapes S;
+    QImage Image;
+};
+
+}   // namespace
+
+TEST_F(PrintSpaceTest, FourLinesMeetingInASquareFormOneLoop)
+{
+    Line(20, 20, 80, 20);
+    Line(80, 20, 80, 80);
+    Line(20, 80, 80, 80);   // drawn the other way round
+    Line(20, 80, 20, 20);
+    bool any;
+    {
+        TDc dc(&Image);
+        any = S.FillOutsideContours(dc, 0xFFFFFF);
+    }
+    EXPECT_TRUE(any);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(S.Shapes[i].ContourMark, 1) << i;
+    EXPECT_TRUE(Painted(5, 5));
+    EXPECT_TRUE(Painted(90, 50));
+    EXPECT_TRUE(Painted(101, 101));   // the rectangle grows by 2 at the right and bottom
+    EXPECT_FALSE(Painted(104, 104));
+    EXPECT_FALSE(Painted(50, 50));
+    EXPECT_FALSE(Painted(25, 75));
+}
+
+TEST_F(PrintSpaceTest, ClosedCurveIsALoopByItself)
+{
+    S.SetShapeTool(skPolygon);
+    for (QPoint p : {QPoint(10, 10), QPoint(90, 10), QPoint(50, 90)}) {
+        S.MouseDown(p.x(), p.y(), false);
+        S.EndEdit(false, false);
+    }
+    S.MouseDown(30, 50, false);
+    S.DragPoint(11, 12);   // snaps onto the first point
+    S.EndEdit(true, false);
+    ASSERT_TRUE(S.IsClosedPath(0));
+    TPrintSpace space;
+    space.SetShapes(&S, 100, 100);
+    space.BuildLinks();
+    ASSERT_EQ(space.Loops().size(), 1u);
+    EXPECT_EQ(space.Loops()[0], std::vector<int>{0});
+    EXPECT_EQ(S.Shapes[0].ContourMark, 1);
+}
+
+TEST_F(PrintSpaceTest, RectangleInsideEllipseMakesARing)
+{
+    Spec(skEllipse, 5, 5, 91, 91);
+    Spec(skRectangle, 35, 35, 31, 31);
+    {
+        TDc dc(&Image);
+        EXPECT_TRUE(S.FillOutsideContours(dc, 0x000000));
+    }
+    EXPECT_TRUE(Painted(1, 1));       // outside the ellipse
+    EXPECT_FALSE(Painted(20, 50));    // the ring between them
+    EXPECT_TRUE(Painted(50, 50));     // inside the rectangle: a hole of the hole
+}
+
+TEST_F(PrintSpaceTest, OpenChainPaintsNothing)
+{
+    Line(20, 20, 80, 20);
+    Line(80, 20, 80, 80);
+    Line(80, 80, 20, 80);
+    {
+        TDc dc(&Image);
+        EXPECT_FALSE(S.FillOutsideContours(dc, 0xFFFFFF));
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(S.Shapes[i].ContourMark, 0);
+    EXPECT_FALSE(Painted(5, 5));
+}
+
+TEST_F(PrintSpaceTest, ClipLimitsLaterDrawingToTheInside)
+{
+    Spec(skRectangle, 20, 20, 61, 61);
+    RegionGlobals().ClipRegion = TRegion::FromRect(0, 0, 110, 110);
+    TDc dc(&Image);
+    EXPECT_TRUE(S.FillOutsideContours(dc, -1));
+    dc.FillRect(0, 0, 110, 110, TBrush(0xFFFFFF));
+    dc.Flush();
+    EXPECT_FALSE(Painted(10, 10));
+    EXPECT_TRUE(Painted(50, 50));
+    ASSERT_TRUE(RegionGlobals().ClipRegion.has_value());
+    EXPECT_FALSE(RegionGlobals().ClipRegion->ContainsPoint(10, 10));
+}
+
+TEST_F(PrintSpaceTest, DenseNetOfContoursStillEnds)
+{
+    // a grid of short lines: many chains close many loops; the search is bounded
+    for (int y = 0; y <= 60; y += 10)
+        for (int x = 0; x < 60; x += 10)
+            Line(x, y, x + 10, y);
+    for (int x = 0; x <= 60; x += 10)
+        for (int y = 0; y < 60; y += 10)
+            Line(x, y, x, y + 10);
+    TPrintSpace space;
+    space.SetShapes(&S, 100, 100);
+    space.BuildLinks();
+    EXPECT_FALSE(space.Loops().empty());
+}
