@@ -450,3 +450,13 @@ bool TDc::RestoreDC(int level)
     FClipDirty = true;
     return true;
 }
+
+void TDc::ResetToDefaults()
+{
+    const QTransform keep; // everything returns to the defaults, including the base transform
+    FState = TState();
+    FState.Base = keep;
+    FPath = QPainterPath();
+    FPathOpen = false;
+    FClipDirty = true;
+}

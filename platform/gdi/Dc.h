@@ -189,6 +189,11 @@ public:
     // Limits all clipping from now on (the metafile player confines a picture with it).
     void SetMetaRegion(const std::optional<TRegion> &region);
     QRect ClipBox() const; // logical units
+    // The clip region and the meta region together; empty optional when nothing clips.
+    std::optional<TRegion> VisibleRegion() const { return EffectiveClip(); }
+    // Back to the state of a fresh context (objects, colours, modes, transforms, clipping),
+    // keeping the saved states; the metafile player starts a picture from here.
+    void ResetToDefaults();
 
     // Saved states: SaveDC answers the new depth; RestoreDC takes a depth or a negative step.
     int SaveDC();

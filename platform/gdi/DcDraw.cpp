@@ -181,11 +181,13 @@ QBrush TDc::DeviceBrush(const TBrush &b) const
 
 void TDc::NoteBounds(const QRectF &deviceBounds)
 {
-    if (FRecorder)
-        FRecorder->NoteBounds(deviceBounds);
+    if (!FRecorder)
+        return;
+    const std::optional<TRegion> clip = EffectiveClip();
+    FRecorder->NoteBounds(clip ? deviceBounds.intersected(QRectF(clip->Bounds())) : deviceBounds);
 }
 
-static qreal HalfPen(const TPen &pen, qreal width) { return pen.IsNull() ? 0 : width / 2 + 1; }
+static qreal HalfPen(const TPen &pen, qreal width) { return pen.IsNull() || pen.IsCosmetic() ? 0 : width / 2; }
 
 void TDc::StrokeDevicePolyline(const QPolygon &points, bool closed)
 {
@@ -304,6 +306,13 @@ void TDc::AddToPath(const QPainterPath &devicePath, bool continueFigure)
 
 QPoint TDc::MoveTo(int x, int y)
 {
+    if (FRecorder) {
+        FRecorder->BeforeDrawing();
+        QByteArray p(8, '\0');
+        qToLittleEndian<std::int32_t>(x, p.data());
+        qToLittleEndian<std::int32_t>(y, p.data() + 4);
+        FRecorder->Write(27, p);
+    }
     const QPoint old = std::exchange(FState.Position, QPoint(x, y));
     if (FPathOpen) {
         FPath.moveTo(ToDevice(x, y));
@@ -744,7 +753,7 @@ void TDc::FillRect(int left, int top, int right, int bottom, const TBrush &brush
         // Recorded as a filled rectangle without outline, the way GDI records it.
         const TPen oldPen = SelectPen(TPen(psNull, 0, 0));
         const TBrush oldBrush = SelectBrush(brush);
-        Rectangle(left, top, right + 1, bottom + 1);
+        Rectangle(left, top, right, bottom);
         SelectBrush(oldBrush);
         SelectPen(oldPen);
         return;
@@ -984,8 +993,10 @@ bool TDc::ExtFloodFill(int x, int y, TColorRef color, TFloodFillType type)
 
 bool TDc::BeginPath()
 {
-    if (FRecorder)
+    if (FRecorder) {
+        FRecorder->BeforeDrawing();
         FRecorder->Write(59, {});
+    }
     FPath = QPainterPath();
     FPathOpen = true;
     FPathClosedFigure = true;

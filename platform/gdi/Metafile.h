@@ -235,8 +235,9 @@ public:
     const TEmfPalette &Palette() const { return FPalette; }
     bool LoadedFromWmf() const { return FFromWmf; }
 
-    // PlayEnhMetaFile: the picture's frame is mapped onto dest (a GDI rectangle with right/bottom
-    // as given). Answers false when empty or dc is not usable.
+    // PlayEnhMetaFile: the picture's frame is mapped onto dest, whose right edge is
+    // left() + width() and bottom edge top() + height() (the GDI rectangle's right and bottom).
+    // Answers false when the metafile is empty.
     bool Play(TDc &dc, const QRect &dest) const;
 
     // EnumEnhMetaFile: the callback sees every drawing record in order (header and end record

@@ -1,18 +1,371 @@
 #include "platform/gdi/MetafileRecorder.h"
+#include "platform/gdi/DibCodec.h"
+
+#include <QFontMetricsF>
+#include <QtEndian>
+#include <cmath>
+
+namespace {
+
+// Little-endian parameter block of one record.
+class TParams {
+public:
+    TParams &U32(std::uint32_t v)
+    {
+        char b[4];
+        qToLittleEndian<std::uint32_t>(v, b);
+        FBytes.append(b, 4);
+        return *this;
+    }
+    TParams &I32(std::int32_t v) { return U32(std::uint32_t(v)); }
+    TParams &U16(std::uint16_t v)
+    {
+        char b[2];
+        qToLittleEndian<std::uint16_t>(v, b);
+        FBytes.append(b, 2);
+        return *this;
+    }
+    TParams &F32(float v)
+    {
+        char b[4];
+        qToLittleEndian<float>(v, b);
+        FBytes.append(b, 4);
+        return *this;
+    }
+    TParams &Rect(const QRect &r) // inclusive: left, top, right(), bottom()
+    {
+        return I32(r.left()).I32(r.top()).I32(r.right()).I32(r.bottom());
+    }
+    TParams &Bytes(const QByteArray &b)
+    {
+        FBytes.append(b);
+        return *this;
+    }
+    TParams &Pad()
+    {
+        while (FBytes.size() % 4)
+            FBytes.append('\0');
+        return *this;
+    }
+    qsizetype Size() const { return FBytes.size(); }
+    const QByteArray &Data() const { return FBytes; }
+
+private:
+    QByteArray FBytes;
+};
+
+bool Fits16(const QPolygon &points)
+{
+    for (const QPoint &p : points)
+        if (p.x() < -32768 || p.x() > 32767 || p.y() < -32768 || p.y() > 32767)
+            return false;
+    return true;
+}
+
+QRect InclusiveBounds(const QPolygon &points)
+{
+    const QRect b = points.boundingRect();
+    return QRect(b.topLeft(), b.bottomRight());
+}
+
+int MulDiv96(int v) { return int(std::lround(v * 2540.0 / 96.0)); }
+
+} // namespace
 
 TEmfWriter::TEmfWriter(int widthPixels, int heightPixels)
-    : FDc(new TDc(this, 96)), FSize(widthPixels, heightPixels)
+    : FDc(new TDc(this, 96)), FSize(std::max(0, widthPixels), std::max(0, heightPixels))
 {
+    FHandleUsed.assign(1, true);
 }
+
 TEmfWriter::~TEmfWriter() = default;
-TEnhMetafile TEmfWriter::Finish() { return {}; }
-void TEmfWriter::BeforeDrawing() {}
-void TEmfWriter::Write(std::uint32_t, const QByteArray &) {}
-void TEmfWriter::WritePoints(std::uint32_t, std::uint32_t, const QPolygon &) {}
-void TEmfWriter::WritePolyPoints(std::uint32_t, std::uint32_t, const QVector<QPolygon> &) {}
-void TEmfWriter::WriteRect(std::uint32_t, int, int, int, int) {}
-void TEmfWriter::WriteArc(std::uint32_t, int, int, int, int, int, int, int, int) {}
-void TEmfWriter::WriteText(int, int, std::uint32_t, const QRect *, const QString &, const QVector<int> *) {}
-void TEmfWriter::WriteImage(const QRect &, const QImage &, const QRect &, std::uint32_t) {}
-void TEmfWriter::WriteRegion(std::uint32_t, const TRegion &, const TBrush *, int, int) {}
-void TEmfWriter::NoteBounds(const QRectF &) {}
+
+void TEmfWriter::Write(std::uint32_t type, const QByteArray &parameters)
+{
+    FRecords.push_back(TEmfRecord::Make(type, parameters));
+}
+
+void TEmfWriter::NoteBounds(const QRectF &deviceBounds)
+{
+    if (deviceBounds.width() <= 0 || deviceBounds.height() <= 0)
+        return;
+    FBounds = FHasBounds ? FBounds.united(deviceBounds) : deviceBounds;
+    FHasBounds = true;
+}
+
+std::uint32_t TEmfWriter::CreateObjectRecord(const TGdiObject &object)
+{
+    std::uint32_t index = 1;
+    while (index < FHandleUsed.size() && FHandleUsed[index])
+        ++index;
+    if (index >= FHandleUsed.size())
+        FHandleUsed.resize(index + 1, false);
+    FHandleUsed[index] = true;
+    TParams p;
+    if (const TPen *pen = std::get_if<TPen>(&object)) {
+        if (pen->Geometric || pen->Style == psUserStyle || pen->EndCap != pcRound || pen->Join != pjRound) {
+            const std::uint32_t style = std::uint32_t(pen->Style) | (pen->Geometric ? 0x10000 : 0) |
+                                        (pen->EndCap == pcSquare ? 0x100 : pen->EndCap == pcFlat ? 0x200 : 0) |
+                                        (pen->Join == pjBevel ? 0x1000 : pen->Join == pjMiter ? 0x2000 : 0);
+            p.U32(index).U32(0).U32(0).U32(0).U32(0).U32(style).U32(std::uint32_t(pen->Width)).U32(0).U32(pen->Color)
+                .U32(0);
+            const QList<qreal> dashes = pen->Style == psUserStyle ? pen->UserDashes : QList<qreal>();
+            p.U32(std::uint32_t(dashes.size()));
+            for (qreal d : dashes)
+                p.U32(std::uint32_t(std::lround(d)));
+            Write(emrExtCreatePen, p.Data());
+        } else {
+            p.U32(index).U32(std::uint32_t(pen->Style)).I32(pen->Width).I32(0).U32(pen->Color);
+            Write(emrCreatePen, p.Data());
+        }
+    } else if (const TBrush *brush = std::get_if<TBrush>(&object)) {
+        if ((brush->Style == bsPattern || brush->Style == bsDibPattern || brush->Style == bsDibPatternPt) &&
+            !brush->Pattern.isNull()) {
+            const TEncodedDib dib = EncodeDib32(brush->Pattern);
+            p.U32(index).U32(0).U32(32).U32(std::uint32_t(dib.Info.size()));
+            p.U32(std::uint32_t(32 + dib.Info.size())).U32(std::uint32_t(dib.Bits.size()));
+            p.Bytes(dib.Info).Bytes(dib.Bits);
+            Write(emrCreateDibPatternBrushPt, p.Data());
+        } else {
+            const std::uint32_t style = brush->Style == bsNull ? 1 : brush->Style == bsHatched ? 2 : 0;
+            p.U32(index).U32(style).U32(brush->Color).U32(std::uint32_t(brush->Hatch));
+            Write(emrCreateBrushIndirect, p.Data());
+        }
+    } else if (const TFont *font = std::get_if<TFont>(&object)) {
+        p.U32(index).I32(font->Height).I32(font->Width).I32(font->Escapement).I32(font->Orientation).I32(font->Weight);
+        QByteArray style(8, '\0');
+        style[0] = char(font->Italic);
+        style[1] = char(font->Underline);
+        style[2] = char(font->StrikeOut);
+        style[3] = char(font->CharSet);
+        style[4] = char(font->OutPrecision);
+        style[5] = char(font->ClipPrecision);
+        style[6] = char(font->Quality);
+        style[7] = char(font->PitchAndFamily);
+        p.Bytes(style);
+        for (int i = 0; i < 32; ++i)
+            p.U16(i < font->FaceName.size() && i < 31 ? font->FaceName[i].unicode() : 0);
+        Write(emrExtCreateFontIndirectW, p.Data());
+    }
+    return index;
+}
+
+void TEmfWriter::SyncObjects()
+{
+    const TDc &dc = *FDc;
+    auto replace = [&](std::uint32_t &handle, const TGdiObject &object) {
+        const std::uint32_t old = handle;
+        handle = CreateObjectRecord(object);
+        Write(emrSelectObject, TParams().U32(handle).Data());
+        if (old) {
+            Write(emrDeleteObject, TParams().U32(old).Data());
+            FHandleUsed[old] = false;
+        }
+    };
+    if (!FPen || !(*FPen == dc.Pen())) {
+        FPen = dc.Pen();
+        replace(FPenHandle, *FPen);
+    }
+    if (!FBrush || !(*FBrush == dc.Brush())) {
+        FBrush = dc.Brush();
+        replace(FBrushHandle, *FBrush);
+    }
+    if (!FFont || !(*FFont == dc.Font())) {
+        FFont = dc.Font();
+        replace(FFontHandle, *FFont);
+    }
+}
+
+void TEmfWriter::SyncClip()
+{
+    const std::optional<TRegion> clip = FDc->VisibleRegion();
+    if (FClip && *FClip == clip)
+        return;
+    FClip = clip;
+    if (!clip) {
+        Write(emrExtSelectClipRgn, TParams().U32(0).U32(rcCopy).Data());
+        return;
+    }
+    const QByteArray data = clip->RegionData();
+    Write(emrExtSelectClipRgn, TParams().U32(std::uint32_t(data.size())).U32(rcCopy).Bytes(data).Data());
+}
+
+void TEmfWriter::BeforeDrawing()
+{
+    const TDc &dc = *FDc;
+    FStarted = true;
+    const QTransform t = dc.LogicalToDevice();
+    if (!FTransform || *FTransform != t) {
+        FTransform = t;
+        Write(emrSetWorldTransform, TParams()
+                                        .F32(float(t.m11()))
+                                        .F32(float(t.m12()))
+                                        .F32(float(t.m21()))
+                                        .F32(float(t.m22()))
+                                        .F32(float(t.dx()))
+                                        .F32(float(t.dy()))
+                                        .Data());
+    }
+    SyncObjects();
+    auto mode = [&](std::optional<int> &known, int value, std::uint32_t type) {
+        if (!known || *known != value) {
+            known = value;
+            Write(type, TParams().U32(std::uint32_t(value)).Data());
+        }
+    };
+    if (!FTextColor || *FTextColor != dc.TextColor()) {
+        FTextColor = dc.TextColor();
+        Write(emrSetTextColor, TParams().U32(*FTextColor).Data());
+    }
+    if (!FBkColor || *FBkColor != dc.BkColor()) {
+        FBkColor = dc.BkColor();
+        Write(emrSetBkColor, TParams().U32(*FBkColor).Data());
+    }
+    mode(FBkMode, dc.BkMode(), emrSetBkMode);
+    mode(FTextAlign, dc.TextAlign(), emrSetTextAlign);
+    mode(FRop2, dc.ROP2(), emrSetRop2);
+    mode(FFillMode, dc.PolyFillMode(), emrSetPolyFillMode);
+    mode(FStretchMode, dc.StretchBltMode(), emrSetStretchBltMode);
+    mode(FArcDir, dc.ArcDirection(), emrSetArcDirection);
+    SyncClip();
+}
+
+void TEmfWriter::WritePoints(std::uint32_t type32, std::uint32_t type16, const QPolygon &points)
+{
+    TParams p;
+    p.Rect(InclusiveBounds(points)).U32(std::uint32_t(points.size()));
+    const bool small = Fits16(points);
+    for (const QPoint &pt : points) {
+        if (small)
+            p.U16(std::uint16_t(pt.x())).U16(std::uint16_t(pt.y()));
+        else
+            p.I32(pt.x()).I32(pt.y());
+    }
+    Write(small ? type16 : type32, p.Data());
+}
+
+void TEmfWriter::WritePolyPoints(std::uint32_t type32, std::uint32_t type16, const QVector<QPolygon> &polys)
+{
+    QPolygon all;
+    for (const QPolygon &poly : polys)
+        all += poly;
+    TParams p;
+    p.Rect(InclusiveBounds(all)).U32(std::uint32_t(polys.size())).U32(std::uint32_t(all.size()));
+    for (const QPolygon &poly : polys)
+        p.U32(std::uint32_t(poly.size()));
+    const bool small = Fits16(all);
+    for (const QPoint &pt : all) {
+        if (small)
+            p.U16(std::uint16_t(pt.x())).U16(std::uint16_t(pt.y()));
+        else
+            p.I32(pt.x()).I32(pt.y());
+    }
+    Write(small ? type16 : type32, p.Data());
+}
+
+void TEmfWriter::WriteRect(std::uint32_t type, int left, int top, int right, int bottom)
+{
+    Write(type, TParams().I32(left).I32(top).I32(right).I32(bottom).Data());
+}
+
+void TEmfWriter::WriteArc(std::uint32_t type, int left, int top, int right, int bottom, int xs, int ys, int xe,
+                          int ye)
+{
+    Write(type, TParams().I32(left).I32(top).I32(right).I32(bottom).I32(xs).I32(ys).I32(xe).I32(ye).Data());
+}
+
+void TEmfWriter::WriteText(int x, int y, std::uint32_t options, const QRect *rect, const QString &text,
+                           const QVector<int> *dx)
+{
+    QVector<int> widths;
+    if (dx && dx->size() >= text.size()) {
+        widths = dx->mid(0, text.size());
+    } else {
+        // Readers want the advance of every character; they come from the font as drawn here.
+        const QFontMetricsF m(ToQFont(FDc->Font()));
+        qreal acc = 0;
+        int placed = 0;
+        for (const QChar ch : text) {
+            acc += m.horizontalAdvance(ch) + FDc->TextCharacterExtra();
+            const int next = int(std::lround(acc));
+            widths.append(next - placed);
+            placed = next;
+        }
+    }
+    const int n = int(text.size());
+    const std::uint32_t offString = 76;
+    const std::uint32_t offDx = offString + std::uint32_t((n * 2 + 3) / 4 * 4);
+    TParams p;
+    p.Rect(QRect(0, 0, 0, 0)).U32(gmAdvanced).F32(0).F32(0);
+    p.I32(x).I32(y).U32(std::uint32_t(n)).U32(offString).U32(options);
+    if (rect)
+        p.I32(rect->left()).I32(rect->top()).I32(rect->left() + rect->width()).I32(rect->top() + rect->height());
+    else
+        p.I32(0).I32(0).I32(-1).I32(-1);
+    p.U32(offDx);
+    for (const QChar ch : text)
+        p.U16(ch.unicode());
+    p.Pad();
+    for (int w : widths)
+        p.I32(w);
+    Write(emrExtTextOutW, p.Data());
+}
+
+void TEmfWriter::WriteImage(const QRect &dest, const QImage &source, const QRect &sourceRect, std::uint32_t rop)
+{
+    const QRect src = sourceRect.normalized().intersected(source.rect());
+    if (src.isEmpty())
+        return;
+    const TEncodedDib dib = EncodeDib32(source.copy(src));
+    const int sx = sourceRect.width() < 0 ? src.width() : 0;
+    const int sw = sourceRect.width() < 0 ? -src.width() : src.width();
+    const int sh = sourceRect.height() < 0 ? -src.height() : src.height();
+    const int sy = sourceRect.height() < 0 ? src.height() : 0;
+    TParams p;
+    p.Rect(QRect(QPoint(dest.left(), dest.top()), QPoint(dest.left() + dest.width(), dest.top() + dest.height())));
+    p.I32(dest.left()).I32(dest.top()).I32(sx).I32(sy).I32(sw).I32(sh);
+    p.U32(80).U32(std::uint32_t(dib.Info.size())).U32(std::uint32_t(80 + dib.Info.size()));
+    p.U32(std::uint32_t(dib.Bits.size())).U32(0).U32(rop).I32(dest.width()).I32(dest.height());
+    p.Bytes(dib.Info).Bytes(dib.Bits);
+    Write(emrStretchDIBits, p.Data());
+}
+
+void TEmfWriter::WriteRegion(std::uint32_t type, const TRegion &region, const TBrush *brush, int width, int height)
+{
+    const QByteArray data = region.RegionData();
+    const QRect b = region.Bounds();
+    TParams p;
+    p.Rect(b).U32(std::uint32_t(data.size()));
+    std::uint32_t handle = 0;
+    if (brush) {
+        handle = CreateObjectRecord(*brush);
+        p.U32(handle);
+    }
+    if (type == emrFrameRgn)
+        p.I32(width).I32(height);
+    p.Bytes(data);
+    Write(type, p.Data());
+    if (handle) {
+        Write(emrDeleteObject, TParams().U32(handle).Data());
+        FHandleUsed[handle] = false;
+    }
+}
+
+TEnhMetafile TEmfWriter::Finish()
+{
+    TEmfHeader header;
+    header.Frame = QRect(QPoint(0, 0), QPoint(MulDiv96(FSize.width()), MulDiv96(FSize.height())));
+    if (FHasBounds) {
+        const QRectF b = FBounds;
+        header.Bounds = QRect(QPoint(int(std::floor(b.left())), int(std::floor(b.top()))),
+                              QPoint(int(std::ceil(b.right())) - 1, int(std::ceil(b.bottom())) - 1));
+    } else {
+        header.Bounds = QRect(QPoint(0, 0), QPoint(-1, -1));
+    }
+    header.DevicePixels = QSize(2400, 1920);
+    header.DeviceMillimeters = QSize(635, 508);
+    header.DeviceMicrometers = QSize(635000, 508000);
+    header.Handles = std::uint32_t(FHandleUsed.size());
+    std::vector<TEmfRecord> records = FRecords;
+    return TEnhMetafile::FromRecords(header, std::move(records));
+}

@@ -1,0 +1,251 @@
+// Enhanced metafiles: files from an independent writer, recording and playing back, bad input.
+#include "platform/gdi/Dc.h"
+#include "platform/gdi/Metafile.h"
+#include "platform/gdi/MetafileRecorder.h"
+
+#include <QFile>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kFixtures = QStringLiteral(TESSARO_TEST_SOURCE_DIR "/../fixtures/gdi/");
+
+TEnhMetafile LoadFixture(const QString &name)
+{
+    TEnhMetafile m;
+    QString error;
+    EXPECT_TRUE(m.LoadFromFile(kFixtures + name, &error)) << name.toStdString() << ": " << error.toStdString();
+    return m;
+}
+
+QImage Render(const TEnhMetafile &m, int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    TDc dc(&img);
+    m.Play(dc, QRect(0, 0, w, h));
+    return img;
+}
+
+QRgb At(const QImage &img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
+
+struct TProbe {
+    int X, Y;
+    QRgb Color;
+};
+
+void ExpectProbes(const QImage &img, std::initializer_list<TProbe> probes, const char *what)
+{
+    for (const TProbe &p : probes)
+        EXPECT_EQ(At(img, p.X, p.Y), p.Color) << what << " at " << p.X << "," << p.Y;
+}
+
+} // namespace
+
+TEST(Metafile, PlaysShapesWrittenByLibEmf)
+{
+    const TEnhMetafile m = LoadFixture(QStringLiteral("shapes.emf"));
+    EXPECT_EQ(m.Width(), 200);
+    EXPECT_EQ(m.Height(), 100);
+    const QImage img = Render(m, 200, 100);
+    ExpectProbes(img,
+                 {{35, 35, 0xFF0000}, {100, 35, 0x0000FF}, {168, 50, 0x008000}, {5, 5, 0xFFFFFF},
+                  {195, 5, 0xFFFFFF}, {65, 35, 0xFFFFFF}, {100, 5, 0xFFFFFF}, {10, 35, 0x000000}},
+                 "shapes");
+    // The bezier curve crosses the middle column below the shapes.
+    int dark = 0;
+    for (int y = 70; y < 100; ++y)
+        dark += At(img, 100, y) == 0;
+    EXPECT_GE(dark, 1);
+}
+
+TEST(Metafile, PlaysPathsTransformsAndTextWrittenByLibEmf)
+{
+    const TEnhMetafile m = LoadFixture(QStringLiteral("paths.emf"));
+    const QImage img = Render(m, 100, 100);
+    // The path square is moved right by the world transform, which SaveDC/RestoreDC then drop.
+    ExpectProbes(img, {{70, 20, 0xFF00FF}, {95, 45, 0xFFFFFF}}, "path");
+    // The poly-polygon with alternate filling leaves a hole.
+    ExpectProbes(img, {{10, 10, 0xFF00FF}, {25, 25, 0xFFFFFF}, {40, 40, 0xFF00FF}}, "polypolygon");
+    int ink = 0;
+    for (int y = 60; y < 85; ++y)
+        for (int x = 5; x < 60; ++x)
+            ink += qGray(img.pixel(x, y)) < 100;
+    EXPECT_GT(ink, 50) << "text drawn";
+}
+
+TEST(Metafile, RecordedPictureRoundTrips)
+{
+    TEmfWriter writer(120, 80);
+    TDc &dc = writer.Dc();
+    dc.SelectBrush(TBrush(MakeColorRef(0, 0, 255)));
+    dc.SelectPen(TPen(psSolid, 1, 0));
+    dc.Rectangle(10, 10, 50, 40);
+    dc.SelectBrush(TBrush::Hatched(hsCross, MakeColorRef(255, 0, 0)));
+    dc.Ellipse(60, 10, 110, 60);
+    const TRegion clip = TRegion::FromRect(0, 50, 60, 80);
+    dc.SelectClipRgn(&clip);
+    dc.FillRect(0, 0, 120, 80, TBrush(MakeColorRef(0, 200, 0)));
+    dc.SelectClipRgn(nullptr);
+    QImage tile(2, 1, QImage::Format_RGB32);
+    tile.setPixel(0, 0, qRgb(255, 255, 0));
+    tile.setPixel(1, 0, qRgb(0, 255, 255));
+    dc.StretchDIBits(100, 70, 20, 10, 0, 0, 2, 1, tile, ropSrcCopy);
+    const TEnhMetafile recorded = writer.Finish();
+    EXPECT_EQ(recorded.Width(), 120);
+    EXPECT_EQ(recorded.Height(), 80);
+
+    TEnhMetafile loaded;
+    QString error;
+    ASSERT_TRUE(loaded.LoadFromBytes(recorded.SaveToBytes(), &error)) << error.toStdString();
+    EXPECT_EQ(loaded.Records().size(), recorded.Records().size());
+    EXPECT_EQ(loaded.Header().Bounds, QRect(QPoint(0, 10), QPoint(119, 79)));
+    const QImage img = Render(loaded, 120, 80);
+    ExpectProbes(img,
+                 {{30, 25, 0x0000FF}, {10, 25, 0x000000}, {50, 25, 0xFFFFFF}, {30, 60, 0x00C800}, {30, 45, 0xFFFFFF},
+                  {70, 60, 0xFFFFFF}, {104, 75, 0xFFFF00}, {115, 75, 0x00FFFF}},
+                 "round trip");
+}
+
+TEST(Metafile, PlaysIntoTheDestinationRectangle)
+{
+    TEmfWriter writer(100, 50);
+    writer.Dc().SelectPen(TPen(psNull, 0, 0));
+    writer.Dc().SelectBrush(TBrush(0));
+    writer.Dc().Rectangle(0, 0, 100, 50);
+    const TEnhMetafile m = writer.Finish();
+    QImage img(300, 200, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        TDc dc(&img);
+        dc.SetViewportOrg(50, 20); // the destination is in the context's logical units
+        m.Play(dc, QRect(0, 0, 200, 100));
+    }
+    EXPECT_EQ(At(img, 50, 20), 0u);
+    EXPECT_EQ(At(img, 249, 119), 0u);
+    EXPECT_EQ(At(img, 250, 119), 0xFFFFFFu);
+    EXPECT_EQ(At(img, 249, 120), 0xFFFFFFu);
+    EXPECT_EQ(At(img, 49, 20), 0xFFFFFFu);
+}
+
+TEST(Metafile, EnumerationStopsWhenTheCallbackSaysSo)
+{
+    TEmfWriter writer(10, 10);
+    for (int i = 0; i < 5; ++i)
+        writer.Dc().LineTo(i, i);
+    const TEnhMetafile m = writer.Finish();
+    int seen = 0;
+    EXPECT_FALSE(m.Enumerate(nullptr, QRect(0, 0, 10, 10), [&](TEmfPlayback &, const TEmfRecord &r) {
+        if (r.Type() == emrLineTo)
+            ++seen;
+        return seen < 3;
+    }));
+    EXPECT_EQ(seen, 3);
+}
+
+// ---------------------------------------------------------------- bad input
+
+namespace {
+
+QByteArray ValidEmf()
+{
+    TEmfWriter writer(50, 50);
+    writer.Dc().SelectBrush(TBrush(0xFF));
+    writer.Dc().Polygon(QPolygon({QPoint(1, 1), QPoint(40, 5), QPoint(20, 40)}));
+    writer.Dc().TextOut(5, 5, QStringLiteral("Hi"));
+    return writer.Finish().SaveToBytes();
+}
+
+void Put32(QByteArray &b, qint64 offset, std::uint32_t v) { qToLittleEndian<std::uint32_t>(v, b.data() + offset); }
+
+QByteArray Record(std::uint32_t type, std::initializer_list<std::uint32_t> params)
+{
+    QByteArray r(8, '\0');
+    Put32(r, 0, type);
+    for (std::uint32_t p : params) {
+        r.append(4, '\0');
+        Put32(r, r.size() - 4, p);
+    }
+    Put32(r, 4, std::uint32_t(r.size()));
+    return r;
+}
+
+// The valid file with records inserted before its end record.
+QByteArray WithRecords(const QByteArray &records)
+{
+    QByteArray b = ValidEmf();
+    b.insert(b.size() - 20, records);
+    Put32(b, 48, std::uint32_t(b.size()));
+    return b;
+}
+
+} // namespace
+
+TEST(Metafile, DamagedFilesFailToLoad)
+{
+    const QByteArray good = ValidEmf();
+    QByteArray sizePastEnd = good;
+    Put32(sizePastEnd, 108 + 4, 0x7FFFFFF0);
+    QByteArray oddSize = good;
+    Put32(oddSize, 108 + 4, 10);
+    QByteArray badSignature = good;
+    Put32(badSignature, 40, 0x12345678);
+    const QByteArray cases[] = {QByteArray(), good.left(40), good.left(good.size() - 7), sizePastEnd, oddSize,
+                                badSignature, QByteArray(5000, '\xFF')};
+    for (const QByteArray &bytes : cases) {
+        TEnhMetafile m;
+        QString error;
+        EXPECT_FALSE(m.LoadFromBytes(bytes, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(m.IsEmpty());
+    }
+    TEnhMetafile m;
+    EXPECT_TRUE(m.LoadFromBytes(good));
+}
+
+TEST(Metafile, MalformedRecordsAreSkipped)
+{
+    const QByteArray records = Record(emrSelectObject, {9999})                       // handle past the table
+                               + Record(emrDeleteObject, {70000})                    //
+                               + Record(emrPolygon, {0, 0, 10, 10, 0x40000000, 1, 1}) // count past the record
+                               + Record(emrPolyPolygon16, {0, 0, 10, 10, 0xFFFFFFF, 5, 1})
+                               + Record(emrPolyPolygon, {0, 0, 10, 10, 2, 3, 2, 2, 0, 0, 1, 1}) // counts > total
+                               + Record(emrExtTextOutW, {0, 0, 0, 0, 1, 0, 0, 5, 5, 0x7FFFFFFF, 2000, 0})
+                               + Record(emrStretchDIBits, {0, 0, 0, 0, 0, 0, 0, 0, 100000, 100000, 80, 40, 120,
+                                                           0xFFFFFFF0, 0, ropSrcCopy, 10, 10})
+                               + Record(emrExtSelectClipRgn, {0x7FFFFFFF, rcAnd})
+                               + Record(emrFillRgn, {0, 0, 1, 1, 64, 1, 32, 1, 0x40000000, 0})
+                               + Record(emrRestoreDc, {std::uint32_t(-100)})
+                               + Record(emrCreatePen, {0})
+                               + Record(emrExtCreateFontIndirectW, {3, 100000})
+                               + Record(emrSetWorldTransform, {0, 0, 0, 0, 0, 0}) + Record(9999, {1, 2, 3});
+    TEnhMetafile m;
+    QString error;
+    ASSERT_TRUE(m.LoadFromBytes(WithRecords(records), &error)) << error.toStdString();
+    QImage img(50, 50, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    TDc dc(&img);
+    int refused = 0;
+    m.Enumerate(&dc, QRect(0, 0, 50, 50), [&](TEmfPlayback &playback, const TEmfRecord &r) {
+        refused += !playback.PlayRecord(r);
+        return true;
+    });
+    EXPECT_GE(refused, 12);
+    EXPECT_EQ(dc.SavedDepth(), 0);
+    EXPECT_EQ(At(img, 20, 15), 0xFF0000u) << "the valid polygon is still drawn";
+}
+
+TEST(Metafile, AbsurdPictureSizeDoesNotAllocate)
+{
+    QByteArray b = ValidEmf();
+    Put32(b, 24 + 8, 0x7FFFFFFF); // frame right
+    Put32(b, 24 + 12, 0x7FFFFFFF);
+    TEnhMetafile m;
+    ASSERT_TRUE(m.LoadFromBytes(b));
+    EXPECT_GT(m.Width(), 1000000);
+    QImage img(20, 20, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    TDc dc(&img);
+    EXPECT_TRUE(m.Play(dc, QRect(0, 0, 20, 20)));
+}
