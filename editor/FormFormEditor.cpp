@@ -493,6 +493,8 @@ void TFormFormEditor::FormCreate()
     ReallyExit = false;
 
     if (SetupProgramFolders(FProgramFolder)) {
+        // The edit window's two cursors live in the resource folder, known from here on.
+        LoadCustomCursors();
         // Skin, language and icon as one group: the first failure ends the group, what was
         // applied stays.
         try {

@@ -7,9 +7,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QImage>
+#include <QPixmap>
 #include <QRegularExpression>
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -333,6 +336,30 @@ QString BuildFilterPart(const QString &extensions)
     return u'|' + masks.join(u';') + u'|';
 }
 
+bool SetPictureDialogFilter(QString &dialogFilter)
+{
+    const QString path = FindFileCaseInsensitive(TessaroGlobals().Param.InterfaceFolder + QStringLiteral("qv.ini"));
+    if (path.isEmpty())
+        return false;
+    const TIniFile ini(path);
+    QStringList formats, names;
+    ini.ReadSectionValues(QStringLiteral("FilterFormats"), formats);
+    ini.ReadSectionValues(QStringLiteral("FilterNames"), names);
+    if (formats.isEmpty() || names.isEmpty() || formats.size() != names.size())
+        return false;
+    auto valueOf = [](const QString &line) { return line.mid(line.indexOf(u'=') + 1); };
+    QString filter;
+    for (qsizetype i = 0; i < formats.size(); ++i) {
+        const QString masks = BuildFilterPart(valueOf(formats[i]));
+        if (!masks.isEmpty())
+            filter += valueOf(names[i]) + masks;
+    }
+    if (filter.isEmpty())
+        return false;
+    dialogFilter = filter;
+    return true;
+}
+
 // --- Fonts --------------------------------------------------------------------------------
 
 void RegisterPrivateFonts(bool add)
@@ -350,4 +377,37 @@ void RegisterPrivateFonts(bool add)
         if (id >= 0)
             PrivateFontIds().append(id);
     }
+}
+
+// --- Cursors ------------------------------------------------------------------------------
+
+namespace {
+
+std::map<int, QCursor> &CustomCursors()
+{
+    static std::map<int, QCursor> cursors;
+    return cursors;
+}
+
+QCursor CursorFromResource(const char *name, Qt::CursorShape fallback)
+{
+    const QString path = FindFileCaseInsensitive(TessaroGlobals().Param.ResourceFolder + QLatin1String(name));
+    QImage image;
+    if (path.isEmpty() || !image.load(path))
+        return QCursor(fallback);
+    return QCursor(QPixmap::fromImage(image));
+}
+
+} // namespace
+
+void LoadCustomCursors()
+{
+    CustomCursors()[crSelNewPoint] = CursorFromResource("SELNEWPOINT.cur", Qt::CrossCursor);
+    CustomCursors()[crRotate] = CursorFromResource("ROTATE.cur", Qt::SizeAllCursor);
+}
+
+QCursor ScreenCursor(int id)
+{
+    const auto found = CustomCursors().find(id);
+    return found != CustomCursors().end() ? found->second : QCursor(Qt::ArrowCursor);
 }

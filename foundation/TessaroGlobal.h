@@ -4,6 +4,7 @@
 // Everything here belongs to the GUI thread and lives for the whole run. The state is one
 // object (TessaroGlobals()) so that tests can put it back to its start values with
 // ResetTessaroGlobals(). Paths are internal paths: '/'-separated, folders end with '/'.
+#include <QCursor>
 #include <QFile>
 #include <QImage>
 #include <QString>
@@ -207,7 +208,18 @@ TShapeSpec ParseShapeSpec(const QString &text);
 void LoadPartitionList(TPartitionList &list);
 void FreePartitionList(TPartitionList &list);
 QString BuildFilterPart(const QString &extensions);
+// The picture-open dialog's filter from "qv.ini" of the interface folder: sections
+// FilterNames and FilterFormats paired by position. False (filter unchanged) when the file
+// is missing, a section is empty, the counts differ or no filter could be built.
+bool SetPictureDialogFilter(QString &dialogFilter);
 
 // --- Fonts and cursors --------------------------------------------------------------------
 
 void RegisterPrivateFonts(bool add);
+
+// The two cursors of the edit window: 10 puts a new point, 11 rotates. They are read from the
+// resource folder ("SELNEWPOINT.cur", "ROTATE.cur") when there; a standard shape otherwise.
+constexpr int crSelNewPoint = 10;
+constexpr int crRotate = 11;
+void LoadCustomCursors();
+QCursor ScreenCursor(int id);

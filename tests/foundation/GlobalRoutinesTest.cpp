@@ -253,3 +253,28 @@ TEST(GlobalUnits, MillimetresToDesignPixelsRoundHalfToEven)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GlobalPictureFilter, PairsNamesAndFormatsByPosition)
+{
+    TTempFolder dir;
+    ResetTessaroGlobals();
+    TessaroGlobals().Param.InterfaceFolder = dir.Path();
+    QString filter = QStringLiteral("unchanged");
+    EXPECT_FALSE(SetPictureDialogFilter(filter));  // no qv.ini
+
+    dir.Write(QStringLiteral("qv.ini"), "[FilterFormats]\na=bmp;jpg;\nb=png\nc=tif;\n[FilterNames]\nx=Pictures\ny=PNG\nz=TIFF\n");
+    EXPECT_TRUE(SetPictureDialogFilter(filter));
+    EXPECT_EQ(filter, QStringLiteral("Pictures|*.bmp;*.jpg|TIFF|*.tif|"));
+
+    filter = QStringLiteral("unchanged");
+    dir.Write(QStringLiteral("qv.ini"), "[FilterFormats]\na=bmp;\nb=png;\n[FilterNames]\nx=Pictures\n");
+    EXPECT_FALSE(SetPictureDialogFilter(filter));
+    dir.Write(QStringLiteral("qv.ini"), "[FilterFormats]\na=bmp\n[FilterNames]\nx=Pictures\n");
+    EXPECT_FALSE(SetPictureDialogFilter(filter));
+    EXPECT_EQ(filter, QStringLiteral("unchanged"));
+    ResetTessaroGlobals();
+}
+
+} // namespace
