@@ -366,6 +366,41 @@ bool MakePreviewBitmap(const LBitmap &Source, int BW, int BH, LBitmap &Preview)
     return LResizeBitmap(Source, Preview) == LSuccess;
 }
 
+bool MakePreviewBitmap(TConnectorObject &Context, int BW, int BH, const LBitmap *Mask, const QRect &SelectionBounds,
+                       std::unique_ptr<LBitmap> &Preview)
+{
+    if (!Context.LayerBitmap)
+        return false;
+    const LBitmap *Source = Context.LayerBitmap;
+    LBitmap Part;
+    if (Mask) {
+        QRect R = Context.LayerRect;
+        if (!CopySelectedPart(*Context.LayerBitmap, Context.View.ImageRect, R, *Mask, Part, SelectionBounds))
+            return false;
+        Source = &Part;
+    }
+    auto Made = std::make_unique<LBitmap>();
+    if (!MakePreviewBitmap(*Source, BW, BH, *Made))
+        return false;
+    Preview = std::move(Made);
+    Context.PreviewBitmap = Preview.get();
+    return true;
+}
+
+void DeleteCreatedLayer(TConnectorObject &Context, int LayerID)
+{
+    if (!Context.Layers)
+        return;
+    TLayerList &Layers = *Context.Layers;
+    const auto It = std::find_if(Layers.begin(), Layers.end(), [&](const auto &L) { return L->ID == LayerID; });
+    if (It == Layers.end())
+        return;
+    const int Index = int(It - Layers.begin());
+    Layers.erase(It);
+    Context.LayerIndex = Index - 1;
+    Context.Changes = chRepaint;
+}
+
 void SaveVisibility(const TLayerList &Layers, TAViewRec &Recs)
 {
     Recs.clear();

@@ -66,6 +66,10 @@ bool CopySelectedPart(const LBitmap &LayerBitmap, const QRect &ImageRect, QRect 
 QSize PreviewSize(int BW, int BH, int W, int H);
 // A reduced copy of Source for a BW x BH preview box.
 bool MakePreviewBitmap(const LBitmap &Source, int BW, int BH, LBitmap &Preview);
+// The context's preview: the current layer, or with a selection (Mask not null) its selected
+// part, reduced for the box; Preview owns it and the context's PreviewBitmap points to it.
+bool MakePreviewBitmap(TConnectorObject &Context, int BW, int BH, const LBitmap *Mask, const QRect &SelectionBounds,
+                       std::unique_ptr<LBitmap> &Preview);
 
 struct TViewVisibilityRec {
     bool Visible = false;
@@ -77,6 +81,9 @@ struct TArrangeRec {
 };
 using TAViewRec = QVector<TViewVisibilityRec>;
 using TAArrangeRec = QVector<TArrangeRec>;
+// Undo of a step that created a layer: frees the layer with the undo record's LayerID (nothing
+// when there is none), makes the layer below it current and sets the change set to 4.
+void DeleteCreatedLayer(TConnectorObject &Context, int LayerID);
 void SaveVisibility(const TLayerList &Layers, TAViewRec &Recs);
 void SaveOrder(const TLayerList &Layers, TAArrangeRec &Recs);
 void MakeLayerName(const TConnectorObject &Context, int Index, bool IsCopy, QString &Name);

@@ -218,3 +218,43 @@ TEST(Regions, FromBitmapAndFileRoundTrip)
     TransformRegion(*Region, Shift, Moved);
     EXPECT_EQ(Moved.Bounds(), QRect(11, 21, 3, 2));
 }
+
+TEST(Preview, SizeKeepsProportionsAndFollowsTheSelection)
+{
+    EXPECT_EQ(PreviewSize(100, 100, 400, 200), QSize(100, 50));
+    EXPECT_EQ(PreviewSize(100, 100, 200, 400), QSize(50, 100));
+    EXPECT_TRUE(PreviewSize(100, 100, 0, 10).isEmpty());
+
+    LBitmap Layer;
+    ASSERT_TRUE(CreateBitmap32(Layer, 40, 20, 0xFF0000FFu));
+    TConnectorObject Context;
+    Context.LayerBitmap = &Layer;
+    Context.LayerRect = BitmapRect(40, 20);
+    Context.View.ImageRect = BitmapRect(40, 20);
+    std::unique_ptr<LBitmap> Preview;
+    ASSERT_TRUE(MakePreviewBitmap(Context, 20, 20, nullptr, QRect(), Preview));
+    EXPECT_EQ(QSize(Preview->Width, Preview->Height), QSize(20, 10));
+    EXPECT_EQ(Context.PreviewBitmap, Preview.get());
+
+    const LBitmap Mask = Mask8(40, 20, RectOf(0, 0, 9, 9));
+    ASSERT_TRUE(MakePreviewBitmap(Context, 20, 20, &Mask, RectOf(0, 0, 9, 9), Preview));
+    EXPECT_EQ(QSize(Preview->Width, Preview->Height), QSize(20, 20));
+    const LBitmap Elsewhere = Mask8(40, 20, QRect());
+    EXPECT_FALSE(MakePreviewBitmap(Context, 20, 20, &Elsewhere, RectOf(30, 0, 39, 5), Preview));
+}
+
+TEST(Layers, DeleteCreatedLayer)
+{
+    TLayerList Layers = NamedLayers({"Background", "Layer 1", "Layer 2"});
+    TConnectorObject Context;
+    Context.Layers = &Layers;
+    Context.LayerIndex = 2;
+    DeleteCreatedLayer(Context, -99); // no layer has this identifier
+    EXPECT_EQ(Layers.size(), 3u);
+    EXPECT_EQ(Context.Changes, 0u);
+    DeleteCreatedLayer(Context, Layers[1]->ID);
+    ASSERT_EQ(Layers.size(), 2u);
+    EXPECT_EQ(Layers[1]->Name, "Layer 2");
+    EXPECT_EQ(Context.LayerIndex, 0);
+    EXPECT_EQ(Context.Changes, quint64(chRepaint));
+}
