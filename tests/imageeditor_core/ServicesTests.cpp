@@ -31,7 +31,7 @@ void Touch(const QString &Path)
 TEST_F(ServicesTest, TranslateForm)
 {
     Dir.Write("Gravelin.ini", "[Termins]\nFormBlurLabel1=Radius:\nOkButton=Fertig\nFormBlurOkButton=Gut\n"
-                              "FormBlurOkButtonHint=Hinweis\nFormBlurComboBox1Item1=Zwei\nFormBlurEmpty=\n");
+                              "FormBlurOkButtonHint=Hinweis\nFormBlurComboBox1Item1=Zwei\nFormBlurEmpty=\nHelpBtn=Hilfe\n");
     TIniFile Ini(Dir.File("Gravelin.ini"));
     QVector<TComponentTexts> Controls = {
         {ccLabel, "Label1", "Size", "", {}},
@@ -39,6 +39,8 @@ TEST_F(ServicesTest, TranslateForm)
         {ccBitBtn, "CancelBtn", "Cancel", "", {}},
         {ccComboBox, "ComboBox1", "", "", {"One", "Two", "Three"}},
         {ccCheckBox, "Empty", "Keep", "", {}},   // an empty value is read as it stands
+        {ccBitBtn, "HelpBtn", "Help", "", {}},   // only the key without the form name
+        {ccButton, "HelpBtn", "Help", "", {}},   // a plain button never reads that key
     };
     TranslateForm(&Ini, "FormBlur", Controls);
     EXPECT_EQ(Controls[0].Caption, "Radius:");
@@ -47,6 +49,8 @@ TEST_F(ServicesTest, TranslateForm)
     EXPECT_EQ(Controls[2].Caption, "Cancel");
     EXPECT_EQ(Controls[3].Items, QStringList({"One", "Zwei", "Three"}));
     EXPECT_EQ(Controls[4].Caption, "");
+    EXPECT_EQ(Controls[5].Caption, "Hilfe");
+    EXPECT_EQ(Controls[6].Caption, "Help");
 
     // Without settings texts nothing changes.
     TIniFile Missing(Dir.File("none.ini"));
