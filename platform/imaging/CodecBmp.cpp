@@ -116,8 +116,7 @@ int DecodeRle(TByteReader &in, const TDibHeader &h, LBitmap &bitmap)
             return LErrorDamaged;
         const int count = in.U8(), value = in.U8();
         if (count > 0) {
-            if (x + count > w)
-                return LErrorDamaged;
+            // Runs beyond the row (some writers encode the row padding) are clipped.
             for (int i = 0; i < count; ++i)
                 put(four ? ((i & 1) ? value & 15 : value >> 4) : value);
             continue;
@@ -133,13 +132,11 @@ int DecodeRle(TByteReader &in, const TDibHeader &h, LBitmap &bitmap)
                 return LErrorDamaged;
             x += dx;
             y += dy;
-            if (x > w)
-                return LErrorDamaged;
         } else {
             const int n = value;
             const size_t bytes = four ? size_t((n + 1) / 2) : size_t(n);
             const uchar *p = in.Take(bytes);
-            if (!p || x + n > w)
+            if (!p)
                 return LErrorDamaged;
             for (int i = 0; i < n; ++i)
                 put(four ? ((i & 1) ? p[i / 2] & 15 : p[i / 2] >> 4) : p[i]);
@@ -157,9 +154,11 @@ int DecodePixels(TByteReader &in, const TDibHeader &h, LBitmap &bitmap)
     if (h.Compression == BiRle8 || h.Compression == BiRle4) {
         if ((h.Compression == BiRle8 && h.Bits != 8) || (h.Compression == BiRle4 && h.Bits != 4))
             return LErrorDamaged;
+        const QList<QRgb> palette = bitmap.Palette;
         const int r = CreateDecoded(bitmap, w, hh, h.Bits);
         if (r != LSuccess)
             return r;
+        bitmap.Palette = palette;
         return DecodeRle(in, h, bitmap);
     }
     const size_t stride = size_t(LBytesPerLine(w, h.Bits));

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
 #include <vector>
 
 namespace {
@@ -12,6 +13,7 @@ namespace {
 struct TJpegError {
     jpeg_error_mgr Manager;
     std::jmp_buf Jump;
+    bool EndedEarly = false;
 };
 
 void OnJpegError(j_common_ptr info)
@@ -19,7 +21,13 @@ void OnJpegError(j_common_ptr info)
     std::longjmp(reinterpret_cast<TJpegError *>(info->err)->Jump, 1);
 }
 
-void OnJpegMessage(j_common_ptr, int) {}
+// A file that ends inside the picture is only a warning to libjpeg, which pads the rest;
+// here it is a damaged file.
+void OnJpegMessage(j_common_ptr info, int level)
+{
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+        reinterpret_cast<TJpegError *>(info->err)->EndedEarly = true;
+}
 
 void InstallErrors(TJpegError &error)
 {
@@ -88,6 +96,10 @@ int DecodeJpeg(const uchar *data, size_t size, LBitmap &bitmap)
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
+    if (error.EndedEarly) {
+        LFreeBitmap(*target);
+        return LErrorDamaged;
+    }
     return LSuccess;
 }
 
@@ -101,7 +113,9 @@ int EncodeJpeg(const LBitmap &bitmap, int libjpegQuality, QByteArray &out)
         const QRgb c = i < bitmap.Palette.size() ? bitmap.Palette[i] : qRgb(i, i, i);
         greyOf[size_t(i)] = uchar((qRed(c) * 77 + qGreen(c) * 150 + qBlue(c) * 29 + 128) >> 8);
     }
-    const bool identity = bitmap.BitsPerPixel == 8 && bitmap.Palette == LDefaultPalette(8);
+    if (bitmap.BitsPerPixel == 8 && bitmap.Palette == LDefaultPalette(8))
+        for (int i = 0; i < 256; ++i)
+            greyOf[size_t(i)] = uchar(i);
     jpeg_compress_struct info;
     TJpegError error;
     InstallErrors(error);
@@ -131,7 +145,7 @@ int EncodeJpeg(const LBitmap &bitmap, int libjpegQuality, QByteArray &out)
     while (info.next_scanline < info.image_height) {
         const int y = int(info.next_scanline);
         JSAMPROW p;
-        if (bitmap.BitsPerPixel == 8 && !identity) {
+        if (bitmap.BitsPerPixel == 8) {
             const uchar *in = bitmap.Row(y);
             for (int x = 0; x < bitmap.Width; ++x)
                 row[size_t(x)] = greyOf[in[x]];

@@ -131,17 +131,10 @@ int DecodePng(const uchar *data, size_t size, LBitmap &bitmap)
     return LSuccess;
 }
 
-int EncodePng(const LBitmap &source, int level, QByteArray &out)
+namespace {
+
+int EncodePngRows(const LBitmap *bitmap, int level, QByteArray &out)
 {
-    const LBitmap *bitmap = &source;
-    LBitmap wide;
-    if (source.BitsPerPixel == 16) {
-        // PNG has no 5-5-5 layout; the colours widen to 8 bits per channel without loss.
-        const int r = LColorResBitmap(source, wide, 24);
-        if (r != LSuccess)
-            return r;
-        bitmap = &wide;
-    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, IgnoreWarning);
     if (!png)
         return LErrorNoMemory;
@@ -178,4 +171,16 @@ int EncodePng(const LBitmap &source, int level, QByteArray &out)
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return LSuccess;
+}
+
+} // namespace
+
+int EncodePng(const LBitmap &source, int level, QByteArray &out)
+{
+    if (source.BitsPerPixel != 16)
+        return EncodePngRows(&source, level, out);
+    // PNG has no 5-5-5 layout; the colours widen to 8 bits per channel without loss.
+    LBitmap wide;
+    const int r = LColorResBitmap(source, wide, 24);
+    return r == LSuccess ? EncodePngRows(&wide, level, out) : r;
 }

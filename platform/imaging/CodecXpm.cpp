@@ -13,6 +13,8 @@
 
 namespace {
 
+QColor X11Colour(const QString &name);
+
 // The quoted strings of the file in order, without their quotes.
 class TXpmStrings {
 public:
@@ -91,9 +93,33 @@ bool ParseColour(std::string_view spec, QRgb &colour, bool &none)
         colour = 0;
         return true;
     }
-    const QColor c = QColor::fromString(QString::fromLatin1(chosen));
+    const QColor c = X11Colour(QString::fromLatin1(chosen));
     colour = c.isValid() ? c.rgb() : qRgb(0, 0, 0);
     return true;
+}
+
+// XPM colour names are X11 names; the few that differ from the SVG names QColor knows, and the
+// numbered greys, are resolved here.
+QColor X11Colour(const QString &name)
+{
+    const QString key = QString(name).remove(QLatin1Char(' ')).toLower();
+    if (key == QLatin1String("gray") || key == QLatin1String("grey"))
+        return QColor(190, 190, 190);
+    if (key == QLatin1String("green"))
+        return QColor(0, 255, 0);
+    if (key == QLatin1String("maroon"))
+        return QColor(176, 48, 96);
+    if (key == QLatin1String("purple"))
+        return QColor(160, 32, 240);
+    if ((key.startsWith(QLatin1String("gray")) || key.startsWith(QLatin1String("grey"))) && key.size() > 4) {
+        bool ok = false;
+        const int n = key.mid(4).toInt(&ok);
+        if (ok && n >= 0 && n <= 100) {
+            const int v = int(n * 255 / 100.0 + 0.5);
+            return QColor(v, v, v);
+        }
+    }
+    return QColor::fromString(name);
 }
 
 const char Symbols[] = ".#abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789@$";
@@ -208,7 +234,7 @@ int EncodeXpm(const LBitmap &bitmap, QByteArray &out)
         if (colours[i] == 0)
             out.append(" c None\",\n");
         else
-            out.append(QStringLiteral(" c #%1\",\n").arg(colours[i] & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper().toLatin1());
+            out.append(QStringLiteral(" c #%1\",\n").arg(QString::number(colours[i] & 0xFFFFFF, 16).rightJustified(6, QLatin1Char('0')).toUpper()).toLatin1());
     }
     QByteArray line(qsizetype(w) * cpp, ' ');
     for (int y = 0; y < h; ++y) {

@@ -104,7 +104,7 @@ int LCopyBitmap(LBitmap &destination, const LBitmap &source)
 
 static bool RowRange(const LBitmap &bitmap, int y, int x, size_t &bytes, size_t &offset)
 {
-    if (!bitmap.IsAllocated() || y < 0 || y >= bitmap.Height || x < 0)
+    if (!bitmap.IsAllocated() || y < 0 || y >= bitmap.Height || x < 0 || x >= bitmap.Width)
         return false;
     offset = size_t(int64_t(x) * bitmap.BitsPerPixel / 8);
     if (offset >= size_t(bitmap.BytesPerLine))
