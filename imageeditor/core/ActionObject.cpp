@@ -1,0 +1,480 @@
+#include "imageeditor/core/ActionObject.h"
+
+#include "imageeditor/core/CoreServices.h"
+#include "imageeditor/core/CoreTypes.h"
+#include "imageeditor/core/DrawObject.h"
+#include "platform/imaging/BitmapTransforms.h"
+#include "platform/rt/IniFile.h"
+#include "platform/rt/Numbers.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cstring>
+
+TUndoRec::TUndoRec() = default;
+TUndoRec::~TUndoRec() = default;
+TUndoRec::TUndoRec(TUndoRec &&) noexcept = default;
+TUndoRec &TUndoRec::operator=(TUndoRec &&) noexcept = default;
+
+TTextLayerServices &TextLayerServices()
+{
+    static TTextLayerServices Services;
+    return Services;
+}
+
+EConvertError::EConvertError(const QString &Message) : std::runtime_error(Message.toStdString()) {}
+
+QString ActionStatusText(int Code, const QString &FileName)
+{
+    if (Code == scUndoFileFailed)
+        return QStringLiteral("Could not undo or redo the step because its undo file is missing or damaged.");
+    return StatusMessageText(Code, FileName);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TActionObject
+
+TActionObject::TActionObject(TConnectorObject &AConnector)
+    : Connector(&AConnector), SavedModified(AConnector.Modified)
+{
+}
+
+TActionObject::~TActionObject()
+{
+    FreeUndoRecord(UndoRec);
+}
+
+QString TActionObject::ClassName() const
+{
+    return QStringLiteral("TActionObject");
+}
+
+const TActionProperties &TActionObject::ClassProperties()
+{
+    static const TActionProperties Table = [] {
+        TActionProperties T;
+        T.Field(QStringLiteral("CanAction"), &TActionObject::CanAction)
+            .Field(QStringLiteral("CanUndo"), &TActionObject::CanUndo)
+            .Field(QStringLiteral("ID"), &TActionObject::ID)
+            .Field(QStringLiteral("State"), &TActionObject::State)
+            .Field(QStringLiteral("isActionRun"), &TActionObject::isActionRun)
+            .Field(QStringLiteral("Tag"), &TActionObject::Tag);
+        return T;
+    }();
+    return Table;
+}
+
+const TActionProperties &TActionObject::Properties() const
+{
+    return ClassProperties();
+}
+
+void TActionObject::SaveUndoState()
+{
+    TConnectorObject &C = *Connector;
+    if (!C.Layers || C.Layers->empty() || C.LayerIndex == -1)
+        return;
+    TDrawObject *Layer = C.CurrentLayer();
+    if (!Layer)
+        return;
+    FreeUndoRecord(UndoRec);
+    if (C.LayerKind == 1) {
+        if (const auto &Clone = TextLayerServices().Clone) {
+            UndoRec.TextClone = Clone(*Layer);
+            if (UndoRec.TextClone) {
+                UndoRec.LayerID = UndoRec.TextClone->ID;
+                UndoRec.LayerName = UndoRec.TextClone->Name;
+            }
+        }
+        return;
+    }
+    MakeContextUndoRecord(UndoRec, C);
+}
+
+void TActionObject::Undo()
+{
+    TConnectorObject &C = *Connector;
+    const int Index = FindLayerByID(C.Layers, UndoRec.LayerID);
+    if (Index < 0)
+        return;
+    TDrawObject *Layer = (*C.Layers)[size_t(Index)].get();
+    if (Layer->Kind == 0)
+        RestoreUndoRecord(UndoRec, C);
+    else if (UndoRec.TextClone && TextLayerServices().AssignFrom)
+        TextLayerServices().AssignFrom(*Layer, *UndoRec.TextClone);
+    C.Changes = chRepaint;
+}
+
+bool TActionObject::Execute()
+{
+    return false;
+}
+
+void TActionObject::WriteToIni(TIniFile &IniFile, const QString &Section)
+{
+    // One rewrite of the file for the whole step instead of one per key.
+    const bool AutoFlush = IniFile.AutoFlush();
+    IniFile.SetAutoFlush(false);
+    IniFile.WriteInteger(Section, QStringLiteral("ActionType"), Tag);
+    IniFile.WriteString(Section, QStringLiteral("ActionName"), ClassName());
+    for (const auto *Property : Properties().All())
+        if (Property->IsOrdinal() && Property->Get)
+            IniFile.WriteInteger(Section, Property->Name, qint32(Property->Get(*this)));
+    IniFile.SetAutoFlush(AutoFlush);
+    if (AutoFlush)
+        IniFile.UpdateFile();
+}
+
+void TActionObject::KeyDown(quint16 &Key, TShiftState Shift)
+{
+    (void)Key, (void)Shift;
+}
+
+void TActionObject::LoadFromStrings(const QStringList &Strings)
+{
+    const TActionProperties &Table = Properties();
+    QStringList Done;
+    for (const QString &Line : Strings) {
+        const qsizetype Eq = Line.indexOf(u'=');
+        const QString Name = Eq < 0 ? Line : Line.left(Eq);
+        const auto *Property = Table.Find(Name);
+        if (!Property || !Property->IsOrdinal() || !Property->Set)
+            continue;
+        if (Done.contains(Name, Qt::CaseInsensitive))
+            continue;
+        Done.append(Name);
+        const QString Text = Eq < 0 ? QString() : Line.mid(Eq + 1);
+        qint64 Value = 0;
+        if (!TryStrToInt64(Text, Value) || !Property->Accepts(Value))
+            throw EConvertError(QStringLiteral("'%1' is not a valid value for %2").arg(Text, Property->Name));
+        Property->Set(*this, Value);
+    }
+    isActionRun = true;
+}
+
+QString TActionObject::GetCaption() const
+{
+    return QString();
+}
+
+void TActionObject::CopyPublished(const TActionObject &Source)
+{
+    Properties().CopyOrdinals(Source, *this);
+}
+
+void TActionObject::TakeUndoRecord(TActionObject &Source)
+{
+    TUndoRec &From = Source.UndoRec;
+    UndoRec.Bitmap = std::move(From.Bitmap);
+    UndoRec.TextClone = std::move(From.TextClone);
+    UndoRec.TempFile = std::exchange(From.TempFile, QString());
+    UndoRec.Rect = From.Rect;
+    UndoRec.Width = From.Width;
+    UndoRec.Height = From.Height;
+    UndoRec.LayerID = From.LayerID;
+    UndoRec.LayerIndex = From.LayerIndex;
+    UndoRec.LayerName = From.LayerName;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TMouseAction and TNonMouseAction
+
+TMouseAction::TMouseAction(TConnectorObject &AConnector) : TActionObject(AConnector)
+{
+    Tag = 0;
+}
+
+QString TMouseAction::ClassName() const
+{
+    return QStringLiteral("TMouseAction");
+}
+
+const TActionProperties &TMouseAction::ClassProperties()
+{
+    return TActionObject::ClassProperties();
+}
+
+const TActionProperties &TMouseAction::Properties() const
+{
+    return ClassProperties();
+}
+
+void TMouseAction::Redo()
+{
+    Execute();
+}
+
+void TMouseAction::MouseDown(TMouseButton, TShiftState, int, int, int, int) {}
+void TMouseAction::MouseMove(TShiftState, int, int, int, int) {}
+void TMouseAction::MouseUp(TMouseButton, TShiftState, int, int, int, int) {}
+void TMouseAction::DblClick(void *) {}
+void TMouseAction::Draw2(TDc &) {}
+void TMouseAction::Assign(TMouseAction &) {}
+
+TNonMouseAction::TNonMouseAction(TConnectorObject &AConnector) : TActionObject(AConnector)
+{
+    Tag = 1;
+}
+
+QString TNonMouseAction::ClassName() const
+{
+    return QStringLiteral("TNonMouseAction");
+}
+
+const TActionProperties &TNonMouseAction::ClassProperties()
+{
+    return TActionObject::ClassProperties();
+}
+
+const TActionProperties &TNonMouseAction::Properties() const
+{
+    return ClassProperties();
+}
+
+void TNonMouseAction::Redo()
+{
+    Execute();
+}
+
+bool TNonMouseAction::Execute()
+{
+    return true;
+}
+
+void TNonMouseAction::PrepareUndo()
+{
+    SaveUndoState();
+}
+
+void TNonMouseAction::AssignParams(TNonMouseAction &Source)
+{
+    CopyPublished(Source);
+    isActionRun = true;
+    TakeUndoRecord(Source);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Undo records
+
+namespace {
+
+TBitmapObject *BitmapLayerAt(TConnectorObject &Context, int Index)
+{
+    if (!Context.Layers || Index < 0 || Index >= int(Context.Layers->size()))
+        return nullptr;
+    TDrawObject *Layer = (*Context.Layers)[size_t(Index)].get();
+    return Layer->Kind == 0 ? dynamic_cast<TBitmapObject *>(Layer) : nullptr;
+}
+
+// Copies Source into Target, reusing Target's pixel memory when the shape is the same: undo on
+// a large layer then costs one pass over its rows.
+int CopyPixelsInto(LBitmap &Target, const LBitmap &Source)
+{
+    if (Target.IsAllocated() && Source.IsAllocated() && Target.Width == Source.Width
+        && Target.Height == Source.Height && Target.BitsPerPixel == Source.BitsPerPixel
+        && Target.BytesPerLine == Source.BytesPerLine) {
+        std::memcpy(Target.Bits(), Source.Bits(), Source.DataSize());
+        Target.Palette = Source.Palette;
+        Target.ViewPerspective = Source.ViewPerspective;
+        return LSuccess;
+    }
+    return LCopyBitmap(Target, Source);
+}
+
+void TurnTopDown(LBitmap &Bitmap)
+{
+    if (Bitmap.ViewPerspective != LBottomLeft)
+        return;
+    Bitmap.ViewPerspective = LTopLeft;
+    if (Bitmap.Width > 1)
+        LFlipBitmap(Bitmap);
+}
+
+} // namespace
+
+int MakeUndoRecord(TUndoRec &Rec, const QRect &Rect, const LBitmap *Bitmap, int LayerID)
+{
+    if (!Bitmap || Bitmap->Width == 0 || Bitmap->Height == 0 || !Bitmap->IsAllocated())
+        return LFailure;
+    Rec.TempFile = MakeFreeTempName(CoreGlobals().TempFolder, QStringLiteral(".bmp"));
+    Rec.Bitmap = std::make_unique<LBitmap>();
+    LInitBitmap(*Rec.Bitmap, 0, 0, 0);
+    const int Result = LCopyBitmap(*Rec.Bitmap, *Bitmap);
+    if (Result != LSuccess)
+        Rec.Bitmap.reset();
+    Rec.Rect = Rect;
+    Rec.Width = Bitmap->Width;
+    Rec.Height = Bitmap->Height;
+    Rec.LayerID = LayerID;
+    return Result;
+}
+
+void MakeContextUndoRecord(TUndoRec &Rec, TConnectorObject &Context)
+{
+    if (MakeUndoRecord(Rec, Context.LayerRect, Context.LayerBitmap, Context.LayerID) != LSuccess)
+        Context.Status = scCommandUndoFailed;
+}
+
+void RestoreUndoRecord(const TUndoRec &Rec, TConnectorObject &Context)
+{
+    if (!Rec.Bitmap)
+        return;
+    TBitmapObject *Layer = BitmapLayerAt(Context, FindLayerByID(Context.Layers, Rec.LayerID));
+    if (!Layer)
+        return;
+    if (CopyPixelsInto(Layer->LeadBitmap, *Rec.Bitmap) != LSuccess)
+        return;
+    TurnTopDown(Layer->LeadBitmap);
+    Layer->Rect = Rec.Rect;
+    if (Context.LayerID == Rec.LayerID) {
+        Context.LayerRect = Rec.Rect;
+        Context.LayerWidth = Layer->LeadBitmap.Width;
+        Context.LayerHeight = Layer->LeadBitmap.Height;
+    }
+}
+
+void FreeUndoRecord(TUndoRec &Rec)
+{
+    if (!Rec.TempFile.isEmpty() && QFile::exists(Rec.TempFile))
+        QFile::remove(Rec.TempFile);
+    Rec.TempFile.clear();
+    Rec.Bitmap.reset();
+    Rec.TextClone.reset();
+}
+
+void SnapshotLayers(TConnectorObject &Context, TaUndoRec &Recs, const QVector<int> &Indexes)
+{
+    if (!Context.Layers)
+        return;
+    for (int I = 0; I < int(Context.Layers->size()); ++I) {
+        if (!Indexes.contains(I))
+            continue;
+        TDrawObject *Layer = (*Context.Layers)[size_t(I)].get();
+        TUndoRec Rec;
+        Rec.LayerIndex = I;
+        if (Layer->Kind == 0) {
+            auto *Bitmap = dynamic_cast<TBitmapObject *>(Layer);
+            if (!Bitmap || MakeUndoRecord(Rec, Layer->Rect, &Bitmap->LeadBitmap, Layer->ID) != LSuccess) {
+                FreeUndoRecord(Rec);
+                Context.Status = scCommandUndoFailed;
+                return;
+            }
+            Rec.LayerIndex = I;
+        } else {
+            if (const auto &Clone = TextLayerServices().Clone)
+                Rec.TextClone = Clone(*Layer);
+            Rec.LayerID = Layer->ID;
+            Rec.LayerName = Layer->Name;
+        }
+        Recs.push_back(std::move(Rec));
+    }
+}
+
+void RestoreLayers(TConnectorObject &Context, const TaUndoRec &Recs)
+{
+    for (const TUndoRec &Rec : Recs) {
+        const int Index = FindLayerByID(Context.Layers, Rec.LayerID);
+        if (Index < 0)
+            return;
+        TDrawObject *Layer = (*Context.Layers)[size_t(Index)].get();
+        if (Layer->Kind == 0)
+            RestoreUndoRecord(Rec, Context);
+        else if (Rec.TextClone && TextLayerServices().AssignFrom)
+            TextLayerServices().AssignFrom(*Layer, *Rec.TextClone);
+    }
+}
+
+void FreeUndoRecords(TaUndoRec &Recs)
+{
+    for (TUndoRec &Rec : Recs)
+        FreeUndoRecord(Rec);
+    Recs.clear();
+}
+
+int FindLayerByID(const TLayerList *Layers, int ID)
+{
+    if (!Layers)
+        return -1;
+    for (int I = int(Layers->size()) - 1; I >= 0; --I)
+        if ((*Layers)[size_t(I)]->ID == ID)
+            return I;
+    return -1;
+}
+
+int FindLayerByIDFromBottom(const TLayerList *Layers, int ID)
+{
+    if (!Layers)
+        return -1;
+    for (int I = 0; I < int(Layers->size()); ++I)
+        if ((*Layers)[size_t(I)]->ID == ID)
+            return I;
+    return -1;
+}
+
+void DeleteLayerAt(TConnectorObject &Context, int Index)
+{
+    if (!Context.Layers || Index < 0 || Index >= int(Context.Layers->size()))
+        return;
+    TDrawObject *Layer = (*Context.Layers)[size_t(Index)].get();
+    if (auto *Bitmap = dynamic_cast<TBitmapObject *>(Layer); Bitmap && Context.LayerBitmap == &Bitmap->LeadBitmap)
+        Context.LayerBitmap = nullptr;
+    Context.Layers->erase(Context.Layers->begin() + Index);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registry and script steps
+
+TActionRegistry &ActionClasses()
+{
+    static TActionRegistry Registry;
+    return Registry;
+}
+
+QString ScriptStepResultText(TScriptStepResult Result, const QString &Section, const QString &Detail)
+{
+    switch (Result) {
+    case ssrOk: return QString();
+    case ssrNoSection: return QStringLiteral("The action script has no step \"%1\".").arg(Section);
+    case ssrNoClassName: return QStringLiteral("Step \"%1\" of the action script names no action.").arg(Section);
+    case ssrUnknownClass:
+        return QStringLiteral("Step \"%1\" of the action script names \"%2\", which is not an action of this "
+                              "program.").arg(Section, Detail);
+    case ssrBadActionType:
+        return QStringLiteral("Step \"%1\" of the action script has a wrong action type \"%2\".").arg(Section, Detail);
+    case ssrBadValue:
+        return QStringLiteral("Step \"%1\" of the action script has a wrong value: %2.").arg(Section, Detail);
+    }
+    return QString();
+}
+
+TScriptStepResult LoadScriptStep(const TIniFile &Ini, const QString &Section, TConnectorObject &Context,
+                                 std::unique_ptr<TActionObject> &Action, QString *Detail)
+{
+    Action.reset();
+    auto Fail = [&](TScriptStepResult Result, const QString &What) {
+        if (Detail)
+            *Detail = What;
+        Action.reset();
+        return Result;
+    };
+    if (!Ini.SectionExists(Section))
+        return Fail(ssrNoSection, QString());
+    const QString Name = Ini.ReadString(Section, QStringLiteral("ActionName")).trimmed();
+    if (Name.isEmpty())
+        return Fail(ssrNoClassName, QString());
+    Action = ActionClasses().Create(Name, Context);
+    if (!Action)
+        return Fail(ssrUnknownClass, Name);
+    const QString TypeText = Ini.ReadString(Section, QStringLiteral("ActionType"));
+    int Type = 0;
+    if (!TryStrToInt(TypeText, Type) || Type != Action->Tag)
+        return Fail(ssrBadActionType, TypeText);
+    QStringList Lines;
+    Ini.ReadSectionValues(Section, Lines);
+    try {
+        Action->LoadFromStrings(Lines);
+    } catch (const EConvertError &Error) {
+        return Fail(ssrBadValue, QString::fromStdString(Error.what()));
+    }
+    return ssrOk;
+}

@@ -1,0 +1,497 @@
+#include "imageeditor/core/FileCommands.h"
+
+#include "imageeditor/core/CoreFunctions.h"
+#include "imageeditor/core/CoreServices.h"
+#include "imageeditor/core/CoreTexts.h"
+#include "imageeditor/core/DrawObject.h"
+#include "imageeditor/core/LayeredSave.h"
+#include "imageeditor/core/SelectionObject.h"
+#include "platform/imaging/ImageCodecs.h"
+#include "platform/rt/DialogService.h"
+#include "platform/rt/IniFile.h"
+#include "platform/rt/Paths.h"
+
+#include <algorithm>
+
+namespace {
+
+TOpenPictureChooser *GChooser = nullptr;
+TDocumentHost *GHost = nullptr;
+
+// A settings text, with the built-in text while the core's table does not know the key.
+QString Term(const char *Key, const char *BuiltIn)
+{
+    const QString K = QString::fromLatin1(Key);
+    const QString Text = CoreTexts().Term(K);
+    return Text == K ? QString::fromLatin1(BuiltIn) : Text;
+}
+
+bool ChoosePicture(QString &FileName)
+{
+    const QString Filter = OpenPictureFilter();
+    if (GChooser)
+        return GChooser->Execute(Filter, FileName);
+    TFileDialogRequest Request;
+    Request.Filter = Filter;
+    const QString Chosen = DialogService().OpenFileName(Request);
+    if (Chosen.isEmpty())
+        return false;
+    FileName = Chosen;
+    return true;
+}
+
+// Runs the save dialog prepared from Name; false on Cancel.
+bool ChooseSaveName(const QString &Name, const QString &DefaultExt, QString &Chosen)
+{
+    TFileDialogRequest Request;
+    Request.FileName = ExtractFileName(Name);
+    Request.Folder = ExtractFilePath(Name);
+    Request.Filter = SaveFilters().DialogFilter();
+    Request.FilterIndex = SaveFilters().FilterIndexOf(Name);
+    Request.DefaultExt = DefaultExt;
+    Request.OverwritePrompt = true;
+    Chosen = DialogService().SaveFileName(Request);
+    return !Chosen.isEmpty();
+}
+
+TActionProperties FileCommandTable()
+{
+    TActionProperties T(&TNonMouseAction::ClassProperties());
+    T.Add({QStringLiteral("FileName"), pkText, {}, {}});
+    return T;
+}
+
+} // namespace
+
+void SetOpenPictureChooser(TOpenPictureChooser *Chooser)
+{
+    GChooser = Chooser;
+}
+
+void SetDocumentHost(TDocumentHost *Host)
+{
+    GHost = Host;
+}
+
+QString OpenPictureFilter()
+{
+    return QStringLiteral("All Graphics files (*.*)|*.bmp;*.jpg;*.jpeg;*.psd;*.tif;*.pcx;*.tga;*.png;*.eps;*.emf;"
+                          "*.wmf|Bitmaps (*.bmp)|*.bmp|JPEG image files (*.jpg, *.jpeg)|*.jpg;*.jpeg|PhotoShop files "
+                          "(*.psd)|*.psd|Tag image files (*.tif)|*.tif|PCX files (*.pcx)|*.pcx|Targa images (*.tga)|"
+                          "*.tga|Portable Network Graphics (*.png)|*.png|Enapsulated PostScript files (*.eps)|*.eps|"
+                          "Metafiles (*.wmf, *.emf)|*.wmf;*.emf|");
+}
+
+// Save filters ----------------------------------------------------------------------------------
+
+void TSaveFilters::Load(const TIniFile &Settings)
+{
+    Formats.clear();
+    Names.clear();
+    QStringList Lines;
+    Settings.ReadSectionValues(QStringLiteral("FilterFormats"), Lines);
+    for (const QString &Line : Lines)
+        Formats.append(Line.mid(Line.indexOf(u'=') + 1));
+    Settings.ReadSectionValues(QStringLiteral("FilterNames"), Lines);
+    for (const QString &Line : Lines)
+        Names.append(Line.mid(Line.indexOf(u'=') + 1));
+}
+
+QString TSaveFilters::DialogFilter() const
+{
+    QString Filter;
+    for (int I = 0; I < Formats.size(); ++I) {
+        TAString Fields;
+        SplitFields(Formats[I], u';', Fields);
+        if (Fields.isEmpty())
+            continue;
+        QStringList Masks;
+        for (const QString &Ext : Fields)
+            Masks.append(QStringLiteral("*.") + Ext);
+        Filter += (I < Names.size() ? Names[I] : QString()) + u'|' + Masks.join(u';') + u'|';
+    }
+    return Filter;
+}
+
+int TSaveFilters::FilterIndexOf(const QString &FileName) const
+{
+    const QString Ext = ExtractFileExt(FileName).mid(1).toLower();
+    for (int I = 0; I < Formats.size() && !Ext.isEmpty(); ++I) {
+        TAString Fields;
+        SplitFields(Formats[I].toLower(), u';', Fields);
+        if (Fields.contains(Ext))
+            return I + 1;
+    }
+    return int(Formats.size()) + 1;
+}
+
+bool TSaveFilters::ApplyFilterIndex(int FilterIndex, QString &FileName) const
+{
+    if (FilterIndex < 1 || FilterIndex > Formats.size())
+        return false;
+    const QString Ext = Formats[FilterIndex - 1].left(3);
+    if (Ext.isEmpty())
+        return false;
+    FileName = ChangeFileExt(FileName, u'.' + Ext);
+    return true;
+}
+
+TSaveFilters &SaveFilters()
+{
+    static TSaveFilters Filters;
+    return Filters;
+}
+
+// File open -------------------------------------------------------------------------------------
+
+TFileOpenAction::TFileOpenAction(TConnectorObject &AConnector) : TNonMouseAction(AConnector)
+{
+    ID = 1104;
+}
+
+QString TFileOpenAction::ClassName() const
+{
+    return QStringLiteral("TFileOpenAction");
+}
+
+const TActionProperties &TFileOpenAction::ClassProperties()
+{
+    static const TActionProperties Table = [] {
+        TActionProperties T = FileCommandTable();
+        T.Field(QStringLiteral("isOpenForm"), &TFileOpenAction::isOpenForm);
+        return T;
+    }();
+    return Table;
+}
+
+const TActionProperties &TFileOpenAction::Properties() const
+{
+    return ClassProperties();
+}
+
+QString TFileOpenAction::GetCaption() const
+{
+    return Term("sOpenFile", "File Open");
+}
+
+bool TFileOpenAction::Execute()
+{
+    TConnectorObject &C = *Connector;
+    C.Changes = 0;
+    if (FileName.isEmpty() && !ChoosePicture(FileName))
+        return false;
+    FLoaded = std::make_unique<LBitmap>();
+    LInitBitmap(*FLoaded, 0, 0, 32);
+    LBitmap *Previous = C.LayerBitmap;
+    C.LayerBitmap = FLoaded.get();
+    if (LoadImageFile(C, FileName) != LSuccess) {
+        C.LayerBitmap = Previous;
+        FLoaded.reset();
+        C.Status = scLoadFailed;
+        return false;
+    }
+    C.Cursor = 0;
+    C.Changes = chLayerList | chNewDocument;
+    if (GHost)
+        GHost->OpenDocumentWindow(C, FileName, isOpenForm == 1);
+    isOpenForm = 0;
+    return true;
+}
+
+// Layer open ------------------------------------------------------------------------------------
+
+TLayerOpenAction::TLayerOpenAction(TConnectorObject &AConnector) : TNonMouseAction(AConnector) {}
+
+QString TLayerOpenAction::ClassName() const
+{
+    return QStringLiteral("TLayerOpenAction");
+}
+
+const TActionProperties &TLayerOpenAction::ClassProperties()
+{
+    static const TActionProperties Table = [] {
+        TActionProperties T = FileCommandTable();
+        T.Field(QStringLiteral("isOpenForm"), &TLayerOpenAction::isOpenForm);
+        return T;
+    }();
+    return Table;
+}
+
+const TActionProperties &TLayerOpenAction::Properties() const
+{
+    return ClassProperties();
+}
+
+QString TLayerOpenAction::GetCaption() const
+{
+    return Term("sLoadLayer", "Layer Load");
+}
+
+bool TLayerOpenAction::Execute()
+{
+    TConnectorObject &C = *Connector;
+    C.Changes = 0;
+    if (!C.Layers)
+        return false;
+    if (FileName.isEmpty() && !ChoosePicture(FileName))
+        return false;
+    LBitmap Loaded;
+    LInitBitmap(Loaded, 0, 0, 32);
+    LBitmap *Previous = C.LayerBitmap;
+    C.LayerBitmap = &Loaded;
+    const QString DocumentFile = C.FileName;
+    if (LoadImageFile(C, FileName) != LSuccess) {
+        // The status text names the file that could not be read.
+        C.LayerBitmap = Previous;
+        C.Modified = SavedModified;
+        C.Status = scLoadFailed;
+        return false;
+    }
+    C.FileName = DocumentFile; // the document keeps its own name
+    auto Layer = std::make_unique<TBitmapObject>();
+    if (UndoRec.LayerID == 0)
+        UndoRec.LayerID = Layer->ID;
+    C.LayerRect = BitmapRect(Loaded.Width, Loaded.Height);
+    Layer->AdoptConnectorBitmap(C);
+    MakeLayerName(C, C.LayerIndex, false, Layer->Name);
+    const int At = std::clamp(C.LayerIndex + 1, 0, int(C.Layers->size()));
+    TBitmapObject *Added = Layer.get();
+    C.Layers->insert(C.Layers->begin() + At, std::move(Layer));
+    C.LayerIndex = At;
+    C.LayerID = Added->ID;
+    C.LayerKind = 0;
+    C.LayerBitmap = &Added->LeadBitmap;
+    C.LayerRect = Added->Rect;
+    C.LayerWidth = Added->LeadBitmap.Width;
+    C.LayerHeight = Added->LeadBitmap.Height;
+    C.Changes = chLayerList | chRepaint;
+    C.Modified = true;
+    isOpenForm = 0;
+    return true;
+}
+
+void TLayerOpenAction::Undo()
+{
+    TConnectorObject &C = *Connector;
+    const int Index = FindLayerByID(C.Layers, UndoRec.LayerID);
+    if (Index >= 0) {
+        DeleteLayerAt(C, Index);
+        C.LayerIndex = Index - 1;
+    }
+    C.Changes = chLayerList | chRepaint;
+}
+
+void TLayerOpenAction::Redo()
+{
+    if (!Execute())
+        return;
+    TConnectorObject &C = *Connector;
+    if (TDrawObject *Layer = C.CurrentLayer()) {
+        Layer->ID = UndoRec.LayerID;
+        C.LayerID = UndoRec.LayerID;
+    }
+}
+
+// File save -------------------------------------------------------------------------------------
+
+TFileSaveAction::TFileSaveAction(TConnectorObject &AConnector) : TNonMouseAction(AConnector)
+{
+    CanUndo = false;
+}
+
+QString TFileSaveAction::ClassName() const
+{
+    return QStringLiteral("TFileSaveAction");
+}
+
+const TActionProperties &TFileSaveAction::ClassProperties()
+{
+    static const TActionProperties Table = [] {
+        TActionProperties T = FileCommandTable();
+        T.Field(QStringLiteral("isOpenForm"), &TFileSaveAction::isOpenForm);
+        return T;
+    }();
+    return Table;
+}
+
+const TActionProperties &TFileSaveAction::Properties() const
+{
+    return ClassProperties();
+}
+
+QString TFileSaveAction::GetCaption() const
+{
+    return Term("sSaveFileCaption", "File Save");
+}
+
+bool TFileSaveAction::Execute()
+{
+    TConnectorObject &C = *Connector;
+    C.StrokeBufferInUse = false;
+    C.Changes = 0;
+    if (FileName.isEmpty()) {
+        QString &Last = CoreGlobals().LastSaveFileName;
+        const QString Proposed = Last.isEmpty() ? ExtractFileName(C.FileName) : Last;
+        QString Chosen;
+        if (!ChooseSaveName(Proposed, QString(), Chosen))
+            return false;
+        FileName = Chosen;
+        Last = Chosen;
+    }
+    const bool Saved = SaveComposite(FileName, C) == LSuccess;
+    C.Changes = chResetStroke;
+    return Saved;
+}
+
+TFileSaveCloseAction::TFileSaveCloseAction(TConnectorObject &AConnector) : TFileSaveAction(AConnector) {}
+
+QString TFileSaveCloseAction::ClassName() const
+{
+    return QStringLiteral("TFileSaveCloseAction");
+}
+
+bool TFileSaveCloseAction::Execute()
+{
+    if (!TFileSaveAction::Execute())
+        return false;
+    Connector->Modified = false;
+    Connector->Changes |= chCloseDocument;
+    return true;
+}
+
+// Layer save ------------------------------------------------------------------------------------
+
+TLayerSaveAction::TLayerSaveAction(TConnectorObject &AConnector) : TNonMouseAction(AConnector)
+{
+    CanUndo = false;
+}
+
+QString TLayerSaveAction::ClassName() const
+{
+    return QStringLiteral("TLayerSaveAction");
+}
+
+const TActionProperties &TLayerSaveAction::ClassProperties()
+{
+    static const TActionProperties Table = [] {
+        TActionProperties T = FileCommandTable();
+        T.Field(QStringLiteral("isOpenForm"), &TLayerSaveAction::isOpenForm);
+        return T;
+    }();
+    return Table;
+}
+
+const TActionProperties &TLayerSaveAction::Properties() const
+{
+    return ClassProperties();
+}
+
+QString TLayerSaveAction::GetCaption() const
+{
+    return Term("sSaveLayer", "Layer Save");
+}
+
+int SaveLayerBitmap(const QString &FileName, const LBitmap &Bitmap)
+{
+    const int Format = LeadFormatOfExt(FileName);
+    if (Format == LFormatWmf || Format == LFormatEmf)
+        return SaveBitmapAsEmf(FileName, Bitmap);
+    const int Bits = Format == LFormatTga || Format == LFormatBmp || Format == LFormatPng ? 32 : 24;
+    return LSaveBitmap(FileName, Bitmap, Format, Bits, Format == LFormatJpeg ? 2 : 0);
+}
+
+bool TLayerSaveAction::Execute()
+{
+    TConnectorObject &C = *Connector;
+    C.Changes = 0;
+    if (FileName.isEmpty()) {
+        QString &Last = CoreGlobals().LastSaveFileName;
+        QString Chosen;
+        if (!ChooseSaveName(Last.isEmpty() ? ExtractFileName(C.FileName) : Last, QStringLiteral("jpg"), Chosen))
+            return false;
+        FileName = Chosen;
+    }
+    TDrawObject *Layer = C.CurrentLayer();
+    if (!Layer)
+        return false;
+    if (IsReadOnlyFile(FileName)) {
+        C.Status = scWriteReadOnly;
+        return false;
+    }
+    LBitmap Rendering;
+    const LBitmap *Source = nullptr;
+    bool Floating = false;
+    if (Layer->Kind == 1) {
+        const auto &Render = TextLayerServices().RenderToBitmap;
+        if (Render && Render(*Layer, Rendering))
+            Source = &Rendering;
+    } else {
+        if (C.Selection && !C.Selection->IsEmpty)
+            Floating = MakeFloatingSelection(C);
+        if (Floating)
+            Source = &static_cast<TBitmapObject *>(C.CurrentLayer())->LeadBitmap;
+        else if (auto *Bitmap = dynamic_cast<TBitmapObject *>(Layer))
+            Source = &Bitmap->LeadBitmap;
+    }
+    const int Result = Source ? SaveLayerBitmap(FileName, *Source) : LErrorNoBitmap;
+    if (Result != LSuccess)
+        C.Status = IsReadOnlyFile(FileName) ? scWriteReadOnly : scWriteFileError;
+    if (Floating)
+        DeleteFloatingSelection(C);
+    return Result == LSuccess;
+}
+
+// Floating selection ----------------------------------------------------------------------------
+
+bool MakeFloatingSelection(TConnectorObject &C)
+{
+    auto *Layer = dynamic_cast<TBitmapObject *>(C.CurrentLayer());
+    if (!Layer || !Layer->Visible || !C.Selection || !C.Selection->Mask.IsAllocated())
+        return false;
+    QRect R = Layer->Rect;
+    auto Part = std::make_unique<TBitmapObject>();
+    if (!CopySelectedPart(Layer->LeadBitmap, C.View.ImageRect, R, C.Selection->Mask, Part->LeadBitmap,
+                          C.Selection->Bounds))
+        return false;
+    Part->ID = FloatingSelectionID;
+    Part->ParentID = Layer->ID;
+    Part->Rect = R;
+    Part->Opacity = Layer->Opacity;
+    Part->Name = Term("sFloaterName", "Floating Selection");
+    TBitmapObject *Added = Part.get();
+    C.Layers->insert(C.Layers->begin() + C.LayerIndex + 1, std::move(Part));
+    C.LayerID = FloatingSelectionID;
+    C.LayerRect = R;
+    C.LayerBitmap = &Added->LeadBitmap;
+    C.LayerIndex += 1;
+    C.RotateCentreX = 0;
+    C.RotateCentreY = 0;
+    return true;
+}
+
+void DeleteFloatingSelection(TConnectorObject &C)
+{
+    const int Index = FindLayerByID(C.Layers, FloatingSelectionID);
+    if (Index < 0)
+        return;
+    DeleteLayerAt(C, Index);
+    C.LayerBitmap = nullptr;
+    C.LayerIndex = C.Layers->empty() ? -1 : Index - 1;
+    if (TDrawObject *Below = C.CurrentLayer()) {
+        C.LayerID = Below->ID;
+        C.LayerKind = Below->Kind;
+        C.LayerRect = Below->Rect;
+        if (auto *Bitmap = dynamic_cast<TBitmapObject *>(Below))
+            C.LayerBitmap = &Bitmap->LeadBitmap;
+    }
+}
+
+void RegisterCoreActionClasses()
+{
+    RegisterActionClass<TFileOpenAction>(QStringLiteral("TFileOpenAction"));
+    RegisterActionClass<TLayerOpenAction>(QStringLiteral("TLayerOpenAction"));
+    RegisterActionClass<TFileSaveAction>(QStringLiteral("TFileSaveAction"));
+    RegisterActionClass<TFileSaveCloseAction>(QStringLiteral("TFileSaveCloseAction"));
+    RegisterActionClass<TLayerSaveAction>(QStringLiteral("TLayerSaveAction"));
+    RegisterActionClass<TSelectionObject>(QStringLiteral("TSelectionObject"));
+}
