@@ -1,6 +1,7 @@
 // Regions attached to bitmaps, the status callback, loading pictures and pasting.
 #include "imageeditor/core/CoreFunctions.h"
 #include "imageeditor/core/CoreServices.h"
+#include "platform/gdi/MetafileRecorder.h"
 #include "platform/imaging/BitmapRegion.h"
 #include "platform/imaging/StatusCallback.h"
 #include "tests/common/TestSupport.h"
@@ -169,4 +170,20 @@ TEST(Pictures, PastedPictureLargerThanDocumentIsCentredWithNegativeOrigin)
     Context.Status = scOk;
     EXPECT_FALSE(PasteFromClipboard(Context, None));
     EXPECT_EQ(Context.Status, scOk); // an empty clipboard is no error
+}
+
+
+TEST(Pictures, MetafileIsPlayedOntoTheTransparentFillAndPaintedPixelsBecomeOpaque)
+{
+    TTempFolder Dir;
+    TEmfWriter Writer(20, 10);
+    Writer.Dc().FillRect(2, 2, 6, 5, TBrush(RGBColor(255, 0, 0)));
+    ASSERT_TRUE(Writer.Finish().SaveToFile(Dir.File("shape.EMF")));
+    LBitmap B;
+    ASSERT_EQ(LoadPictureFile(B, Dir.File("shape.EMF")), LSuccess);
+    ASSERT_EQ(B.BitsPerPixel, 32);
+    ASSERT_GE(B.Width, 19);
+    ASSERT_GE(B.Height, 9);
+    EXPECT_EQ(At(B, 3, 3), 0xFFFF0000u);
+    EXPECT_EQ(At(B, 12, 7), clEmpty32);
 }
