@@ -246,7 +246,6 @@ public:
     bool Enumerate(TDc *dc, const QRect &dest, const TRecordCallback &callback) const;
 
 private:
-    friend class TWmfConverter;
     bool LoadEmf(const QByteArray &bytes, QString *error);
     bool LoadWmf(const QByteArray &bytes, QString *error); // WmfReader.cpp
     TEmfHeader FHeader;

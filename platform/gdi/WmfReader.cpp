@@ -1,9 +1,495 @@
-// Windows metafiles (placeable or plain) converted into EMF records.
+// Windows metafiles (placeable or plain) converted into EMF records, so that one player serves
+// both. Object slots of the WMF become EMF handles (slot + 1); coordinates stay 16-bit logical
+// units under an anisotropic map mode that maps the picture onto the 96-dpi reference device.
+#include "platform/gdi/Dc.h"
 #include "platform/gdi/Metafile.h"
 
-bool TEnhMetafile::LoadWmf(const QByteArray &, QString *error)
+#include <QtEndian>
+#include <cmath>
+
+namespace {
+
+constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
+
+class TEmfOut {
+public:
+    TEmfOut &U32(std::uint32_t v)
+    {
+        char b[4];
+        qToLittleEndian<std::uint32_t>(v, b);
+        FBytes.append(b, 4);
+        return *this;
+    }
+    TEmfOut &I32(std::int32_t v) { return U32(std::uint32_t(v)); }
+    TEmfOut &U16(std::uint16_t v)
+    {
+        char b[2];
+        qToLittleEndian<std::uint16_t>(v, b);
+        FBytes.append(b, 2);
+        return *this;
+    }
+    TEmfOut &Bytes(const QByteArray &b)
+    {
+        FBytes.append(b);
+        return *this;
+    }
+    QByteArray Take() { return std::exchange(FBytes, QByteArray()); }
+
+private:
+    QByteArray FBytes;
+};
+
+// One WMF record's parameter words.
+class TWmfRecord {
+public:
+    TWmfRecord(const QByteArray &bytes, qint64 offset, qint64 words)
+        : FBytes(bytes), FStart(offset + 6), FLength(words * 2 - 6)
+    {
+    }
+    qint64 Length() const { return FLength; }
+    bool Has(qint64 offset, qint64 length) const { return offset >= 0 && length >= 0 && offset + length <= FLength; }
+    std::uint16_t U16(qint64 o) const
+    {
+        return Has(o, 2) ? qFromLittleEndian<std::uint16_t>(FBytes.constData() + FStart + o) : 0;
+    }
+    std::int16_t I16(qint64 o) const { return std::int16_t(U16(o)); }
+    std::uint32_t U32(qint64 o) const
+    {
+        return Has(o, 4) ? qFromLittleEndian<std::uint32_t>(FBytes.constData() + FStart + o) : 0;
+    }
+    QByteArray Slice(qint64 o, qint64 length) const
+    {
+        return Has(o, length) ? FBytes.mid(FStart + o, length) : QByteArray();
+    }
+    QByteArray Rest(qint64 o) const { return o <= FLength ? FBytes.mid(FStart + o, FLength - o) : QByteArray(); }
+
+private:
+    const QByteArray &FBytes;
+    qint64 FStart, FLength;
+};
+
+// A packed DIB (header, colours, bits) split into its info block and its bits.
+bool SplitPackedDib(const QByteArray &dib, QByteArray &info, QByteArray &bits)
 {
-    if (error)
-        *error = QStringLiteral("The file is not a metafile.");
-    return false;
+    if (dib.size() < 12)
+        return false;
+    const std::uint32_t headerSize = qFromLittleEndian<std::uint32_t>(dib.constData());
+    if (headerSize < 12 || headerSize > std::uint32_t(dib.size()))
+        return false;
+    int bitCount, colors = 0;
+    std::uint32_t compression = 0;
+    if (headerSize == 12) {
+        bitCount = qFromLittleEndian<std::uint16_t>(dib.constData() + 10);
+    } else {
+        if (dib.size() < 40)
+            return false;
+        bitCount = qFromLittleEndian<std::uint16_t>(dib.constData() + 14);
+        compression = qFromLittleEndian<std::uint32_t>(dib.constData() + 16);
+        colors = int(std::min<std::uint32_t>(qFromLittleEndian<std::uint32_t>(dib.constData() + 32), 256));
+    }
+    if (bitCount <= 8 && colors == 0)
+        colors = 1 << std::clamp(bitCount, 1, 8);
+    qint64 infoSize = headerSize + qint64(colors) * (headerSize == 12 ? 3 : 4);
+    if (compression == 3 && headerSize == 40)
+        infoSize += 12;
+    if (infoSize > dib.size())
+        return false;
+    info = dib.left(infoSize);
+    bits = dib.mid(infoSize);
+    return true;
+}
+
+QRect BoundsOf(const QPolygon &points)
+{
+    const QRect b = points.boundingRect();
+    return QRect(b.topLeft(), b.bottomRight());
+}
+
+class TWmfConverter {
+public:
+    std::vector<TEmfRecord> Records;
+    std::vector<bool> Slots;
+    std::uint32_t MaxHandle = 1;
+    QString Error;
+
+    void Emit(std::uint32_t type, TEmfOut &out) { Records.push_back(TEmfRecord::Make(type, out.Take())); }
+    void Emit(std::uint32_t type, std::initializer_list<std::int32_t> values)
+    {
+        TEmfOut out;
+        for (std::int32_t v : values)
+            out.I32(v);
+        Emit(type, out);
+    }
+
+    // The lowest free slot, as Windows assigns them; answers the EMF handle.
+    std::uint32_t TakeSlot()
+    {
+        size_t i = 0;
+        while (i < Slots.size() && Slots[i])
+            ++i;
+        if (i == Slots.size()) {
+            if (Slots.size() >= kMaxMetafileHandles - 1)
+                return 0;
+            Slots.push_back(false);
+        }
+        Slots[i] = true;
+        MaxHandle = std::max<std::uint32_t>(MaxHandle, std::uint32_t(i) + 2);
+        return std::uint32_t(i) + 1;
+    }
+
+    void Points16(std::uint32_t type, const QPolygon &points)
+    {
+        TEmfOut out;
+        const QRect b = BoundsOf(points);
+        out.I32(b.left()).I32(b.top()).I32(b.right()).I32(b.bottom()).U32(std::uint32_t(points.size()));
+        for (const QPoint &p : points)
+            out.U16(std::uint16_t(p.x())).U16(std::uint16_t(p.y()));
+        Emit(type, out);
+    }
+
+    void Text(int x, int y, std::uint32_t options, const QRect *rect, const QByteArray &text, const QVector<int> &dx)
+    {
+        const int n = int(text.size());
+        const std::uint32_t offString = 76, offDx = dx.isEmpty() ? 0 : offString + std::uint32_t((n * 2 + 3) / 4 * 4);
+        TEmfOut out;
+        out.I32(0).I32(0).I32(-1).I32(-1).U32(1).U32(0).U32(0);
+        out.I32(x).I32(y).U32(std::uint32_t(n)).U32(offString).U32(options);
+        if (rect)
+            out.I32(rect->left()).I32(rect->top()).I32(rect->right()).I32(rect->bottom());
+        else
+            out.I32(0).I32(0).I32(-1).I32(-1);
+        out.U32(offDx);
+        for (const char c : text)
+            out.U16(std::uint8_t(c));
+        if (n % 2)
+            out.U16(0);
+        for (int w : dx)
+            out.I32(w);
+        Emit(emrExtTextOutW, out);
+    }
+
+    void StretchDib(std::uint32_t type, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs,
+                    std::uint32_t rop, const QByteArray &dib)
+    {
+        QByteArray info, bits;
+        if (!SplitPackedDib(dib, info, bits))
+            return;
+        TEmfOut out;
+        out.I32(xd).I32(yd).I32(xd + wd).I32(yd + hd);
+        if (type == emrStretchDIBits) {
+            const std::uint32_t offBmi = 80, offBits = 80 + std::uint32_t(info.size());
+            out.I32(xd).I32(yd).I32(xs).I32(ys).I32(ws).I32(hs);
+            out.U32(offBmi).U32(std::uint32_t(info.size())).U32(offBits).U32(std::uint32_t(bits.size()));
+            out.U32(0).U32(rop).I32(wd).I32(hd);
+        } else {
+            const std::uint32_t offBmi = 108, offBits = 108 + std::uint32_t(info.size());
+            out.I32(xd).I32(yd).I32(wd).I32(hd).U32(rop).I32(xs).I32(ys);
+            out.U32(0x3F800000).U32(0).U32(0).U32(0x3F800000).U32(0).U32(0); // identity source transform
+            out.U32(0xFFFFFF).U32(0).U32(offBmi).U32(std::uint32_t(info.size())).U32(offBits);
+            out.U32(std::uint32_t(bits.size())).I32(ws).I32(hs);
+        }
+        out.Bytes(info).Bytes(bits);
+        Emit(type, out);
+    }
+
+    void PatBlt(int x, int y, int w, int h, std::uint32_t rop)
+    {
+        Emit(emrBitBlt, {x, y, x + w, y + h, x, y, w, h, std::int32_t(rop), 0, 0, 0x3F800000, 0, 0, 0x3F800000, 0, 0, 0,
+                         0, 0, 0, 0, 0});
+    }
+
+    bool Convert(const TWmfRecord &r, std::uint16_t function);
+};
+
+bool TWmfConverter::Convert(const TWmfRecord &r, std::uint16_t function)
+{
+    switch (function) {
+    case 0x0102: Emit(emrSetBkMode, {r.U16(0)}); return true;
+    case 0x0103: Emit(emrSetMapMode, {r.U16(0)}); return true;
+    case 0x0104: Emit(emrSetRop2, {r.U16(0)}); return true;
+    case 0x0106: Emit(emrSetPolyFillMode, {r.U16(0)}); return true;
+    case 0x0107: Emit(emrSetStretchBltMode, {r.U16(0)}); return true;
+    case 0x012E: Emit(emrSetTextAlign, {r.U16(0)}); return true;
+    case 0x0201: Emit(emrSetBkColor, {std::int32_t(r.U32(0))}); return true;
+    case 0x0209: Emit(emrSetTextColor, {std::int32_t(r.U32(0))}); return true;
+    case 0x020B: Emit(emrSetWindowOrgEx, {r.I16(2), r.I16(0)}); return true;
+    case 0x020C: Emit(emrSetWindowExtEx, {r.I16(2), r.I16(0)}); return true;
+    case 0x020D: Emit(emrSetViewportOrgEx, {r.I16(2), r.I16(0)}); return true;
+    case 0x020E: Emit(emrSetViewportExtEx, {r.I16(2), r.I16(0)}); return true;
+    case 0x0410: Emit(emrScaleWindowExtEx, {r.I16(6), r.I16(4), r.I16(2), r.I16(0)}); return true;
+    case 0x0412: Emit(emrScaleViewportExtEx, {r.I16(6), r.I16(4), r.I16(2), r.I16(0)}); return true;
+    case 0x001E: Emit(emrSaveDc, {}); return true;
+    case 0x0127: Emit(emrRestoreDc, {r.I16(0)}); return true;
+    case 0x0214: Emit(emrMoveToEx, {r.I16(2), r.I16(0)}); return true;
+    case 0x0213: Emit(emrLineTo, {r.I16(2), r.I16(0)}); return true;
+    case 0x0416:
+    case 0x0415:
+        Emit(function == 0x0416 ? emrIntersectClipRect : emrExcludeClipRect, {r.I16(6), r.I16(4), r.I16(2), r.I16(0)});
+        return true;
+    case 0x0220: Emit(emrOffsetClipRgn, {r.I16(2), r.I16(0)}); return true;
+    case 0x041B:
+    case 0x0418:
+        Emit(function == 0x041B ? emrRectangle : emrEllipse, {r.I16(6), r.I16(4), r.I16(2), r.I16(0)});
+        return true;
+    case 0x061C: Emit(emrRoundRect, {r.I16(10), r.I16(8), r.I16(6), r.I16(4), r.I16(2), r.I16(0)}); return true;
+    case 0x0817:
+    case 0x081A:
+    case 0x0830: {
+        const std::uint32_t type = function == 0x0817 ? emrArc : function == 0x081A ? emrPie : emrChord;
+        Emit(type, {r.I16(14), r.I16(12), r.I16(10), r.I16(8), r.I16(6), r.I16(4), r.I16(2), r.I16(0)});
+        return true;
+    }
+    case 0x041F: Emit(emrSetPixelV, {r.I16(6), r.I16(4), std::int32_t(r.U32(0))}); return true;
+    case 0x0419: Emit(emrExtFloodFill, {r.I16(6), r.I16(4), std::int32_t(r.U32(0)), 0}); return true;
+    case 0x0548: Emit(emrExtFloodFill, {r.I16(8), r.I16(6), std::int32_t(r.U32(2)), r.U16(0)}); return true;
+    case 0x0324:
+    case 0x0325: {
+        const int n = r.I16(0);
+        if (n < 0 || !r.Has(2, qint64(n) * 4))
+            return false;
+        QPolygon points(n);
+        for (int i = 0; i < n; ++i)
+            points[i] = QPoint(r.I16(2 + 4 * i), r.I16(4 + 4 * i));
+        Points16(function == 0x0324 ? emrPolygon16 : emrPolyline16, points);
+        return true;
+    }
+    case 0x0538: {
+        const int polys = r.U16(0);
+        if (!r.Has(2, qint64(polys) * 2))
+            return false;
+        QVector<int> counts;
+        qint64 total = 0;
+        for (int i = 0; i < polys; ++i) {
+            counts.append(r.U16(2 + 2 * i));
+            total += counts.last();
+        }
+        const qint64 at = 2 + qint64(polys) * 2;
+        if (!r.Has(at, total * 4))
+            return false;
+        TEmfOut out;
+        QPolygon all(static_cast<int>(total));
+        for (qint64 i = 0; i < total; ++i)
+            all[int(i)] = QPoint(r.I16(at + 4 * i), r.I16(at + 4 * i + 2));
+        const QRect b = BoundsOf(all);
+        out.I32(b.left()).I32(b.top()).I32(b.right()).I32(b.bottom()).U32(std::uint32_t(polys)).U32(std::uint32_t(total));
+        for (int c : counts)
+            out.U32(std::uint32_t(c));
+        for (const QPoint &p : all)
+            out.U16(std::uint16_t(p.x())).U16(std::uint16_t(p.y()));
+        Emit(emrPolyPolygon16, out);
+        return true;
+    }
+    case 0x0521: {
+        const int n = r.I16(0);
+        const qint64 padded = (n + 1) / 2 * 2;
+        if (n < 0 || !r.Has(2, padded + 4))
+            return false;
+        Text(r.I16(2 + padded + 2), r.I16(2 + padded), 0, nullptr, r.Slice(2, n), {});
+        return true;
+    }
+    case 0x0A32: {
+        const int y = r.I16(0), x = r.I16(2), n = r.I16(4);
+        const std::uint16_t options = r.U16(6);
+        qint64 at = 8;
+        QRect rect;
+        const bool hasRect = (options & (etoOpaque | etoClipped)) != 0;
+        if (hasRect) {
+            rect = QRect(QPoint(r.I16(8), r.I16(10)), QPoint(r.I16(12), r.I16(14)));
+            at += 8;
+        }
+        if (n < 0 || !r.Has(at, n))
+            return false;
+        const QByteArray text = r.Slice(at, n);
+        at += (n + 1) / 2 * 2;
+        QVector<int> dx;
+        if (r.Has(at, qint64(n) * 2))
+            for (int i = 0; i < n; ++i)
+                dx.append(r.I16(at + 2 * i));
+        Text(x, y, options, hasRect ? &rect : nullptr, text, dx);
+        return true;
+    }
+    case 0x0F43: // STRETCHDIB
+        StretchDib(emrStretchDIBits, r.I16(20), r.I16(18), r.I16(16), r.I16(14), r.I16(12), r.I16(10), r.I16(8),
+                   r.I16(6), r.U32(0), r.Rest(22));
+        return true;
+    case 0x0B41: // DIBSTRETCHBLT
+        if (r.Length() <= 22) {
+            PatBlt(r.I16(20), r.I16(18), r.I16(16), r.I16(14), r.U32(0));
+            return true;
+        }
+        StretchDib(emrStretchBlt, r.I16(18), r.I16(16), r.I16(14), r.I16(12), r.I16(10), r.I16(8), r.I16(6),
+                   r.I16(4), r.U32(0), r.Rest(20));
+        return true;
+    case 0x0940: // DIBBITBLT
+        if (r.Length() <= 18)
+            return false;
+        StretchDib(emrStretchBlt, r.I16(14), r.I16(12), r.I16(10), r.I16(8), r.I16(6), r.I16(4), r.I16(10), r.I16(8),
+                   r.U32(0), r.Rest(16));
+        return true;
+    case 0x02FA: { // CREATEPENINDIRECT
+        const std::uint32_t h = TakeSlot();
+        if (!h)
+            return false;
+        Emit(emrCreatePen, {std::int32_t(h), r.U16(0), r.I16(2), 0, std::int32_t(r.U32(6))});
+        return true;
+    }
+    case 0x02FC: { // CREATEBRUSHINDIRECT
+        const std::uint32_t h = TakeSlot();
+        if (!h)
+            return false;
+        Emit(emrCreateBrushIndirect, {std::int32_t(h), r.U16(0), std::int32_t(r.U32(2)), r.U16(6)});
+        return true;
+    }
+    case 0x0142: { // DIBCREATEPATTERNBRUSH
+        const std::uint32_t h = TakeSlot();
+        if (!h)
+            return false;
+        QByteArray info, bits;
+        if (!SplitPackedDib(r.Rest(4), info, bits)) {
+            Emit(emrCreateBrushIndirect, {std::int32_t(h), 0, 0x808080, 0});
+            return true;
+        }
+        TEmfOut out;
+        out.U32(h).U32(0).U32(32).U32(std::uint32_t(info.size())).U32(32 + std::uint32_t(info.size()));
+        out.U32(std::uint32_t(bits.size())).Bytes(info).Bytes(bits);
+        Emit(emrCreateDibPatternBrushPt, out);
+        return true;
+    }
+    case 0x02FB: { // CREATEFONTINDIRECT
+        const std::uint32_t h = TakeSlot();
+        if (!h)
+            return false;
+        TEmfOut out;
+        out.U32(h).I32(r.I16(0)).I32(r.I16(2)).I32(r.I16(4)).I32(r.I16(6)).I32(r.I16(8));
+        out.Bytes(r.Slice(10, 8).leftJustified(8, '\0', true));
+        const QByteArray face = r.Rest(18).left(32);
+        for (int i = 0; i < 32; ++i)
+            out.U16(i < face.size() && i < 31 ? std::uint8_t(face[i]) : 0);
+        Emit(emrExtCreateFontIndirectW, out);
+        return true;
+    }
+    case 0x00F7:   // CREATEPALETTE
+    case 0x06FF:   // CREATEREGION
+    case 0x01F9: { // CREATEPATTERNBRUSH (device-dependent): a grey stand-in keeps the slots in step
+        const std::uint32_t h = TakeSlot();
+        if (!h)
+            return false;
+        if (function == 0x01F9)
+            Emit(emrCreateBrushIndirect, {std::int32_t(h), 0, 0x808080, 0});
+        return true;
+    }
+    case 0x012D: { // SELECTOBJECT
+        const std::uint16_t slot = r.U16(0);
+        if (slot >= Slots.size() || !Slots[slot])
+            return false;
+        Emit(emrSelectObject, {std::int32_t(slot + 1)});
+        return true;
+    }
+    case 0x01F0: { // DELETEOBJECT
+        const std::uint16_t slot = r.U16(0);
+        if (slot >= Slots.size() || !Slots[slot])
+            return false;
+        Slots[slot] = false;
+        Emit(emrDeleteObject, {std::int32_t(slot + 1)});
+        return true;
+    }
+    case 0x061D: { // PATBLT
+        PatBlt(r.I16(10), r.I16(8), r.I16(6), r.I16(4), r.U32(0));
+        return true;
+    }
+    default: return true; // escapes, palettes, mapper flags and the rest change nothing we draw
+    }
+}
+
+} // namespace
+
+bool TEnhMetafile::LoadWmf(const QByteArray &bytes, QString *error)
+{
+    auto fail = [&](const char *message) {
+        if (error)
+            *error = QString::fromLatin1(message);
+        return false;
+    };
+    qint64 offset = 0;
+    bool placeable = false;
+    QRect box;
+    int inch = 0;
+    if (bytes.size() >= 22 && qFromLittleEndian<std::uint32_t>(bytes.constData()) == kPlaceableKey) {
+        placeable = true;
+        auto s16 = [&](int o) { return qFromLittleEndian<std::int16_t>(bytes.constData() + o); };
+        box = QRect(QPoint(s16(6), s16(8)), QPoint(s16(10), s16(12)));
+        inch = qFromLittleEndian<std::uint16_t>(bytes.constData() + 14);
+        offset = 22;
+        if (inch == 0 || box.right() == box.left() || box.bottom() == box.top())
+            return fail("The placeable metafile header is damaged.");
+    }
+    if (bytes.size() - offset < 18)
+        return fail("The file is not a metafile.");
+    const char *h = bytes.constData() + offset;
+    const std::uint16_t type = qFromLittleEndian<std::uint16_t>(h);
+    const std::uint16_t headerWords = qFromLittleEndian<std::uint16_t>(h + 2);
+    const std::uint16_t version = qFromLittleEndian<std::uint16_t>(h + 4);
+    if ((type != 1 && type != 2) || headerWords != 9 || (version != 0x100 && version != 0x300))
+        return fail("The file is not a metafile.");
+    offset += 18;
+    TWmfConverter converter;
+    QSize windowExt;
+    QPoint windowOrg;
+    bool ended = false;
+    std::vector<std::pair<std::uint16_t, qint64>> records;
+    while (offset + 6 <= bytes.size()) {
+        const std::uint32_t words = qFromLittleEndian<std::uint32_t>(bytes.constData() + offset);
+        const std::uint16_t function = qFromLittleEndian<std::uint16_t>(bytes.constData() + offset + 4);
+        if (function == 0) {
+            ended = true;
+            break;
+        }
+        if (words < 3 || qint64(words) * 2 > bytes.size() - offset)
+            return fail("A metafile record runs past the end of the file.");
+        if (qint64(records.size()) >= kMaxMetafileRecords)
+            return fail("The metafile has too many records.");
+        records.emplace_back(function, offset);
+        const TWmfRecord r(bytes, offset, words);
+        if (function == 0x020C && windowExt.isEmpty())
+            windowExt = QSize(std::abs(r.I16(2)), std::abs(r.I16(0)));
+        if (function == 0x020B && windowExt.isEmpty())
+            windowOrg = QPoint(r.I16(2), r.I16(0));
+        offset += qint64(words) * 2;
+    }
+    if (!ended && records.empty())
+        return fail("The metafile is truncated.");
+
+    // The picture: the placeable box at its resolution, else the window at 96 dpi.
+    QRect logical;
+    double unitsPerInch;
+    if (placeable) {
+        logical = QRect(QPoint(std::min(box.left(), box.right()), std::min(box.top(), box.bottom())),
+                        QSize(std::abs(box.right() - box.left()), std::abs(box.bottom() - box.top())));
+        unitsPerInch = inch;
+    } else {
+        const QSize ext = windowExt.isEmpty() ? QSize(100, 100) : windowExt;
+        logical = QRect(windowOrg, ext);
+        unitsPerInch = 96;
+    }
+    const double pxW = logical.width() * 96.0 / unitsPerInch, pxH = logical.height() * 96.0 / unitsPerInch;
+    FHeader = TEmfHeader();
+    FHeader.DevicePixels = QSize(2400, 1920);
+    FHeader.DeviceMillimeters = QSize(635, 508);
+    FHeader.DeviceMicrometers = QSize(635000, 508000);
+    FHeader.Frame = QRect(QPoint(0, 0), QPoint(int(std::lround(pxW * 2540 / 96)), int(std::lround(pxH * 2540 / 96))));
+    FHeader.Bounds = QRect(QPoint(0, 0), QPoint(int(std::ceil(pxW)) - 1, int(std::ceil(pxH)) - 1));
+    converter.Emit(emrSetMapMode, {mmAnisotropic});
+    converter.Emit(emrSetWindowOrgEx, {logical.left(), logical.top()});
+    converter.Emit(emrSetWindowExtEx, {std::max(1, logical.width()), std::max(1, logical.height())});
+    converter.Emit(emrSetViewportOrgEx, {0, 0});
+    converter.Emit(emrSetViewportExtEx, {std::max(1, int(std::lround(pxW))), std::max(1, int(std::lround(pxH)))});
+    for (size_t i = 0; i < records.size(); ++i) {
+        const qint64 at = records[i].second;
+        const std::uint32_t words = qFromLittleEndian<std::uint32_t>(bytes.constData() + at);
+        converter.Convert(TWmfRecord(bytes, at, words), records[i].first);
+    }
+    FRecords = std::move(converter.Records);
+    FHeader.Handles = converter.MaxHandle;
+    FFromWmf = true;
+    return true;
 }

@@ -1,0 +1,189 @@
+// The program's metafile picture: scrambled clip art, raster-record test, rotation in both forms.
+#include "foundation/QvMetafile.h"
+#include "platform/gdi/MetafileRecorder.h"
+#include "platform/imaging/InvalidGraphic.h"
+#include "tests/common/TestSupport.h"
+
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace {
+
+// 200 x 100 with a red square in the top-left corner and a blue one in the bottom-right.
+TEnhMetafile CornerPicture(int w = 200, int h = 100)
+{
+    TEmfWriter writer(w, h);
+    TDc &dc = writer.Dc();
+    dc.SelectPen(TPen(psNull, 0, 0));
+    dc.SelectBrush(TBrush(MakeColorRef(255, 0, 0)));
+    dc.Rectangle(0, 0, 10, 10);
+    dc.SelectBrush(TBrush(MakeColorRef(0, 0, 255)));
+    dc.Rectangle(w - 10, h - 10, w, h);
+    return writer.Finish();
+}
+
+QImage Render(const TEnhMetafile &m, int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    TDc dc(&img);
+    m.Play(dc, QRect(0, 0, w, h));
+    return img;
+}
+
+QRgb At(const QImage &img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
+
+using TRotate = std::function<std::unique_ptr<TQvMetafile>(const TEnhMetafile &, int, int, int)>;
+
+const TRotate kByTransform = [](const TEnhMetafile &m, int w, int h, int a) {
+    return RotateMetafileByTransform(m, w, h, a);
+};
+const TRotate kByRecords = [](const TEnhMetafile &m, int w, int h, int a) {
+    return RotateMetafileByRecords(m, w, h, a, true);
+};
+const TRotate kByRecordsNoOffset = [](const TEnhMetafile &m, int w, int h, int a) {
+    return RotateMetafileByRecords(m, w, h, a, false);
+};
+
+} // namespace
+
+class MetafileRotation : public ::testing::TestWithParam<int> {};
+
+TEST_P(MetafileRotation, MapsCornersAndSize)
+{
+    const TRotate &rotate = GetParam() == 0 ? kByTransform : GetParam() == 1 ? kByRecords : kByRecordsNoOffset;
+    const TEnhMetafile source = CornerPicture();
+    struct Case {
+        int Angle, W, H;
+        QPoint Red, Blue; // a pixel inside each square after turning
+    } cases[] = {
+        {90, 100, 200, {95, 5}, {5, 195}},   // (0,0) -> (100,0), (200,100) -> (0,200)
+        {180, 200, 100, {195, 95}, {5, 5}},  // (0,0) -> (200,100)
+        {270, 100, 200, {5, 195}, {95, 5}},  // (x,y) -> (y, 200 - x)
+        {45, 100, 200, {5, 195}, {95, 5}},   // any other angle is 270
+    };
+    for (const Case &c : cases) {
+        const auto turned = rotate(source, 200, 100, c.Angle);
+        ASSERT_TRUE(turned);
+        EXPECT_EQ(turned->Width(), c.W) << c.Angle;
+        EXPECT_EQ(turned->Height(), c.H) << c.Angle;
+        const QImage img = Render(*turned, c.W, c.H);
+        EXPECT_EQ(At(img, c.Red.x(), c.Red.y()), 0xFF0000u) << "angle " << c.Angle;
+        EXPECT_EQ(At(img, c.Blue.x(), c.Blue.y()), 0x0000FFu) << "angle " << c.Angle;
+        EXPECT_EQ(At(img, c.W / 2, c.H / 2), 0xFFFFFFu) << "angle " << c.Angle;
+    }
+    EXPECT_FALSE(source.IsEmpty()) << "the source is kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, MetafileRotation, ::testing::Values(0, 1, 2));
+
+TEST(MetafileRotation, TurnedTextKeepsItsCharactersAndTurnsItsFont)
+{
+    TEmfWriter writer(200, 100);
+    TFont font;
+    font.FaceName = QStringLiteral("Arial");
+    font.Height = -20;
+    font.Escapement = 100;
+    writer.Dc().SelectFont(font);
+    writer.Dc().TextOut(20, 30, QStringLiteral("AB"));
+    const TEnhMetafile source = writer.Finish();
+    for (const auto &[angle, turn] : {std::pair{90, 2700}, {180, 1800}, {270, 900}}) {
+        const auto turned = RotateMetafileByRecords(source, 200, 100, angle, false);
+        QString text;
+        QVector<int> escapements;
+        turned->Enumerate(nullptr, QRect(), [&](TEmfPlayback &, const TEmfRecord &r) {
+            if (r.Type() == emrExtCreateFontIndirectW)
+                escapements.append(r.I32(20));
+            if (r.Type() == emrExtTextOutW)
+                for (std::uint32_t i = 0; i < r.U32(44); ++i)
+                    text.append(QChar(r.U16(r.U32(48) + 2 * i)));
+            return true;
+        });
+        EXPECT_EQ(text, QStringLiteral("AB")) << angle;
+        EXPECT_TRUE(escapements.contains(100 + turn)) << angle;
+    }
+}
+
+TEST(MetafileRasterRecords, CountsBitmapTransfersOnly)
+{
+    TEmfWriter writer(20, 20);
+    writer.Dc().Rectangle(0, 0, 10, 10);
+    EXPECT_FALSE(HasRasterRecords(writer.Finish()));
+
+    TEmfWriter withBits(20, 20);
+    withBits.Dc().Rectangle(0, 0, 10, 10);
+    QImage bits(2, 2, QImage::Format_RGB32);
+    bits.fill(Qt::red);
+    withBits.Dc().StretchDIBits(0, 0, 10, 10, 0, 0, 2, 2, bits, ropSrcCopy);
+    withBits.Dc().Ellipse(0, 0, 5, 5);
+    EXPECT_TRUE(HasRasterRecords(withBits.Finish()));
+
+    TEmfHeader header;
+    header.Frame = QRect(QPoint(0, 0), QPoint(529, 529));
+    const TEnhMetafile alphaOnly = TEnhMetafile::FromRecords(
+        header, {TEmfRecord::Make(emrRectangle, QByteArray(16, '\0')), TEmfRecord::Make(emrAlphaBlend, QByteArray(100, '\0'))});
+    EXPECT_FALSE(HasRasterRecords(alphaOnly));
+}
+
+TEST(MetafileClipArt, ScramblesInGroupsOfThree)
+{
+    QByteArray bytes("\x01\x02\x03\x04\x05\x06\x07", 7);
+    ScrambleMetafileBytes(bytes);
+    EXPECT_EQ(std::uint8_t(bytes[0]), 0x01);
+    EXPECT_EQ(std::uint8_t(bytes[1]), 0x02 ^ kZvmfKey1);
+    EXPECT_EQ(std::uint8_t(bytes[2]), 0x03 ^ kZvmfKey2);
+    EXPECT_EQ(std::uint8_t(bytes[3]), 0x04);
+    EXPECT_EQ(std::uint8_t(bytes[4]), 0x05 ^ kZvmfKey1);
+    EXPECT_EQ(std::uint8_t(bytes[5]), 0x06 ^ kZvmfKey2);
+    EXPECT_EQ(std::uint8_t(bytes[6]), 0x07);
+    ScrambleMetafileBytes(bytes);
+    EXPECT_EQ(bytes, QByteArray("\x01\x02\x03\x04\x05\x06\x07", 7));
+}
+
+TEST(MetafileClipArt, LoadsOnlyScrambledFiles)
+{
+    TTempFolder folder;
+    const QByteArray emf = CornerPicture().SaveToBytes();
+    QByteArray scrambled = emf;
+    ScrambleMetafileBytes(scrambled);
+    ASSERT_TRUE(folder.Write("art.zvmf", scrambled));
+    ASSERT_TRUE(folder.Write("ART2.ZVMF", scrambled));
+    ASSERT_TRUE(folder.Write("plain.emf", emf));
+    ASSERT_TRUE(folder.Write("broken.zvmf", QByteArray("not a metafile at all")));
+
+    const auto art = LoadScrambledMetafile(folder.File("art.zvmf"));
+    ASSERT_TRUE(art);
+    EXPECT_EQ(art->Width(), 200);
+    EXPECT_EQ(art->SaveToBytes(), emf);
+    EXPECT_TRUE(LoadScrambledMetafile(folder.File("ART2.ZVMF")));
+    EXPECT_FALSE(LoadScrambledMetafile(folder.File("plain.emf")));
+    EXPECT_FALSE(LoadScrambledMetafile(folder.File("missing.zvmf")));
+    EXPECT_THROW(LoadScrambledMetafile(folder.File("broken.zvmf")), EInvalidGraphic);
+    EXPECT_FALSE(UnscrambleMetafileStream(folder.File("missing.zvmf")));
+}
+
+TEST(MetafileClipArt, DrawMetaFileShrinksTheRectangleByOnePixel)
+{
+    TEmfWriter writer(100, 50);
+    writer.Dc().SelectPen(TPen(psNull, 0, 0));
+    writer.Dc().SelectBrush(TBrush(0));
+    writer.Dc().Rectangle(0, 0, 100, 50);
+    const TQvMetafile m(writer.Finish());
+    QImage img(110, 60, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        TDc dc(&img);
+        m.DrawMetaFile(dc, QRect(0, 0, 100, 50)); // plays into (0, 0, 99, 49)
+    }
+    EXPECT_EQ(At(img, 98, 20), 0u);
+    EXPECT_EQ(At(img, 99, 20), 0xFFFFFFu);
+    EXPECT_EQ(At(img, 20, 50), 0xFFFFFFu);
+
+    const TQvMetafile empty;
+    QImage untouched = img.copy();
+    {
+        TDc dc(&untouched);
+        empty.DrawMetaFile(dc, QRect(0, 0, 100, 50));
+    }
+    EXPECT_EQ(untouched, img);
+}
