@@ -578,7 +578,7 @@ void TSelectionObject::SelMouseMove(TShiftState Shift, int ImageX, int ImageY, i
         PolyPoints.last() = QPoint(ImageX, ImageY);
         ScreenPoints.last() = QPoint(X, Y);
         const QPoint D = QPoint(X, Y) - ScreenPoints.first();
-        if (PolyPoints.size() > 2 && std::abs(D.x()) <= 2 && std::abs(D.y()) <= 2)
+        if (FixedVertexCount() > 2 && std::abs(D.x()) <= 2 && std::abs(D.y()) <= 2)
             Connector->Cursor = crPolyLassoFirst;
     }
     Connector->Changes = chSelectionOutline;
@@ -625,7 +625,7 @@ void TSelectionObject::SelMouseUp(TMouseButton Button, TShiftState, int ImageX, 
             FinishOutline();
         } else if (SelType == stPolygonalLasso) {
             const QPoint D = Release - PolyPoints.first();
-            if (PolyPoints.size() > 2 && std::abs(D.x()) < 3 && std::abs(D.y()) < 3) {
+            if (FixedVertexCount() > 2 && std::abs(D.x()) < 3 && std::abs(D.y()) < 3) {
                 PolyPoints.last() = Release;
                 Drawing = false;
                 FinishOutline();
@@ -640,6 +640,16 @@ void TSelectionObject::SelMouseUp(TMouseButton Button, TShiftState, int ImageX, 
     if (CombineMode == cmMove || CombineMode == cmDeselect)
         CombineMode = cmNew;
     ChooseCursor(Release);
+}
+
+int TSelectionObject::FixedVertexCount() const
+{
+    // The last entry is the vertex that follows the pointer; a click repeats its press point.
+    int Count = 0;
+    for (qsizetype I = 0; I + 1 < PolyPoints.size(); ++I)
+        if (I == 0 || PolyPoints[I] != PolyPoints[I - 1])
+            ++Count;
+    return Count;
 }
 
 void TSelectionObject::FinishOutline()

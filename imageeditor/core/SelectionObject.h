@@ -136,6 +136,7 @@ private:
     std::optional<TRegion> FitShape(QRect &Rect) const;
     void BuildShapeRegion();
     void FinishOutline();
+    int FixedVertexCount() const;
     void FillMaskInside();
     void ClearMaskPixels();
     void RecomputeBounds();
