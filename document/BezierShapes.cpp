@@ -108,6 +108,9 @@ int MinimumOwnPoints(uint8_t kind)
 
 void TBezierShapes::SaveShapes(QIODevice &file) const
 {
+    for (int i = 0; i < Count; ++i)
+        if (Shapes[i].FirstPoint > MaxFirstPoint)
+            throw EShapesBlockError("the frame holds more points than a design file can address");
     QByteArray block;
     block.resize(8 + 16 * qsizetype(Count) + 4 * qsizetype(Points.size()));
     char *p = block.data();
@@ -118,7 +121,7 @@ void TBezierShapes::SaveShapes(QIODevice &file) const
         const TShapeRecord &r = Shapes[i];
         p[0] = static_cast<char>(r.Selected);
         p[1] = static_cast<char>(r.ShapeKind);
-        qToLittleEndian<int16_t>(r.FirstPoint, p + 2);
+        qToLittleEndian<int16_t>(static_cast<int16_t>(r.FirstPoint), p + 2);
         p[4] = static_cast<char>(r.ObjectKind);
         p[5] = static_cast<char>(r.ContourMark);
         p[6] = static_cast<char>(r.Reserved[0]);
@@ -218,10 +221,6 @@ void TBezierShapes::CheckPointSpace(int i, int extra) const
 
 void TBezierShapes::Assign(const TBezierShapes &other)
 {
-    const long long base = static_cast<long long>(Points.size());
-    for (int i = 0; i < other.Count; ++i)
-        if (base + other.Shapes[i].FirstPoint > MaxFirstPoint)
-            throw EShapesLimitError("too many points in one frame");
     CheckPointSpace(Count, static_cast<int>(other.Points.size()));
     Count = other.Count;
     Points.insert(Points.end(), other.Points.begin(), other.Points.end());
@@ -243,8 +242,8 @@ void TBezierShapes::CopyViewState(const TBezierShapes &other)
 void TBezierShapes::AppendShapeFrom(const TBezierShapes &other, int i)
 {
     const auto [first, last] = other.ShapeRange(i);
-    if (static_cast<int>(Points.size()) > MaxFirstPoint || Count >= MaxShapeCount)
-        throw EShapesLimitError("too many points in one frame");
+    if (Count >= MaxShapeCount)
+        throw EShapesLimitError("too many regions in one frame");
     CheckPointSpace(Count, last - first + 1);
     const TShapeRecord &src = other.Shapes[i];
     TShapeRecord r;
@@ -254,7 +253,7 @@ void TBezierShapes::AppendShapeFrom(const TBezierShapes &other, int i)
     r.Colour = src.Colour;
     r.Spare = src.Spare;
     r.LineWidth = src.LineWidth;
-    r.FirstPoint = static_cast<int16_t>(Points.size());
+    r.FirstPoint = static_cast<int32_t>(Points.size());
     Shapes.push_back(r);
     Outsets.push_back(0);
     ++Count;
@@ -282,7 +281,7 @@ void TBezierShapes::CopySelectedToClipboard(bool withCalendars) const
         if (!withCalendars && (r.ObjectKind == okCalendar || r.ObjectKind == okCalendar2))
             continue;
         TShapeRecord copy = r;
-        copy.FirstPoint = static_cast<int16_t>(std::min<size_t>(RegionGlobals().RegionClipboard.Points.size(), MaxFirstPoint));
+        copy.FirstPoint = static_cast<int32_t>(RegionGlobals().RegionClipboard.Points.size());
         RegionGlobals().RegionClipboard.Shapes.push_back(copy);
         const auto [first, last] = ShapeRange(i);
         RegionGlobals().RegionClipboard.Points.insert(RegionGlobals().RegionClipboard.Points.end(), Points.begin() + first,
@@ -292,10 +291,7 @@ void TBezierShapes::CopySelectedToClipboard(bool withCalendars) const
 
 void TBezierShapes::PasteFromClipboard(bool keepTool, bool keepSides)
 {
-    const long long base = static_cast<long long>(Points.size());
-    for (const TShapeRecord &r : RegionGlobals().RegionClipboard.Shapes)
-        if (base + r.FirstPoint > MaxFirstPoint)
-            throw EShapesLimitError("too many points in one frame");
+    const int base = static_cast<int>(Points.size());
     if (Count + static_cast<long long>(RegionGlobals().RegionClipboard.Shapes.size()) > MaxShapeCount)
         throw EShapesLimitError("too many regions in one frame");
     CheckPointSpace(Count, static_cast<int>(RegionGlobals().RegionClipboard.Points.size()));
@@ -307,7 +303,7 @@ void TBezierShapes::PasteFromClipboard(bool keepTool, bool keepSides)
     DeselectAll();
     for (const TShapeRecord &r : RegionGlobals().RegionClipboard.Shapes) {
         TShapeRecord copy = r;
-        copy.FirstPoint = static_cast<int16_t>(r.FirstPoint + base);
+        copy.FirstPoint = r.FirstPoint + base;
         Shapes.push_back(copy);
         Outsets.push_back(0);
         ++Count;
@@ -354,7 +350,7 @@ void TBezierShapes::DeleteSelected(bool withCalendars)
         Outsets.erase(Outsets.begin() + i);
         --Count;
         for (int j = i; j < Count; ++j)
-            Shapes[j].FirstPoint = static_cast<int16_t>(Shapes[j].FirstPoint - removed);
+            Shapes[j].FirstPoint -= removed;
     }
     Shapes.resize(Count);
     Outsets.resize(Count);

@@ -68,7 +68,8 @@ struct TOutlinePens {
 
 class TBezierShapes {
 public:
-    // Limits of the 16-bit shapes block: FirstPoint is a signed 16-bit index.
+    // FirstPoint is a signed 16-bit index in the design file: a frame whose points cannot be
+    // addressed so is kept in memory but refused when saved.
     static constexpr int MaxFirstPoint = 32767;
     static constexpr int MaxShapeCount = 32767;
     static constexpr int MaxPointCount = 1 << 20;

@@ -136,7 +136,7 @@ void TBezierShapes::RecomputeBox(int i)
 void TBezierShapes::ShiftFirstPointsAfter(int i, int delta)
 {
     for (int j = i + 1; j < Count; ++j)
-        Shapes[j].FirstPoint = static_cast<int16_t>(Shapes[j].FirstPoint + delta);
+        Shapes[j].FirstPoint += delta;
 }
 
 void TBezierShapes::InsertPoints(int at, const std::vector<TShapePoint> &pts)
@@ -176,14 +176,14 @@ void TBezierShapes::BeginNewShape()
 {
     if (CurrentTool == 0)
         return;
-    if (static_cast<int>(Points.size()) > MaxFirstPoint || Count >= MaxShapeCount)
-        return;   // the shapes block cannot address another region
+    if (Count >= MaxShapeCount || static_cast<int>(Points.size()) + 26 > MaxPointCount)
+        return;   // no room for another region
     if (CurrentShape >= 0 && CurrentShape < Count)
         Shapes[CurrentShape].Selected = 0;
     TShapeRecord r;
     r.Selected = 1;
     r.ShapeKind = CurrentTool;
-    r.FirstPoint = static_cast<int16_t>(Points.size());
+    r.FirstPoint = static_cast<int32_t>(Points.size());
     Shapes.push_back(r);
     Outsets.push_back(0);
     CurrentShape = Count;
@@ -221,7 +221,8 @@ void TBezierShapes::AddShapePointsAt(int dx, int dy)
     case skRoundRect: n = 26; hot = 2; break;
     default: return;
     }
-    CheckPointSpace(i, n);
+    if (static_cast<long long>(Points.size()) + n > MaxPointCount)
+        return;
     std::vector<TShapePoint> pts(n, MakePoint(dx, dy));
     if (CurrentTool == skRoundRect)
         pts[25] = MakePoint(dx, dy + 12);
@@ -249,9 +250,8 @@ void TBezierShapes::AddPolyPoint(int x, int y, bool smooth)
     auto [first, last] = ShapeRange(i);
     const int pointCount = last - first + 1;
     const int own = std::max(0, pointCount - 2);
-    CheckPointSpace(i, 5);
-    if (i + 1 < Count && Shapes[Count - 1].FirstPoint + 5 > MaxFirstPoint)
-        return;   // later regions could no longer be addressed
+    if (static_cast<long long>(Points.size()) + 5 > MaxPointCount)
+        return;   // no room for another point
     if (own >= 1)
         ApplyStretch(i);
 

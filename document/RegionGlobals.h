@@ -20,7 +20,7 @@ struct TShapePoint {
 struct TShapeRecord {
     uint8_t Selected = 0;
     uint8_t ShapeKind = 0;
-    int16_t FirstPoint = 0;
+    int32_t FirstPoint = 0;         // 16-bit in the design file; wider in memory
     uint8_t ObjectKind = 0;
     uint8_t ContourMark = 0;
     uint8_t Reserved[2] = {0, 0};   // kept as read, so a block reads and writes back unchanged

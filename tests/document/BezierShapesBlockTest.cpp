@@ -379,3 +379,16 @@ TEST_F(ShapesTest, EditsSaturateAtTheSixteenBitRange)
     s.ScaleShape(0, 1.0f, 2.0f);
     EXPECT_EQ(s.GetShapePoint(0, 0).x, 32767);
 }
+
+TEST_F(ShapesTest, FrameBeyondSixteenBitPointIndexesIsRefusedOnSave)
+{
+    TBezierShapes s;
+    for (int i = 0; i < 2600; ++i)
+        AddRect(s, i % 100, i / 100, i % 100 + 5, i / 100 + 5);
+    ASSERT_GT(s.Shapes.back().FirstPoint, TBezierShapes::MaxFirstPoint);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    EXPECT_THROW(s.SaveShapes(buf), EShapesBlockError);
+    EXPECT_TRUE(bytes.isEmpty());   // nothing half-written
+}
