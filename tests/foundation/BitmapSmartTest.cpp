@@ -1,0 +1,190 @@
+#include "foundation/BitmapSmart.h"
+#include "platform/gdi/Metafile.h"
+#include "platform/gdi/MetafileRecorder.h"
+#include "platform/imaging/ImageCodecs.h"
+#include "tests/common/TestSupport.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+LBitmap Pattern(int w, int h, int bits)
+{
+    LBitmap b;
+    LCreateBitmap(b, w, h, bits);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < b.BytesPerLine; ++x)
+            b.Row(y)[x] = uchar(x * 7 + y * 3);
+    return b;
+}
+
+} // namespace
+
+TEST(BitmapSmart, NewObjectIsEmpty)
+{
+    TBitmapSmart picture;
+    EXPECT_EQ(picture.GetWidth(), 0);
+    EXPECT_EQ(picture.GetHeight(), 0);
+    EXPECT_EQ(picture.BitsPerPixel(), 0);
+    EXPECT_TRUE(picture.GetEmpty());
+    QImage image(10, 10, QImage::Format_RGB32);
+    TDc dc(&image);
+    EXPECT_FALSE(picture.PaintTo(dc, QRect(0, 0, 10, 10)));
+    EXPECT_FALSE(picture.Fill(0));
+    EXPECT_FALSE(picture.ResizeToFit(10, 10));
+}
+
+TEST(BitmapSmart, ExtensionRulesAndFormatTable)
+{
+    EXPECT_EQ(GetLowerExt(QStringLiteral("C:\\Pictures\\Photo.JPG")), QStringLiteral("jpg"));
+    EXPECT_EQ(GetLowerExt(QStringLiteral("C:\\my.pictures\\photo")), QString());
+    EXPECT_EQ(GetLowerExt(QStringLiteral("/home/a.b/photo")), QString());
+    EXPECT_EQ(GetLowerExt(QStringLiteral("c:photo")), QString());
+    EXPECT_EQ(FormatOfExtension(QStringLiteral("a.PNG")), 75);
+    EXPECT_EQ(FormatOfExtension(QStringLiteral("a.zvmf")), 109);
+    EXPECT_EQ(FormatOfExtension(QStringLiteral("a.tiff")), 3);
+    EXPECT_EQ(FormatOfExtension(QStringLiteral("a.gif")), 6);
+    EXPECT_EQ(FormatOfExtension(QStringLiteral("noext")), 6);
+    EXPECT_TRUE(IsSupportedExtension(QStringLiteral("x.Jpeg")));
+    EXPECT_FALSE(IsSupportedExtension(QStringLiteral("x.gif")));
+    RegisterPictureFormats();
+    QStringList registered;
+    for (const auto &format : RegisteredPictureFormats())
+        registered << format.Extension;
+    EXPECT_EQ(registered, QStringList({"cur", "mac", "msp", "pct", "pcx", "png", "psd", "tga", "tif", "tiff", "xpm"}));
+    EXPECT_EQ(RegisteredPictureFormats()[3].Description, QStringLiteral("Macintosh Pict"));
+}
+
+TEST(BitmapSmart, FitSizeKeepAspect)
+{
+    QSize a(100, 50);
+    FitSizeKeepAspect(a, 200, 200);
+    EXPECT_EQ(a, QSize(200, 100));
+    QSize b(300, 300);
+    FitSizeKeepAspect(b, 100, 50);
+    EXPECT_EQ(b, QSize(50, 50));
+    QSize c(40, 20);
+    FitSizeKeepAspect(c, 80, 40);
+    EXPECT_EQ(c, QSize(80, 40));
+}
+
+TEST(BitmapSmart, DepthsKeptOrForcedOnLoad)
+{
+    TTempFolder folder;
+    const QString bmp32 = folder.File(QStringLiteral("alpha.bmp"));
+    LBitmap alpha = Pattern(9, 5, 32);
+    ASSERT_EQ(LSaveBitmap(bmp32, alpha, LFormatBmp, 32, 0), LSuccess);
+    TBitmapSmart picture;
+    ASSERT_TRUE(picture.LoadFile(bmp32, false));
+    EXPECT_EQ(picture.BitsPerPixel(), 32);
+    EXPECT_EQ(picture.Bitmap.Row(2)[3], alpha.Row(2)[3]);   // the alpha byte is kept
+    ASSERT_TRUE(picture.LoadFile(bmp32, true));
+    EXPECT_EQ(picture.BitsPerPixel(), 24);
+
+    for (const char *name : {"eight.bmp", "eight.psd"}) {
+        const QString path = folder.File(QString::fromLatin1(name));
+        ASSERT_EQ(LSaveBitmap(path, Pattern(9, 5, 8), FormatOfExtension(path), 8, 0), LSuccess);
+        ASSERT_TRUE(picture.LoadFile(path, false)) << name;
+        EXPECT_EQ(picture.BitsPerPixel(), 24) << name;
+    }
+    const QString png = folder.File(QStringLiteral("p.png"));
+    ASSERT_EQ(LSaveBitmap(png, alpha, LFormatPng, 32, 6), LSuccess);
+    ASSERT_TRUE(picture.LoadFile(png, false));
+    EXPECT_EQ(picture.BitsPerPixel(), 24);
+}
+
+TEST(BitmapSmart, GifIsNotInTheTable)
+{
+    TTempFolder folder;
+    const QString gif = folder.File(QStringLiteral("a.gif"));
+    ASSERT_EQ(LSaveBitmap(gif, Pattern(4, 4, 8), LFormatGif, 8, 0), LSuccess);
+    TBitmapSmart picture;
+    EXPECT_FALSE(picture.LoadFile(gif, true));
+    EXPECT_TRUE(picture.GetEmpty());
+}
+
+TEST(BitmapSmart, MetafileBecomes24BitOnWhite)
+{
+    TTempFolder folder;
+    TEmfWriter writer(300, 200);
+    writer.Dc().FillRect(10, 10, 20, 20, TBrush(MakeColorRef(255, 0, 0)));
+    const TEnhMetafile metafile = writer.Finish();
+    const QString path = folder.File(QStringLiteral("pic.emf"));
+    ASSERT_TRUE(metafile.SaveToFile(path));
+    TBitmapSmart picture;
+    ASSERT_TRUE(picture.LoadFile(path, false));
+    EXPECT_EQ(picture.GetWidth(), metafile.Width());
+    EXPECT_EQ(picture.GetHeight(), metafile.Height());
+    EXPECT_EQ(picture.BitsPerPixel(), 24);
+    EXPECT_EQ(LPixelColor(picture.Bitmap, 100, 150), qRgb(255, 255, 255));
+    ASSERT_TRUE(folder.Write(QStringLiteral("bad.emf"), "not a metafile at all"));
+    EXPECT_ANY_THROW(picture.LoadFile(folder.File(QStringLiteral("bad.emf")), false));
+    EXPECT_TRUE(picture.GetEmpty());
+    EXPECT_FALSE(picture.LoadFile(folder.File(QStringLiteral("missing.zvmf")), false));
+}
+
+TEST(BitmapSmart, SaveByExtension)
+{
+    TTempFolder folder;
+    TBitmapSmart picture;
+    ASSERT_TRUE(picture.Allocate(16, 8, 24));
+    ASSERT_TRUE(picture.Fill(MakeColorRef(10, 200, 30)));
+    ASSERT_TRUE(picture.SaveFile(folder.File(QStringLiteral("x.unknown")), 24, 0));
+    EXPECT_TRUE(folder.Read(QStringLiteral("x.unknown")).startsWith("BM"));
+    ASSERT_TRUE(picture.SaveFile(folder.File(QStringLiteral("x.jpg")), 24, 90));
+    EXPECT_TRUE(folder.Read(QStringLiteral("x.jpg")).startsWith("\xFF\xD8"));
+    ASSERT_TRUE(picture.SaveFile(folder.File(QStringLiteral("x.zvmf")), 24, 0));
+    EXPECT_TRUE(folder.Read(QStringLiteral("x.zvmf")).startsWith("/* XPM */"));
+}
+
+TEST(BitmapSmart, AssignCopyRotateAndResize)
+{
+    TBitmapSmart source;
+    source.Allocate(30, 10, 24);
+    LBitmap pattern = Pattern(30, 10, 24);
+    for (int y = 0; y < 10; ++y) {
+        std::vector<uchar> row(pattern.Row(y), pattern.Row(y) + pattern.BytesPerLine);
+        source.PutRow(row, y);
+    }
+    int changes = 0;
+    TBitmapSmart copy;
+    copy.OnChange = [&] { ++changes; };
+    copy.Assign(&source);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(copy.GetRow(4), source.GetRow(4));
+    copy.Assign(QImage(5, 5, QImage::Format_RGB32));
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(copy.GetWidth(), 30);
+
+    TBitmapSmart duplicate;
+    duplicate.Allocate(30, 10, 24);
+    source.CopyTo(duplicate, 0, 0);
+    for (int y = 0; y < 10; ++y)   // the pixels; the row padding is not part of the picture
+        EXPECT_EQ(std::memcmp(duplicate.GetRow(y).data(), source.GetRow(y).data(), 90), 0);
+
+    copy.RotateBy(90);
+    EXPECT_EQ(copy.GetWidth(), 10);
+    EXPECT_EQ(copy.GetHeight(), 30);
+    EXPECT_EQ(LPixelColor(copy.Bitmap, 9, 0), LPixelColor(source.Bitmap, 0, 0));
+    ASSERT_TRUE(source.ResizeToFit(60, 60));
+    EXPECT_EQ(source.GetWidth(), 60);
+    EXPECT_EQ(source.GetHeight(), 20);
+}
+
+TEST(BitmapSmart, LoadPictureFileToBitmap)
+{
+    TTempFolder folder;
+    const QString path = folder.File(QStringLiteral("p.png"));
+    ASSERT_EQ(LSaveBitmap(path, Pattern(40, 20, 24), LFormatPng, 24, 6), LSuccess);
+    QImage bitmap;
+    ASSERT_TRUE(LoadPictureFileToBitmap(bitmap, path, -1, 10));
+    EXPECT_EQ(bitmap.size(), QSize(40, 20));
+    ASSERT_TRUE(LoadPictureFileToBitmap(bitmap, path, 20, 20));
+    EXPECT_EQ(bitmap.size(), QSize(20, 10));
+    QImage untouched(3, 3, QImage::Format_RGB32);
+    untouched.fill(Qt::red);
+    EXPECT_FALSE(LoadPictureFileToBitmap(untouched, folder.File(QStringLiteral("none.png")), -1, -1));
+    EXPECT_EQ(untouched.size(), QSize(3, 3));
+    EXPECT_EQ(untouched.pixel(1, 1), qRgb(255, 0, 0));
+}
