@@ -1,5 +1,6 @@
 #include "foundation/BitmapSmart.h"
 
+#include "foundation/QvMetafile.h"
 #include "platform/gdi/Metafile.h"
 #include "platform/imaging/BitmapTransforms.h"
 #include "platform/imaging/ImageCodecs.h"
@@ -57,12 +58,6 @@ const TBitmapSmartText BitmapSmartTexts[20] = {
 
 namespace {
 
-TScrambledMetafileLoader &ScrambledLoader()
-{
-    static TScrambledMetafileLoader loader;
-    return loader;
-}
-
 std::vector<TPictureFileFormat> &PictureFormats()
 {
     static std::vector<TPictureFileFormat> formats;
@@ -70,8 +65,6 @@ std::vector<TPictureFileFormat> &PictureFormats()
 }
 
 } // namespace
-
-void SetScrambledMetafileLoader(TScrambledMetafileLoader loader) { ScrambledLoader() = std::move(loader); }
 
 TBitmapSmart::~TBitmapSmart() { FreeBitmap(); }
 
@@ -142,8 +135,7 @@ bool TBitmapSmart::LoadMetafile(const QString &path, const QString &ext)
 {
     std::unique_ptr<TEnhMetafile> metafile;
     if (ext == QLatin1String("zvmf")) {
-        if (ScrambledLoader())
-            metafile = ScrambledLoader()(path);
+        metafile = LoadScrambledMetafile(path);
         if (!metafile)
             return false;
     } else {

@@ -108,7 +108,3 @@ const std::vector<TPictureFileFormat> &RegisteredPictureFormats();
 // descriptionOf gives the description text of a row's language key (the built-in default when
 // the language store does not answer).
 void RegisterPictureFormats(const std::function<QString(const QString &key, const QString &fallback)> &descriptionOf = {});
-
-// Where the scrambled clip-art metafile loader plugs in (it lives with the metafile units).
-using TScrambledMetafileLoader = std::function<std::unique_ptr<TEnhMetafile>(const QString &path)>;
-void SetScrambledMetafileLoader(TScrambledMetafileLoader loader);

@@ -1,4 +1,5 @@
 #include "foundation/BitmapSmart.h"
+#include "foundation/QvMetafile.h"
 #include "platform/gdi/Metafile.h"
 #include "platform/gdi/MetafileRecorder.h"
 #include "platform/imaging/ImageCodecs.h"
@@ -122,6 +123,13 @@ TEST(BitmapSmart, MetafileBecomes24BitOnWhite)
     EXPECT_ANY_THROW(picture.LoadFile(folder.File(QStringLiteral("bad.emf")), false));
     EXPECT_TRUE(picture.GetEmpty());
     EXPECT_FALSE(picture.LoadFile(folder.File(QStringLiteral("missing.zvmf")), false));
+    // the scrambled clip-art form of the same picture
+    QByteArray scrambled = metafile.SaveToBytes();
+    ScrambleMetafileBytes(scrambled);
+    ASSERT_TRUE(folder.Write(QStringLiteral("clip.zvmf"), scrambled));
+    ASSERT_TRUE(picture.LoadFile(folder.File(QStringLiteral("clip.zvmf")), true));
+    EXPECT_EQ(picture.GetWidth(), metafile.Width());
+    EXPECT_EQ(LPixelColor(picture.Bitmap, 100, 150), qRgb(255, 255, 255));
 }
 
 TEST(BitmapSmart, SaveByExtension)
