@@ -397,7 +397,7 @@ int SaveLayerBitmap(const QString &FileName, const LBitmap &Bitmap)
     if (Format == LFormatWmf || Format == LFormatEmf)
         return SaveBitmapAsEmf(FileName, Bitmap);
     const int Bits = Format == LFormatTga || Format == LFormatBmp || Format == LFormatPng ? 32 : 24;
-    return LSaveBitmap(FileName, Bitmap, Format, Bits, Format == LFormatJpeg ? 2 : 0);
+    return SaveBitmapSafely(FileName, Bitmap, Format, Bits, Format == LFormatJpeg ? 2 : 0);
 }
 
 bool TLayerSaveAction::Execute()

@@ -227,6 +227,17 @@ int SaveBitmapAsEmf(const QString &FileName, const LBitmap &Bitmap)
     return TSafeFileWriter::WriteWhole(FileName, Metafile.SaveToBytes()) ? LSuccess : LErrorFileWrite;
 }
 
+int SaveBitmapSafely(const QString &FileName, const LBitmap &Bitmap, int Format, int BitsPerPixel, int Quality)
+{
+    // Encoded in memory and written through the safe writer, which notices a write that fails
+    // only when the data reach the disk (a full disk, a size limit).
+    QByteArray Bytes;
+    const int Result = LSaveBitmapMemory(Bytes, Bitmap, Format, BitsPerPixel, Quality);
+    if (Result != LSuccess)
+        return Result;
+    return TSafeFileWriter::WriteWhole(FileName, Bytes) ? LSuccess : LErrorFileWrite;
+}
+
 int SaveComposite(const QString &FileName, TConnectorObject &Context)
 {
     // The platform renames a new file over the old one, which would also replace a locked file.
@@ -245,7 +256,7 @@ int SaveComposite(const QString &FileName, TConnectorObject &Context)
     else if (Format == LFormatPsd)
         Result = SaveLayeredPsd(FileName, Context);
     else
-        Result = LSaveBitmap(FileName, *Context.StrokeBuffer, Format, 24, Format == LFormatJpeg ? 2 : 0);
+        Result = SaveBitmapSafely(FileName, *Context.StrokeBuffer, Format, 24, Format == LFormatJpeg ? 2 : 0);
     if (Result != LSuccess)
         SetFailureStatus(Context, FileName);
     return Result;

@@ -23,6 +23,8 @@ int SaveComposite(const QString &FileName, TConnectorObject &Context);
 // The layered Photoshop file of the flattened stroke buffer and the context's layers.
 int SaveLayeredPsd(const QString &FileName, TConnectorObject &Context);
 
+// Encodes a bitmap in a file format and writes it through the safe writer.
+int SaveBitmapSafely(const QString &FileName, const LBitmap &Bitmap, int Format, int BitsPerPixel, int Quality);
 // Writes a 32-bit (or 24-bit) picture as an enhanced metafile holding it at its own size.
 int SaveBitmapAsEmf(const QString &FileName, const LBitmap &Bitmap);
 
