@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QScreen>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -253,7 +254,9 @@ TFormFormEditor::TFormFormEditor(const QString &programFolder, QWidget *parent)
     : QMainWindow(parent), FProgramFolder(programFolder)
 {
     setObjectName(QStringLiteral("FormFormEditor"));
-    resize(1000, 720);
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                          : QRect(0, 0, 1000, 720);
+    resize(std::min(1000, screen.width()), std::min(720, screen.height()));
     BuildMenus();
     auto *central = new QWidget(this);
     auto *column = new QVBoxLayout(central);

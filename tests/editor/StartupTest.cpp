@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -176,6 +177,27 @@ TEST_F(Startup, MissingInterfaceFileIsReportedOnceAndTheProgramEnds)
     ASSERT_EQ(Dialogs.Questions().size(), 1u);
     EXPECT_EQ(Dialogs.Questions()[0].Text, QString::fromUtf8(MissingInterfaceFilesText));
     EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("design")));
+}
+
+TEST_F(Startup, ShownWindowClosesItselfAfterAFailedSetupAndOnExit)
+{
+    QFile::remove(Program.File(QStringLiteral("Interf/FrameParam.ini")));
+    Dialogs.QueueAnswer(IDOK);
+    {
+        TFormFormEditor failed(Root());
+        failed.show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(failed.isVisible());
+    }
+    WriteProgramFolder("");
+    TFormFormEditor window(Root());
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.isVisible());
+    window.Action(QStringLiteral("ExitMI"))->trigger();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(window.WindowWasHidden);
 }
 
 TEST_F(Startup, InterfaceFileNamesIgnoreCase)
