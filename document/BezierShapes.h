@@ -217,6 +217,7 @@ public:
     std::vector<TShapePoint> ViewOwnPoints(int i) const;   // own points, stretched when DesignScale <= 1
     QPoint ToWindow(int x, int y) const;
     QPoint ToZoomed(int i, TShapePoint p) const;           // mirrored when needed, then zoomed
+    QRect ViewExtent(int i) const;                         // own points as drawn, design pixels
 
 private:
     struct TStretch {

@@ -150,6 +150,9 @@ bool TBezierShapes::HitsShortPath(int i, int x, int y)
     const auto [first, last] = ShapeRange(i);
     if (last - first + 1 > 7)
         return false;
+    const QRect e = ViewExtent(i);
+    if (e.isNull() || x < e.left() - 1 || x > e.right() + 1 || y < e.top() - 1 || y > e.bottom() + 1)
+        return false;
     FlattenShape(i, 1.0);
     bool hit = false;
     for (const QPoint &p : Scratch)
@@ -161,23 +164,43 @@ bool TBezierShapes::HitsShortPath(int i, int x, int y)
     return hit;
 }
 
-// A cheap test before a region is built: whether the pointer's neighbourhood can touch the
-// region at all. The points (with the stretch) span every outline the geometry draws.
+// The extent of a region's own points as drawn (through the stretch, mirrored on the second
+// side), in design pixels. Every outline the geometry draws or flattens lies inside it.
+QRect TBezierShapes::ViewExtent(int i) const
+{
+    const auto [first, last] = ShapeRange(i);
+    const uint8_t kind = Shapes[i].ShapeKind;
+    const bool path = kind == skCurve || kind == skPolygon;
+    const int end = path ? last - 2 : last;
+    if (end < first)
+        return QRect();
+    TStretch stretch;
+    if (path && G().DesignScale <= 1.0f)
+        stretch = ComputeStretch(i);
+    int minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
+    for (int k = first; k <= end; ++k) {
+        const TShapePoint p = MapStretch(stretch, Points[k]);
+        minX = std::min<int>(minX, p.x);
+        maxX = std::max<int>(maxX, p.x);
+        minY = std::min<int>(minY, p.y);
+        maxY = std::max<int>(maxY, p.y);
+    }
+    if (MirrorsRegion(i)) {
+        const int a = FrameWidth - maxX, b = FrameWidth - minX;
+        minX = a;
+        maxX = b;
+    }
+    return QRect(QPoint(minX, minY), QPoint(maxX, maxY));
+}
+
+// A cheap test before a region is built: whether the pointer's neighbourhood can touch it.
 bool TBezierShapes::PointerNearExtent(int i, QPoint w, int margin) const
 {
-    const std::vector<TShapePoint> pts = ViewOwnPoints(i);
-    if (pts.empty())
+    const QRect e = ViewExtent(i);
+    if (e.isNull())
         return false;
-    int minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
-    for (const TShapePoint &p : pts) {
-        const int x = MirrorsRegion(i) ? FrameWidth - p.x : p.x;
-        const QPoint q = ToWindow(x, p.y);
-        minX = std::min(minX, q.x());
-        maxX = std::max(maxX, q.x());
-        minY = std::min(minY, q.y());
-        maxY = std::max(maxY, q.y());
-    }
-    return w.x() >= minX - margin && w.x() <= maxX + margin && w.y() >= minY - margin && w.y() <= maxY + margin;
+    const QPoint a = ToWindow(e.left(), e.top()), b = ToWindow(e.right(), e.bottom());
+    return w.x() >= a.x() - margin && w.x() <= b.x() + margin && w.y() >= a.y() - margin && w.y() <= b.y() + margin;
 }
 
 bool TBezierShapes::HitTestRegions(int x, int y, bool select)

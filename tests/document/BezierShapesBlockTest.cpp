@@ -10,7 +10,7 @@
 
 namespace {
 
-class ShapesTest : public ::testing::Test {
+class RegionBlockTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -93,7 +93,7 @@ void AddLine(TBezierShapes &s, int x0, int y0, int x1, int y1, uint8_t objectKin
 
 }   // namespace
 
-TEST_F(ShapesTest, EmptyFrameWritesEightBytesAndReadsBackEmpty)
+TEST_F(RegionBlockTest, EmptyFrameWritesEightBytesAndReadsBackEmpty)
 {
     TBezierShapes s;
     const QByteArray bytes = Save(s);
@@ -105,7 +105,7 @@ TEST_F(ShapesTest, EmptyFrameWritesEightBytesAndReadsBackEmpty)
     EXPECT_EQ(t.CurrentShape, -1);
 }
 
-TEST_F(ShapesTest, BlockLayoutIsLittleEndianHeadsThenPoints)
+TEST_F(RegionBlockTest, BlockLayoutIsLittleEndianHeadsThenPoints)
 {
     TBlock b;
     b.I32(1);
@@ -125,7 +125,7 @@ TEST_F(ShapesTest, BlockLayoutIsLittleEndianHeadsThenPoints)
     EXPECT_EQ(Save(s), b.Bytes);   // reserved bytes survive
 }
 
-TEST_F(ShapesTest, RoundTripIsByteIdenticalAndResetsSelection)
+TEST_F(RegionBlockTest, RoundTripIsByteIdenticalAndResetsSelection)
 {
     TBezierShapes s;
     AddRect(s, 10, 20, 110, 80, okImage);
@@ -159,7 +159,7 @@ TEST_F(ShapesTest, RoundTripIsByteIdenticalAndResetsSelection)
     EXPECT_EQ(u.Shapes[1].Selected, 0);
 }
 
-TEST_F(ShapesTest, DamagedBlocksAreRefusedAndLeaveTheInstanceEmpty)
+TEST_F(RegionBlockTest, DamagedBlocksAreRefusedAndLeaveTheInstanceEmpty)
 {
     auto lineBlock = [](int32_t n, int32_t p, int16_t first, uint8_t kind, int points) {
         TBlock b;
@@ -224,7 +224,7 @@ TEST_F(ShapesTest, DamagedBlocksAreRefusedAndLeaveTheInstanceEmpty)
     }
 }
 
-TEST_F(ShapesTest, WriteErrorIsReported)
+TEST_F(RegionBlockTest, WriteErrorIsReported)
 {
     TBezierShapes s;
     AddLine(s, 0, 0, 10, 10);
@@ -232,7 +232,7 @@ TEST_F(ShapesTest, WriteErrorIsReported)
     EXPECT_THROW(s.SaveShapes(closed), EShapesBlockError);
 }
 
-TEST_F(ShapesTest, DeleteMiddleRegionShiftsLaterFirstPointAndKeepsCalendars)
+TEST_F(RegionBlockTest, DeleteMiddleRegionShiftsLaterFirstPointAndKeepsCalendars)
 {
     TBezierShapes s;
     AddLine(s, 0, 0, 10, 0);
@@ -250,7 +250,7 @@ TEST_F(ShapesTest, DeleteMiddleRegionShiftsLaterFirstPointAndKeepsCalendars)
     EXPECT_EQ(s.ReadyToCreate, 1);
 }
 
-TEST_F(ShapesTest, CopyAndPasteIntoAnotherFrameOffsetsAndMakesFirstSide)
+TEST_F(RegionBlockTest, CopyAndPasteIntoAnotherFrameOffsetsAndMakesFirstSide)
 {
     TBezierShapes a;
     AddRect(a, 10, 10, 50, 50, okImage2);
@@ -275,7 +275,7 @@ TEST_F(ShapesTest, CopyAndPasteIntoAnotherFrameOffsetsAndMakesFirstSide)
     EXPECT_EQ(b.CurrentTool, 0);
 }
 
-TEST_F(ShapesTest, LowerLeftIsMinimumXWithMaximumY)
+TEST_F(RegionBlockTest, LowerLeftIsMinimumXWithMaximumY)
 {
     TBezierShapes s;
     AddRect(s, 10, 20, 40, 60);
@@ -288,7 +288,7 @@ TEST_F(ShapesTest, LowerLeftIsMinimumXWithMaximumY)
     EXPECT_EQ(s.ShapeCentre(0).y, 40);
 }
 
-TEST_F(ShapesTest, SidesAndOverlaps)
+TEST_F(RegionBlockTest, SidesAndOverlaps)
 {
     TBezierShapes s;
     AddRect(s, 0, 0, 10, 10, okText);
@@ -306,7 +306,7 @@ TEST_F(ShapesTest, SidesAndOverlaps)
     EXPECT_EQ(s.Shapes[1].ObjectKind, okImage);
 }
 
-TEST_F(ShapesTest, VersionOneDesignScalesPointsAndCorrectsRoundRectHandle)
+TEST_F(RegionBlockTest, VersionOneDesignScalesPointsAndCorrectsRoundRectHandle)
 {
     TBezierShapes s;
     TShapeSpec r;
@@ -332,7 +332,7 @@ TEST_F(ShapesTest, VersionOneDesignScalesPointsAndCorrectsRoundRectHandle)
     EXPECT_EQ(s.GetShapePoint(0, 25).x, handle + std::abs(rr));
 }
 
-TEST_F(ShapesTest, EllipseRebuildOnlyBelowVersion119)
+TEST_F(RegionBlockTest, EllipseRebuildOnlyBelowVersion119)
 {
     auto make = [] {
         auto s = std::make_unique<TBezierShapes>();
@@ -369,7 +369,7 @@ TEST_F(ShapesTest, EllipseRebuildOnlyBelowVersion119)
     EXPECT_EQ(current->Shapes[0].ContourMark, 0);
 }
 
-TEST_F(ShapesTest, EditsSaturateAtTheSixteenBitRange)
+TEST_F(RegionBlockTest, EditsSaturateAtTheSixteenBitRange)
 {
     TBezierShapes s;
     AddLine(s, 32000, 10, 32700, 10);
@@ -380,7 +380,7 @@ TEST_F(ShapesTest, EditsSaturateAtTheSixteenBitRange)
     EXPECT_EQ(s.GetShapePoint(0, 0).x, 32767);
 }
 
-TEST_F(ShapesTest, FrameBeyondSixteenBitPointIndexesIsRefusedOnSave)
+TEST_F(RegionBlockTest, FrameBeyondSixteenBitPointIndexesIsRefusedOnSave)
 {
     TBezierShapes s;
     for (int i = 0; i < 2600; ++i)

@@ -9,7 +9,7 @@
 
 namespace {
 
-class EditTest : public ::testing::Test {
+class RegionEditTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -41,7 +41,7 @@ TShapePoint P(int x, int y)
 
 }   // namespace
 
-TEST_F(EditTest, RectangleSpannedUpwardsLeftHasCornersInOrder)
+TEST_F(RegionEditTest, RectangleSpannedUpwardsLeftHasCornersInOrder)
 {
     Span(skRectangle, {100, 100}, {40, 160});
     ASSERT_EQ(S.Count, 1);
@@ -58,7 +58,7 @@ TEST_F(EditTest, RectangleSpannedUpwardsLeftHasCornersInOrder)
     }
 }
 
-TEST_F(EditTest, TinyDragKeepsThreePixels)
+TEST_F(RegionEditTest, TinyDragKeepsThreePixels)
 {
     Span(skRectangle, {100, 100}, {101, 101});
     EXPECT_EQ(S.GetShapePoint(0, 3), P(103, 103));
@@ -67,7 +67,7 @@ TEST_F(EditTest, TinyDragKeepsThreePixels)
     EXPECT_EQ(S.GetShapePoint(1, 3), P(53, 47));
 }
 
-TEST_F(EditTest, SmallRotationSquaresOnReleaseLargerOneKeepsTheAngle)
+TEST_F(RegionEditTest, SmallRotationSquaresOnReleaseLargerOneKeepsTheAngle)
 {
     for (const auto &[dy, squared] : {std::pair{5, true}, std::pair{20, false}}) {
         SCOPED_TRACE(dy);
@@ -99,7 +99,7 @@ TEST_F(EditTest, SmallRotationSquaresOnReleaseLargerOneKeepsTheAngle)
     }
 }
 
-TEST_F(EditTest, CurveClicksAddControlPointsAndAlignTheNextOne)
+TEST_F(RegionEditTest, CurveClicksAddControlPointsAndAlignTheNextOne)
 {
     S.SetShapeTool(skCurve);
     Click({0, 0});
@@ -119,7 +119,7 @@ TEST_F(EditTest, CurveClicksAddControlPointsAndAlignTheNextOne)
     EXPECT_EQ(S.Points[last], P(105, -15));
 }
 
-TEST_F(EditTest, DraggingTheEndOntoTheFirstPointClosesAndEndsThePath)
+TEST_F(RegionEditTest, DraggingTheEndOntoTheFirstPointClosesAndEndsThePath)
 {
     S.SetShapeTool(skCurve);
     Click({0, 0});
@@ -134,7 +134,7 @@ TEST_F(EditTest, DraggingTheEndOntoTheFirstPointClosesAndEndsThePath)
     EXPECT_EQ(TessaroGlobals().PolyDrawingFlag, 0);
 }
 
-TEST_F(EditTest, BoxCornerStretchesAndMirrorsAPolygon)
+TEST_F(RegionEditTest, BoxCornerStretchesAndMirrorsAPolygon)
 {
     S.SetShapeTool(skPolygon);
     Click({0, 0});
@@ -158,7 +158,7 @@ TEST_F(EditTest, BoxCornerStretchesAndMirrorsAPolygon)
     EXPECT_EQ(S.GetShapePoint(0, 1), P(-200, 0));
 }
 
-TEST_F(EditTest, MovingAContourOnTheSecondSideMovesTheStoredXTheOtherWay)
+TEST_F(RegionEditTest, MovingAContourOnTheSecondSideMovesTheStoredXTheOtherWay)
 {
     Span(skRectangle, {10, 10}, {50, 50});
     S.Shapes[0].Selected = 1;
@@ -170,7 +170,7 @@ TEST_F(EditTest, MovingAContourOnTheSecondSideMovesTheStoredXTheOtherWay)
     EXPECT_EQ(S.GetShapePoint(0, 9), P(10, 13));
 }
 
-TEST_F(EditTest, ShapeSpecsGiveExactBounds)
+TEST_F(RegionEditTest, ShapeSpecsGiveExactBounds)
 {
     TShapeSpec spec;
     spec.Kind = skRectangle;
@@ -192,7 +192,7 @@ TEST_F(EditTest, ShapeSpecsGiveExactBounds)
     EXPECT_EQ(S.UpperRight(1, false), P(20, 1));
 }
 
-TEST_F(EditTest, RoundedRectangleCornerFollowsTheRadiusHandle)
+TEST_F(RegionEditTest, RoundedRectangleCornerFollowsTheRadiusHandle)
 {
     S.AddShapeRegion(skRoundRect, 141, 71);
     ASSERT_EQ(S.Count, 1);
@@ -209,7 +209,7 @@ TEST_F(EditTest, RoundedRectangleCornerFollowsTheRadiusHandle)
     EXPECT_EQ(S.RoundRectCornerHint(0), 35);
 }
 
-TEST_F(EditTest, ChangeShapeKindKeepsTheExtentAndLaterRegions)
+TEST_F(RegionEditTest, ChangeShapeKindKeepsTheExtentAndLaterRegions)
 {
     Span(skRectangle, {10, 10}, {60, 40});
     Span(skLine, {0, 100}, {50, 100});
@@ -228,7 +228,7 @@ TEST_F(EditTest, ChangeShapeKindKeepsTheExtentAndLaterRegions)
     EXPECT_EQ(S.Shapes[1].FirstPoint, 13);
 }
 
-TEST_F(EditTest, MirrorAndTurn)
+TEST_F(RegionEditTest, MirrorAndTurn)
 {
     Span(skRectangle, {10, 10}, {50, 30});
     S.MirrorShape(100, 0);
@@ -241,7 +241,7 @@ TEST_F(EditTest, MirrorAndTurn)
     EXPECT_EQ(S.Points, before);
 }
 
-TEST_F(EditTest, SelectionToolSelectsAndShapeToolCreatesAbove)
+TEST_F(RegionEditTest, SelectionToolSelectsAndShapeToolCreatesAbove)
 {
     Span(skRectangle, {10, 10}, {50, 50});
     S.SetShapeTool(0);

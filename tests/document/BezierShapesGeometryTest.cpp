@@ -8,7 +8,7 @@
 
 namespace {
 
-class GeometryTest : public ::testing::Test {
+class RegionGeometryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -73,7 +73,7 @@ std::vector<std::pair<int, int>> Runs(const QImage &img, int y)
 
 }   // namespace
 
-TEST(PixelRoutines, BresenhamStepsAreExact)
+TEST(RegionPixelRoutines, BresenhamStepsAreExact)
 {
     std::vector<QPoint> out;
     AppendBresenhamLine(out, {0, 0}, {5, 2});
@@ -90,7 +90,7 @@ TEST(PixelRoutines, BresenhamStepsAreExact)
     }
 }
 
-TEST(PixelRoutines, CubicFlatteningSamplesBelowTheEndPoint)
+TEST(RegionPixelRoutines, CubicFlatteningSamplesBelowTheEndPoint)
 {
     std::vector<QPoint> out;
     // control legs 0 + 9 + 0: n = round(9 / 1.8) = 5 samples at t = 0 .. 0.8
@@ -104,7 +104,7 @@ TEST(PixelRoutines, CubicFlatteningSamplesBelowTheEndPoint)
     EXPECT_TRUE(out.empty());
 }
 
-TEST(PixelRoutines, MidpointQuadrantsRunFromAxisToAxis)
+TEST(RegionPixelRoutines, MidpointQuadrantsRunFromAxisToAxis)
 {
     const std::vector<QPoint> e = MidpointEllipseQuadrant(4, 2);
     EXPECT_EQ(e.front(), QPoint(0, 2));
@@ -113,7 +113,7 @@ TEST(PixelRoutines, MidpointQuadrantsRunFromAxisToAxis)
     EXPECT_EQ(c, (std::vector<QPoint>{{0, 3}, {1, 3}, {2, 2}, {3, 1}, {3, 0}}));
 }
 
-TEST_F(GeometryTest, FlattenedOutlinesAreClosedAndConnected)
+TEST_F(RegionGeometryTest, FlattenedOutlinesAreClosedAndConnected)
 {
     const int rect = AddSpec(skRectangle, 10, 10, 21, 11);
     const int ellipse = AddSpec(skEllipse, 50, 50, 41, 21);
@@ -135,7 +135,7 @@ TEST_F(GeometryTest, FlattenedOutlinesAreClosedAndConnected)
     EXPECT_EQ(S.Scratch.front(), QPoint(70, 50));   // from the top
 }
 
-TEST_F(GeometryTest, SecondSideMirrorsContoursOnly)
+TEST_F(RegionGeometryTest, SecondSideMirrorsContoursOnly)
 {
     const int contour = AddSpec(skLine, 10, 5, 11, 1);
     const int text = AddSpec(skLine, 10, 5, 11, 1, okText);
@@ -146,7 +146,7 @@ TEST_F(GeometryTest, SecondSideMirrorsContoursOnly)
     EXPECT_EQ(S.Scratch.front(), QPoint(10, 5));
 }
 
-TEST_F(GeometryTest, DashTwentyGapTwentyFiveForWidthTwelve)
+TEST_F(RegionGeometryTest, DashTwentyGapTwentyFiveForWidthTwelve)
 {
     const int line = AddSpec(skLine, 0, 5, 151, 1, okLine);
     QImage img = WhiteImage(200, 10);
@@ -165,7 +165,7 @@ TEST_F(GeometryTest, DashTwentyGapTwentyFiveForWidthTwelve)
     EXPECT_EQ(Runs(narrow, 5).at(1), std::make_pair(40, 59));
 }
 
-TEST_F(GeometryTest, HandleSquaresArePixelExact)
+TEST_F(RegionGeometryTest, HandleSquaresArePixelExact)
 {
     QImage img = WhiteImage(30, 30);
     {
@@ -197,7 +197,7 @@ TEST_F(GeometryTest, HandleSquaresArePixelExact)
     EXPECT_TRUE(Runs(none, 10).empty());
 }
 
-TEST_F(GeometryTest, SelectedLineGetsHandlesAtBothEnds)
+TEST_F(RegionGeometryTest, SelectedLineGetsHandlesAtBothEnds)
 {
     const int line = AddSpec(skLine, 10, 20, 41, 1);
     S.Shapes[line].Selected = 1;
@@ -214,7 +214,7 @@ TEST_F(GeometryTest, SelectedLineGetsHandlesAtBothEnds)
     EXPECT_TRUE(Runs(img, 25).empty());
 }
 
-TEST_F(GeometryTest, NarrowEllipseDrawsAsLineAndItsRegionIsWidened)
+TEST_F(RegionGeometryTest, NarrowEllipseDrawsAsLineAndItsRegionIsWidened)
 {
     const int e = AddSpec(skEllipse, 10, 10, 2, 20);
     QImage img = WhiteImage(30, 40);
@@ -232,7 +232,7 @@ TEST_F(GeometryTest, NarrowEllipseDrawsAsLineAndItsRegionIsWidened)
     EXPECT_GE(region->Bounds().width(), 3);
 }
 
-TEST_F(GeometryTest, HugeCurveGivesAThinnedClosedRegion)
+TEST_F(RegionGeometryTest, HugeCurveGivesAThinnedClosedRegion)
 {
     S.SetShapeTool(skCurve);
     S.BeginNewShape();
@@ -246,7 +246,7 @@ TEST_F(GeometryTest, HugeCurveGivesAThinnedClosedRegion)
     EXPECT_FALSE(region->ContainsPoint(100, 9000));
 }
 
-TEST_F(GeometryTest, PointToleranceIsStrict)
+TEST_F(RegionGeometryTest, PointToleranceIsStrict)
 {
     AddSpec(skRectangle, 10, 10, 41, 41);
     S.CurrentShape = 0;
@@ -258,7 +258,7 @@ TEST_F(GeometryTest, PointToleranceIsStrict)
     EXPECT_EQ(S.HitPoint(28, 20, 1, 12, 0), -1);
 }
 
-TEST_F(GeometryTest, TextOnOpenCurveHitNearPathOnlyClosedAnywhereInside)
+TEST_F(RegionGeometryTest, TextOnOpenCurveHitNearPathOnlyClosedAnywhereInside)
 {
     const int open = AddPath(skPolygon, {{10, 10}, {110, 10}, {110, 110}}, okText);
     EXPECT_TRUE(S.HitTestRegions(110, 60, false));
@@ -269,7 +269,7 @@ TEST_F(GeometryTest, TextOnOpenCurveHitNearPathOnlyClosedAnywhereInside)
     EXPECT_TRUE(S.HitTestRegions(80, 40, false));
 }
 
-TEST_F(GeometryTest, FixedContoursLetThePressSelectTheImageBelow)
+TEST_F(RegionGeometryTest, FixedContoursLetThePressSelectTheImageBelow)
 {
     const int image = AddSpec(skRectangle, 10, 10, 81, 81, okImage);
     AddSpec(skRectangle, 10, 10, 81, 81, okContour);
@@ -279,7 +279,7 @@ TEST_F(GeometryTest, FixedContoursLetThePressSelectTheImageBelow)
     EXPECT_EQ(S.Shapes[image].Selected, 1);
 }
 
-TEST_F(GeometryTest, WidePerforationLineIsHitWithinTwoPixels)
+TEST_F(RegionGeometryTest, WidePerforationLineIsHitWithinTwoPixels)
 {
     const int line = AddSpec(skRectangle, 20, 20, 61, 61, okLine);
     S.Shapes[line].LineWidth = 4;
@@ -294,7 +294,7 @@ TEST_F(GeometryTest, WidePerforationLineIsHitWithinTwoPixels)
     EXPECT_TRUE(S.HitTestRegions(19, 40, false));
 }
 
-TEST_F(GeometryTest, LineHitFollowsTheSlope)
+TEST_F(RegionGeometryTest, LineHitFollowsTheSlope)
 {
     const int line = AddSpec(skLine, 0, 0, 101, 51);
     EXPECT_TRUE(S.HitLine(50, 25, line));
@@ -303,7 +303,7 @@ TEST_F(GeometryTest, LineHitFollowsTheSlope)
     EXPECT_FALSE(S.HitLine(103, 50, line));
 }
 
-TEST_F(GeometryTest, RubberRectangleSelectsByEnclosedPoints)
+TEST_F(RegionGeometryTest, RubberRectangleSelectsByEnclosedPoints)
 {
     AddSpec(skRectangle, 100, 100, 51, 51);
     AddSpec(skRectangle, 300, 200, 11, 11);
@@ -317,7 +317,7 @@ TEST_F(GeometryTest, RubberRectangleSelectsByEnclosedPoints)
     EXPECT_EQ(S.SelectedCount(), 0);
 }
 
-TEST_F(GeometryTest, UpdateRectGrowsBySelectedRegions)
+TEST_F(RegionGeometryTest, UpdateRectGrowsBySelectedRegions)
 {
     AddSpec(skRectangle, 100, 100, 51, 51);
     S.Shapes[0].Selected = 1;
