@@ -356,7 +356,8 @@ QToolButton *AddButton(QToolBar *bar, QObject *owner, const char *name)
     return button;
 }
 
-QPushButton *AddModeButton(QToolBar *bar, QWidget *&panel, const char *panelName, const char *buttonName)
+QPushButton *AddModeButton(QToolBar *bar, QWidget *&panel, const char *panelName, const char *buttonName,
+                           int inset)
 {
     panel = new QWidget(bar);
     panel->setObjectName(QLatin1String(panelName));
@@ -366,7 +367,7 @@ QPushButton *AddModeButton(QToolBar *bar, QWidget *&panel, const char *panelName
     QFont font = button->font();
     font.setBold(true);
     button->setFont(font);
-    button->setGeometry(1, 1, panel->width() - 3, panel->height() - 3);
+    button->setGeometry(1, 1, panel->width() - inset, panel->height() - inset);
     bar->addWidget(panel);
     return button;
 }
@@ -407,7 +408,7 @@ void TFormFormEditor::BuildEditToolBar()
         }
     }
     Action(QStringLiteral("ArrowButton"))->setData(1);  // the tag of the arrow tool
-    PlacingModeButton = AddModeButton(toolbarEdit, PanelSendPlacing, "PanelSendPlacing", "PlacingModeButton");
+    PlacingModeButton = AddModeButton(toolbarEdit, PanelSendPlacing, "PanelSendPlacing", "PlacingModeButton", 3);
 }
 
 void TFormFormEditor::BuildPlacingToolBar()
@@ -437,7 +438,7 @@ void TFormFormEditor::BuildPlacingToolBar()
             AddButton(ToolBarPlacing, this, entry.Name);
         }
     }
-    EditModeButton = AddModeButton(ToolBarPlacing, PanelSendEdit, "PanelSendEdit", "EditModeButton");
+    EditModeButton = AddModeButton(ToolBarPlacing, PanelSendEdit, "PanelSendEdit", "EditModeButton", 2);
 }
 
 void TFormFormEditor::BuildStatusPanel()
@@ -599,9 +600,15 @@ bool TFormFormEditor::LoadSkin()
     toolpanelEdit->setStyleSheet(tbarCss);
     toolpanelPlacing->setStyleSheet(tbarCss);
 
-    ApplyStripToToolBar(ToolBarButtons, skin.ReadString(main, QStringLiteral("CBar_ImageEnable")));
-    ApplyStripToToolBar(toolbarEdit, skin.ReadString(main, QStringLiteral("TBar_ImageEnable")));
-    ApplyStripToToolBar(ToolBarPlacing, skin.ReadString(main, QStringLiteral("TBar_ImageEnable")));
+    auto strips = [&](const char *prefix) {
+        const auto strip = [&](const char *state) {
+            return skin.ReadString(main, QLatin1String(prefix) + QLatin1String(state));
+        };
+        return QStringList{strip("_ImageEnable"), strip("_ImageHot"), strip("_ImageDisable")};
+    };
+    ApplyStripToToolBar(ToolBarButtons, strips("CBar"));
+    ApplyStripToToolBar(toolbarEdit, strips("TBar"));
+    ApplyStripToToolBar(ToolBarPlacing, strips("TBar"));
 
     const bool showCaption = skin.ReadBool(main, QStringLiteral("CBar_ShowCaption"), true);
     ToolBarButtons->setToolButtonStyle(showCaption ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
@@ -614,22 +621,31 @@ bool TFormFormEditor::LoadSkin()
     return true;
 }
 
-void TFormFormEditor::ApplyStripToToolBar(QToolBar *bar, const QString &stripFile)
+void TFormFormEditor::ApplyStripToToolBar(QToolBar *bar, const QStringList &stripFiles)
 {
-    const std::vector<QPixmap> images =
-        LoadImageStrip(TessaroGlobals().Param.SkinFolder + PathFromIni(stripFile.trimmed()));
-    if (images.empty())
-        return;
+    // Normal, hot and disabled strips; hot and disabled count only when the normal one loaded.
+    const QString &folder = TessaroGlobals().Param.SkinFolder;
+    std::vector<std::vector<QPixmap>> strips;
+    for (const QString &file : stripFiles) {
+        strips.push_back(LoadImageStrip(folder + PathFromIni(file.trimmed())));
+        if (strips.front().empty())
+            return;
+    }
+    const QIcon::Mode modes[] = {QIcon::Normal, QIcon::Active, QIcon::Disabled};
     std::size_t index = 0;
     for (QAction *action : bar->actions()) {
         if (action->isSeparator() || !qobject_cast<QToolButton *>(bar->widgetForAction(action)))
             continue;
-        const std::size_t image = action->objectName() == u"BackCardButton" ? 15 : index;
-        if (image < images.size())
-            action->setIcon(QIcon(images[image]));
-        ++index;
+        const std::size_t image = action->objectName() == u"BackCardButton" ? 15 : index++;
+        QIcon icon;
+        for (std::size_t s = 0; s < strips.size(); ++s) {
+            if (image < strips[s].size())
+                icon.addPixmap(strips[s][image], modes[s]);
+        }
+        if (!icon.isNull())
+            action->setIcon(icon);
     }
-    bar->setIconSize(images.front().size());
+    bar->setIconSize(strips.front().front().size());
 }
 
 void TFormFormEditor::ReadOptions()

@@ -130,7 +130,7 @@ private:
     void ConnectCommands();
     void UpdateControls(bool documentOpen);
     void ApplyTexts();
-    void ApplyStripToToolBar(QToolBar *bar, const QString &stripFile);
+    void ApplyStripToToolBar(QToolBar *bar, const QStringList &stripFiles);
     void ReadOptionValues();
 
     // The long-lived objects, created in this order; each gets its work with its own part
