@@ -327,3 +327,80 @@ TEST_F(RegionGeometryTest, UpdateRectGrowsBySelectedRegions)
     EXPECT_EQ(u.Bottom, 150 + 34);
     EXPECT_TRUE(S.TouchesUpdateRect(0));
 }
+
+TEST_F(RegionGeometryTest, RotationHandleAndBoxCornersAreHandles)
+{
+    const int rect = AddSpec(skRectangle, 100, 100, 101, 51);
+    S.Shapes[rect].Selected = 1;
+    S.CurrentShape = rect;
+    S.CurrentTool = skRectangle;
+    const QPoint h = S.RotationHandlePosition(rect);
+    // point 3 is the lower right corner (200, 150); the handle lies 16 pixels beyond it on the
+    // line from the middle of the far long side (150, 100) through it
+    EXPECT_EQ(h, QPoint(211, 161));
+    const THitResult hit = S.HitTestCurrentShape(h.x() - 3, h.y() - 3, true);
+    EXPECT_EQ(hit.Index, -(10 * (S.Shapes[rect].FirstPoint + 3) + 6));
+    EXPECT_EQ(hit.Kind, 2);
+    EXPECT_EQ(S.HitTestCurrentShape(h.x() + 3, h.y() + 3, true).Index, -1);
+
+    S.Shapes[rect].Selected = 0;
+    const int poly = AddPath(skPolygon, {{10, 10}, {60, 10}, {60, 40}});
+    S.Shapes[poly].Selected = 1;
+    S.CurrentShape = poly;
+    S.CurrentTool = skPolygon;
+    S.HotPoint = -1;
+    const THitResult corner = S.HitTestCurrentShape(75 + 2, -5 - 2, true);   // C2 = (75, -5)
+    EXPECT_EQ(corner.Index, -(10 * poly + 3));
+    EXPECT_EQ(corner.Kind, 1);
+    EXPECT_EQ(S.HitTestCurrentShape(75 + 3, -5, true).Index, -1);
+}
+
+TEST_F(RegionGeometryTest, DrawingASelectionTwiceWithNotXorErasesIt)
+{
+    const int rect = AddSpec(skRectangle, 10, 10, 41, 31);
+    S.Shapes[rect].Selected = 1;
+    QImage img = WhiteImage(80, 60);
+    TDc dc(&img);
+    auto marked = [&] {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += (img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
+        return n;
+    };
+    S.DrawOutlines(dc, 1, false, true, true);
+    dc.Flush();
+    EXPECT_GT(marked(), 40);
+    S.DrawOutlines(dc, 1, false, true, true);
+    dc.Flush();
+    EXPECT_EQ(marked(), 0);
+}
+
+TEST_F(RegionGeometryTest, SnappingToleranceDependsOnZoom)
+{
+    AddSpec(skLine, 0, 0, 101, 1);
+    const int other = AddSpec(skLine, 200, 200, 11, 1);
+    S.HotPoint = S.Shapes[other].FirstPoint + 3;
+    EXPECT_EQ(S.SnapToEndPoint(103, 3, false), std::make_pair(-3, -3));
+    EXPECT_EQ(S.SnapToEndPoint(104, 0, false), std::make_pair(0, 0));
+    S.Zoom = 0.5;   // 5 x 0.5
+    EXPECT_EQ(S.SnapToEndPoint(102, 0, false), std::make_pair(-2, 0));
+    EXPECT_EQ(S.SnapToEndPoint(103, 0, false), std::make_pair(0, 0));
+    S.Zoom = 3.0;   // 4 x 1.4
+    EXPECT_EQ(S.SnapToEndPoint(105, 0, false), std::make_pair(-5, 0));
+    EXPECT_EQ(S.SnapToEndPoint(106, 0, false), std::make_pair(0, 0));
+}
+
+TEST_F(RegionGeometryTest, SavePreparationSnapsPathEndsAndRestores)
+{
+    AddSpec(skLine, 0, 0, 101, 1);   // ends (0, 0) and (100, 0)
+    const int poly = AddPath(skPolygon, {{103, 2}, {150, 50}});
+    S.PrepareForSave();
+    EXPECT_EQ(S.GetShapePoint(poly, 0), (TShapePoint{100, 0}));
+    const auto [first, last] = S.ShapeRange(poly);
+    EXPECT_EQ(S.Points[last - 1], (TShapePoint{85, 65}));
+    EXPECT_EQ(S.Points[last], (TShapePoint{165, -15}));
+    const std::vector<TShapePoint> prepared = S.Points;
+    S.RestoreAfterSave();
+    EXPECT_EQ(S.Points, prepared);   // scale 1: the snap stays, nothing else changes
+}

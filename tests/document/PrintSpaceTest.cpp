@@ -144,3 +144,26 @@ TEST_F(PrintSpaceTest, DenseNetOfContoursStillEnds)
     space.BuildLinks();
     EXPECT_FALSE(space.Loops().empty());
 }
+
+TEST_F(PrintSpaceTest, TwoCurvesMeetingAtBothEndsFormALens)
+{
+    S.SetShapeTool(skCurve);
+    for (QPoint p : {QPoint(10, 50), QPoint(90, 50)}) {
+        S.MouseDown(p.x(), p.y(), false);
+        S.EndEdit(false, false);
+    }
+    S.EndEdit(true, false);
+    S.SetShapeTool(skCurve);
+    for (QPoint p : {QPoint(90, 50), QPoint(10, 50)}) {
+        S.MouseDown(p.x() + 40, p.y() + 40, false);   // away from the first curve's points
+        S.EndEdit(false, false);
+    }
+    S.EndEdit(true, false);
+    // put the second curve's ends onto the first curve's ends
+    S.ShiftShape(-40, -40, 1);
+    TPrintSpace space;
+    space.SetShapes(&S, 100, 100);
+    space.BuildLinks();
+    ASSERT_EQ(space.Loops().size(), 1u);
+    EXPECT_EQ(space.Loops()[0], (std::vector<int>{0, 1}));
+}
