@@ -392,3 +392,13 @@ TEST_F(RegionBlockTest, FrameBeyondSixteenBitPointIndexesIsRefusedOnSave)
     EXPECT_THROW(s.SaveShapes(buf), EShapesBlockError);
     EXPECT_TRUE(bytes.isEmpty());   // nothing half-written
 }
+
+TEST_F(RegionBlockTest, ScalingAVersionOneDesignSaturatesInsteadOfWrapping)
+{
+    TBezierShapes s;
+    AddLine(s, 30000, -30000, 30010, -30000);
+    TessaroGlobals().DesignScale = 0.64f;
+    s.PrepareForSave();
+    EXPECT_EQ(s.GetShapePoint(0, 0).x, 32767);
+    EXPECT_EQ(s.GetShapePoint(0, 0).y, -32768);
+}

@@ -404,3 +404,26 @@ TEST_F(RegionGeometryTest, SavePreparationSnapsPathEndsAndRestores)
     S.RestoreAfterSave();
     EXPECT_EQ(S.Points, prepared);   // scale 1: the snap stays, nothing else changes
 }
+
+TEST_F(RegionGeometryTest, AxisParallelEllipseDrawsAsAWholeArc)
+{
+    AddSpec(skEllipse, 10, 10, 41, 21);
+    QImage img = WhiteImage(70, 50);
+    {
+        TDc dc(&img);
+        S.DrawOutlines(dc, 0, false, true, false);
+    }
+    // the four extremes of the outline inside the spanned rectangle (10, 10) - (50, 30)
+    auto litNear = [&](int cx, int cy) {
+        for (int y = cy - 1; y <= cy + 1; ++y)
+            for (int x = cx - 1; x <= cx + 1; ++x)
+                if (IsBlack(img, x, y))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(litNear(30, 10));
+    EXPECT_TRUE(litNear(30, 29));
+    EXPECT_TRUE(litNear(10, 20));
+    EXPECT_TRUE(litNear(49, 20));
+    EXPECT_FALSE(litNear(30, 20));
+}
