@@ -16,8 +16,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMenuBar>
+#include <QPushButton>
 
 namespace {
 
@@ -198,6 +200,26 @@ TEST_F(Startup, ShownWindowClosesItselfAfterAFailedSetupAndOnExit)
     window.Action(QStringLiteral("ExitMI"))->trigger();
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(window.WindowWasHidden);
+}
+
+TEST_F(Startup, LanguageFileTextsReachTheWindow)
+{
+    QByteArray captions;
+    for (int i = 0; i <= 130; ++i)
+        captions += "caption" + QByteArray::number(i) + ": c" + QByteArray::number(i) + ";\n";
+    Program.Write(QStringLiteral("Interf/FEparam.Int"),
+                  captions + "[formformeditor]\nButtonExit=Exit\nButtonPrint=Print\nHintZoomIn=Closer\n"
+                             "MenuPrintPreview=Sheet\nButtonCalendar=Kalender\n");
+    TFormFormEditor window(Root());
+    EXPECT_EQ(window.Action(QStringLiteral("SBExit"))->text(), QStringLiteral("   Exit   "));  // shorter than 5
+    EXPECT_EQ(window.Action(QStringLiteral("SBExit"))->toolTip(), QStringLiteral("Exit"));  // taken before the blanks
+    EXPECT_EQ(window.Action(QStringLiteral("sbPrint"))->text(), QStringLiteral("Print"));       // 5 letters stay
+    EXPECT_EQ(window.Action(QStringLiteral("SBZoomIN"))->toolTip(), QStringLiteral("Closer"));
+    EXPECT_EQ(window.Action(QStringLiteral("SBZoomIN1"))->toolTip(), QStringLiteral("Closer"));
+    EXPECT_EQ(window.PlacingModeButton->text(), QStringLiteral("Sheet"));
+    EXPECT_EQ(TessaroGlobals().CalendarRegionName, QStringLiteral("Kalender"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("c130"));
+    EXPECT_EQ(CaptionText(0), QStringLiteral("c0"));
 }
 
 TEST_F(Startup, InterfaceFileNamesIgnoreCase)

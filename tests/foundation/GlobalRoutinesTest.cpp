@@ -165,6 +165,23 @@ TEST(GlobalDeleteDesignFiles, TakesTheDesignNameLiterally)
     EXPECT_TRUE(QFileInfo::exists(dir.File(QStringLiteral("image/ab_1.jpg"))));
 }
 
+TEST(GlobalListFolderFiles, NamesWithOrWithoutExtension)
+{
+    TTempFolder dir;
+    dir.Write(QStringLiteral("b.shp"), "x");
+    dir.Write(QStringLiteral("A.SHP"), "x");
+    dir.Write(QStringLiteral("c.jpg"), "x");
+    QDir().mkpath(dir.File(QStringLiteral("d.shp")));
+    QStringList names{QStringLiteral("kept")};
+    ListFolderFiles(&names, dir.Path(), QStringLiteral("*.shp"), true);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("kept"), QStringLiteral("A.SHP"), QStringLiteral("b.shp"),
+                                  QStringLiteral("d.shp")}));
+    QStringList bare;
+    ListFolderFiles(&bare, dir.Path(), QStringLiteral("*.jpg"), false);
+    EXPECT_EQ(bare, QStringList{QStringLiteral("c")});
+    ListFolderFiles(nullptr, dir.Path(), QStringLiteral("*"), true);
+}
+
 TEST(GlobalFilterPart, BuildsMasksFromTheFields)
 {
     EXPECT_EQ(BuildFilterPart(QStringLiteral("bmp;jpg;")), QStringLiteral("|*.bmp;*.jpg|"));
