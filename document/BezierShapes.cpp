@@ -569,16 +569,16 @@ QRect TBezierShapes::FrameContentBounds(bool allRegions) const
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-std::vector<int> TBezierShapes::FindOverlapping(const std::vector<int> &regions) const
+TArrWord TBezierShapes::FindOverlapping(const TArrWord &regions) const
 {
     std::vector<QRect> listed;
-    for (int r : regions) {
+    for (const uint16_t r : regions) {
         const TShapePoint ll = LowerLeft(r, false), ur = UpperRight(r, false);
         listed.emplace_back(QPoint(ll.x, ur.y), QPoint(ur.x, ll.y));
     }
-    std::vector<int> result;
+    TArrWord result;
     for (int i = 0; i < Count; ++i) {
-        bool take = std::find(regions.begin(), regions.end(), i) != regions.end();
+        bool take = std::find(regions.begin(), regions.end(), uint16_t(i)) != regions.end();
         if (!take) {
             const TShapePoint ll = LowerLeft(i, false), ur = UpperRight(i, false);
             for (const QRect &l : listed) {
@@ -589,7 +589,7 @@ std::vector<int> TBezierShapes::FindOverlapping(const std::vector<int> &regions)
             }
         }
         if (take)
-            result.push_back(i);
+            result.push_back(uint16_t(i));
     }
     return result;
 }

@@ -3,6 +3,7 @@
 // of 16-bit points, the shapes block of the design file, construction and editing from the
 // mouse, hit tests, outline drawing, GDI regions and flattening.
 #include "document/RegionGlobals.h"
+#include "foundation/TessaroGlobal.h"
 
 #include <QPoint>
 #include <QPointF>
@@ -16,7 +17,6 @@
 
 class QIODevice;
 class TDc;
-struct TShapeSpec;
 
 // Shape kinds of a region.
 enum : uint8_t {
@@ -132,7 +132,7 @@ public:
     TShapePoint StartPointOrMin(int i, bool whole) const;
     TShapePoint EndPointOrMax(int i, bool whole) const;
     QRect FrameContentBounds(bool allRegions) const;   // left, top, right, bottom as QRect(QPoint, QPoint)
-    std::vector<int> FindOverlapping(const std::vector<int> &regions) const;
+    TArrWord FindOverlapping(const TArrWord &regions) const;
     void PrepareForSave();
     void RestoreAfterSave();
     void UpgradeShapes(double version);

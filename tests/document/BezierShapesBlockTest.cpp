@@ -301,7 +301,7 @@ TEST_F(RegionBlockTest, SidesAndOverlaps)
     EXPECT_EQ(s.Shapes[0].ObjectKind, okText2);
     s.ToggleSide(2);
     EXPECT_EQ(s.Shapes[2].ObjectKind, okContour);
-    EXPECT_EQ(s.FindOverlapping({0}), (std::vector<int>{0, 1}));
+    EXPECT_EQ(s.FindOverlapping({0}), (TArrWord{0, 1}));
     s.MakeAllFirstSide();
     EXPECT_EQ(s.Shapes[1].ObjectKind, okImage);
 }

@@ -253,3 +253,20 @@ TEST_F(RegionEditTest, SelectionToolSelectsAndShapeToolCreatesAbove)
     S.MouseDown(10, 30, false);
     EXPECT_EQ(S.Count, 2);
 }
+
+TEST_F(RegionEditTest, ContoursOnTheSecondSideAreDrawnAndHitMirrored)
+{
+    TessaroGlobals().SecondSideShown = 1;
+    Span(skRectangle, {300, 100}, {350, 150});   // a contour spanned on the second side
+    // stored mirrored about the frame width (400)
+    EXPECT_EQ(S.LowerLeft(0, false), P(50, 150));
+    EXPECT_EQ(S.UpperRight(0, false), P(100, 100));
+    S.EndEdit(true, false);
+    S.SetShapeTool(0);
+    EXPECT_TRUE(S.HitTestRegions(300, 125, true));   // where it shows
+    EXPECT_EQ(S.CurrentShape, 0);
+    S.EndEdit(true, false);
+    EXPECT_FALSE(S.HitTestRegions(50, 125, true));   // where it is stored
+    TessaroGlobals().SecondSideShown = 0;
+    EXPECT_TRUE(S.HitTestRegions(50, 125, true));
+}
