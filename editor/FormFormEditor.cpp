@@ -298,17 +298,19 @@ void TFormFormEditor::BuildMenus()
         popup->setObjectName(QLatin1String(name));
     }
     for (const TMenuEntry &entry : MenuEntries) {
-        QMenu *popup = findChild<QMenu *>(QLatin1String(entry.Menu));
+        const QString menuName = QLatin1String(entry.Menu);
+        QMenu *popup = findChild<QMenu *>(menuName);
+        if (!popup)
+            popup = findChild<QMenu *>(menuName + QStringLiteral("Menu"));
         if (!popup) {
             // A sub-menu hangs at the entry of the same name.
-            if (QAction *holder = Action(QLatin1String(entry.Menu))) {
-                popup = new QMenu(this);
-                popup->setObjectName(QLatin1String(entry.Menu) + QStringLiteral("Menu"));
-                holder->setMenu(popup);
-            }
+            QAction *holder = Action(menuName);
+            if (!holder)
+                continue;
+            popup = new QMenu(this);
+            popup->setObjectName(menuName + QStringLiteral("Menu"));
+            holder->setMenu(popup);
         }
-        if (!popup && (popup = findChild<QMenu *>(QLatin1String(entry.Menu) + QStringLiteral("Menu"))) == nullptr)
-            continue;
         QAction *action = entry.Name[0] == '-' ? popup->addSeparator()
                                                : popup->addAction(entry.Row >= 0 ? Text(entry.Row) : QString());
         action->setParent(this);

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 
@@ -255,6 +256,9 @@ TEST_F(Startup, UnitOption)
         EXPECT_EQ(window.DisplayUnit, duInches);
         EXPECT_TRUE(window.Action(QStringLiteral("InInchesMI"))->isChecked());
         EXPECT_FALSE(window.Action(QStringLiteral("InMillimetersMI"))->isChecked());
+        const QMenu *units = window.Action(QStringLiteral("UnitofmeasureMI"))->menu();
+        ASSERT_NE(units, nullptr);
+        EXPECT_EQ(units->actions().size(), 3);
     }
     WriteProgramFolder("unit=7\n");
     TFormFormEditor window(Root());
