@@ -270,3 +270,27 @@ TEST_F(RegionEditTest, ContoursOnTheSecondSideAreDrawnAndHitMirrored)
     TessaroGlobals().SecondSideShown = 0;
     EXPECT_TRUE(S.HitTestRegions(50, 125, true));
 }
+
+TEST_F(RegionEditTest, GrabbingTheFirstPointContinuesThePathAtTheFront)
+{
+    S.SetShapeTool(skPolygon);
+    Click({0, 0});
+    Click({50, 0});
+    Click({50, 50});
+    Click({0, 0});   // a press on the first point grabs it
+    EXPECT_EQ(S.HotOffset, 0);
+    auto [first, last] = S.ShapeRange(0);
+    S.UpdatePolyDrawing(first, last);
+    EXPECT_EQ(S.PolyDrawing, 1);
+    Click({-50, 0});
+    EXPECT_EQ(S.GetShapePoint(0, 0), P(-50, 0));
+    EXPECT_EQ(S.GetShapePoint(0, 1), P(0, 0));
+    EXPECT_EQ(S.GetShapePoint(0, 3), P(50, 50));
+    std::tie(first, last) = S.ShapeRange(0);
+    EXPECT_EQ(last - first + 1, 6);
+    Click({50, 0});   // grabbing an inner point ends the drawing at the next redraw
+    std::tie(first, last) = S.ShapeRange(0);
+    S.UpdatePolyDrawing(first, last);
+    EXPECT_EQ(S.PolyDrawing, 0);
+    EXPECT_EQ(S.ReadyToCreate, 1);
+}
