@@ -1,0 +1,113 @@
+#include "widgets/OpenPict.h"
+#include "widgets/ZelvoPictureChooser.h"
+
+#include "platform/rt/IniFile.h"
+#include "tests/common/TestSupport.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+TEST(OpenPictFilter, BuiltFromQvIni)
+{
+    TTempFolder Temp;
+    struct TCase {
+        const char *Content;
+        bool Built;
+        const char *Filter;
+    } Cases[] = {
+        {"[FilterFormats]\na=bmp;jpg\nb=png\n[FilterNames]\nx=Pictures\ny=PNG\n", true, "Pictures|*.bmp;*.jpg|PNG|*.png|"},
+        {"[FilterFormats]\na=\nb=png\n[FilterNames]\nx=Nothing\ny=PNG\n", true, "PNG|*.png|"},
+        {"[FilterFormats]\na=bmp\nb=png\nc=gif\n[FilterNames]\nx=B\ny=P\n", false, "kept"},
+        {"[FilterFormats]\n[FilterNames]\nx=B\n", false, "kept"},
+        {"[FilterFormats]\na=\n[FilterNames]\nx=B\n", false, "kept"},
+    };
+    for (const TCase &Case : Cases) {
+        Temp.Write("qv.ini", Case.Content);
+        TZelvoOpenPictureDialog Dialog;
+        Dialog.Filter = "kept";
+        EXPECT_EQ(SetPictureDialogFilter(Dialog, Temp.File("qv.ini")), Case.Built) << Case.Content;
+        EXPECT_EQ(Dialog.Filter, Case.Filter) << Case.Content;
+    }
+    TZelvoOpenPictureDialog Dialog;
+    EXPECT_FALSE(SetPictureDialogFilter(Dialog, Temp.File("absent.ini")));
+}
+
+TEST(OpenPictLayout, ThumbnailsAndPreviewPlaces)
+{
+    const TThumbnailLayout L = ThumbnailLayout(7, 400, 1000, 100, 17);
+    EXPECT_EQ(L.Columns, 4);
+    EXPECT_EQ(L.Cell, 99);
+    EXPECT_EQ(ThumbnailLayout(7, 400, 150, 100, 17).Cell, 94); // rows need a scroll bar
+    EXPECT_EQ(ThumbnailLayout(7, 400, 1000, 0, 17).Columns, 4);
+    EXPECT_EQ(ThumbnailPictureRect(QSize(300, 150), 99), QRect(0, 24, 99, 50));
+    EXPECT_EQ(PreviewRect(QSize(50, 40), QSize(153, 141)), QRect(51, 50, 50, 40));
+    EXPECT_EQ(PreviewRect(QSize(306, 100), QSize(153, 141)), QRect(0, 0, 153, 50));
+    EXPECT_EQ(PreviewRect(QSize(100, 282), QSize(153, 141)), QRect(0, 0, 50, 141));
+    EXPECT_EQ(FilterMasks("A|*.bmp;*.jpg|B|*.png|", 1), QStringList({"*.bmp", "*.jpg"}));
+    EXPECT_EQ(FilterMasks("A|*.bmp;*.jpg|B|*.png|", 2), QStringList({"*.png"}));
+    EXPECT_TRUE(FilterMasks("A|*.bmp|", 3).isEmpty());
+}
+
+TEST(OpenPictDialog, PreviewOfTheHighlightedFile)
+{
+    TTempFolder Temp;
+    QImage Picture(30, 20, QImage::Format_RGB32);
+    Picture.fill(Qt::red);
+    ASSERT_TRUE(Picture.save(Temp.File("red.png")));
+    Temp.Write("broken.png", "not a picture");
+    Temp.Write("notes.txt", "text");
+
+    TZelvoOpenPictureDialog Dialog;
+    Dialog.Filter = "Pictures|*.png|";
+    Dialog.SelectionChanged(Temp.File("red.png"));
+    EXPECT_EQ(Dialog.PictureLabelText(), " (30x20)");
+    EXPECT_TRUE(Dialog.PreviewEnabled());
+    EXPECT_EQ(Dialog.Picture().size(), QSize(30, 20));
+    Dialog.SelectionChanged(Temp.File("broken.png"));
+    EXPECT_EQ(Dialog.PictureLabelText(), "Picture");
+    EXPECT_FALSE(Dialog.PreviewEnabled());
+    EXPECT_TRUE(Dialog.Picture().isNull());
+
+    // The owner's loader comes first.
+    Dialog.OnUserLoad = [](QImage &Bitmap, const QString &) {
+        Bitmap = QImage(5, 6, QImage::Format_RGB32);
+        return true;
+    };
+    Dialog.SelectionChanged(Temp.File("notes.txt"));
+    EXPECT_EQ(Dialog.PictureLabelText(), " (5x6)");
+
+    QStringList Files = MatchingFilesIn(Temp.Path(), {"*.PNG"});
+    Files.sort();
+    EXPECT_EQ(Files, QStringList({Temp.File("broken.png"), Temp.File("red.png")}));
+}
+
+TEST(OpenPictDialog, ChooserReturnsTheChosenFile)
+{
+    TTempFolder Temp;
+    QImage Picture(4, 4, QImage::Format_RGB32);
+    Picture.fill(Qt::blue);
+    ASSERT_TRUE(Picture.save(Temp.File("blue.png")));
+    TZelvoPictureChooser Chooser(nullptr);
+    // Answer the modal dialog from the event loop: choose the file.
+    QTimer::singleShot(0, [&] {
+        for (QWidget *W : QApplication::topLevelWidgets())
+            if (auto *D = qobject_cast<TZelvoOpenPictureDialog *>(W)) {
+                D->selectFile(Temp.File("blue.png"));
+                QMetaObject::invokeMethod(D, "accept");
+            }
+    });
+    QString Chosen;
+    EXPECT_TRUE(Chooser.Execute("Pictures|*.png|", Chosen));
+    EXPECT_EQ(Chosen, Temp.File("blue.png"));
+
+    QTimer::singleShot(0, [&] {
+        for (QWidget *W : QApplication::topLevelWidgets())
+            if (auto *D = qobject_cast<TZelvoOpenPictureDialog *>(W))
+                D->reject();
+    });
+    Chosen.clear();
+    EXPECT_FALSE(Chooser.Execute("Pictures|*.png|", Chosen));
+    EXPECT_TRUE(Chosen.isEmpty());
+}
