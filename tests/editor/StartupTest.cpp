@@ -287,6 +287,20 @@ TEST_F(Startup, OptionsOfMainInfo)
     EXPECT_EQ(window.GridStepPx, 30);
 }
 
+TEST_F(Startup, DamagedOptionAndSkinFilesGiveDefaults)
+{
+    Program.Write(QStringLiteral("Interf/FrameParam.ini"),
+                  "\xff\xfe\x00garbage\n[main_info\nunit=3\nindentx=" + QByteArray(200000, '7') + "\n");
+    Program.Write(QStringLiteral("Interf/ResInterf/Application.cfg"),
+                  "[main]\nForm_Color=\nMenu_Color=-16777201\nCBar_Size=-5\nCBar_ImageEnable=../../../etc/passwd\n");
+    TFormFormEditor window(Root());
+    EXPECT_EQ(window.DisplayUnit, duMillimeters);
+    EXPECT_TRUE(window.Action(QStringLiteral("InternetMI"))->isVisible());
+    EXPECT_EQ(TessaroGlobals().Param.IndentXMm, 0);
+    EXPECT_EQ(window.PanelToolBarButtons->height(), 47);
+    EXPECT_FALSE(window.ToolBarMenu->styleSheet().contains(QStringLiteral("background")));
+}
+
 TEST_F(Startup, SkinColoursAndStrips)
 {
     QImage strip(240, 24, QImage::Format_RGB888);
