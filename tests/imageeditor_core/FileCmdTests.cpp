@@ -287,3 +287,31 @@ TEST(FileCmdScript, RecordedOpenStepHoldsNoFileName)
                              "TSelectionObject"})
         EXPECT_TRUE(ActionClasses().IsRegistered(Name)) << Name;
 }
+
+TEST(FileCmdRoundTrip, SavedDocumentsOpenAgainWithTheirPixels)
+{
+    TTestDocument Doc(12, 9);
+    TInstalled I;
+    Doc.AddLayer(0xFF102030);
+    Doc.AddLayer(0xFFC0A080, 3, 2, 4, 4);
+    for (const char *Name : {"round.png", "round.bmp", "round.tga", "round.psd"}) {
+        const QString File = Doc.Temp.File(Name);
+        TFileSaveAction Save(Doc.C);
+        Save.FileName = File;
+        ASSERT_TRUE(Save.Execute()) << Name;
+        Doc.Apply();
+        TFileOpenAction Open(Doc.C);
+        Open.FileName = File;
+        if (LLoadBitmap(File, *std::make_unique<LBitmap>(), 0) != LSuccess) {
+            ADD_FAILURE() << Name << " cannot be read back by the codecs";
+            continue;
+        }
+        ASSERT_TRUE(Open.Execute()) << Name;
+        const LBitmap &Opened = I.Host.Document->BitmapLayer(0)->LeadBitmap;
+        ASSERT_EQ(Opened.Width, 12) << Name;
+        EXPECT_EQ(TTestDocument::PixelAt(Opened, 0, 0), 0xFF102030u) << Name;
+        EXPECT_EQ(TTestDocument::PixelAt(Opened, 4, 3), 0xFFC0A080u) << Name;
+        Doc.Apply();
+        Doc.Sync();
+    }
+}
