@@ -151,7 +151,7 @@ std::optional<QPolygon> RecordPoints(const TEmfRecord &r, qint64 at, std::uint32
     QPolygon points(n);
     for (int i = 0; i < n; ++i) {
         const qint64 o = at + i * size;
-        points[i] = small ? rot.Map(r.I16(o), r.I16(o + 2)) : rot.Map(r.I32(o), r.I32(o + 4));
+        points[i] = small ? rot.Map(r.I16(o), r.I16(o + 2)) : rot.Map(r.Coord(o), r.Coord(o + 4));
     }
     return points;
 }
@@ -222,33 +222,33 @@ void RotateRecord(TEmfPlayback &playback, const TEmfRecord &r, const TRecordRota
     case emrPolyPolyline16:
     case emrPolyPolygon16: RotatePolyPolyRecord(dc, r, rot); return;
     case emrSetBrushOrgEx: {
-        const QPoint p = rot.Map(r.I32(8), r.I32(12));
+        const QPoint p = rot.Map(r.Coord(8), r.Coord(12));
         dc.SetBrushOrg(p.x(), p.y());
         return;
     }
     case emrSetPixelV: {
-        const QPoint p = rot.Map(r.I32(8), r.I32(12));
+        const QPoint p = rot.Map(r.Coord(8), r.Coord(12));
         dc.SetPixel(p.x(), p.y(), r.U32(16));
         return;
     }
     case emrOffsetClipRgn: {
-        const QPoint d = rot.MapOffset(r.I32(8), r.I32(12));
+        const QPoint d = rot.MapOffset(r.Coord(8), r.Coord(12));
         dc.OffsetClipRgn(d.x(), d.y());
         return;
     }
     case emrMoveToEx: {
-        const QPoint p = rot.Map(r.I32(8), r.I32(12));
+        const QPoint p = rot.Map(r.Coord(8), r.Coord(12));
         dc.MoveTo(p.x(), p.y());
         return;
     }
     case emrLineTo: {
-        const QPoint p = rot.Map(r.I32(8), r.I32(12));
+        const QPoint p = rot.Map(r.Coord(8), r.Coord(12));
         dc.LineTo(p.x(), p.y());
         return;
     }
     case emrExcludeClipRect:
     case emrIntersectClipRect: {
-        const QRect m = rot.MapRect(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
+        const QRect m = rot.MapRect(r.Coord(8), r.Coord(12), r.Coord(16), r.Coord(20));
         if (type == emrExcludeClipRect)
             dc.ExcludeClipRect(m.left(), m.top(), m.right(), m.bottom());
         else
@@ -258,14 +258,14 @@ void RotateRecord(TEmfPlayback &playback, const TEmfRecord &r, const TRecordRota
     case emrEllipse:
     case emrRectangle:
     case emrRoundRect: {
-        const QRect m = rot.MapRect(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
+        const QRect m = rot.MapRect(r.Coord(8), r.Coord(12), r.Coord(16), r.Coord(20));
         if (type == emrEllipse) {
             dc.Ellipse(m.left(), m.top(), m.right(), m.bottom());
         } else if (type == emrRectangle) {
             dc.Rectangle(m.left(), m.top(), m.right(), m.bottom());
         } else {
             const bool swap = rot.Angle != 180;
-            const int cw = r.I32(24), ch = r.I32(28);
+            const int cw = r.Coord(24), ch = r.Coord(28);
             dc.RoundRect(m.left(), m.top(), m.right(), m.bottom(), swap ? ch : cw, swap ? cw : ch);
         }
         return;
@@ -273,8 +273,8 @@ void RotateRecord(TEmfPlayback &playback, const TEmfRecord &r, const TRecordRota
     case emrArc:
     case emrChord:
     case emrPie: {
-        const QRect m = rot.MapRect(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
-        const QPoint s = rot.Map(r.I32(24), r.I32(28)), e = rot.Map(r.I32(32), r.I32(36));
+        const QRect m = rot.MapRect(r.Coord(8), r.Coord(12), r.Coord(16), r.Coord(20));
+        const QPoint s = rot.Map(r.Coord(24), r.Coord(28)), e = rot.Map(r.Coord(32), r.Coord(36));
         if (type == emrArc)
             dc.Arc(m.left(), m.top(), m.right(), m.bottom(), s.x(), s.y(), e.x(), e.y());
         else if (type == emrChord)
@@ -284,7 +284,7 @@ void RotateRecord(TEmfPlayback &playback, const TEmfRecord &r, const TRecordRota
         return;
     }
     case emrExtFloodFill: {
-        const QPoint p = rot.Map(r.I32(8), r.I32(12));
+        const QPoint p = rot.Map(r.Coord(8), r.Coord(12));
         dc.ExtFloodFill(p.x(), p.y(), r.U32(16), TFloodFillType(r.U32(20) & 1));
         return;
     }
@@ -296,7 +296,7 @@ void RotateRecord(TEmfPlayback &playback, const TEmfRecord &r, const TRecordRota
             dc.SelectClipRgn(nullptr);
             return;
         }
-        const QRect b = rot.MapRect(r.I32(32), r.I32(36), r.I32(40), r.I32(44));
+        const QRect b = rot.MapRect(r.Coord(32), r.Coord(36), r.Coord(40), r.Coord(44));
         const TRegion rgn = TRegion::FromRect(b.left(), b.top(), b.right(), b.bottom());
         dc.ExtSelectClipRgn(&rgn, mode); // errors are ignored
         return;
@@ -306,11 +306,11 @@ void RotateRecord(TEmfPlayback &playback, const TEmfRecord &r, const TRecordRota
             return;
         TFont font;
         const int turn = rot.Angle == 90 ? 2700 : rot.Angle == 180 ? 1800 : 900;
-        font.Height = r.I32(12);
-        font.Width = r.I32(16);
-        font.Escapement = r.I32(20) + turn;
+        font.Height = r.Coord(12);
+        font.Width = r.Coord(16);
+        font.Escapement = r.Coord(20) + turn;
         font.Orientation = font.Escapement;
-        font.Weight = r.I32(28);
+        font.Weight = r.Coord(28);
         const QByteArray style = r.Slice(32, 8);
         font.Italic = style[0] != 0;
         font.Underline = style[1] != 0;
@@ -340,7 +340,7 @@ void RotateRecord(TEmfPlayback &playback, const TEmfRecord &r, const TRecordRota
         QString text;
         for (std::uint32_t i = 0; i < n; ++i)
             text.append(wide ? QChar(r.U16(offString + 2 * i)) : QChar(std::uint8_t(r.Bytes()[offString + i])));
-        const QPoint p = rot.Map(r.I32(36), r.I32(40));
+        const QPoint p = rot.Map(r.Coord(36), r.Coord(40));
         dc.TextOut(p.x(), p.y(), text);
         return;
     }

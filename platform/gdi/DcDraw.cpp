@@ -529,7 +529,8 @@ void TDc::ArcTo(int left, int top, int right, int bottom, int xStart, int yStart
     const QPainterPath path = ArcPath(left, top, right, bottom, xStart, yStart, xEnd, yEnd, kArc, true);
     bool invertible = false;
     const QPointF end = LogicalToDevice().inverted(&invertible).map(path.currentPosition());
-    FState.Position = end.toPoint();
+    auto clamp = [](qreal v) { return int(std::lround(std::clamp<qreal>(std::isfinite(v) ? v : 0, -(1 << 26), 1 << 26))); };
+    FState.Position = QPoint(clamp(end.x()), clamp(end.y()));
     if (FPathOpen) {
         AddToPath(path, true);
         return;

@@ -78,7 +78,7 @@ static QTransform TextToDevice(const QTransform &logicalToDevice, TGraphicsMode 
                                int escapement)
 {
     QTransform rotate;
-    rotate.rotate(-escapement / 10.0);
+    rotate.rotate(-(escapement / 10.0));
     QTransform linear(logicalToDevice.m11(), logicalToDevice.m12(), logicalToDevice.m21(), logicalToDevice.m22(),
                       0, 0);
     if (mode == gmCompatible) // text stays upright whatever the axes' directions
@@ -178,7 +178,19 @@ void TDc::DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, 
     FPainter->setRenderHint(QPainter::Antialiasing, true);
     FPainter->setFont(l.Font);
     FPainter->setPen(ColorRefToQColor(FState.TextColor));
-    if (l.Offsets.isEmpty()) {
+    // Very large or strongly distorted glyphs go through outlines: the glyph cache of the font
+    // engine is made for text sizes, not for posters or degenerate transforms.
+    const double scaleX = std::hypot(toDevice.m11(), toDevice.m12()), scaleY = std::hypot(toDevice.m21(), toDevice.m22());
+    const double deviceEm = l.Font.pixelSize() * std::max(scaleX, scaleY);
+    if (deviceEm > 400 || std::min(scaleX, scaleY) < 0.02 || std::max(scaleX, scaleY) / std::min(scaleX, scaleY) > 20) {
+        QPainterPath outline;
+        if (l.Offsets.isEmpty())
+            outline.addText(o, l.Font, text);
+        else
+            for (int i = 0; i < text.size(); ++i)
+                outline.addText(o + QPointF(l.Offsets[i], 0), l.Font, QString(text[i]));
+        FPainter->fillPath(outline, ColorRefToQColor(FState.TextColor));
+    } else if (l.Offsets.isEmpty()) {
         FPainter->drawText(o, text);
     } else {
         for (int i = 0; i < text.size(); ++i)

@@ -30,7 +30,7 @@ float TEmfRecord::F32(qint64 offset) const
 }
 QRect TEmfRecord::RectL(qint64 offset) const
 {
-    return QRect(QPoint(I32(offset), I32(offset + 4)), QPoint(I32(offset + 8), I32(offset + 12)));
+    return QRect(QPoint(Coord(offset), Coord(offset + 4)), QPoint(Coord(offset + 8), Coord(offset + 12)));
 }
 QByteArray TEmfRecord::Slice(qint64 offset, qint64 length) const
 {
@@ -106,12 +106,14 @@ bool TEnhMetafile::LoadEmf(const QByteArray &bytes, QString *error)
     FHeader.DeviceMillimeters = QSize(head.I32(80), head.I32(84));
     if (headSize >= 108 && (offDescription == 0 || offDescription >= 108))
         FHeader.DeviceMicrometers = QSize(head.I32(100), head.I32(104));
-    if (FHeader.DevicePixels.width() <= 0 || FHeader.DevicePixels.height() <= 0 ||
-        FHeader.DeviceMillimeters.width() <= 0 || FHeader.DeviceMillimeters.height() <= 0) {
+    auto sane = [](const QSize &s, int limit) {
+        return s.width() > 0 && s.height() > 0 && s.width() <= limit && s.height() <= limit;
+    };
+    if (!sane(FHeader.DevicePixels, 1 << 20) || !sane(FHeader.DeviceMillimeters, 1 << 20)) {
         FHeader.DevicePixels = QSize(2400, 1920);
         FHeader.DeviceMillimeters = QSize(635, 508);
     }
-    if (FHeader.DeviceMicrometers.width() <= 0 || FHeader.DeviceMicrometers.height() <= 0)
+    if (!sane(FHeader.DeviceMicrometers, 1 << 30))
         FHeader.DeviceMicrometers = QSize();
     qint64 offset = headSize;
     bool ended = false;

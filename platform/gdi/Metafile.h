@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QString>
 #include <QVector>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -140,6 +141,9 @@ public:
     }
     std::uint32_t U32(qint64 offset) const;
     std::int32_t I32(qint64 offset) const { return std::int32_t(U32(offset)); }
+    // A coordinate: I32 limited to the 27-bit range that drawing accepts, so that sums and
+    // differences of coordinates cannot overflow.
+    std::int32_t Coord(qint64 offset) const { return std::clamp(I32(offset), -(1 << 26), 1 << 26); }
     std::uint16_t U16(qint64 offset) const;
     std::int16_t I16(qint64 offset) const { return std::int16_t(U16(offset)); }
     float F32(qint64 offset) const;
@@ -258,4 +262,4 @@ private:
 constexpr qint64 kMaxMetafileBytes = 256LL * 1024 * 1024;
 constexpr qint64 kMaxMetafileRecords = 20'000'000;
 constexpr std::uint32_t kMaxMetafileHandles = 65535;
-constexpr qint64 kMaxMetafileBitmapPixels = 64LL * 1024 * 1024;
+constexpr qint64 kMaxMetafileBitmapPixels = 16LL * 1024 * 1024;

@@ -24,7 +24,7 @@ std::optional<QPolygon> ReadPoints(const TEmfRecord &r, qint64 o, std::uint32_t 
     QPolygon points(static_cast<int>(count));
     for (std::uint32_t i = 0; i < count; ++i) {
         const qint64 p = o + qint64(i) * size;
-        points[int(i)] = small ? QPoint(r.I16(p), r.I16(p + 2)) : QPoint(r.I32(p), r.I32(p + 4));
+        points[int(i)] = small ? QPoint(r.I16(p), r.I16(p + 2)) : QPoint(r.Coord(p), r.Coord(p + 4));
     }
     return points;
 }
@@ -240,7 +240,7 @@ bool TEmfPlayback::PlayObject(const TEmfRecord &r)
     case emrCreatePen:
         if (!r.Fits(8, 20))
             return false;
-        return SetObject(ih, PenFromStyle(r.U32(12), r.I32(16), r.U32(24)));
+        return SetObject(ih, PenFromStyle(r.U32(12), r.Coord(16), r.U32(24)));
     case emrExtCreatePen: {
         if (!r.Fits(8, 44))
             return false;
@@ -293,11 +293,11 @@ bool TEmfPlayback::PlayObject(const TEmfRecord &r)
         if (!r.Fits(12, 28))
             return false;
         TFont font;
-        font.Height = r.I32(12);
-        font.Width = r.I32(16);
-        font.Escapement = r.I32(20);
-        font.Orientation = r.I32(24);
-        font.Weight = r.I32(28);
+        font.Height = r.Coord(12);
+        font.Width = r.Coord(16);
+        font.Escapement = r.Coord(20);
+        font.Orientation = r.Coord(24);
+        font.Weight = r.Coord(28);
         const QByteArray style = r.Slice(32, 8);
         if (style.size() == 8) {
             font.Italic = style[0] != 0;
@@ -340,11 +340,11 @@ bool TEmfPlayback::PlayState(const TEmfRecord &r)
 {
     TDc &dc = *FDc;
     switch (r.Type()) {
-    case emrSetWindowExtEx: dc.SetWindowExt(r.I32(8), r.I32(12)); return true;
-    case emrSetWindowOrgEx: dc.SetWindowOrg(r.I32(8), r.I32(12)); return true;
-    case emrSetViewportExtEx: dc.SetViewportExt(r.I32(8), r.I32(12)); return true;
-    case emrSetViewportOrgEx: dc.SetViewportOrg(r.I32(8), r.I32(12)); return true;
-    case emrSetBrushOrgEx: dc.SetBrushOrg(r.I32(8), r.I32(12)); return true;
+    case emrSetWindowExtEx: dc.SetWindowExt(r.Coord(8), r.Coord(12)); return true;
+    case emrSetWindowOrgEx: dc.SetWindowOrg(r.Coord(8), r.Coord(12)); return true;
+    case emrSetViewportExtEx: dc.SetViewportExt(r.Coord(8), r.Coord(12)); return true;
+    case emrSetViewportOrgEx: dc.SetViewportOrg(r.Coord(8), r.Coord(12)); return true;
+    case emrSetBrushOrgEx: dc.SetBrushOrg(r.Coord(8), r.Coord(12)); return true;
     case emrSetMapperFlags:
     case emrSetColorAdjustment:
     case emrSetIcmMode:
@@ -358,12 +358,12 @@ bool TEmfPlayback::PlayState(const TEmfRecord &r)
     case emrSetTextAlign: dc.SetTextAlign(int(r.U32(8))); return true;
     case emrSetTextColor: dc.SetTextColor(r.U32(8)); return true;
     case emrSetBkColor: dc.SetBkColor(r.U32(8)); return true;
-    case emrMoveToEx: dc.MoveTo(r.I32(8), r.I32(12)); return true;
-    case emrScaleViewportExtEx: dc.ScaleViewportExt(r.I32(8), r.I32(12), r.I32(16), r.I32(20)); return true;
-    case emrScaleWindowExtEx: dc.ScaleWindowExt(r.I32(8), r.I32(12), r.I32(16), r.I32(20)); return true;
+    case emrMoveToEx: dc.MoveTo(r.Coord(8), r.Coord(12)); return true;
+    case emrScaleViewportExtEx: dc.ScaleViewportExt(r.Coord(8), r.Coord(12), r.Coord(16), r.Coord(20)); return true;
+    case emrScaleWindowExtEx: dc.ScaleWindowExt(r.Coord(8), r.Coord(12), r.Coord(16), r.Coord(20)); return true;
     case emrSaveDc: dc.SaveDC(); return true;
     case emrRestoreDc: {
-        const int relative = r.I32(8);
+        const int relative = r.Coord(8);
         // A picture may not restore states that were saved before it started.
         if (relative >= 0 || dc.SavedDepth() + relative + 1 <= FSavedDepth)
             return false;
@@ -478,7 +478,7 @@ bool TEmfPlayback::PlayDrawing(const TEmfRecord &r)
         if (!r.Fits(8, 24))
             return false;
         const QRect b = r.RectL(8);
-        dc.RoundRect(b.left(), b.top(), b.right(), b.bottom(), r.I32(24), r.I32(28));
+        dc.RoundRect(b.left(), b.top(), b.right(), b.bottom(), r.Coord(24), r.Coord(28));
         return true;
     }
     case emrArc:
@@ -488,7 +488,7 @@ bool TEmfPlayback::PlayDrawing(const TEmfRecord &r)
         if (!r.Fits(8, 32))
             return false;
         const QRect b = r.RectL(8);
-        const int xs = r.I32(24), ys = r.I32(28), xe = r.I32(32), ye = r.I32(36);
+        const int xs = r.Coord(24), ys = r.Coord(28), xe = r.Coord(32), ye = r.Coord(36);
         if (type == emrArc)
             dc.Arc(b.left(), b.top(), b.right(), b.bottom(), xs, ys, xe, ye);
         else if (type == emrChord)
@@ -502,7 +502,7 @@ bool TEmfPlayback::PlayDrawing(const TEmfRecord &r)
     case emrAngleArc: {
         if (!r.Fits(8, 20))
             return false;
-        const int cx = r.I32(8), cy = r.I32(12);
+        const int cx = r.Coord(8), cy = r.Coord(12);
         const int radius = int(std::min<std::uint32_t>(r.U32(16), 1u << 26));
         const double start = r.F32(20), sweep = std::clamp(r.F32(24), -360.0f, 360.0f);
         if (!std::isfinite(start) || !std::isfinite(sweep))
@@ -517,10 +517,10 @@ bool TEmfPlayback::PlayDrawing(const TEmfRecord &r)
         dc.SetArcDirection(old);
         return true;
     }
-    case emrLineTo: dc.LineTo(r.I32(8), r.I32(12)); return r.Fits(8, 8);
-    case emrSetPixelV: dc.SetPixel(r.I32(8), r.I32(12), r.U32(16)); return r.Fits(8, 12);
+    case emrLineTo: dc.LineTo(r.Coord(8), r.Coord(12)); return r.Fits(8, 8);
+    case emrSetPixelV: dc.SetPixel(r.Coord(8), r.Coord(12), r.U32(16)); return r.Fits(8, 12);
     case emrExtFloodFill:
-        return r.Fits(8, 16) && dc.ExtFloodFill(r.I32(8), r.I32(12), r.U32(16), TFloodFillType(r.U32(20) & 1));
+        return r.Fits(8, 16) && dc.ExtFloodFill(r.Coord(8), r.Coord(12), r.U32(16), TFloodFillType(r.U32(20) & 1));
     case emrFillRgn:
     case emrFrameRgn:
     case emrInvertRgn:
@@ -547,7 +547,7 @@ bool TEmfPlayback::PlayDrawing(const TEmfRecord &r)
         if (type == emrFillRgn) {
             dc.FillRgn(*rgn, *brush);
         } else {
-            const QPointF unit = FPictureTransform.map(QPointF(r.I32(32), r.I32(36))) - FPictureTransform.map(QPointF());
+            const QPointF unit = FPictureTransform.map(QPointF(r.Coord(32), r.Coord(36))) - FPictureTransform.map(QPointF());
             dc.FrameRgn(*rgn, *brush, std::max(1, int(std::lround(std::abs(unit.x())))),
                         std::max(1, int(std::lround(std::abs(unit.y())))));
         }
@@ -561,7 +561,7 @@ bool TEmfPlayback::PlayClip(const TEmfRecord &r)
 {
     TDc &dc = *FDc;
     switch (r.Type()) {
-    case emrOffsetClipRgn: dc.OffsetClipRgn(r.I32(8), r.I32(12)); return r.Fits(8, 8);
+    case emrOffsetClipRgn: dc.OffsetClipRgn(r.Coord(8), r.Coord(12)); return r.Fits(8, 8);
     case emrExcludeClipRect:
     case emrIntersectClipRect: {
         if (!r.Fits(8, 16))
@@ -611,16 +611,16 @@ bool TEmfPlayback::PlayBitmap(const TEmfRecord &r)
     case emrTransparentBlt: {
         if (!r.Fits(8, 92))
             return false;
-        const int x = r.I32(24), y = r.I32(28), cx = r.I32(32), cy = r.I32(36);
+        const int x = r.Coord(24), y = r.Coord(28), cx = r.Coord(32), cy = r.Coord(36);
         const std::uint32_t rop = r.U32(40);
-        const int xs = r.I32(44), ys = r.I32(48);
+        const int xs = r.Coord(44), ys = r.Coord(48);
         const QImage img = ImageOf(r, 84, 88, 92, 96);
         if (r.Type() == emrBitBlt || r.Type() == emrMaskBlt) {
             if (img.isNull())
                 return r.U32(88) == 0 && dc.PatBlt(x, y, cx, cy, rop);
             return dc.StretchDIBits(x, y, cx, cy, xs, ys, cx, cy, img, r.Type() == emrMaskBlt ? ropSrcCopy : rop);
         }
-        const int cxs = r.I32(100), cys = r.I32(104);
+        const int cxs = r.Coord(100), cys = r.Coord(104);
         if (img.isNull())
             return r.Type() == emrStretchBlt && r.U32(88) == 0 && dc.PatBlt(x, y, cx, cy, rop);
         if (r.Type() == emrStretchBlt)
@@ -635,10 +635,10 @@ bool TEmfPlayback::PlayBitmap(const TEmfRecord &r)
         const QImage img = ImageOf(r, 48, 52, 56, 60);
         if (img.isNull())
             return false;
-        const int cx = r.I32(40), cy = r.I32(44);
+        const int cx = r.Coord(40), cy = r.Coord(44);
         // Source y counts from the bottom row of the bitmap.
-        const int ys = img.height() - r.I32(36) - cy;
-        return dc.StretchDIBits(r.I32(24), r.I32(28), cx, cy, r.I32(32), ys, cx, cy, img, ropSrcCopy);
+        const int ys = img.height() - r.Coord(36) - cy;
+        return dc.StretchDIBits(r.Coord(24), r.Coord(28), cx, cy, r.Coord(32), ys, cx, cy, img, ropSrcCopy);
     }
     case emrStretchDIBits: {
         if (!r.Fits(8, 72))
@@ -646,10 +646,10 @@ bool TEmfPlayback::PlayBitmap(const TEmfRecord &r)
         const QImage img = ImageOf(r, 48, 52, 56, 60);
         if (img.isNull())
             return false;
-        const int cys = r.I32(44);
-        const bool bottomUp = r.I32(r.U32(48) + 8) > 0;
-        const int ys = bottomUp ? img.height() - r.I32(36) - cys : r.I32(36);
-        return dc.StretchDIBits(r.I32(24), r.I32(28), r.I32(72), r.I32(76), r.I32(32), ys, r.I32(40), cys, img,
+        const int cys = r.Coord(44);
+        const bool bottomUp = r.Coord(r.U32(48) + 8) > 0;
+        const int ys = bottomUp ? img.height() - r.Coord(36) - cys : r.Coord(36);
+        return dc.StretchDIBits(r.Coord(24), r.Coord(28), r.Coord(72), r.Coord(76), r.Coord(32), ys, r.Coord(40), cys, img,
                                 r.U32(68));
     }
     default: return false; // parallelogram blits are not drawn
@@ -661,9 +661,9 @@ bool TEmfPlayback::PlayText(const TEmfRecord &r)
     if (!r.Fits(8, 68))
         return false;
     const bool wide = r.Type() == emrExtTextOutW;
-    const int x = r.I32(36), y = r.I32(40);
+    const int x = r.Coord(36), y = r.Coord(40);
     const std::uint32_t n = r.U32(44), offString = r.U32(48), options = r.U32(52);
-    const QRect rect(QPoint(r.I32(56), r.I32(60)), QPoint(r.I32(64) - 1, r.I32(68) - 1));
+    const QRect rect(QPoint(r.Coord(56), r.Coord(60)), QPoint(r.Coord(64) - 1, r.Coord(68) - 1));
     const std::uint32_t offDx = r.U32(72);
     if (n > 65536 || !r.Fits(offString, qint64(n) * (wide ? 2 : 1)))
         return false;
@@ -676,7 +676,7 @@ bool TEmfPlayback::PlayText(const TEmfRecord &r)
     if (offDx != 0 && r.Fits(offDx, qint64(n) * 4 * dxStep)) {
         dx.reserve(int(n));
         for (std::uint32_t i = 0; i < n; ++i)
-            dx.append(r.I32(offDx + qint64(i) * 4 * dxStep));
+            dx.append(r.Coord(offDx + qint64(i) * 4 * dxStep));
     }
     const bool hasRect = rect.width() > 0 && rect.height() > 0;
     FDc->ExtTextOut(x, y, options & ~etoPdy, hasRect ? &rect : nullptr, text, dx.isEmpty() ? nullptr : &dx);

@@ -27,6 +27,9 @@ QRegion RegionFromRows(int top, const std::vector<TSpanRow> &rows)
     return region;
 }
 
+// Rows are only scanned inside this band; pixels farther out are never drawn or hit.
+constexpr int kScanLimit = 1 << 18;
+
 // First pixel whose centre is at or right of x.
 int FirstPixelAtOrAfter(double x) { return int(std::ceil(x - 0.5)); }
 
@@ -54,9 +57,9 @@ QRegion ScanPolygons(const QVector<QPolygonF> &polygons, TPolyFillMode mode)
     }
     if (edges.empty())
         return {};
+    minY = std::max(minY, -double(kScanLimit));
+    maxY = std::min(maxY, double(kScanLimit));
     constexpr double kLimit = 1 << 24;
-    minY = std::max(minY, -kLimit);
-    maxY = std::min(maxY, kLimit);
     const int top = FirstPixelAtOrAfter(minY);
     const int bottom = FirstPixelAtOrAfter(maxY); // exclusive
     if (bottom <= top)
@@ -112,6 +115,11 @@ QRegion ScanPolygons(const QVector<QPolygonF> &polygons, TPolyFillMode mode)
 
 QRect NormalRect(int left, int top, int right, int bottom)
 {
+    constexpr int kCoordLimit = 1 << 28; // keeps right - left inside int
+    left = std::clamp(left, -kCoordLimit, kCoordLimit);
+    right = std::clamp(right, -kCoordLimit, kCoordLimit);
+    top = std::clamp(top, -kCoordLimit, kCoordLimit);
+    bottom = std::clamp(bottom, -kCoordLimit, kCoordLimit);
     if (left > right)
         std::swap(left, right);
     if (top > bottom)
@@ -126,7 +134,10 @@ QRegion EllipseRows(const QRectF &box)
         return {};
     const double cx = box.center().x(), cy = box.center().y();
     const double a = box.width() / 2, b = box.height() / 2;
-    const int top = int(std::floor(box.top())), bottom = int(std::ceil(box.bottom()));
+    const int top = int(std::max<double>(std::floor(box.top()), -kScanLimit));
+    const int bottom = int(std::min<double>(std::ceil(box.bottom()), kScanLimit));
+    if (bottom <= top)
+        return {};
     std::vector<TSpanRow> rows(size_t(std::max(0, bottom - top)));
     for (int y = top; y < bottom; ++y) {
         const double dy = (y + 0.5 - cy) / b;

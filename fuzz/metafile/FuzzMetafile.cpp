@@ -1,0 +1,40 @@
+// Loads arbitrary bytes as a metafile and, when they load, plays them into a small raster and
+// enumerates them without a device context.
+#include "platform/gdi/Dc.h"
+#include "platform/gdi/Metafile.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
+{
+    TEnhMetafile metafile;
+    if (!metafile.LoadFromBytes(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size))))
+        return 0;
+    (void)metafile.Width();
+    (void)metafile.Height();
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        TDc dc(&image);
+        metafile.Play(dc, QRect(0, 0, 64, 48));
+    }
+    metafile.Enumerate(nullptr, QRect(), [](TEmfPlayback &playback, const TEmfRecord &record) {
+        playback.PlayRecord(record);
+        return true;
+    });
+    TEnhMetafile again;
+    again.LoadFromBytes(metafile.SaveToBytes());
+    return 0;
+}
+
+// Qt and fontconfig keep their font caches until the process ends; those are not leaks of ours.
+extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
