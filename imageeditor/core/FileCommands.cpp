@@ -149,6 +149,13 @@ TFileOpenAction::TFileOpenAction(TConnectorObject &AConnector) : TNonMouseAction
     ID = 1104;
 }
 
+TFileOpenAction::~TFileOpenAction()
+{
+    // The loaded picture was handed to the new document through the context.
+    if (FLoaded && Connector->LayerBitmap == FLoaded.get())
+        Connector->LayerBitmap = nullptr;
+}
+
 QString TFileOpenAction::ClassName() const
 {
     return QStringLiteral("TFileOpenAction");

@@ -57,6 +57,7 @@ TSaveFilters &SaveFilters();
 class TFileOpenAction : public TNonMouseAction {
 public:
     explicit TFileOpenAction(TConnectorObject &Connector);
+    ~TFileOpenAction() override;
     QString ClassName() const override;
     const TActionProperties &Properties() const override;
     static const TActionProperties &ClassProperties();

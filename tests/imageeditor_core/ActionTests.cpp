@@ -66,6 +66,13 @@ public:
     }
 };
 
+// The registry takes action classes only; anything else does not even compile.
+template <typename T>
+concept RegistrableAction = requires(TActionRegistry &R) { R.template Register<T>(QString()); };
+static_assert(RegistrableAction<TFilterMosaic>);
+static_assert(!RegistrableAction<TBitmapObject>);
+static_assert(!RegistrableAction<TConnectorObject>);
+
 QStringList KeysOf(const QString &File, const QString &Section)
 {
     TIniFile Ini(File);
