@@ -132,7 +132,7 @@ void TDc::UsePenForStroke()
         if (!dashes.isEmpty())
             pen.setDashPattern(dashes);
     } else {
-        const qreal w = DevicePenWidth();
+        const qreal w = std::min<qreal>(DevicePenWidth(), 1 << 16);
         pen.setWidthF(w);
         pen.setCapStyle(p.EndCap == pcFlat ? Qt::FlatCap : p.EndCap == pcSquare ? Qt::SquareCap : Qt::RoundCap);
         pen.setJoinStyle(p.Join == pjBevel ? Qt::BevelJoin : p.Join == pjMiter ? Qt::MiterJoin : Qt::RoundJoin);
