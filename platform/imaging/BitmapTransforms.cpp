@@ -174,8 +174,45 @@ void SizeBilinear(const LBitmap &src, LBitmap &dst)
     });
 }
 
+// Exactly half the size: bilinear weights are all one half, which is the mean of 2 x 2 pixels.
+template <int N>
+void HalveBilinear(const LBitmap &src, LBitmap &dst)
+{
+    const int values = dst.Width * N;
+    const int sourceValues = src.Width * N;
+    LParallelRows(dst.Height, src.DataSize(), [&](int y0, int y1) {
+        std::vector<uint16_t> sums(static_cast<size_t>(sourceValues));
+        for (int y = y0; y < y1; ++y) {
+            // vertical pairs first (a straight loop the compiler vectorises), then horizontal pairs
+            const uchar *a = src.Row(2 * y), *b = src.Row(2 * y + 1);
+            uint16_t *s = sums.data();
+            for (int i = 0; i < sourceValues; ++i)
+                s[i] = uint16_t(a[i] + b[i]);
+            uchar *out = dst.Row(y);
+            for (int i = 0, x = 0; i < values; i += N, x += 2 * N) {
+                out[i] = uchar((s[x] + s[x + N] + 2) >> 2);
+                out[i + 1] = uchar((s[x + 1] + s[x + N + 1] + 2) >> 2);
+                out[i + 2] = uchar((s[x + 2] + s[x + N + 2] + 2) >> 2);
+                if constexpr (N == 4)
+                    out[i + 3] = uchar((s[x + 3] + s[x + N + 3] + 2) >> 2);
+            }
+        }
+    });
+}
+
 bool ResampleInto(const LBitmap &src, LBitmap &dst, bool bilinear)
 {
+    if (bilinear && src.Width == 2 * dst.Width && src.Height == 2 * dst.Height) {
+        if (src.BitsPerPixel == 24) {
+            dst.Palette = src.Palette;
+            HalveBilinear<3>(src, dst);
+            return true;
+        }
+        if (src.BitsPerPixel == 32) {
+            HalveBilinear<4>(src, dst);
+            return true;
+        }
+    }
     if (src.BitsPerPixel != dst.BitsPerPixel)
         return false;
     dst.Palette = src.Palette;

@@ -173,7 +173,7 @@ int DecodePixels(TByteReader &in, const TDibHeader &h, LBitmap &bitmap)
                                                           && (h.Masks[3] == 0xFF000000u || h.Masks[3] == 0)));
     if (h.Bits <= 8 || h.Bits == 24 || plain16 || plain32) {
         QList<QRgb> palette = bitmap.Palette;
-        int r = CreateDecoded(bitmap, w, hh, h.Bits);
+        int r = CreateDecoded(bitmap, w, hh, h.Bits, false);
         if (r != LSuccess)
             return r;
         if (h.Bits <= 8)

@@ -67,7 +67,7 @@ int DecodeJpeg(const uchar *data, size_t size, LBitmap &bitmap)
     if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK)
         info.out_color_space = JCS_CMYK;
     const bool cmyk = info.out_color_space == JCS_CMYK;
-    if (CreateDecoded(*target, info.image_width, info.image_height, grey ? 8 : 24) != LSuccess) {
+    if (CreateDecoded(*target, info.image_width, info.image_height, grey ? 8 : 24, false) != LSuccess) {
         jpeg_destroy_decompress(&info);
         return LErrorNoMemory;
     }

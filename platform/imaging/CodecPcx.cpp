@@ -1,6 +1,7 @@
 // ZSoft PCX: 1 and 4 bits (as bit planes or packed), 8 bits with the palette at the end,
 // 24 and 32 bits as byte planes; always run-length encoded when written.
 #include "platform/imaging/CodecSupport.h"
+#include "platform/imaging/ParallelRows.h"
 
 #include <vector>
 
@@ -63,6 +64,185 @@ bool DecodeLine(TByteReader &in, bool rle, TRleState &state, uchar *out, size_t 
     return true;
 }
 
+// Parallel decoding of 8-bit planes. A code byte of 0xC0 or more is a count whose value byte
+// follows, so a chunk of the stream can be read in two ways depending on whether its first
+// byte is such a value; each chunk is scanned both ways, the right way follows from the chunk
+// before, and every chunk then decodes to its place in the output at once.
+struct TChunk {
+    size_t Begin = 0, End = 0;
+    size_t Produced[2] = {0, 0};
+    bool EndsInsideRun[2] = {false, false};
+    bool StartsInsideRun = false;
+    size_t Offset = 0;
+};
+
+// Scans a chunk both ways. The two readings fall into step at the first position both reach,
+// from where on they are the same, so the second reading costs only a few bytes.
+void ScanChunk(const uchar *data, TChunk &chunk, bool bothWays)
+{
+    size_t i0 = chunk.Begin, p0 = 0;
+    size_t i1 = chunk.Begin + 1, p1 = bothWays ? (data[chunk.Begin - 1] & 0x3F) : 0;
+    auto step = [&](size_t &i, size_t &p) {
+        const uchar b = data[i];
+        if (b < 0xC0) {
+            ++p;
+            ++i;
+        } else {
+            if (i + 1 < chunk.End)
+                p += b & 0x3F;
+            i += 2;
+        }
+    };
+    if (bothWays)
+        while (i0 != i1 && i0 < chunk.End && i1 < chunk.End) {
+            if (i0 < i1)
+                step(i0, p0);
+            else
+                step(i1, p1);
+        }
+    // common part (or the only reading): from the meeting point to the end
+    size_t i = i0, rest = 0;
+    while (i < chunk.End)
+        step(i, rest);
+    const bool endsInside = i == chunk.End + 1;   // a count byte was the last byte
+    chunk.Produced[0] = p0 + rest;
+    chunk.EndsInsideRun[0] = endsInside;
+    if (!bothWays)
+        return;
+    if (i0 == i1) {
+        chunk.Produced[1] = p1 + rest;
+        chunk.EndsInsideRun[1] = endsInside;
+    } else {
+        // the readings never met: finish the second one on its own
+        size_t j = i1, own = p1;
+        while (j < chunk.End)
+            step(j, own);
+        chunk.Produced[1] = own;
+        chunk.EndsInsideRun[1] = j == chunk.End + 1;
+    }
+}
+
+// Writes output bytes from a position on into the bitmap's rows and planes, one plane line
+// (a run of bytes of one channel of one row) at a time.
+struct TPlaneWriter {
+    LBitmap &Bitmap;
+    size_t LineBytes, Total;
+    int BytesPerPlaneLine, Planes, Width;
+    size_t Left = 0;          // bytes until the end of the output
+    int Line = 0, Plane = 0;
+    int InPlane = 0;          // bytes until the end of this plane line
+    int Visible = 0;          // bytes until this plane line leaves the picture's width
+    uchar *Target = nullptr;
+
+    void StartPlaneLine(int x)
+    {
+        InPlane = BytesPerPlaneLine - x;
+        Visible = std::max(0, Width - x);
+        const int channel = Planes == 1 ? 0 : Plane < 3 ? 2 - Plane : 3;
+        Target = Line < Bitmap.Height ? Bitmap.Row(Line) + size_t(x) * size_t(Planes) + size_t(channel) : nullptr;
+    }
+    void Seek(size_t position)
+    {
+        Left = position < Total ? Total - position : 0;
+        Line = int(position / LineBytes);
+        const size_t within = position % LineBytes;
+        Plane = int(within / size_t(BytesPerPlaneLine));
+        StartPlaneLine(int(within % size_t(BytesPerPlaneLine)));
+    }
+    void NextPlaneLine()
+    {
+        if (++Plane == Planes) {
+            Plane = 0;
+            ++Line;
+        }
+        StartPlaneLine(0);
+    }
+    // false once the output is complete
+    bool Put(uchar v, size_t count)
+    {
+        while (count) {
+            if (Left == 0)
+                return false;
+            size_t n = std::min({count, size_t(InPlane), Left});
+            const size_t shown = std::min(n, size_t(Visible));
+            for (size_t k = 0; k < shown; ++k, Target += Planes)
+                *Target = v;
+            Visible -= int(shown);
+            InPlane -= int(n);
+            Left -= n;
+            count -= n;
+            if (InPlane == 0)
+                NextPlaneLine();
+        }
+        return Left != 0;
+    }
+};
+
+bool DecodePlanesParallel(const uchar *data, size_t begin, size_t end, LBitmap &bitmap, int planes, int bpl)
+{
+    const size_t lineBytes = size_t(bpl) * size_t(planes);
+    const size_t total = lineBytes * size_t(bitmap.Height);
+    const size_t chunkSize = std::max<size_t>(size_t(1) << 20, (end - begin) / 64 + 1);
+    std::vector<TChunk> chunks;
+    for (size_t at = begin; at < end; at += chunkSize) {
+        TChunk c;
+        c.Begin = at;
+        c.End = std::min(end, at + chunkSize);
+        chunks.push_back(c);
+    }
+    LParallelRows(int(chunks.size()), end - begin, [&](int c0, int c1) {
+        for (int c = c0; c < c1; ++c)
+            ScanChunk(data, chunks[size_t(c)], c > 0);
+    });
+    size_t offset = 0;
+    bool inside = false;
+    for (auto &c : chunks) {
+        c.StartsInsideRun = inside;
+        c.Offset = offset;
+        offset += c.Produced[inside];
+        inside = c.EndsInsideRun[inside];
+    }
+    if (offset < total)
+        return false;
+    LParallelRows(int(chunks.size()), total, [&](int c0, int c1) {
+        TPlaneWriter writer{bitmap, lineBytes, total, bpl, planes, bitmap.Width};
+        for (int k = c0; k < c1; ++k) {
+            const TChunk &c = chunks[size_t(k)];
+            if (c.Offset >= total)
+                break;
+            writer.Seek(c.Offset);
+            size_t i = c.Begin;
+            if (c.StartsInsideRun) {
+                writer.Put(data[i], data[i - 1] & 0x3F);
+                ++i;
+            }
+            while (i < c.End) {
+                const uchar b = data[i];
+                if (b < 0xC0) {
+                    // a literal: the common case, kept short
+                    if (writer.Visible > 0 && writer.InPlane > 1 && writer.Left > 1) {
+                        *writer.Target = b;
+                        writer.Target += writer.Planes;
+                        --writer.Visible;
+                        --writer.InPlane;
+                        --writer.Left;
+                    } else if (!writer.Put(b, 1)) {
+                        break;
+                    }
+                    ++i;
+                } else if (i + 1 < c.End) {
+                    if (!writer.Put(data[i + 1], b & 0x3F))
+                        break;
+                    i += 2;
+                } else {
+                    break;   // the value is the next chunk's first byte
+                }
+            }
+        }
+    });
+    return true;
+}
+
 void EncodeRun(const uchar *data, size_t n, QByteArray &out)
 {
     size_t i = 0;
@@ -119,7 +299,7 @@ int DecodePcx(const uchar *data, size_t size, LBitmap &bitmap)
     const size_t minimum = rle ? lineBytes * size_t(hh) / 32 : lineBytes * size_t(hh);
     if (minimum > in.Remaining())
         return LErrorDamaged;
-    int r = CreateDecoded(bitmap, w, hh, outBits);
+    int r = CreateDecoded(bitmap, w, hh, outBits, outBits < 8);
     if (r != LSuccess)
         return r;
     if (outBits == 1) {
@@ -131,9 +311,21 @@ int DecodePcx(const uchar *data, size_t size, LBitmap &bitmap)
         for (int i = 0; i < 16; ++i)
             bitmap.Palette[i] = qRgb(header.Colormap[3 * i], header.Colormap[3 * i + 1], header.Colormap[3 * i + 2]);
     }
+    const int bpl = header.BytesPerLine;
+    if (rle && bits == 8 && in.Remaining() >= (size_t(4) << 20)) {
+        if (!DecodePlanesParallel(in.Data, in.Pos, in.Size, bitmap, planes, bpl)) {
+            LFreeBitmap(bitmap);
+            return LErrorDamaged;
+        }
+        if (outBits == 8 && size >= 769 && data[size - 769] == 0x0C) {
+            const uchar *p = data + size - 768;
+            for (int i = 0; i < 256; ++i)
+                bitmap.Palette[i] = qRgb(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
+        }
+        return LSuccess;
+    }
     std::vector<uchar> line(lineBytes);
     TRleState state;
-    const int bpl = header.BytesPerLine;
     for (int y = 0; y < hh; ++y) {
         if (!DecodeLine(in, rle, state, line.data(), lineBytes)) {
             LFreeBitmap(bitmap);

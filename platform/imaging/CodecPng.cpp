@@ -96,7 +96,7 @@ int DecodePng(const uchar *data, size_t size, LBitmap &bitmap)
     }
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (CreateDecoded(*target, w, h, bits) != LSuccess) {
+    if (CreateDecoded(*target, w, h, bits, twoBit) != LSuccess) {
         png_destroy_read_struct(&png, &info, nullptr);
         return LErrorNoMemory;
     }

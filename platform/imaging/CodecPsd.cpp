@@ -131,7 +131,8 @@ int LDecodePsd(const uchar *data, size_t size, LBitmap &bitmap, LPsdLayout layou
     if (raw ? plane * size_t(channels) > in.Remaining()
             : size_t(channels) * size_t(hh) * 2 + plane * size_t(channels) / 64 > in.Remaining())
         return LErrorDamaged;
-    int r = CreateDecoded(bitmap, w, hh, l.OutBits);
+    const int usable = std::min(channels, l.Stored);
+    int r = CreateDecoded(bitmap, w, hh, l.OutBits, usable < l.Stored);
     if (r != LSuccess)
         return r;
     if (l.OutBits == 8 && h.Mode == 2 && modeLength >= 768) {
@@ -139,7 +140,6 @@ int LDecodePsd(const uchar *data, size_t size, LBitmap &bitmap, LPsdLayout layou
         for (int i = 0; i < 256; ++i)
             bitmap.Palette[i] = qRgb(p[i], p[256 + i], p[512 + i]);
     }
-    const int usable = std::min(channels, l.Stored);
     if (raw) {
         const uchar *base = in.Data + in.Pos;
         LParallelRows(hh, plane * size_t(usable), [&](int y0, int y1) {

@@ -48,11 +48,12 @@ inline void PutU16BE(QByteArray &o, int v) { o.append(char((v >> 8) & 255)); o.a
 inline void PutU32BE(QByteArray &o, uint32_t v) { PutU16BE(o, int(v >> 16)); PutU16BE(o, int(v & 0xFFFF)); }
 
 // Allocates the result of a decoder after the size checks every decoder makes.
-inline int CreateDecoded(LBitmap &bitmap, int64_t width, int64_t height, int bitsPerPixel)
+// clear false for decoders that write every pixel of every row.
+inline int CreateDecoded(LBitmap &bitmap, int64_t width, int64_t height, int bitsPerPixel, bool clear = true)
 {
     if (!LSizeAcceptable(width, height))
         return LErrorTooLarge;
-    return LCreateBitmap(bitmap, int(width), int(height), bitsPerPixel);
+    return LCreateBitmap(bitmap, int(width), int(height), bitsPerPixel, clear);
 }
 
 // PackBits (Macintosh run-length) decoding of exactly n bytes into out; false when the input

@@ -67,7 +67,7 @@ int DecodeTga(const uchar *data, size_t size, LBitmap &bitmap)
     const size_t minimum = rle ? (pixels + 127) / 128 * size_t(1 + n) : pixels * size_t(n);
     if (minimum > in.Remaining())
         return LErrorDamaged;
-    int r = CreateDecoded(bitmap, w, hh, outBits);
+    int r = CreateDecoded(bitmap, w, hh, outBits, false);
     if (r != LSuccess)
         return r;
     if (outBits == 8)

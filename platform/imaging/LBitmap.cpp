@@ -1,10 +1,97 @@
 #include "platform/imaging/LBitmap.h"
+#include "platform/imaging/ParallelRows.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <sys/mman.h>
 
-void LBitmap::TFreeBuffer::operator()(uchar *p) const { std::free(p); }
+namespace {
+
+// Large pictures come and go in pairs (decode, convert, turn): the last two large blocks freed
+// are kept for the next allocations, which spares the system the mapping, page faults and
+// zeroing of a fresh block each time.
+constexpr size_t LargeBlock = size_t(8) << 20;
+constexpr size_t HugeAlignment = size_t(2) << 20;
+
+struct TBlockCache {
+    std::mutex Lock;
+    uchar *Blocks[2] = {nullptr, nullptr};
+    size_t Sizes[2] = {0, 0};
+};
+
+TBlockCache &Cache()
+{
+    static TBlockCache *cache = new TBlockCache;   // outlives every static bitmap
+    return *cache;
+}
+
+uchar *TakeCachedBlock(size_t size)
+{
+    TBlockCache &cache = Cache();
+    std::lock_guard guard(cache.Lock);
+    for (int i = 0; i < 2; ++i)
+        if (cache.Blocks[i] && cache.Sizes[i] == size) {
+            uchar *p = cache.Blocks[i];
+            cache.Blocks[i] = nullptr;
+            return p;
+        }
+    return nullptr;
+}
+
+bool KeepBlock(uchar *p, size_t size)
+{
+    TBlockCache &cache = Cache();
+    std::lock_guard guard(cache.Lock);
+    for (int i = 0; i < 2; ++i)
+        if (!cache.Blocks[i]) {
+            cache.Blocks[i] = p;
+            cache.Sizes[i] = size;
+            return true;
+        }
+    // replace the older entry
+    std::free(cache.Blocks[0]);
+    cache.Blocks[0] = cache.Blocks[1];
+    cache.Sizes[0] = cache.Sizes[1];
+    cache.Blocks[1] = p;
+    cache.Sizes[1] = size;
+    return true;
+}
+
+uchar *AllocateBlock(size_t size)
+{
+    if (size < LargeBlock)
+        return static_cast<uchar *>(std::aligned_alloc(64, size));
+    if (uchar *p = TakeCachedBlock(size))
+        return p;
+    auto *p = static_cast<uchar *>(std::aligned_alloc(HugeAlignment, size));
+#ifdef MADV_HUGEPAGE
+    if (p)
+        madvise(p, size, MADV_HUGEPAGE);
+#endif
+    return p;
+}
+
+} // namespace
+
+QThreadPool &LRowThreads()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;   // lives as long as the process
+        p->setMaxThreadCount(int(std::max(1u, std::thread::hardware_concurrency())));
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
+
+void LBitmap::TFreeBuffer::operator()(uchar *p) const
+{
+    if (p && Size >= LargeBlock && KeepBlock(p, Size))
+        return;
+    std::free(p);
+}
 
 int LBytesPerLine(int width, int bitsPerPixel)
 {
@@ -49,18 +136,20 @@ int LAllocateBitmap(LBitmap &bitmap)
     if (!LSizeAcceptable(bitmap.Width, bitmap.Height) || !LIsValidDepth(bitmap.BitsPerPixel))
         return LErrorInvalidArgument;
     bitmap.BytesPerLine = LBytesPerLine(bitmap.Width, bitmap.BitsPerPixel);
-    const size_t size = (bitmap.DataSize() + 63) & ~size_t(63);
-    auto *p = static_cast<uchar *>(std::aligned_alloc(64, size));
+    size_t size = (bitmap.DataSize() + 63) & ~size_t(63);
+    if (size >= LargeBlock)
+        size = (size + HugeAlignment - 1) & ~(HugeAlignment - 1);
+    uchar *p = AllocateBlock(size);
     if (!p)
         return LErrorNoMemory;
-    bitmap.Buffer.reset(p);
+    bitmap.Buffer = std::unique_ptr<uchar, LBitmap::TFreeBuffer>(p, LBitmap::TFreeBuffer(size));
     bitmap.ViewPerspective = LTopLeft;
     if (bitmap.BitsPerPixel <= 8 && bitmap.Palette.size() != (1 << bitmap.BitsPerPixel))
         bitmap.Palette = LDefaultPalette(bitmap.BitsPerPixel);
     return LSuccess;
 }
 
-int LCreateBitmap(LBitmap &bitmap, int width, int height, int bitsPerPixel)
+int LCreateBitmap(LBitmap &bitmap, int width, int height, int bitsPerPixel, bool clear)
 {
     int r = LInitBitmap(bitmap, width, height, bitsPerPixel);
     if (r != LSuccess)
@@ -70,7 +159,14 @@ int LCreateBitmap(LBitmap &bitmap, int width, int height, int bitsPerPixel)
         LFreeBitmap(bitmap);
         return r;
     }
-    std::memset(bitmap.Bits(), 0, bitmap.DataSize());
+    if (clear) {
+        std::memset(bitmap.Bits(), 0, bitmap.DataSize());
+        return LSuccess;
+    }
+    const size_t used = size_t((int64_t(width) * bitsPerPixel + 7) / 8);
+    if (used < size_t(bitmap.BytesPerLine))
+        for (int y = 0; y < height; ++y)
+            std::memset(bitmap.Row(y) + used, 0, size_t(bitmap.BytesPerLine) - used);
     return LSuccess;
 }
 

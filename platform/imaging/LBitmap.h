@@ -68,6 +68,9 @@ public:
 
 private:
     struct TFreeBuffer {
+        TFreeBuffer() noexcept : Size(0) {}
+        explicit TFreeBuffer(size_t size) noexcept : Size(size) {}
+        size_t Size;
         void operator()(uchar *p) const;
     };
     std::unique_ptr<uchar, TFreeBuffer> Buffer;
@@ -82,8 +85,9 @@ bool LSizeAcceptable(int64_t width, int64_t height);
 int LInitBitmap(LBitmap &bitmap, int width, int height, int bitsPerPixel);
 // Allocates pixel memory for the description set by LInitBitmap; contents are not cleared.
 int LAllocateBitmap(LBitmap &bitmap);
-// Init and allocate in one step; the pixels are cleared to 0 and a default palette is set.
-int LCreateBitmap(LBitmap &bitmap, int width, int height, int bitsPerPixel);
+// Init and allocate in one step; the pixels are cleared to 0 (unless clear is false, for
+// writers that fill every pixel; the row padding is cleared always) and a default palette is set.
+int LCreateBitmap(LBitmap &bitmap, int width, int height, int bitsPerPixel, bool clear = true);
 void LFreeBitmap(LBitmap &bitmap);
 int LCopyBitmap(LBitmap &destination, const LBitmap &source);
 

@@ -1,10 +1,16 @@
 #pragma once
-// Splits a row range into bands processed on several threads. Small jobs stay on the caller's
-// thread, where starting threads would cost more than it gains.
+// Splits a row range into bands processed on several threads of one long-lived pool (so a call
+// costs no thread start). Small jobs stay on the caller's thread, where handing work over would
+// cost more than it gains. Work must not call LParallelRows itself.
+#include <QThreadPool>
+
 #include <algorithm>
 #include <cstddef>
+#include <functional>
+#include <latch>
 #include <thread>
-#include <vector>
+
+QThreadPool &LRowThreads();
 
 template <typename F>
 void LParallelRows(int rows, size_t bytesOfWork, F &&work)
@@ -15,11 +21,12 @@ void LParallelRows(int rows, size_t bytesOfWork, F &&work)
         work(0, rows);
         return;
     }
-    std::vector<std::thread> threads;
-    threads.reserve(size_t(bands - 1));
+    std::latch done(bands - 1);
     for (int i = 1; i < bands; ++i)
-        threads.emplace_back([&work, i, bands, rows] { work(int(int64_t(rows) * i / bands), int(int64_t(rows) * (i + 1) / bands)); });
+        LRowThreads().start([&work, &done, i, bands, rows] {
+            work(int(int64_t(rows) * i / bands), int(int64_t(rows) * (i + 1) / bands));
+            done.count_down();
+        });
     work(0, int(int64_t(rows) / bands));
-    for (auto &t : threads)
-        t.join();
+    done.wait();
 }

@@ -115,3 +115,27 @@ TEST(Codecs, PngTwoBitAndTransparencyRead)
     ASSERT_EQ(LLoadBitmapMemory(reinterpret_cast<const uchar *>(bytes.constData()), size_t(bytes.size()), loaded, 0), LSuccess);
     EXPECT_EQ(MaxPixelDifference(alpha, loaded, true), 0);
 }
+
+TEST(Codecs, LargePcxDecodesInChunksLikeRowByRow)
+{
+    // Pictures of several megabytes decode in parallel chunks; every chunk boundary may fall
+    // between a run's count and its value. Noise keeps runs short and counts frequent.
+    for (int bits : {8, 24}) {
+        LBitmap source;
+        LCreateBitmap(source, bits == 8 ? 2600 : 1500, bits == 8 ? 2000 : 1100, bits);
+        uint32_t state = 12345;
+        for (int y = 0; y < source.Height; ++y)
+            for (int x = 0; x < source.BytesPerLine; ++x) {
+                state = state * 1103515245u + 12345u;
+                source.Row(y)[x] = (state >> 16) % 7 == 0 ? uchar(0xC5) : uchar(state >> 24);
+            }
+        QByteArray bytes;
+        ASSERT_EQ(LSaveBitmapMemory(bytes, source, LFormatPcx, bits, 0), LSuccess);
+        ASSERT_GT(bytes.size(), 4 << 20);
+        LBitmap loaded;
+        ASSERT_EQ(LLoadBitmapMemory(reinterpret_cast<const uchar *>(bytes.constData()), size_t(bytes.size()), loaded, 0), LSuccess);
+        EXPECT_EQ(MaxPixelDifference(source, loaded, false), 0) << bits;
+        // cut short: the chunks cannot produce the whole picture
+        EXPECT_NE(LLoadBitmapMemory(reinterpret_cast<const uchar *>(bytes.constData()), size_t(bytes.size()) * 3 / 4, loaded, 0), LSuccess);
+    }
+}
