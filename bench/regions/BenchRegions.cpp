@@ -83,18 +83,27 @@ void Draw(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-BENCHMARK(HitTest)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Draw)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+// Three repetitions each: the growth check takes the fastest, the one least disturbed by
+// other work on the machine.
+BENCHMARK(HitTest)->Arg(200)->Arg(2000)->Arg(20000)->Repetitions(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Draw)->Arg(200)->Arg(2000)->Arg(20000)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of every run for the growth check.
+// Keeps the fastest time per iteration of every benchmark for the growth check.
 class TGrowthReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> PerIteration;
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        for (const Run &r : runs)
-            if (r.iterations > 0)
-                PerIteration[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
+        for (const Run &r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.iterations <= 0)
+                continue;
+            std::string name = r.benchmark_name();
+            name = name.substr(0, name.find("/repeats"));
+            const double t = r.real_accumulated_time / double(r.iterations);
+            const auto it = PerIteration.find(name);
+            if (it == PerIteration.end() || t < it->second)
+                PerIteration[name] = t;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
