@@ -24,13 +24,6 @@ TTextLayerServices &TextLayerServices()
 
 EConvertError::EConvertError(const QString &Message) : std::runtime_error(Message.toStdString()) {}
 
-QString ActionStatusText(int Code, const QString &FileName)
-{
-    if (Code == scUndoFileFailed)
-        return QStringLiteral("Could not undo or redo the step because its undo file is missing or damaged.");
-    return StatusMessageText(Code, FileName);
-}
-
 // ---------------------------------------------------------------------------------------------
 // TActionObject
 

@@ -40,12 +40,6 @@ constexpr quint16 VK_UP = 0x26;
 constexpr quint16 VK_RIGHT = 0x27;
 constexpr quint16 VK_DOWN = 0x28;
 
-// A region or undo file needed for undo or redo is missing or damaged. The step is not undone
-// and the document keeps its state.
-constexpr int scUndoFileFailed = 15;
-// The text of a status code as the change application shows it, including the codes of this
-// unit; formatted with FileName.
-QString ActionStatusText(int Code, const QString &FileName);
 
 // The snapshot an action takes before it changes a layer. Move-only: the pixel copy and the
 // text-layer clone have exactly one owner.

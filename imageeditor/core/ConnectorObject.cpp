@@ -28,6 +28,8 @@ QString DefaultStatusText(int Code)
     case scNoAffect: return TCoreTexts::BuiltIn(QStringLiteral("sNoAffect"));
     case scRegionTooBig: return QStringLiteral("Could not create region because it too big.");
     case scCantCreateImage: return TCoreTexts::BuiltIn(QStringLiteral("sCantCreateImage"));
+    case scUndoFileFailed:
+        return QStringLiteral("Could not undo or redo the step because its undo file is missing or damaged.");
     default: return QString();
     }
 }

@@ -47,6 +47,9 @@ enum TStatusCode : int {
     scNoAffect = 12,
     scRegionTooBig = 13,
     scCantCreateImage = 14,
+    // A region or undo file needed for undo or redo is missing or damaged; the step is not
+    // undone and the document keeps its state.
+    scUndoFileFailed = 15,
 };
 
 // Change bits of a step.

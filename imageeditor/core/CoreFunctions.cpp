@@ -4,6 +4,7 @@
 #include "imageeditor/core/DrawObject.h"
 #include "platform/imaging/BitmapTransforms.h"
 #include "platform/rt/Numbers.h"
+#include "platform/rt/SafeFileWriter.h"
 
 #include <QFile>
 #include <QTransform>
@@ -522,24 +523,33 @@ void TransformRegion(const TRegion &Region, const TMatrix3 &Matrix, TRegion &Out
     Out = Result ? *Result : TRegion();
 }
 
+namespace {
+const QByteArray RegionDataMarker("TSELRGN\x01", 8);
+} // namespace
+
+QByteArray RegionFileContent(const TRegion &Region)
+{
+    return RegionDataMarker + (Region.IsEmpty() ? QByteArray() : Region.RegionData());
+}
+
+std::optional<TRegion> RegionFromFileContent(const QByteArray &Content)
+{
+    if (!Content.startsWith(RegionDataMarker))
+        return std::nullopt;
+    return TRegion::FromRegionData(Content.mid(RegionDataMarker.size()));
+}
+
 bool WriteRegionFile(const TRegion &Region, const QString &FileName)
 {
-    QFile File(FileName);
-    if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray Data = Region.IsEmpty() ? QByteArray() : Region.RegionData();
-    if (!Data.isEmpty() && File.write(Data) != Data.size())
-        return false;
-    return File.flush();
+    return TSafeFileWriter::WriteWhole(FileName, RegionFileContent(Region));
 }
 
 bool ReadRegionFile(TRegion &Region, const QString &FileName)
 {
-    constexpr qint64 MaxRegionFile = qint64(512) * 1024 * 1024;
     QFile File(FileName);
-    if (!File.open(QIODevice::ReadOnly) || File.size() > MaxRegionFile)
+    if (!File.open(QIODevice::ReadOnly) || File.size() > MaxRegionFileBytes)
         return false;
-    const auto Result = TRegion::FromRegionData(File.readAll());
+    const auto Result = RegionFromFileContent(File.readAll());
     if (!Result)
         return false;
     Region = *Result;

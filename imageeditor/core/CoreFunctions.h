@@ -97,6 +97,13 @@ bool IsValidListIndex(const TLayerList *List, int I);
 std::optional<TRegion> RegionFromBitmap(const LBitmap &Bitmap, bool Inverted);
 using TMatrix3 = std::array<std::array<float, 3>, 3>;
 void TransformRegion(const TRegion &Region, const TMatrix3 &Matrix, TRegion &Out);
+// Region files hold the region's data behind a marker of their own kind, so that no other
+// temporary file is ever read as a region. Writing goes through a temporary beside the
+// target, so a failed write keeps the old file.
+constexpr qint64 MaxRegionFileBytes = qint64(256) * 1024 * 1024;
+QByteArray RegionFileContent(const TRegion &Region);
+// The region of a file's content; empty optional when the content is not a marked region.
+std::optional<TRegion> RegionFromFileContent(const QByteArray &Content);
 bool WriteRegionFile(const TRegion &Region, const QString &FileName);
 bool ReadRegionFile(TRegion &Region, const QString &FileName);
 QList<QRgb> CreateGreyPalette();

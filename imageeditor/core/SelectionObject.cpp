@@ -17,10 +17,9 @@
 
 namespace {
 
-// Markers of the two forms of a region file.
-const QByteArray RegionDataMarker("TSELRGN\x01", 8);
+// Marker of the mask-bitmap form of a selection file (the region-data form is the core's
+// region file).
 const QByteArray MaskBitmapMarker("TSELMSK\x01", 8);
-constexpr qint64 MaxRegionFileBytes = qint64(256) * 1024 * 1024;
 
 // Cursor numbers registered by the main window.
 constexpr qint16 crSelMove = 127;
@@ -93,7 +92,7 @@ TRegionFileResult WriteSelectionFile(const std::optional<TRegion> &Region, const
             return rfWriteFailed;
         Content = MaskBitmapMarker + Bitmap;
     } else {
-        Content = RegionDataMarker + Data;
+        Content = RegionFileContent(R);
     }
     return TSafeFileWriter::WriteWhole(FileName, Content) ? rfOk : rfWriteFailed;
 }
@@ -114,9 +113,7 @@ TRegionFileResult ReadSelectionFile(const QString &FileName, std::optional<TRegi
         Region = std::move(Read);
         return rfOk;
     }
-    // The region-data form, with our marker or as plain data from an older writer.
-    const QByteArray Data = Bytes.startsWith(RegionDataMarker) ? Bytes.mid(RegionDataMarker.size()) : Bytes;
-    std::optional<TRegion> Read = TRegion::FromRegionData(Data);
+    std::optional<TRegion> Read = RegionFromFileContent(Bytes);
     if (!Read)
         return rfDamaged;
     if (Read->IsEmpty())

@@ -243,7 +243,7 @@ TEST(ActionUndo, SnapshotOfALayerWithoutPixelsFailsWithStatus10)
     Action.PrepareUndo();
     EXPECT_EQ(Doc.C.Status, scCommandUndoFailed);
     EXPECT_FALSE(Action.UndoRec.Bitmap);
-    EXPECT_FALSE(ActionStatusText(scCommandUndoFailed, QString()).isEmpty());
+    EXPECT_FALSE(StatusMessageText(scCommandUndoFailed, QString()).isEmpty());
 }
 
 TEST(ActionUndo, UndoOfADeletedLayerDoesNothing)

@@ -113,7 +113,7 @@ TEST(FileCmdOpen, OpensANewDocumentOrReportsTheFile)
     Doc.C.Status = scOk;
     EXPECT_FALSE(Broken.Execute());
     EXPECT_EQ(Doc.C.Status, scLoadFailed);
-    EXPECT_TRUE(ActionStatusText(Doc.C.Status, Doc.C.FileName).contains("broken.png"));
+    EXPECT_TRUE(StatusMessageText(Doc.C.Status, Doc.C.FileName).contains("broken.png"));
 }
 
 TEST(FileCmdOpen, LayerOpenAddsAboveTheCurrentLayerAndUndoes)

@@ -182,7 +182,7 @@ TEST(SaveComposite, FailedSavesKeepTheOldFileAndReportWhy)
         EXPECT_NE(SaveComposite(File, L.Doc.C), LSuccess) << Name;
         EXPECT_EQ(L.Doc.C.Status, scWriteReadOnly) << Name;
         EXPECT_EQ(ReadFile(File), Good) << Name;
-        EXPECT_TRUE(ActionStatusText(L.Doc.C.Status, File).contains(File));
+        EXPECT_TRUE(StatusMessageText(L.Doc.C.Status, File).contains(File));
     }
 
     // A full target: the writes fail part-way through.

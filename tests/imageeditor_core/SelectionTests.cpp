@@ -235,10 +235,12 @@ TEST(Selection, MissingOrDamagedRegionFilesLeaveTheSelectionAlone)
         EXPECT_EQ(Doc.C.Status, scUndoFileFailed) << Name;
         EXPECT_EQ(Doc.SelectedCount(), 25) << Name;
     }
-    EXPECT_FALSE(ActionStatusText(scUndoFileFailed, QString()).isEmpty());
+    EXPECT_FALSE(StatusMessageText(scUndoFileFailed, QString()).isEmpty());
     EXPECT_EQ(Doc.Apply(), scUndoFileFailed);
 
-    // Plain region data, as the layer commands' writer makes them, are still read.
+    // Unmarked region data are refused; the layer commands' region files are read.
+    Doc.Temp.Write("unmarked.tmp", TRegion::FromRect(0, 0, 3, 3).RegionData());
+    EXPECT_FALSE(Doc.Selection->LoadRegionFile(Doc.Temp.File("unmarked.tmp")));
     const QString Plain = Doc.Temp.File("plain.tmp");
     ASSERT_TRUE(WriteRegionFile(TRegion::FromRect(0, 0, 3, 3), Plain));
     EXPECT_TRUE(Doc.Selection->LoadRegionFile(Plain));
