@@ -96,7 +96,6 @@ bool TDc::PreparePaint()
         return false;
     ApplyClip();
     ApplyMix(FState.Rop2);
-    FPainter->setRenderHint(QPainter::Antialiasing, false);
     return true;
 }
 

@@ -3,24 +3,51 @@
 #include "platform/gdi/MetafileRecorder.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QPainter>
 #include <cmath>
+#include <optional>
 
 namespace {
 
 struct TTextLayout {
     QFont Font;
+    QRawFont Raw;
     qreal Width = 0;   // advance of the whole text, logical units
     qreal Ascent = 0;
     qreal Descent = 0;
     QVector<qreal> Offsets; // start of each character from the reference point
 };
 
+// The Qt font of the last logical font used: pages draw many texts in one font, and building a
+// font with its metrics costs more than drawing a short text.
+struct TFontCache {
+    TFont Logical;
+    QFont Font;
+    std::optional<QFontMetricsF> Metrics;
+    QRawFont Raw;
+};
+
+const TFontCache &CachedFont(const TFont &font)
+{
+    thread_local TFontCache cache;
+    if (!cache.Metrics || !(cache.Logical == font)) {
+        cache.Logical = font;
+        cache.Font = ToQFont(font);
+        cache.Metrics.emplace(cache.Font);
+        cache.Raw = QRawFont::fromFont(cache.Font);
+    }
+    return cache;
+}
+
 TTextLayout LayOut(const TFont &font, const QString &text, const QVector<int> *dx, int charExtra)
 {
     TTextLayout l;
-    l.Font = ToQFont(font);
-    const QFontMetricsF m(l.Font);
+    const TFontCache &cached = CachedFont(font);
+    l.Font = cached.Font;
+    l.Raw = cached.Raw;
+    const QFontMetricsF &m = *cached.Metrics;
     l.Ascent = m.ascent();
     l.Descent = m.descent();
     l.Offsets.reserve(text.size());
@@ -42,6 +69,29 @@ TTextLayout LayOut(const TFont &font, const QString &text, const QVector<int> *d
         l.Width = m.horizontalAdvance(text);
     }
     return l;
+}
+
+// Characters at given advances in one glyph run, without shaping each character on its own.
+bool DrawPlacedGlyphs(QPainter &painter, const TTextLayout &l, QPointF origin, const QString &text)
+{
+    const QRawFont &raw = l.Raw;
+    if (!raw.isValid())
+        return false;
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    if (glyphs.size() != text.size())
+        return false;
+    QList<QPointF> positions;
+    positions.reserve(glyphs.size());
+    for (int i = 0; i < glyphs.size(); ++i)
+        positions.append(origin + QPointF(l.Offsets[i], 0));
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    run.setUnderline(l.Font.underline());
+    run.setStrikeOut(l.Font.strikeOut());
+    painter.drawGlyphRun(QPointF(0, 0), run);
+    return true;
 }
 
 } // namespace
@@ -135,7 +185,7 @@ void TDc::DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, 
     const QTransform toDevice = TextToDevice(LogicalToDevice(), FState.GraphicsMode, QPointF(reference),
                                              FState.Font.Escapement);
     QPainterPath textPath;
-    const bool needPath = FPathOpen || FRecorder;
+    const bool needPath = FPathOpen;
     if (needPath) {
         if (l.Offsets.isEmpty())
             textPath.addText(o, l.Font, text);
@@ -157,7 +207,10 @@ void TDc::DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, 
     }
     if (!PreparePaint())
         return;
-    FPainter->save();
+    // Only a clipping rectangle needs the painter's state saved; everything else is reset below.
+    const bool clipped = rect && (options & etoClipped);
+    if (clipped)
+        FPainter->save();
     FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (rect && (options & (etoOpaque | etoClipped))) {
         const QRect d = ToDeviceRect(rect->left(), rect->top(), rect->right() + 1, rect->bottom() + 1);
@@ -168,7 +221,8 @@ void TDc::DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, 
     }
     if (options & etoGlyphIndex) {
         // Glyph indices belong to the writer's font, which is not here; nothing is drawn.
-        FPainter->restore();
+        if (clipped)
+            FPainter->restore();
         return;
     }
     FPainter->setTransform(toDevice);
@@ -192,9 +246,15 @@ void TDc::DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, 
         FPainter->fillPath(outline, ColorRefToQColor(FState.TextColor));
     } else if (l.Offsets.isEmpty()) {
         FPainter->drawText(o, text);
+    } else if (DrawPlacedGlyphs(*FPainter, l, o, text)) {
     } else {
         for (int i = 0; i < text.size(); ++i)
             FPainter->drawText(o + QPointF(l.Offsets[i], 0), QString(text[i]));
     }
-    FPainter->restore();
+    FPainter->resetTransform();
+    FPainter->setRenderHint(QPainter::Antialiasing, false);
+    if (clipped) {
+        FPainter->restore();
+        FClipDirty = true;
+    }
 }

@@ -42,7 +42,7 @@ static QFont BaseQFont(const TFont &font, qreal pixelSize)
     f.setStrikeOut(font.StrikeOut);
     f.setKerning(false);
     f.setHintingPreference(QFont::PreferNoHinting);
-    f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::ForceOutline));
+    f.setStyleStrategy(QFont::PreferOutline);
     if ((font.PitchAndFamily & 0x03) == 1) // fixed pitch
         f.setStyleHint(QFont::Monospace);
     return f;
