@@ -233,6 +233,11 @@ public:
     void FrameRgn(const TRegion &region, const TBrush &brush, int width, int height);
     void InvertRgn(const TRegion &region);
 
+    // Gradient fills: the colour runs from c1 at the left (top when vertical) edge to c2 at the
+    // right (bottom) edge; a triangle is shaded from the colours at its three corners.
+    void GradientFillRect(int left, int top, int right, int bottom, TColorRef c1, TColorRef c2, bool vertical);
+    void GradientFillTriangle(const QPolygon &corners, TColorRef c0, TColorRef c1, TColorRef c2);
+
     TColorRef SetPixel(int x, int y, TColorRef color);
     TColorRef GetPixel(int x, int y) const; // 0xFFFFFFFF outside the image or without pixels
     bool ExtFloodFill(int x, int y, TColorRef color, TFloodFillType type);

@@ -2,6 +2,7 @@
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/MetafileRecorder.h"
 
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QtEndian>
@@ -886,6 +887,66 @@ void TDc::InvertRgn(const TRegion &region)
     const TRop2 old = SetROP2(r2Not);
     FillDeviceRegion(region.ToQRegion(), TBrush(0xFFFFFF));
     SetROP2(old);
+}
+
+void TDc::GradientFillRect(int left, int top, int right, int bottom, TColorRef c1, TColorRef c2, bool vertical)
+{
+    const QRect d = ToDeviceRect(left, top, right, bottom);
+    if (d.isEmpty())
+        return;
+    if (FRecorder) {
+        NoteBounds(QRectF(d));
+        return;
+    }
+    if (!PreparePaint())
+        return;
+    const QPointF a = ToDeviceF(left, top), b = ToDeviceF(vertical ? left : right, vertical ? bottom : top);
+    QLinearGradient gradient(a, b);
+    gradient.setColorAt(0, ColorRefToQColor(c1));
+    gradient.setColorAt(1, ColorRefToQColor(c2));
+    FPainter->fillRect(d, gradient);
+}
+
+void TDc::GradientFillTriangle(const QPolygon &corners, TColorRef c0, TColorRef c1, TColorRef c2)
+{
+    if (corners.size() != 3)
+        return;
+    const QPolygon d = ToDevice(corners);
+    const TRegion area = TRegion::FromPolygon(d, pfAlternate);
+    if (FRecorder) {
+        NoteBounds(QRectF(area.Bounds()));
+        return;
+    }
+    const QRect box = area.Bounds().intersected(QRect(QPoint(0, 0), DeviceSize().isEmpty() ? QSize(1 << 14, 1 << 14)
+                                                                                        : DeviceSize()));
+    if (box.isEmpty() || qint64(box.width()) * box.height() > (1 << 24) || !PreparePaint())
+        return;
+    // Barycentric shading of every pixel centre of the bounding box, drawn through the triangle.
+    const QPointF p0 = d[0], p1 = d[1], p2 = d[2];
+    const double den = (p1.y() - p2.y()) * (p0.x() - p2.x()) + (p2.x() - p1.x()) * (p0.y() - p2.y());
+    if (std::abs(den) < 1e-9)
+        return;
+    QImage shade(box.size(), QImage::Format_RGB32);
+    const QColor k0 = ColorRefToQColor(c0), k1 = ColorRefToQColor(c1), k2 = ColorRefToQColor(c2);
+    for (int y = 0; y < box.height(); ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(shade.scanLine(y));
+        const double py = box.top() + y + 0.5;
+        for (int x = 0; x < box.width(); ++x) {
+            const double px = box.left() + x + 0.5;
+            const double w0 = std::clamp(((p1.y() - p2.y()) * (px - p2.x()) + (p2.x() - p1.x()) * (py - p2.y())) / den, 0.0, 1.0);
+            const double w1 = std::clamp(((p2.y() - p0.y()) * (px - p2.x()) + (p0.x() - p2.x()) * (py - p2.y())) / den, 0.0, 1.0);
+            const double w2 = std::clamp(1 - w0 - w1, 0.0, 1.0);
+            line[x] = qRgb(int(k0.red() * w0 + k1.red() * w1 + k2.red() * w2),
+                           int(k0.green() * w0 + k1.green() * w1 + k2.green() * w2),
+                           int(k0.blue() * w0 + k1.blue() * w1 + k2.blue() * w2));
+        }
+    }
+    const QRegion visible = area.ToQRegion() & (EffectiveClip() ? EffectiveClip()->ToQRegion() : QRegion(box));
+    FPainter->save();
+    FPainter->setClipRegion(visible);
+    FPainter->drawImage(box.topLeft(), shade);
+    FPainter->restore();
+    FClipDirty = true;
 }
 
 TColorRef TDc::SetPixel(int x, int y, TColorRef color)

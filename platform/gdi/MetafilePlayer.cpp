@@ -553,6 +553,37 @@ bool TEmfPlayback::PlayDrawing(const TEmfRecord &r)
         }
         return true;
     }
+    case emrGradientFill: {
+        const std::uint32_t nVer = r.U32(24), nTri = r.U32(28), mode = r.U32(32);
+        if (nVer > 65536 || nTri > 65536 || !r.Fits(36, qint64(nVer) * 16))
+            return false;
+        auto vertex = [&](std::uint32_t i, QPoint &p, TColorRef &c) {
+            if (i >= nVer)
+                return false;
+            const qint64 o = 36 + qint64(i) * 16;
+            p = QPoint(r.Coord(o), r.Coord(o + 4));
+            c = MakeColorRef(r.U16(o + 8) >> 8, r.U16(o + 10) >> 8, r.U16(o + 12) >> 8);
+            return true;
+        };
+        const qint64 meshAt = 36 + qint64(nVer) * 16;
+        const int perMesh = mode == 2 ? 3 : 2;
+        if (mode > 2 || !r.Fits(meshAt, qint64(nTri) * perMesh * 4))
+            return false;
+        for (std::uint32_t m = 0; m < nTri; ++m) {
+            QPoint p[3];
+            TColorRef c[3];
+            bool ok = true;
+            for (int k = 0; k < perMesh; ++k)
+                ok = ok && vertex(r.U32(meshAt + (qint64(m) * perMesh + k) * 4), p[k], c[k]);
+            if (!ok)
+                return false;
+            if (mode == 2)
+                dc.GradientFillTriangle(QPolygon({p[0], p[1], p[2]}), c[0], c[1], c[2]);
+            else
+                dc.GradientFillRect(p[0].x(), p[0].y(), p[1].x(), p[1].y(), c[0], c[1], mode == 1);
+        }
+        return true;
+    }
     default: return false; // unknown records are skipped
     }
 }

@@ -249,3 +249,49 @@ TEST(Metafile, AbsurdPictureSizeDoesNotAllocate)
     TDc dc(&img);
     EXPECT_TRUE(m.Play(dc, QRect(0, 0, 20, 20)));
 }
+
+TEST(Metafile, PlaysGradientFills)
+{
+    auto vertex = [](QByteArray &b, int x, int y, int r, int g, int bl) {
+        for (std::uint32_t v : {std::uint32_t(x), std::uint32_t(y)}) {
+            b.append(4, '\0');
+            Put32(b, b.size() - 4, v);
+        }
+        for (int c : {r, g, bl, 0}) {
+            b.append(2, '\0');
+            qToLittleEndian<std::uint16_t>(std::uint16_t(c << 8), b.data() + b.size() - 2);
+        }
+    };
+    auto u32 = [](QByteArray &b, std::uint32_t v) {
+        b.append(4, '\0');
+        Put32(b, b.size() - 4, v);
+    };
+    QByteArray rect(16, '\0'); // bounds
+    u32(rect, 2);
+    u32(rect, 1);
+    u32(rect, 0); // horizontal
+    vertex(rect, 0, 0, 255, 0, 0);
+    vertex(rect, 100, 10, 0, 0, 255);
+    u32(rect, 0);
+    u32(rect, 1);
+    QByteArray tri(16, '\0');
+    u32(tri, 3);
+    u32(tri, 1);
+    u32(tri, 2); // triangles
+    vertex(tri, 0, 20, 0, 255, 0);
+    vertex(tri, 100, 20, 0, 255, 0);
+    vertex(tri, 0, 60, 0, 255, 0);
+    for (std::uint32_t i : {0u, 1u, 2u})
+        u32(tri, i);
+    TEmfHeader header;
+    header.Frame = QRect(QPoint(0, 0), QPoint(2646, 1588)); // 100 x 60 pixels
+    const TEnhMetafile m = TEnhMetafile::FromRecords(
+        header, {TEmfRecord::Make(emrGradientFill, rect), TEmfRecord::Make(emrGradientFill, tri)});
+    const QImage img = Render(m, 100, 60);
+    EXPECT_GT(qRed(img.pixel(1, 5)), 240);
+    EXPECT_GT(qBlue(img.pixel(98, 5)), 240);
+    EXPECT_NEAR(qRed(img.pixel(50, 5)), 128, 8);
+    EXPECT_EQ(At(img, 10, 25), 0x00FF00u);
+    EXPECT_EQ(At(img, 90, 55), 0xFFFFFFu);
+    EXPECT_EQ(At(img, 50, 15), 0xFFFFFFu);
+}
