@@ -806,18 +806,21 @@ void TDc::DrawFocusRect(int left, int top, int right, int bottom)
     ApplyClip();
     FPainter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     FPainter->setPen(Qt::NoPen);
-    // Every second pixel of the frame, starting at the top-left corner.
-    QRegion dots;
-    for (int x = d.left(); x < d.left() + d.width(); x += 2) {
-        dots += QRect(x, d.top(), 1, 1);
-        dots += QRect(x, d.top() + d.height() - 1, 1, 1);
+    // Every second pixel of the frame, starting at the top-left corner; each pixel once.
+    const int l = d.left(), t = d.top(), r = d.left() + d.width() - 1, b = d.top() + d.height() - 1;
+    std::vector<QPoint> dots;
+    for (int x = l; x <= r; x += 2) {
+        dots.emplace_back(x, t);
+        if (b != t)
+            dots.emplace_back(x, b);
     }
-    for (int y = d.top(); y < d.top() + d.height(); y += 2) {
-        dots += QRect(d.left(), y, 1, 1);
-        dots += QRect(d.left() + d.width() - 1, y, 1, 1);
+    for (int y = t + 2; y < b; y += 2) {
+        dots.emplace_back(l, y);
+        if (r != l)
+            dots.emplace_back(r, y);
     }
-    for (const QRect &r : dots)
-        FPainter->fillRect(r, Qt::white);
+    for (const QPoint &p : dots)
+        FPainter->fillRect(QRect(p, QSize(1, 1)), Qt::white);
 }
 
 bool TDc::PatBlt(int left, int top, int width, int height, std::uint32_t rop)

@@ -208,6 +208,7 @@ private:
     std::vector<TGdiObject> FObjects;
     int FSavedDepth = 0;
     bool FStarted = false;
+    bool FMuted = false; // an empty destination: objects are kept, nothing is drawn
     QTransform FPictureTransform;
     std::optional<TRegion> FOuterClip;
 };

@@ -126,6 +126,7 @@ void TEmfPlayback::Begin(const QRect &dest)
     FStarted = true;
     const std::optional<TRegion> visible = FDc->VisibleRegion();
     FPictureTransform = FrameToDest(dest) * FDc->LogicalToDevice();
+    FMuted = std::abs(FPictureTransform.determinant()) < 1e-12 || !std::isfinite(FPictureTransform.determinant());
     FSavedDepth = FDc->SaveDC();
     FDc->ResetToDefaults();
     FDc->SetBaseTransform(FPictureTransform);
@@ -186,7 +187,7 @@ bool TEmfPlayback::PlayRecord(const TEmfRecord &r)
     case emrResizePalette: return PlayObject(r);
     default: break;
     }
-    if (!FDc)
+    if (!FDc || FMuted)
         return true;
     switch (r.Type()) {
     case emrBitBlt:

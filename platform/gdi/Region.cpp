@@ -241,15 +241,21 @@ std::optional<TRegion> TRegion::FromRegionData(const QByteArray &data, const QTr
         if (!r.isEmpty())
             rects.append(r);
     }
-    QRegion region;
-    if (!transform || transform->isIdentity()) {
-        for (const QRect &r : rects)
-            region += r; // the rectangles of foreign data need not be banded
-        return TRegion(region);
+    // The rectangles of foreign data need not be banded; they are united pairwise, which keeps
+    // large lists near n log n instead of one growing union.
+    std::vector<QRegion> parts(rects.begin(), rects.end());
+    while (parts.size() > 1) {
+        std::vector<QRegion> merged;
+        merged.reserve(parts.size() / 2 + 1);
+        for (size_t i = 0; i + 1 < parts.size(); i += 2)
+            merged.push_back(parts[i].united(parts[i + 1]));
+        if (parts.size() % 2)
+            merged.push_back(parts.back());
+        parts.swap(merged);
     }
-    TRegion plain;
-    for (const QRect &r : rects)
-        plain.FRegion += r;
+    const TRegion plain(parts.empty() ? QRegion() : parts.front());
+    if (!transform || transform->isIdentity())
+        return plain;
     return plain.Transformed(*transform);
 }
 

@@ -295,3 +295,20 @@ TEST(Metafile, PlaysGradientFills)
     EXPECT_EQ(At(img, 90, 55), 0xFFFFFFu);
     EXPECT_EQ(At(img, 50, 15), 0xFFFFFFu);
 }
+
+TEST(Metafile, EmptyDestinationDrawsNothing)
+{
+    TEmfWriter writer(10, 10);
+    writer.Dc().SelectBrush(TBrush(0));
+    writer.Dc().Rectangle(0, 0, 10, 10);
+    const TEnhMetafile m = writer.Finish();
+    QImage img(10, 10, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    const QImage before = img.copy();
+    {
+        TDc dc(&img);
+        m.Play(dc, QRect(0, 0, 0, 10));
+        m.Play(dc, QRect(5, 5, 10, 0));
+    }
+    EXPECT_EQ(img, before);
+}
