@@ -18,8 +18,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-const char *const ScreenTooSmallText = "Screen resolution must be 800-600 or higher.\nProgram terminated.";
-const char *const ColorDepthTooLowText = "Color depth must be 16 bits (high color) or higher.\nProgram terminated.";
+// One carriage return between the two sentences, as the platform's message box breaks lines.
+const char *const ScreenTooSmallText = "Screen resolution must be 800-600 or higher.\rProgram terminated.";
+const char *const ColorDepthTooLowText = "Color depth must be 16 bits (high color) or higher.\rProgram terminated.";
 const char *const MissingInterfaceFilesText = "Can not find all interface files";
 
 void RegisterUnitTexts()

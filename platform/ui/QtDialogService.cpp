@@ -56,6 +56,15 @@ QString WithDefaultExt(const QString &path, const QString &ext)
     return path + u'.' + ext;
 }
 
+// The program's texts break lines with a carriage return, as the platform's message box did;
+// a Qt label breaks only at a line feed.
+QString WithLineFeeds(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
 } // namespace
 
 QWidget *TQtDialogService::DialogParent()
@@ -66,7 +75,10 @@ QWidget *TQtDialogService::DialogParent()
 int TQtDialogService::MessageBox(const QString &text, const QString &title, int buttons, int icon)
 {
     const int flags = buttons | icon;
-    QMessageBox box(QtIcon(flags), title, text, QMessageBox::NoButton, DialogParent());
+    QMessageBox box(QtIcon(flags), title, QString(), QMessageBox::NoButton, DialogParent());
+    // Texts from language files are shown as written, never read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(WithLineFeeds(text));
     for (int result : MessageBoxButtons(flags))
         box.addButton(QtButton(result));
     box.setDefaultButton(QtButton(MessageBoxDefaultResult(flags)));

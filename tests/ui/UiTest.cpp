@@ -23,6 +23,7 @@ namespace {
 struct TBoxPress {
     QString Title;
     QString Text;
+    Qt::TextFormat Format = Qt::AutoText;
     QStringList Buttons;
     QString DefaultButton;
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
@@ -35,6 +36,7 @@ void PressWhenShown(const QString &buttonText, TBoxPress &seen, bool escape = fa
         ASSERT_NE(box, nullptr);
         seen.Title = box->windowTitle();
         seen.Text = box->text();
+        seen.Format = box->textFormat();
         seen.Icon = box->icon();
         seen.DefaultButton = box->defaultButton() ? box->defaultButton()->text().remove(u'&') : QString();
         for (QAbstractButton *b : box->buttons())
@@ -71,6 +73,29 @@ TEST(QtDialogService, MessageBoxButtonsAndResults)
     TBoxPress closed;
     PressWhenShown("", closed, true);
     EXPECT_EQ(service.MessageBox("Really?", "", MB_YESNO, MB_ICONNONE), IDNO);  // closing means No
+}
+
+TEST(QtDialogService, MessageTextsBreakAtCarriageReturnsAndStayPlain)
+{
+    // Texts come from language files and from the program, written for a message box that
+    // breaks lines at a carriage return and shows markup as it stands.
+    TQtDialogService service;
+    const struct {
+        const char *Given;
+        const char *Shown;
+    } cases[] = {
+        {"Screen resolution must be 800-600 or higher.\rProgram terminated.",
+         "Screen resolution must be 800-600 or higher.\nProgram terminated."},
+        {"one\r\ntwo\nthree", "one\ntwo\nthree"},
+        {"<b>bold</b> & <img src=x>", "<b>bold</b> & <img src=x>"},
+    };
+    for (const auto &c : cases) {
+        TBoxPress seen;
+        PressWhenShown("OK", seen);
+        EXPECT_EQ(service.MessageBox(c.Given, "", MB_OK, MB_ICONERROR), IDOK);
+        EXPECT_EQ(seen.Text, c.Shown);
+        EXPECT_EQ(seen.Format, Qt::PlainText);
+    }
 }
 
 // Runs action on the modal dialog of type T as soon as it is shown.
