@@ -182,12 +182,13 @@ void TEmfWriter::SyncClip()
     if (FClip && *FClip == clip)
         return;
     FClip = clip;
-    if (!clip) {
-        Write(emrExtSelectClipRgn, TParams().U32(0).U32(rcCopy).Data());
+    // A reset followed by an intersection: some readers take the region of an RGN_COPY record
+    // as a reset, while every reader intersects with RGN_AND.
+    Write(emrExtSelectClipRgn, TParams().U32(0).U32(rcCopy).Data());
+    if (!clip)
         return;
-    }
     const QByteArray data = clip->RegionData();
-    Write(emrExtSelectClipRgn, TParams().U32(std::uint32_t(data.size())).U32(rcCopy).Bytes(data).Data());
+    Write(emrExtSelectClipRgn, TParams().U32(std::uint32_t(data.size())).U32(rcAnd).Bytes(data).Data());
 }
 
 void TEmfWriter::BeforeDrawing()
