@@ -3,6 +3,7 @@
 #include "imageeditor/core/CoreServices.h"
 #include "imageeditor/core/CoreTypes.h"
 #include "imageeditor/core/DrawObject.h"
+#include "platform/imaging/BitmapRegion.h"
 #include "platform/imaging/BitmapTransforms.h"
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Numbers.h"
@@ -315,6 +316,8 @@ void RestoreUndoRecord(const TUndoRec &Rec, TConnectorObject &Context)
     TBitmapObject *Layer = BitmapLayerAt(Context, FindLayerByID(Context.Layers, Rec.LayerID));
     if (!Layer)
         return;
+    // The layer's pixels are replaced, as if freed: a region set on them ends here.
+    LFreeBitmapRgn(Layer->LeadBitmap);
     if (CopyPixelsInto(Layer->LeadBitmap, *Rec.Bitmap) != LSuccess)
         return;
     TurnTopDown(Layer->LeadBitmap);

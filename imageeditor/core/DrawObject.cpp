@@ -2,6 +2,7 @@
 
 #include "imageeditor/core/CoreFunctions.h"
 #include "imageeditor/core/CoreParallel.h"
+#include "platform/imaging/BitmapRegion.h"
 #include "platform/imaging/BitmapTransforms.h"
 #include "platform/rt/Numbers.h"
 
@@ -55,7 +56,14 @@ TBitmapObject::TBitmapObject()
     LInitBitmap(LeadBitmap, 0, 0, 0);
 }
 
-TBitmapObject::~TBitmapObject() = default;
+// The region registry keys on the bitmap object and its buffer, both of which the next layer
+// may get again; a layer that goes with its region attached must take the region along.
+TBitmapObject::~TBitmapObject()
+{
+    LFreeBitmapRgn(LeadBitmap);
+    if (TransformedBitmap)
+        LFreeBitmapRgn(*TransformedBitmap);
+}
 
 void TBitmapObject::AdoptConnectorBitmap(TConnectorObject &Context)
 {
@@ -90,6 +98,7 @@ void TBitmapObject::ApplyTransform()
         CancelTransform();
         return;
     }
+    LFreeBitmapRgn(LeadBitmap);
     LFreeBitmap(LeadBitmap);
     LBitmap &Copy = *TransformedBitmap;
     QRect B;

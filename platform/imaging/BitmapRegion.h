@@ -4,8 +4,12 @@
 // every pixel outside the region afterwards, so no filter needs to know about regions.
 //
 // Regions are in the bitmap's own pixel coordinates and are always clipped to its bounds. The
-// attachment is keyed by the bitmap's pixel buffer: it ends with LFreeBitmapRgn, and it no
-// longer applies once the bitmap gets another buffer (freed, reallocated, resized) or size.
+// attachment is kept beside the bitmap, keyed by the bitmap object and its pixel buffer: it ends
+// with LFreeBitmapRgn, and it no longer applies once the bitmap gets another buffer or size.
+// Freed pixel blocks are handed out again (large ones deliberately), so a bitmap that is freed
+// or destroyed with its region attached could pass that region on to the next bitmap built in
+// the same place with the same block: whoever frees, replaces or destroys a bitmap that may
+// carry a region calls LFreeBitmapRgn first (the editor's layers do so in their destructor).
 #include "platform/gdi/Region.h"
 #include "platform/imaging/LBitmap.h"
 

@@ -1,6 +1,8 @@
 // Regions attached to bitmaps, the status callback, loading pictures and pasting.
 #include "imageeditor/core/CoreFunctions.h"
+#include "imageeditor/core/ActionObject.h"
 #include "imageeditor/core/CoreServices.h"
+#include "imageeditor/core/DrawObject.h"
 #include "platform/gdi/MetafileRecorder.h"
 #include "platform/imaging/BitmapRegion.h"
 #include "platform/imaging/StatusCallback.h"
@@ -10,6 +12,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QImage>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -186,4 +189,46 @@ TEST(Pictures, MetafileIsPlayedOntoTheTransparentFillAndPaintedPixelsBecomeOpaqu
     ASSERT_GE(B.Height, 9);
     EXPECT_EQ(At(B, 3, 3), 0xFFFF0000u);
     EXPECT_EQ(At(B, 12, 7), clEmpty32);
+}
+
+// Regions are attached by bitmap object and pixel buffer. Large pixel blocks are handed out
+// again as they are freed, so a layer that went away with its region still attached must not
+// leave that region to the next layer built in its place.
+TEST(BitmapRegion, ALayerFreedWithItsRegionLeavesNoneToItsSuccessor)
+{
+    constexpr int W = 1600, H = 1400; // large enough for the reused-block path
+    const TRegion Area = TRegion::FromRect(0, 0, 10, 10);
+    std::optional<TBitmapObject> Slot;
+    Slot.emplace();
+    ASSERT_TRUE(CreateBitmap32(Slot->LeadBitmap, W, H, clEmpty32));
+    ASSERT_EQ(LSetBitmapRgnHandle(Slot->LeadBitmap, &Area, LRgnSet), LSuccess);
+    Slot.reset();
+
+    Slot.emplace();
+    ASSERT_TRUE(CreateBitmap32(Slot->LeadBitmap, W, H, clEmpty32));
+    EXPECT_FALSE(LBitmapHasRgn(Slot->LeadBitmap));
+}
+
+TEST(BitmapRegion, RestoringAnUndoRecordEndsTheLayersRegion)
+{
+    TTempFolder Temp;
+    CoreGlobals().TempFolder = Temp.Path();
+    TLayerList Layers;
+    auto Layer = std::make_unique<TBitmapObject>();
+    ASSERT_TRUE(CreateBitmap32(Layer->LeadBitmap, 8, 8, 0xFF000000u));
+    Layer->Rect = QRect(0, 0, 8, 8);
+    TBitmapObject *Added = Layer.get();
+    Layers.push_back(std::move(Layer));
+    TConnectorObject C;
+    C.Layers = &Layers;
+    C.LayerIndex = 0;
+    C.LayerID = Added->ID;
+    TUndoRec Rec;
+    ASSERT_EQ(MakeUndoRecord(Rec, Added->Rect, &Added->LeadBitmap, Added->ID), LSuccess);
+    const TRegion Area = TRegion::FromRect(0, 0, 2, 2);
+    ASSERT_EQ(LSetBitmapRgnHandle(Added->LeadBitmap, &Area, LRgnSet), LSuccess);
+    RestoreUndoRecord(Rec, C);
+    EXPECT_FALSE(LBitmapHasRgn(Added->LeadBitmap));
+    FreeUndoRecord(Rec);
+    CoreGlobals().Reset();
 }
