@@ -27,6 +27,10 @@ QString MakerWebSite() { return QStringLiteral("https://www.zelvarine.example/te
 
 QString ReadHomeSite(const QString &key, const QString &def)
 {
+    // Without the interface folder (a failed start) there is no settings file to read; a
+    // bare "inet.ini" would name one in whatever folder the program was started from.
+    if (TessaroGlobals().Param.InterfaceFolder.isEmpty())
+        return def;
     const TIniFile ini(InetIniPath());
     return ini.ReadString(QStringLiteral("HOMESITES"), key, def);
 }

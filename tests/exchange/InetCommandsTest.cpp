@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 namespace {
 
 class InetLinks : public ::testing::Test {
@@ -75,6 +77,20 @@ TEST_F(InetLinks, SiteCommandsFallBackOnTheMakersSite)
     InetOpenSiteFaq();
     EXPECT_EQ(Opened, (QStringList{MakerWebSite(), QStringLiteral("https://root.example/"),
                                    QStringLiteral("https://down.example/"), MakerWebSite()}));
+}
+
+TEST_F(InetLinks, NoInterfaceFolderMeansNoSettingsFile)
+{
+    // After a failed folder setup the interface folder is unknown: an inet.ini in whatever
+    // folder the program was started from is not the program's and is never read.
+    WriteInet("[HOMESITES]\nplay.url=https://stray.example/\nroot=https://stray.example/\n");
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(FDir.Path()));
+    TessaroGlobals().Param.InterfaceFolder.clear();
+    InetOpenSiteLink(QStringLiteral("play.url"));
+    InetOpenHomeSite();
+    QDir::setCurrent(previous);
+    EXPECT_EQ(Opened, QStringList{MakerWebSite()});
 }
 
 TEST_F(InetLinks, ExchangeWindowsDoNothingYet)
