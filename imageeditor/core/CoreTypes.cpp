@@ -1,7 +1,7 @@
 #include "imageeditor/core/CoreTypes.h"
 
-#include "imageeditor/core/CoreParallel.h"
 #include "platform/imaging/Blend32.h"
+#include "platform/imaging/ParallelRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,8 +106,8 @@ void BlendRows(const TPixelView32 &Dst, const TPixelView32 &Src, const QRect &C,
     // Column tables are non-decreasing; one that spans exactly Width columns is 1:1, and the
     // source row can then be read straight.
     const bool OneToOne = Cols.back() - Cols.front() == Width - 1;
-    ParallelForRows(C.top(), C.bottom(), qint64(Width) * C.height(), [&](int First, int Last) {
-        for (int Y = First; Y <= Last; ++Y) {
+    LParallelRows(C.height(), size_t(Width) * size_t(C.height()) * sizeof(TColor32), [&](int First, int End) {
+        for (int Y = C.top() + First; Y < C.top() + End; ++Y) {
             const TColor32 *SrcRow = Src.Row(Rows[size_t(Y - C.top())]);
             TColor32 *DstRow = Dst.Row(Y) + C.left();
             if (OneToOne) {

@@ -1,9 +1,9 @@
 #include "imageeditor/core/DrawObject.h"
 
 #include "imageeditor/core/CoreFunctions.h"
-#include "imageeditor/core/CoreParallel.h"
 #include "platform/imaging/BitmapRegion.h"
 #include "platform/imaging/BitmapTransforms.h"
+#include "platform/imaging/ParallelRows.h"
 #include "platform/rt/Numbers.h"
 
 #include <QRandomGenerator>
@@ -208,8 +208,8 @@ void TBackGround::PaintTo(TBitmap32 &Target, const QRect &R0)
     }
     if (R.isEmpty())
         return;
-    ParallelForRows(R.top(), R.bottom(), qint64(R.width()) * R.height(), [&](int First, int Last) {
-        for (int Y = First; Y <= Last; ++Y) {
+    LParallelRows(R.height(), size_t(R.width()) * size_t(R.height()) * sizeof(TColor32), [&](int First, int End) {
+        for (int Y = R.top() + First; Y < R.top() + End; ++Y) {
             TColor32 *Line = Target.ScanLine(Y);
             const int RowBit = Y & 16;
             for (int X = R.left(); X <= R.right(); ++X)
