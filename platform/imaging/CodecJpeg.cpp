@@ -38,7 +38,9 @@ void InstallErrors(TJpegError &error)
 
 } // namespace
 
-int DecodeJpeg(const uchar *data, size_t size, LBitmap &bitmap)
+// The row buffer lives in the caller's frame: after libjpeg's long jump the decoding frame's
+// locals can no longer be trusted.
+static int DecodeJpegInto(const uchar *data, size_t size, LBitmap &bitmap, std::vector<uchar> &cmykRow)
 {
     jpeg_decompress_struct info;
     TJpegError error;
@@ -72,7 +74,7 @@ int DecodeJpeg(const uchar *data, size_t size, LBitmap &bitmap)
         return LErrorNoMemory;
     }
     jpeg_start_decompress(&info);
-    std::vector<uchar> cmykRow(cmyk ? size_t(info.output_width) * 4 : 0);
+    cmykRow.resize(cmyk ? size_t(info.output_width) * 4 : 0);
     while (info.output_scanline < info.output_height) {
         const int y = int(info.output_scanline);
         if (cmyk) {
@@ -101,6 +103,12 @@ int DecodeJpeg(const uchar *data, size_t size, LBitmap &bitmap)
         return LErrorDamaged;
     }
     return LSuccess;
+}
+
+int DecodeJpeg(const uchar *data, size_t size, LBitmap &bitmap)
+{
+    std::vector<uchar> cmykRow;
+    return DecodeJpegInto(data, size, bitmap, cmykRow);
 }
 
 int EncodeJpeg(const LBitmap &bitmap, int libjpegQuality, QByteArray &out)

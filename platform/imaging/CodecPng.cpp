@@ -33,7 +33,17 @@ void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 } // namespace
 
-int DecodePng(const uchar *data, size_t size, LBitmap &bitmap)
+namespace {
+
+// Everything with heap memory lives in the caller's frame: after libpng's long jump the
+// decoding frame's locals can no longer be trusted.
+struct TPngWork {
+    std::vector<png_bytep> Rows;
+    std::vector<uchar> Packed;
+    QList<QRgb> Palette;
+};
+
+int DecodePngInto(const uchar *data, size_t size, LBitmap &bitmap, TPngWork &work)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, IgnoreWarning);
     if (!png)
@@ -45,8 +55,9 @@ int DecodePng(const uchar *data, size_t size, LBitmap &bitmap)
     }
     TPngSource source{data, size, 0};
     LBitmap *target = &bitmap;
-    std::vector<png_bytep> rows;
-    std::vector<uchar> packed;
+    std::vector<png_bytep> &rows = work.Rows;
+    std::vector<uchar> &packed = work.Packed;
+    QList<QRgb> &palette = work.Palette;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         LFreeBitmap(*target);
@@ -66,7 +77,6 @@ int DecodePng(const uchar *data, size_t size, LBitmap &bitmap)
     const bool trns = png_get_valid(png, info, PNG_INFO_tRNS);
     int bits = 24;
     bool twoBit = false;
-    QList<QRgb> palette;
     if (depth == 16)
         png_set_scale_16(png);
     if (type == PNG_COLOR_TYPE_PALETTE && !trns) {
@@ -129,6 +139,14 @@ int DecodePng(const uchar *data, size_t size, LBitmap &bitmap)
         }
     }
     return LSuccess;
+}
+
+} // namespace
+
+int DecodePng(const uchar *data, size_t size, LBitmap &bitmap)
+{
+    TPngWork work;
+    return DecodePngInto(data, size, bitmap, work);
 }
 
 namespace {

@@ -49,9 +49,9 @@ int DecodeTga(const uchar *data, size_t size, LBitmap &bitmap)
     in.Skip(size_t(idLength));
     QList<QRgb> palette;
     if (mapType == 1) {
-        const int entryBytes = (mapBits + 7) / 8;
-        if (entryBytes < 2 || entryBytes > 4)
+        if (mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32)
             return LErrorDamaged;
+        const int entryBytes = (mapBits + 7) / 8;
         const uchar *map = in.Take(size_t(mapLength) * size_t(entryBytes));
         if (!map)
             return LErrorDamaged;
