@@ -2,6 +2,7 @@
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/DibCodec.h"
 #include "platform/gdi/Metafile.h"
+#include "platform/rt/TextCodec.h"
 
 #include <cmath>
 
@@ -700,9 +701,15 @@ bool TEmfPlayback::PlayText(const TEmfRecord &r)
     if (n > 65536 || !r.Fits(offString, qint64(n) * (wide ? 2 : 1)))
         return false;
     QString text;
-    text.reserve(int(n));
-    for (std::uint32_t i = 0; i < n; ++i)
-        text.append(wide ? QChar(r.U16(offString + 2 * i)) : QChar(std::uint8_t(r.Bytes()[offString + i])));
+    if (wide) {
+        text.reserve(int(n));
+        for (std::uint32_t i = 0; i < n; ++i)
+            text.append(QChar(r.U16(offString + 2 * i)));
+    } else {
+        // 8-bit text is in the code page of the font's character set (Cyrillic or Western here).
+        const QByteArray bytes = r.Slice(offString, n);
+        text = FDc->Font().CharSet == 204 ? DecodeCp1251(bytes) : QString::fromLatin1(bytes);
+    }
     QVector<int> dx;
     const int dxStep = (options & etoPdy) ? 2 : 1;
     if (offDx != 0 && r.Fits(offDx, qint64(n) * 4 * dxStep)) {

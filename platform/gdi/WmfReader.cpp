@@ -3,6 +3,7 @@
 // units under an anisotropic map mode that maps the picture onto the 96-dpi reference device.
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/Metafile.h"
+#include "platform/rt/TextCodec.h"
 
 #include <QtEndian>
 #include <cmath>
@@ -109,6 +110,8 @@ class TWmfConverter {
 public:
     std::vector<TEmfRecord> Records;
     std::vector<bool> Slots;
+    std::vector<int> SlotCharset; // the character set of a font slot, -1 for other objects
+    int Charset = 0;              // of the selected font
     std::uint32_t MaxHandle = 1;
     QString Error;
 
@@ -133,6 +136,9 @@ public:
             Slots.push_back(false);
         }
         Slots[i] = true;
+        if (SlotCharset.size() < Slots.size())
+            SlotCharset.resize(Slots.size(), -1);
+        SlotCharset[i] = -1;
         MaxHandle = std::max<std::uint32_t>(MaxHandle, std::uint32_t(i) + 2);
         return std::uint32_t(i) + 1;
     }
@@ -159,8 +165,11 @@ public:
         else
             out.I32(0).I32(0).I32(-1).I32(-1);
         out.U32(offDx);
-        for (const char c : text)
-            out.U16(std::uint8_t(c));
+        // 8-bit text is in the code page of the font's character set; Cyrillic is the one the
+        // program's own pictures use.
+        const QString decoded = Charset == 204 ? DecodeCp1251(text) : QString::fromLatin1(text);
+        for (const QChar ch : decoded)
+            out.U16(ch.unicode());
         if (n % 2)
             out.U16(0);
         for (int w : dx)
@@ -366,6 +375,7 @@ bool TWmfConverter::Convert(const TWmfRecord &r, std::uint16_t function)
         for (int i = 0; i < 32; ++i)
             out.U16(i < face.size() && i < 31 ? std::uint8_t(face[i]) : 0);
         Emit(emrExtCreateFontIndirectW, out);
+        SlotCharset[h - 1] = r.Slice(13, 1).isEmpty() ? 0 : std::uint8_t(r.Slice(13, 1)[0]);
         return true;
     }
     case 0x00F7:   // CREATEPALETTE
@@ -382,6 +392,8 @@ bool TWmfConverter::Convert(const TWmfRecord &r, std::uint16_t function)
         const std::uint16_t slot = r.U16(0);
         if (slot >= Slots.size() || !Slots[slot])
             return false;
+        if (SlotCharset[slot] >= 0)
+            Charset = SlotCharset[slot];
         Emit(emrSelectObject, {std::int32_t(slot + 1)});
         return true;
     }

@@ -312,3 +312,49 @@ TEST(Metafile, EmptyDestinationDrawsNothing)
     }
     EXPECT_EQ(img, before);
 }
+
+TEST(Metafile, EightBitTextFollowsTheFontCharacterSet)
+{
+    // A plain WMF: a Cyrillic font, its selection and a TEXTOUT of two cp1251 bytes.
+    auto w16 = [](QByteArray &b, int v) {
+        b.append(char(v & 0xFF));
+        b.append(char((v >> 8) & 0xFF));
+    };
+    auto record = [&](QByteArray &b, int function, const QByteArray &params) {
+        const int words = 3 + int(params.size()) / 2;
+        w16(b, words & 0xFFFF);
+        w16(b, words >> 16);
+        w16(b, function);
+        b += params;
+    };
+    QByteArray wmf;
+    for (int v : {1, 9, 0x300, 0, 0, 1, 0, 0, 0})
+        w16(wmf, v);
+    QByteArray font;
+    for (int v : {-20, 0, 0, 0, 400})
+        w16(font, v);
+    font += QByteArray("\0\0\0\xCC\0\0\0\0", 8); // charset 204
+    font += QByteArray("Arial\0", 6);
+    record(wmf, 0x02FB, font);
+    QByteArray select;
+    w16(select, 0);
+    record(wmf, 0x012D, select);
+    QByteArray text;
+    w16(text, 2);
+    text += QByteArray("\xCF\xF0", 2);
+    w16(text, 10); // y
+    w16(text, 5);  // x
+    record(wmf, 0x0521, text);
+    record(wmf, 0, {});
+    TEnhMetafile m;
+    QString error;
+    ASSERT_TRUE(m.LoadFromBytes(wmf, &error)) << error.toStdString();
+    QString drawn;
+    m.Enumerate(nullptr, QRect(), [&](TEmfPlayback &, const TEmfRecord &r) {
+        if (r.Type() == emrExtTextOutW)
+            for (std::uint32_t i = 0; i < r.U32(44); ++i)
+                drawn.append(QChar(r.U16(r.U32(48) + 2 * i)));
+        return true;
+    });
+    EXPECT_EQ(drawn, QString::fromUtf8("\xD0\x9F\xD1\x80")); // "Пр"
+}
