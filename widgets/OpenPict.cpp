@@ -153,7 +153,7 @@ QStringList MatchingFilesIn(const QString &Folder, const QStringList &Masks)
 {
     QStringList Files;
     const QDir Dir(Folder);
-    for (const QString &Name : Dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted)) {
+    for (const QString &Name : Dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase)) {
         if (Name.startsWith(u'.'))
             continue;
         if (std::any_of(Masks.begin(), Masks.end(), [&](const QString &M) { return MatchesMask(Name, M); }))

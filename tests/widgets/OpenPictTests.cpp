@@ -78,9 +78,14 @@ TEST(OpenPictDialog, PreviewOfTheHighlightedFile)
     Dialog.SelectionChanged(Temp.File("notes.txt"));
     EXPECT_EQ(Dialog.PictureLabelText(), " (5x6)");
 
-    QStringList Files = MatchingFilesIn(Temp.Path(), {"*.PNG"});
-    Files.sort();
-    EXPECT_EQ(Files, QStringList({Temp.File("broken.png"), Temp.File("red.png")}));
+    // Listed by name without regard to case, as the original's file system enumerated them,
+    // whatever order this file system keeps.
+    Temp.Write("Apple.PNG", "x");
+    Temp.Write("zebra.png", "x");
+    Temp.Write("Mango.png", "x");
+    EXPECT_EQ(MatchingFilesIn(Temp.Path(), {"*.PNG"}),
+              QStringList({Temp.File("Apple.PNG"), Temp.File("broken.png"), Temp.File("Mango.png"),
+                           Temp.File("red.png"), Temp.File("zebra.png")}));
 }
 
 TEST(OpenPictDialog, ChooserReturnsTheChosenFile)
