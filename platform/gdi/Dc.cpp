@@ -169,10 +169,12 @@ TMapMode TDc::SetMapMode(TMapMode mode)
 
 void TDc::SetupMapModeExtents()
 {
-    const int dx = FLogPixelsX, dy = FLogPixelsY;
+    // Extents in tenths, so that reference devices of fractional resolution keep their scale.
+    const double dx = FState.MetricDpiX > 0 ? FState.MetricDpiX : FLogPixelsX;
+    const double dy = FState.MetricDpiY > 0 ? FState.MetricDpiY : FLogPixelsY;
     auto metric = [&](int perInch) {
-        FState.WindowExt = QSize(perInch, perInch);
-        FState.ViewportExt = QSize(dx, -dy);
+        FState.WindowExt = QSize(perInch * 10, perInch * 10);
+        FState.ViewportExt = QSize(int(std::lround(dx * 10)), -int(std::lround(dy * 10)));
     };
     switch (FState.MapMode) {
     case mmText:
@@ -282,6 +284,14 @@ QPoint TDc::DPtoLP(const QPoint &p) const
     const QTransform inv = LogicalToDevice().inverted(&invertible);
     const QPointF q = inv.map(QPointF(p));
     return QPoint(RoundCoord(q.x()), RoundCoord(q.y()));
+}
+
+void TDc::SetMetricResolution(double dpiX, double dpiY)
+{
+    if (!(dpiX >= 0 && dpiX < 1e6 && dpiY >= 0 && dpiY < 1e6))
+        return;
+    FState.MetricDpiX = dpiX;
+    FState.MetricDpiY = dpiY;
 }
 
 void TDc::SetBaseTransform(const QTransform &transform)

@@ -177,6 +177,9 @@ public:
     QPoint DPtoLP(const QPoint &p) const;
     // A transform applied after all others; the metafile player maps a picture with it.
     void SetBaseTransform(const QTransform &transform);
+    // The device resolution the metric map modes assume (0: the device's own); a picture being
+    // played measures in its reference device's pixels.
+    void SetMetricResolution(double dpiX, double dpiY);
     QTransform BaseTransform() const { return FState.Base; }
 
     // Clipping. Regions are in device pixels; rectangles in logical units.
@@ -308,6 +311,7 @@ private:
         QPoint ViewportOrg;
         QSize ViewportExt{1, 1};
         QTransform Base;
+        double MetricDpiX = 0, MetricDpiY = 0;
         std::optional<TRegion> Clip;
         std::optional<TRegion> MetaClip;
         QPoint Position;

@@ -131,6 +131,9 @@ void TEmfPlayback::Begin(const QRect &dest)
     FSavedDepth = FDc->SaveDC();
     FDc->ResetToDefaults();
     FDc->SetBaseTransform(FPictureTransform);
+    const TEmfHeader &h = FMetafile.Header();
+    FDc->SetMetricResolution(h.DevicePixels.width() * 25.4 / h.DeviceMillimeters.width(),
+                             h.DevicePixels.height() * 25.4 / h.DeviceMillimeters.height());
     FDc->SetMetaRegion(visible);
     FDc->SetGraphicsMode(gmAdvanced);
     FOuterClip = visible;

@@ -358,3 +358,33 @@ TEST(Metafile, EightBitTextFollowsTheFontCharacterSet)
     });
     EXPECT_EQ(drawn, QString::fromUtf8("\xD0\x9F\xD1\x80")); // "Пр"
 }
+
+TEST(Metafile, MetricMapModesMeasureOnTheReferenceDevice)
+{
+    // 1 inch = 2540 HIMETRIC units is 96 pixels of the recording's reference device, whatever
+    // the resolution of the context it is played on.
+    TEmfHeader header;
+    header.Frame = QRect(QPoint(0, 0), QPoint(5080, 5080)); // 2 x 2 inches
+    QByteArray mode(4, '\0');
+    Put32(mode, 0, mmHiMetric);
+    QByteArray box(16, '\0');
+    Put32(box, 0, 0);
+    Put32(box, 4, std::uint32_t(-2540));
+    Put32(box, 8, 2540);
+    Put32(box, 12, 0);
+    const TEnhMetafile m = TEnhMetafile::FromRecords(
+        header, {TEmfRecord::Make(emrSetMapMode, mode), TEmfRecord::Make(emrSelectObject, QByteArray("\x04\0\0\x80", 4)),
+                 TEmfRecord::Make(emrRectangle, box)});
+    QImage img(192, 192, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    img.setDotsPerMeterX(23622); // a 600-dpi paint device: must not change the picture's scale
+    img.setDotsPerMeterY(23622);
+    {
+        TDc dc(static_cast<QPaintDevice *>(&img));
+        ASSERT_EQ(dc.LogPixelsX(), 600);
+        m.Play(dc, QRect(0, 0, 192, 192));
+    }
+    EXPECT_EQ(At(img, 90, 90), 0u);
+    EXPECT_EQ(At(img, 100, 90), 0xFFFFFFu);
+    EXPECT_EQ(At(img, 90, 100), 0xFFFFFFu);
+}
