@@ -5,6 +5,7 @@
 #include "foundation/IniApp.h"
 #include "foundation/TessaroGlobal.h"
 #include "foundation/TextLists.h"
+#include "platform/gdi/GdiObjects.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Numbers.h"
@@ -197,7 +198,7 @@ QColor ColorFromSkin(const QString &value, bool &ok)
     // Colours are stored as the platform wrote them: red in the low byte.
     const int v = StrToIntDef(value.trimmed(), -1);
     ok = v >= 0 && v <= 0xFFFFFF;
-    return ok ? QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF) : QColor();
+    return ok ? ColorRefToQColor(TColorRef(v)) : QColor();
 }
 
 QString CssColor(const QColor &c) { return c.name(QColor::HexRgb); }
