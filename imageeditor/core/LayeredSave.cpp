@@ -122,6 +122,13 @@ void WriteLayerChannels(TPsdStream &S, const TPsdLayer &L)
     }
 }
 
+// The format (version 1) holds at most 30000 pixels in either direction; readers refuse more.
+constexpr int MaxPsdDimension = 30000;
+bool FitsPsd(const LBitmap &Bitmap)
+{
+    return Bitmap.Width <= MaxPsdDimension && Bitmap.Height <= MaxPsdDimension;
+}
+
 // A layer ready to be written: a bitmap layer's own pixels, or a text layer's rendering.
 struct TPreparedLayer {
     std::unique_ptr<LBitmap> Rendering;
@@ -210,8 +217,19 @@ int SaveLayeredPsd(const QString &FileName, TConnectorObject &Context)
     Layers.reserve(Prepared.size());
     for (const TPreparedLayer &P : Prepared)
         Layers.push_back(P.Layer);
-    if (Layers.size() > 0x7FFF)
+    if (Layers.size() > 0x7FFF || !FitsPsd(*Context.StrokeBuffer))
         return LErrorUnsupported;
+    // The layer section's length is a 32-bit field: pixel data beyond it cannot be written.
+    quint64 LayerBytes = 0;
+    for (const TPsdLayer &L : Layers) {
+        if (L.Bitmap && !FitsPsd(*L.Bitmap))
+            return LErrorUnsupported;
+        if (L.Bitmap && L.Bitmap->IsAllocated())
+            LayerBytes += quint64(L.Bitmap->Width) * quint64(L.Bitmap->Height) * 4;
+        LayerBytes += 1024; // records, names and channel headers, generously
+    }
+    if (LayerBytes > 0xFFFFFFFFull)
+        return LErrorTooLarge;
     const QByteArray Bytes = BuildLayeredPsd(*Context.StrokeBuffer, Layers);
     return TSafeFileWriter::WriteWhole(FileName, Bytes) ? LSuccess : LErrorFileWrite;
 }

@@ -207,3 +207,27 @@ TEST(SaveComposite, FailedSavesKeepTheOldFileAndReportWhy)
     EXPECT_EQ(L.Doc.C.Status, scWriteFileError);
     EXPECT_FALSE(QFile::exists(L.Doc.Temp.File("nobuffer.png")));
 }
+
+// The Photoshop format (version 1) holds at most 30000 pixels in either direction; a larger
+// picture or layer would give a file that no reader opens, so the save fails like any other.
+TEST(SaveLayered, PicturesBeyondThePsdSizeLimitAreRefused)
+{
+    const QByteArray Good("the good old file");
+    {
+        TTestDocument Doc{30001, 2};
+        Doc.AddLayer(clWhite32, 0, 0, 4, 2);
+        ASSERT_TRUE(Doc.Temp.Write("wide.psd", Good));
+        EXPECT_NE(SaveComposite(Doc.Temp.File("wide.psd"), Doc.C), LSuccess);
+        EXPECT_EQ(Doc.C.Status, scWriteFileError);
+        EXPECT_EQ(ReadFile(Doc.Temp.File("wide.psd")), Good);
+    }
+    {
+        TTestDocument Doc{8, 8};
+        Doc.AddLayer(clWhite32, -10, 0, 2, 30001); // a layer may reach far beyond the document
+        ASSERT_TRUE(Doc.Temp.Write("tall.psd", Good));
+        EXPECT_NE(SaveComposite(Doc.Temp.File("tall.psd"), Doc.C), LSuccess);
+        EXPECT_EQ(ReadFile(Doc.Temp.File("tall.psd")), Good);
+        Doc.C.Status = scOk;
+        EXPECT_EQ(SaveComposite(Doc.Temp.File("tall.png"), Doc.C), LSuccess); // flat formats are not bound
+    }
+}
