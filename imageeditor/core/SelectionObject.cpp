@@ -437,8 +437,8 @@ bool TSelectionObject::LoadRegionFile(const QString &FileName)
     }
     std::optional<TRegion> Read;
     if (ReadSelectionFile(FileName, Read) != rfOk) {
+        // The context's FileName stays the document's: it is what the save commands propose.
         Connector->Status = scUndoFileFailed;
-        Connector->FileName = FileName;
         return false;
     }
     Target.SetRegion(Read);

@@ -229,11 +229,13 @@ TEST(Selection, MissingOrDamagedRegionFilesLeaveTheSelectionAlone)
     Doc.Temp.Write("noise.bmp", QByteArray("\x20\x00\x00\x00\x01\x00\x00\x00garbage", 15));
     Doc.Temp.Write("cut.bmp", QByteArray("TSELMSK\x01" "BM\x10", 11));
     Doc.Temp.Write("cut2.bmp", QByteArray("TSELRGN\x01\x20\x00", 10));
+    Doc.C.FileName = "/pictures/card.png";
     for (const char *Name : {"picture.bmp", "noise.bmp", "cut.bmp", "cut2.bmp", "absent.bmp"}) {
         Doc.C.Status = scOk;
         EXPECT_FALSE(Doc.Selection->LoadRegionFile(Doc.Temp.File(Name))) << Name;
         EXPECT_EQ(Doc.C.Status, scUndoFileFailed) << Name;
         EXPECT_EQ(Doc.SelectedCount(), 25) << Name;
+        EXPECT_EQ(Doc.C.FileName, "/pictures/card.png") << Name; // the document keeps its name
     }
     EXPECT_FALSE(StatusMessageText(scUndoFileFailed, QString()).isEmpty());
     EXPECT_EQ(Doc.Apply(), scUndoFileFailed);
