@@ -2,6 +2,7 @@
 
 #include "platform/rt/DialogService.h"
 #include "platform/rt/IniFile.h"
+#include "platform/rt/Numbers.h"
 #include "platform/rt/Paths.h"
 
 #include <QDir>
@@ -56,8 +57,8 @@ void ResetTessaroGlobals() { GlobalsHolder() = std::make_unique<TTessaroGlobals>
 
 qint32 MmToDesignPixels(double mm)
 {
-    // Halves go to the even neighbour, as the original runtime rounded.
-    return static_cast<qint32>(std::nearbyint(mm * DesignResolution / 25.4));
+    // Halves go to the even neighbour; values from files beyond the range saturate.
+    return RoundInt(mm * DesignResolution / 25.4);
 }
 
 double DesignPixelsToMm(double px) { return px * 25.4 / DesignResolution; }
@@ -168,8 +169,10 @@ void DeleteFolder(const QString &folder)
         // Sub-folders are not descended: they and the folder itself stay.
         if (entry.isDir() && !entry.isSymLink())
             continue;
-        QFile::setPermissions(entry.filePath(),
-                              QFile::permissions(entry.filePath()) | QFile::WriteOwner);
+        // A write-protected entry goes too. A link is removed as it is: changing the
+        // permissions would change what it points to, somewhere outside the folder.
+        if (!entry.isSymLink())
+            QFile::setPermissions(entry.filePath(), QFile::permissions(entry.filePath()) | QFile::WriteOwner);
         QFile::remove(entry.filePath());
     }
     QDir().rmdir(folder);

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -143,6 +146,16 @@ TEST(GlobalDeleteFolder, LeavesSubFoldersAndTheFolderInPlace)
     DeleteFolder(dir.File(QStringLiteral("flat/")));
     EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("flat"))));
     DeleteFolder(dir.File(QStringLiteral("missing/")));  // nothing there: nothing happens
+
+    // A link in the folder goes; what it points to keeps its content and its permissions.
+    dir.Write(QStringLiteral("outside.txt"), "keep");
+    QFile::setPermissions(dir.File(QStringLiteral("outside.txt")), QFile::ReadOwner);
+    dir.Write(QStringLiteral("linked/a.tmp"), "a");
+    ASSERT_TRUE(QFile::link(dir.File(QStringLiteral("outside.txt")), dir.File(QStringLiteral("linked/link.txt"))));
+    DeleteFolder(dir.File(QStringLiteral("linked/")));
+    EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("linked"))));
+    EXPECT_EQ(QFile::permissions(dir.File(QStringLiteral("outside.txt"))) & QFile::WriteOwner, 0);
+    EXPECT_EQ(dir.Read(QStringLiteral("outside.txt")), "keep");
 }
 
 TEST(GlobalDeleteDesignFiles, TakesTheDesignNameLiterally)
@@ -266,6 +279,9 @@ TEST(GlobalUnits, MillimetresToDesignPixelsRoundHalfToEven)
     EXPECT_EQ(MmToDesignPixels(25.4), 150);
     EXPECT_EQ(MmToDesignPixels(20), 118);
     EXPECT_EQ(MmToDesignPixels(0), 0);
+    // Option values from files can be anything: out of range saturates.
+    EXPECT_EQ(MmToDesignPixels(2000000000.0), std::numeric_limits<qint32>::max());
+    EXPECT_EQ(MmToDesignPixels(-2000000000.0), std::numeric_limits<qint32>::min());
     EXPECT_NEAR(DesignPixelsToMm(150), 25.4, 1e-9);
 }
 
