@@ -8,8 +8,10 @@
 void ParseTextListLines(const QStringList &lines, QStringList &messages, QStringList &captions)
 {
     for (QString line : lines) {
+        // An over-long line is cut short rather than dropped: dropping it would give every
+        // later message the number of the one before.
         if (line.size() > MaxTextListLine)
-            continue;
+            line.truncate(MaxTextListLine);
         TrimLeadingSeparators(line);
         if (line.isEmpty() || line[0] == u';')
             continue;

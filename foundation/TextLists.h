@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-// Longest line the reader takes; longer lines are skipped whole.
+// Longest line the reader takes; longer lines are cut to this length and keep their number.
 constexpr qsizetype MaxTextListLine = 64 * 1024;
 // Largest language file the reader takes; what lies beyond is not read.
 constexpr qint64 MaxTextListFile = 16 * 1024 * 1024;

@@ -48,7 +48,8 @@ TEST(LangTextLists, DamagedFileGivesWhatCouldBeRead)
 {
     TTempFolder dir;
     QByteArray bytes = "mess1: one;\n";
-    bytes += "mess2: " + QByteArray(MaxTextListLine + 10, 'x') + ";\n";  // over-long: skipped whole
+    // Over-long: cut short, but it keeps its number, so every later message keeps its own.
+    bytes += "mess2: " + QByteArray(MaxTextListLine + 10, 'x') + ";\n";
     bytes += QByteArray("\x00\xff\xfe garbage\r\n", 13);
     bytes += "mess3: \xcf\xf0\xe8\xe2\xe5\xf2;\r\n";  // Windows-1251 text
     bytes += "caption0: end";                       // no line break at the end
@@ -56,7 +57,10 @@ TEST(LangTextLists, DamagedFileGivesWhatCouldBeRead)
 
     QStringList messages, captions;
     EXPECT_TRUE(ReadTextLists(dir.File(QStringLiteral("lang.int")), messages, captions));
-    EXPECT_EQ(messages, (QStringList{QString(), QStringLiteral("one"), QString::fromUtf8("Привет")}));
+    ASSERT_EQ(messages.size(), 4);
+    EXPECT_EQ(messages[1], QStringLiteral("one"));
+    EXPECT_EQ(messages[2], QString(MaxTextListLine - 7, u'x'));
+    EXPECT_EQ(messages[3], QString::fromUtf8("Привет"));
     EXPECT_EQ(captions, QStringList{QStringLiteral("end")});
 
     EXPECT_FALSE(ReadTextLists(dir.File(QStringLiteral("missing.int")), messages, captions));
