@@ -1,5 +1,6 @@
 #include "imageeditor/core/CoreFunctions.h"
 
+#include "imageeditor/core/ActionObject.h"
 #include "imageeditor/core/CoreTexts.h"
 #include "imageeditor/core/DrawObject.h"
 #include "platform/imaging/BitmapTransforms.h"
@@ -397,7 +398,7 @@ void DeleteCreatedLayer(TConnectorObject &Context, int LayerID)
     if (It == Layers.end())
         return;
     const int Index = int(It - Layers.begin());
-    Layers.erase(It);
+    DeleteLayerAt(Context, Index); // also lets go of the context's pointer to its pixels
     Context.LayerIndex = Index - 1;
     Context.Changes = chRepaint;
 }

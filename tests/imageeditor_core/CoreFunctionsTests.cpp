@@ -257,4 +257,11 @@ TEST(Layers, DeleteCreatedLayer)
     EXPECT_EQ(Layers[1]->Name, "Layer 2");
     EXPECT_EQ(Context.LayerIndex, 0);
     EXPECT_EQ(Context.Changes, quint64(chRepaint));
+
+    // The context must not keep pointing at the pixels of the layer that went.
+    Context.LayerIndex = 1;
+    Context.LayerBitmap = &dynamic_cast<TBitmapObject &>(*Layers[1]).LeadBitmap;
+    DeleteCreatedLayer(Context, Layers[1]->ID);
+    EXPECT_EQ(Layers.size(), 1u);
+    EXPECT_EQ(Context.LayerBitmap, nullptr);
 }
