@@ -322,7 +322,8 @@ void RotateRecord(TEmfPlayback &playback, const TEmfRecord &r, const TRecordRota
         font.PitchAndFamily = std::uint8_t(style[7]);
         QString face;
         for (int i = 0; i < 32; ++i) {
-            const int ch = r.U16(40 + 2 * i) & 0xFF; // the low byte of each character
+            // The whole character: taking only its low byte would garble non-Latin face names.
+            const int ch = r.U16(40 + 2 * i);
             if (ch == 0)
                 break;
             face.append(QChar(ch));

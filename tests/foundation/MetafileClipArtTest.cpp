@@ -81,7 +81,7 @@ TEST(MetafileRotation, TurnedTextKeepsItsCharactersAndTurnsItsFont)
 {
     TEmfWriter writer(200, 100);
     TFont font;
-    font.FaceName = QStringLiteral("Arial");
+    font.FaceName = QString::fromUtf8("\xD0\xA8\xD1\x80\xD0\xB8\xD1\x84\xD1\x82"); // a Cyrillic face name
     font.Height = -20;
     font.Escapement = 100;
     writer.Dc().SelectFont(font);
@@ -92,8 +92,13 @@ TEST(MetafileRotation, TurnedTextKeepsItsCharactersAndTurnsItsFont)
         QString text;
         QVector<int> escapements;
         turned->Enumerate(nullptr, QRect(), [&](TEmfPlayback &, const TEmfRecord &r) {
-            if (r.Type() == emrExtCreateFontIndirectW)
+            if (r.Type() == emrExtCreateFontIndirectW) {
                 escapements.append(r.I32(20));
+                QString face;
+                for (int i = 0; i < 32 && r.U16(40 + 2 * i); ++i)
+                    face.append(QChar(r.U16(40 + 2 * i)));
+                EXPECT_EQ(face, font.FaceName);
+            }
             if (r.Type() == emrExtTextOutW)
                 for (std::uint32_t i = 0; i < r.U32(44); ++i)
                     text.append(QChar(r.U16(r.U32(48) + 2 * i)));
