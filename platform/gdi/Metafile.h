@@ -261,6 +261,6 @@ private:
 
 // Limits that keep hostile files bounded.
 constexpr qint64 kMaxMetafileBytes = 256LL * 1024 * 1024;
-constexpr qint64 kMaxMetafileRecords = 20'000'000;
+constexpr qint64 kMaxMetafileRecords = 4'000'000;
 constexpr std::uint32_t kMaxMetafileHandles = 65535;
 constexpr qint64 kMaxMetafileBitmapPixels = 16LL * 1024 * 1024;
