@@ -76,6 +76,13 @@ struct TChunk {
     size_t Offset = 0;
 };
 
+inline bool NoCountIn8(const uchar *p)
+{
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return ((w & (w << 1)) & 0x8080808080808080ull) == 0;
+}
+
 // Scans a chunk both ways. The two readings fall into step at the first position both reach,
 // from where on they are the same, so the second reading costs only a few bytes.
 void ScanChunk(const uchar *data, TChunk &chunk, bool bothWays)
@@ -100,10 +107,17 @@ void ScanChunk(const uchar *data, TChunk &chunk, bool bothWays)
             else
                 step(i1, p1);
         }
-    // common part (or the only reading): from the meeting point to the end
+    // common part (or the only reading): from the meeting point to the end; eight literal
+    // bytes (none with both top bits set) are taken at once
     size_t i = i0, rest = 0;
-    while (i < chunk.End)
+    while (i < chunk.End) {
+        if (i + 8 <= chunk.End && NoCountIn8(data + i)) {
+            rest += 8;
+            i += 8;
+            continue;
+        }
         step(i, rest);
+    }
     const bool endsInside = i == chunk.End + 1;   // a count byte was the last byte
     chunk.Produced[0] = p0 + rest;
     chunk.EndsInsideRun[0] = endsInside;
@@ -217,6 +231,18 @@ bool DecodePlanesParallel(const uchar *data, size_t begin, size_t end, LBitmap &
                 ++i;
             }
             while (i < c.End) {
+                if (i + 8 <= c.End && writer.Visible >= 8 && writer.InPlane > 8 && writer.Left > 8 && NoCountIn8(data + i)) {
+                    const int stride = writer.Planes;
+                    uchar *t = writer.Target;
+                    for (int k = 0; k < 8; ++k)
+                        t[k * stride] = data[i + size_t(k)];
+                    writer.Target += 8 * stride;
+                    writer.Visible -= 8;
+                    writer.InPlane -= 8;
+                    writer.Left -= 8;
+                    i += 8;
+                    continue;
+                }
                 const uchar b = data[i];
                 if (b < 0xC0) {
                     // a literal: the common case, kept short
