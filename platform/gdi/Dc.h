@@ -118,7 +118,8 @@ public:
     QSize DeviceSize() const;
     int LogPixelsX() const { return FLogPixelsX; }
     int LogPixelsY() const { return FLogPixelsY; }
-    // Writes pending pixels back into a non-paintable raster image.
+    // Ends painting for now, so that the target may be read or changed directly, and writes the
+    // pixels of a non-paintable image back; the next drawing call starts painting again.
     void Flush();
 
     // Objects: each call answers the previous value.
