@@ -2,6 +2,7 @@
 
 #include "platform/imaging/Blend32.h"
 #include "platform/imaging/ParallelRows.h"
+#include "platform/rt/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,9 +41,6 @@ TBrushMap MakeBrushMap()
     BuildBrushMap(Table);
     return Table;
 }
-
-// Delphi's Round: to nearest, halves to even.
-int RoundEven(double V) { return int(std::nearbyint(V)); }
 
 inline void BlendLayerInline(TColor32 F, TColor32 &B, TColor32 M)
 {
@@ -177,7 +175,7 @@ void BuildBrushMap(TBrushMap &Table)
             const int A = int(std::trunc(Dj * double(SlopeRight) + M));
             const int B = int(std::trunc(Di * double(SlopeBelow) + M));
             const int Dg = int(std::trunc(std::sqrt(double(Di) * Di + double(Dj) * Dj) * double(SlopeDiagonal) + M));
-            Table[size_t(S)][size_t(D)] = quint8(std::min(RoundEven((A + B + Dg) / 3.0), 255));
+            Table[size_t(S)][size_t(D)] = quint8(std::min(RoundInt((A + B + Dg) / 3.0), 255));
         }
     }
 }
@@ -233,21 +231,21 @@ void StretchBlendViewRounded(const TPixelView32 &Dst, const QRect &DstRect, cons
         return;
     const double SW = SrcRect.width(), SH = SrcRect.height();
     const double DW = DstRect.width(), DH = DstRect.height();
-    const int Xs = RoundEven(SW * (C.left() - DstRect.left()) / DW);
-    const int Xe = RoundEven(SW * (C.right() - DstRect.left()) / DW);
-    const int Ys = RoundEven(SH * (C.top() - DstRect.top()) / DH);
+    const int Xs = RoundInt(SW * (C.left() - DstRect.left()) / DW);
+    const int Xe = RoundInt(SW * (C.right() - DstRect.left()) / DW);
+    const int Ys = RoundInt(SH * (C.top() - DstRect.top()) / DH);
     const float StepX = float(DW > 1 ? (SW - 1) / (DW - 1) : SW / DW);
     const float StepY = float(DH > 1 ? (SH - 1) / (DH - 1) : SH / DH);
 
     std::vector<int> Cols(size_t(C.width()));
     float Fx = float(Xs);
     for (int K = 0; K < C.width(); ++K, Fx += StepX)
-        Cols[size_t(K)] = ClampIndex(SrcRect.left() + RoundEven(std::min(double(Xe), double(Fx))), Src.Width - 1);
+        Cols[size_t(K)] = ClampIndex(SrcRect.left() + RoundInt(std::min(double(Xe), double(Fx))), Src.Width - 1);
 
     std::vector<int> Rows(size_t(C.height()));
     float Fy = float(Ys);
     for (int K = 0; K < C.height(); ++K, Fy += StepY)
-        Rows[size_t(K)] = ClampIndex(std::min(RoundEven(Fy) + SrcRect.top(), SrcRect.bottom()), Src.Height - 1);
+        Rows[size_t(K)] = ClampIndex(std::min(RoundInt(Fy) + SrcRect.top(), SrcRect.bottom()), Src.Height - 1);
 
     BlendWith(Blend, Dst, Src, C, Cols, Rows, Master);
 }
