@@ -186,6 +186,10 @@ int TessaroMain(const TScreenInfo &screen, const QString &programFolder,
 
 void RunMainWindow(TFormFormEditor &window)
 {
+    // After a failed folder setup the window would only close itself on its first show, so
+    // it is not shown at all: the user saw why, and nothing of the window appears.
+    if (TessaroGlobals().SetupFailed)
+        return;
     window.show();
     if (window.isVisible())
         QCoreApplication::exec();

@@ -41,5 +41,5 @@ void ReadMainInfoIndents(const QString &optionFile);
 // own). Always 0.
 int TessaroMain(const TScreenInfo &screen, const QString &programFolder,
                 const std::function<void(TFormFormEditor &)> &runLoop);
-// The usual loop: show the window and run until it closes.
+// The usual loop: show the window and run until it closes; after a failed setup, nothing.
 void RunMainWindow(TFormFormEditor &window);

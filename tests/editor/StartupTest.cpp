@@ -184,6 +184,32 @@ TEST_F(Startup, MissingInterfaceFileIsReportedOnceAndTheProgramEnds)
     EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("design")));
 }
 
+// Counts the show events of the object it watches.
+class TShowCounter : public QObject {
+public:
+    int Shows = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++Shows;
+        return false;
+    }
+};
+
+TEST_F(Startup, FailedSetupEndsWithoutShowingTheWindow)
+{
+    QFile::remove(Program.File(QStringLiteral("Interf/FEparam.Int")));
+    Dialogs.QueueAnswer(IDOK);
+    TShowCounter counter;
+    EXPECT_EQ(TessaroMain({1024, 768, 32}, Root(), [&](TFormFormEditor &w) {
+                  w.installEventFilter(&counter);
+                  RunMainWindow(w);
+              }),
+              0);
+    EXPECT_EQ(counter.Shows, 0);
+    EXPECT_EQ(Dialogs.Questions().size(), 1u);
+}
+
 TEST_F(Startup, ShownWindowClosesItselfAfterAFailedSetupAndOnExit)
 {
     QFile::remove(Program.File(QStringLiteral("Interf/FrameParam.ini")));
