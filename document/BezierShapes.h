@@ -73,6 +73,10 @@ public:
     static constexpr int MaxFirstPoint = 32767;
     static constexpr int MaxShapeCount = 32767;
     static constexpr int MaxPointCount = 1 << 20;
+    // A flattened outline stops growing past this many points: a path of a damaged or hostile
+    // design file, edge after edge across the whole 16-bit range, would otherwise need memory
+    // in proportion to the sum of its edge lengths.
+    static constexpr int MaxOutlinePoints = 1 << 20;
 
     TBezierShapes();
     ~TBezierShapes();

@@ -295,7 +295,7 @@ void TBezierShapes::FlattenRoundRect(int i)
 void TBezierShapes::FlattenCurve(int i)
 {
     const std::vector<TShapePoint> pts = ViewOwnPoints(i);
-    for (size_t s = 0; s + 3 < pts.size(); s += 3)
+    for (size_t s = 0; s + 3 < pts.size() && Scratch.size() < size_t(MaxOutlinePoints); s += 3)
         AppendCubicSegment(Scratch, QPointF(pts[s].x, pts[s].y), QPointF(pts[s + 1].x, pts[s + 1].y),
                            QPointF(pts[s + 2].x, pts[s + 2].y), QPointF(pts[s + 3].x, pts[s + 3].y));
 }
@@ -305,7 +305,7 @@ void TBezierShapes::FlattenPolygon(int i)
     const std::vector<TShapePoint> pts = ViewOwnPoints(i);
     if (pts.size() == 1)
         Scratch.push_back(Q(pts[0]));
-    for (size_t s = 0; s + 1 < pts.size(); ++s) {
+    for (size_t s = 0; s + 1 < pts.size() && Scratch.size() < size_t(MaxOutlinePoints); ++s) {
         std::vector<QPoint> piece;
         AppendBresenhamLine(piece, Q(pts[s]), Q(pts[s + 1]));
         AppendJoined(Scratch, piece);

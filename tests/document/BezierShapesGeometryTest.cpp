@@ -427,3 +427,30 @@ TEST_F(RegionGeometryTest, AxisParallelEllipseDrawsAsAWholeArc)
     EXPECT_TRUE(litNear(49, 20));
     EXPECT_FALSE(litNear(30, 20));
 }
+
+TEST_F(RegionGeometryTest, FlatteningAHostilePathFromAFileStaysBounded)
+{
+    // A design file can hold a polygon whose edges run corner to corner of the 16-bit range;
+    // its outline must not grow with the sum of their lengths.
+    for (const int kind : {int(skPolygon), int(skCurve)}) {
+        SCOPED_TRACE(kind);
+        TBezierShapes s;
+        s.Clear();
+        TShapeRecord r;
+        r.ShapeKind = uint8_t(kind);
+        s.Shapes.push_back(r);
+        s.Outsets.push_back(0);
+        s.Count = 1;
+        const int own = 3 * 120 + 1;
+        for (int k = 0; k < own; ++k)
+            s.AddPoint(k % 2 ? 32767 : -32768, (k / 2) % 2 ? 32767 : -32768);
+        s.AddPoint(-32768, 32767);
+        s.AddPoint(32767, -32768);
+        s.FlattenShape(0, 1.0);
+        EXPECT_LE(s.Scratch.size(), size_t(TBezierShapes::MaxOutlinePoints) + 200000);
+        EXPECT_GT(s.Scratch.size(), size_t(16300));
+        s.Scratch.clear();
+        const std::unique_ptr<TRegion> region = s.MakeRegion(nullptr, 0, false);
+        EXPECT_TRUE(region != nullptr);
+    }
+}
