@@ -54,6 +54,9 @@ void TPrintSpace::BuildLinks()
         starts[i] = s.ViewPoint(i, first);
         ends[i] = s.ViewPoint(i, s.Shapes[i].ShapeKind == skLine ? first + 3 : last - 2);
     }
+    // Links come in pairs (one entry at each of the two regions); past the limit no more are made.
+    int entries = 0;
+    auto room = [&] { return entries + 2 <= MaxLinks ? (entries += 2, true) : false; };
     for (int i = 0; i < n; ++i) {
         if (!linked[i])
             continue;
@@ -63,19 +66,19 @@ void TPrintSpace::BuildLinks()
             if (s.Shapes[j].ShapeKind == skLine && j == i)
                 continue;
             const TShapePoint si = starts[i], ei = ends[i], sj = starts[j], ej = ends[j];
-            if (si == sj && j < i) {
+            if (si == sj && j < i && room()) {
                 FStartLinks[i].push_back(int16_t(j + 1));
                 FStartLinks[j].push_back(int16_t(i + 1));
             }
-            if (si == ej) {
+            if (si == ej && room()) {
                 FStartLinks[i].push_back(int16_t(-j - 1));
                 FEndLinks[j].push_back(int16_t(i + 1));
             }
-            if (ei == sj) {
+            if (ei == sj && room()) {
                 FEndLinks[i].push_back(int16_t(j + 1));
                 FStartLinks[j].push_back(int16_t(-i - 1));
             }
-            if (ei == ej && j < i) {
+            if (ei == ej && j < i && room()) {
                 FEndLinks[i].push_back(int16_t(-j - 1));
                 FEndLinks[j].push_back(int16_t(-i - 1));
             }
@@ -117,6 +120,7 @@ void TPrintSpace::FindLoops()
     const int n = s.Count;
     FLoops.clear();
     FVisited.assign(n, 0);
+    FAtStart.assign(n, 0);
     for (int i = 0; i < n; ++i)
         s.Shapes[i].ContourMark = 0;
     for (int i = 0; i < n; ++i) {
@@ -124,19 +128,19 @@ void TPrintSpace::FindLoops()
         if (IsPathKind(kind)) {
             if (FStartLinks[i].empty() || FEndLinks[i].empty() || s.Shapes[i].ContourMark)
                 continue;
-            std::vector<int> best;
+            std::vector<int> best = ShortLoopThrough(i);
+            // A loop of one or two regions is never beaten by one the search finds (those have
+            // at least three), so the search only runs without one. Every pair of links counts
+            // as a step, so that two long link lists cannot keep the search of one region going.
+            const bool shortLoop = !best.empty();
             int steps = 0;
-            for (int16_t c : FEndLinks[i]) {
-                for (int16_t f : FStartLinks[i]) {
-                    const int d = LinkRegion(c), e = LinkRegion(f);
-                    if (d == e) {
-                        std::vector<int> loop = d == i ? std::vector<int>{i} : std::vector<int>{i, d};
-                        if (best.empty() || loop.size() < best.size())
-                            best = loop;
-                        continue;
-                    }
-                    if (d == i)
-                        continue;
+            for (size_t ci = 0; !shortLoop && ci < FEndLinks[i].size() && steps <= MaxSearchSteps; ++ci) {
+                const int16_t c = FEndLinks[i][ci];
+                const int d = LinkRegion(c);
+                if (d == i)
+                    continue;
+                for (size_t fi = 0; fi < FStartLinks[i].size() && ++steps <= MaxSearchSteps; ++fi) {
+                    const int e = LinkRegion(FStartLinks[i][fi]);
                     std::vector<int> path{i, d};
                     FVisited[i] = FVisited[d] = 1;
                     Search(d, c > 0, e, path, best, steps);
@@ -153,6 +157,36 @@ void TPrintSpace::FindLoops()
             s.Shapes[i].ContourMark = 1;
         }
     }
+}
+
+// The loop that an end link and a start link of region i close by themselves: [i] for a path
+// closed in itself, else [i, d] for the first end link (in link order) whose region d also
+// touches the start of i; empty when there is none.
+std::vector<int> TPrintSpace::ShortLoopThrough(int i)
+{
+    std::vector<int> marked;
+    for (int16_t f : FStartLinks[i]) {
+        const int e = LinkRegion(f);
+        if (!FAtStart[e]) {
+            FAtStart[e] = 1;
+            marked.push_back(e);
+        }
+    }
+    std::vector<int> loop;
+    for (int16_t c : FEndLinks[i]) {
+        const int d = LinkRegion(c);
+        if (!FAtStart[d])
+            continue;
+        if (d == i) {
+            loop = {i};
+            break;
+        }
+        if (loop.empty())
+            loop = {i, d};
+    }
+    for (int e : marked)
+        FAtStart[e] = 0;
+    return loop;
 }
 
 std::vector<QPoint> TPrintSpace::LoopPolygon(size_t loop)

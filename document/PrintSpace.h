@@ -17,6 +17,9 @@ public:
     // drawn as a dense net of contour lines cannot hang the rendering; the shortest loop found
     // until then is kept.
     static constexpr int MaxSearchSteps = 20000;
+    // At most this many link entries over all regions: many contours meeting in one point link
+    // every pair of them, which a damaged file could push to billions of entries.
+    static constexpr int MaxLinks = 1 << 20;
 
     void SetShapes(TBezierShapes *shapes, int frameWidth, int frameHeight);
     void SetPoints() {}   // the points are read through the shapes
@@ -33,6 +36,7 @@ public:
 
 private:
     void FindLoops();
+    std::vector<int> ShortLoopThrough(int i);
     void Search(int region, bool leaveByEnd, int target, std::vector<int> &path, std::vector<int> &best, int &steps);
 
     int FFrameWidth = 0;
@@ -42,4 +46,5 @@ private:
     std::vector<TArraySmallInt> FEndLinks;
     std::vector<std::vector<int>> FLoops;
     std::vector<char> FVisited;
+    std::vector<char> FAtStart;   // regions touching the start of the region being searched
 };

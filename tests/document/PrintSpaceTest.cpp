@@ -167,3 +167,29 @@ TEST_F(PrintSpaceTest, TwoCurvesMeetingAtBothEndsFormALens)
     ASSERT_EQ(space.Loops().size(), 1u);
     EXPECT_EQ(space.Loops()[0], (std::vector<int>{0, 1}));
 }
+
+TEST_F(PrintSpaceTest, ManyContoursMeetingInOnePointStayBounded)
+{
+    // A damaged or hostile file: thousands of contour lines all ending in one point link
+    // every pair of them; the links and the loop search must stay bounded.
+    for (int k = 0; k < 3000; ++k) {
+        S.AddPoint(20, 20);
+        S.AddPoint(20, 20);
+        S.AddPoint(20 + k % 50, 30);
+        S.AddPoint(20 + k % 50, 30);
+        TShapeRecord r;
+        r.ShapeKind = skLine;
+        r.FirstPoint = 4 * k;
+        S.Shapes.push_back(r);
+        S.Outsets.push_back(0);
+        ++S.Count;
+    }
+    TPrintSpace space;
+    space.SetShapes(&S, 100, 100);
+    space.BuildLinks();
+    size_t links = 0;
+    for (int i = 0; i < S.Count; ++i)
+        links += space.StartLinks()[i].size() + space.EndLinks()[i].size();
+    EXPECT_LE(links, size_t(TPrintSpace::MaxLinks));
+    EXPECT_FALSE(space.Loops().empty());
+}
