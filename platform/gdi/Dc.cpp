@@ -69,6 +69,8 @@ void TDc::BeginPainter()
     if (FPainter)
         return;
     QPaintDevice *device = nullptr;
+    if (FUsesWorkImage && FImage) // the image may have changed since the last Flush()
+        FWorkImage = FImage->convertToFormat(QImage::Format_RGB32);
     if (FTarget == dtRaster && FImage && !FImage->isNull())
         device = FUsesWorkImage ? static_cast<QPaintDevice *>(&FWorkImage) : static_cast<QPaintDevice *>(FImage);
     else if (FTarget == dtDevice)
