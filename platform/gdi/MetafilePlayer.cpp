@@ -651,6 +651,27 @@ bool TEmfPlayback::PlayBitmap(const TEmfRecord &r)
         const std::uint32_t rop = r.U32(40);
         const int xs = r.Coord(44), ys = r.Coord(48);
         const QImage img = ImageOf(r, 84, 88, 92, 96);
+        if (r.Type() == emrMaskBlt && !img.isNull() && r.Fits(100, 28)) {
+            // The usual transparent copy: the source where the mask is set, the page elsewhere.
+            const QImage mask = ImageOf(r, 112, 116, 120, 124);
+            if (!mask.isNull()) {
+                const QRect src = QRect(xs, ys, cx, cy).intersected(img.rect());
+                if (src.isEmpty())
+                    return false;
+                const int xm = r.Coord(100) + src.x() - xs, ym = r.Coord(104) + src.y() - ys;
+                QImage part = img.copy(src).convertToFormat(QImage::Format_ARGB32);
+                for (int row = 0; row < part.height(); ++row) {
+                    QRgb *line = reinterpret_cast<QRgb *>(part.scanLine(row));
+                    for (int col = 0; col < part.width(); ++col) {
+                        const QPoint m(xm + col, ym + row);
+                        if (!mask.rect().contains(m) || qGray(mask.pixel(m)) < 128)
+                            line[col] = 0;
+                    }
+                }
+                return dc.AlphaBlend(x + src.x() - xs, y + src.y() - ys, src.width(), src.height(), part, 0, 0,
+                                     part.width(), part.height(), 255);
+            }
+        }
         if (r.Type() == emrBitBlt || r.Type() == emrMaskBlt) {
             if (img.isNull())
                 return r.U32(88) == 0 && dc.PatBlt(x, y, cx, cy, rop);

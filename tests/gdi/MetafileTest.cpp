@@ -388,3 +388,40 @@ TEST(Metafile, MetricMapModesMeasureOnTheReferenceDevice)
     EXPECT_EQ(At(img, 100, 90), 0xFFFFFFu);
     EXPECT_EQ(At(img, 90, 100), 0xFFFFFFu);
 }
+
+TEST(Metafile, MaskBltCopiesWhereTheMaskIsSet)
+{
+    QByteArray p(128 - 8, '\0'); // parameters; record offsets are these + 8
+    auto at = [&p](int recordOffset, std::uint32_t v) { Put32(p, recordOffset - 8, v); };
+    at(32, 2);
+    at(36, 1);
+    at(40, 0xAACC0020);
+    QByteArray sourceInfo(40, '\0'), maskInfo(48, '\0');
+    for (QByteArray *info : {&sourceInfo, &maskInfo}) {
+        Put32(*info, 0, 40);
+        Put32(*info, 4, 2);
+        Put32(*info, 8, 1);
+        qToLittleEndian<std::uint16_t>(1, info->data() + 12);
+    }
+    qToLittleEndian<std::uint16_t>(24, sourceInfo.data() + 14);
+    qToLittleEndian<std::uint16_t>(1, maskInfo.data() + 14);
+    Put32(maskInfo, 44, 0x00FFFFFF); // colour 1 white, colour 0 black
+    const QByteArray sourceBits("\x00\x00\xFF\xFF\x00\x00\x00\x00", 8); // red, blue
+    const QByteArray maskBits("\x80\x00\x00\x00", 4);                  // set, clear
+    const int offBmi = 128, offBits = offBmi + 40, offMaskBmi = offBits + 8, offMaskBits = offMaskBmi + 48;
+    at(84, offBmi);
+    at(88, 40);
+    at(92, offBits);
+    at(96, 8);
+    at(112, offMaskBmi);
+    at(116, 48);
+    at(120, offMaskBits);
+    at(124, 4);
+    p += sourceInfo + sourceBits + maskInfo + maskBits;
+    TEmfHeader header;
+    header.Frame = QRect(QPoint(0, 0), QPoint(53, 26)); // 2 x 1 pixels
+    const TEnhMetafile m = TEnhMetafile::FromRecords(header, {TEmfRecord::Make(emrMaskBlt, p)});
+    const QImage img = Render(m, 2, 1);
+    EXPECT_EQ(At(img, 0, 0), 0xFF0000u);
+    EXPECT_EQ(At(img, 1, 0), 0xFFFFFFu);
+}
