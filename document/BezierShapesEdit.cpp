@@ -794,9 +794,13 @@ void TBezierShapes::AddShapeFromSpec(const TShapeSpec &spec)
     if (Count == before)
         return;
     G().SecondSideShown = 0;
-    const int left = RoundInt(spec.Left), top = RoundInt(spec.Top);
+    // Specs come from settings files; held to the range of the points first, so that no size
+    // computed from them can overflow.
+    const int left = ToCoord(RoundInt(spec.Left)), top = ToCoord(RoundInt(spec.Top));
+    const int right = ToCoord(RoundInt(spec.Left + spec.Width - 1));
+    const int bottom = ToCoord(RoundInt(spec.Top + spec.Height - 1));
     AddShapePointsAt(left, top);
-    SetShapeBounds(CurrentShape, left, RoundInt(spec.Top + spec.Height - 1), RoundInt(spec.Left + spec.Width - 1), top);
+    SetShapeBounds(CurrentShape, left, bottom, right, top);
     Shapes[CurrentShape].Selected = 0;
     CurrentShape = -1;
     BackupPoints.clear();

@@ -192,6 +192,23 @@ TEST_F(RegionEditTest, ShapeSpecsGiveExactBounds)
     EXPECT_EQ(S.UpperRight(1, false), P(20, 1));
 }
 
+TEST_F(RegionEditTest, ShapeSpecsBeyondTheSixteenBitRangeAreHeldAtItsEdges)
+{
+    // Shape specs come from settings files: sizes far outside the range of the points give a
+    // region along the edges of the range, a rounded one with its usual corner of a seventh.
+    TShapeSpec spec;
+    spec.Kind = skRoundRect;
+    spec.Left = -1e30f;
+    spec.Top = -1e30f;
+    spec.Width = 1e31f;
+    spec.Height = 1e31f;
+    S.AddShapeFromSpec(spec);
+    ASSERT_EQ(S.Count, 1);
+    EXPECT_EQ(S.LowerLeft(0, false), P(-32768, 32767));
+    EXPECT_EQ(S.UpperRight(0, false), P(32767, -32768));
+    EXPECT_EQ(S.GetShapePoint(0, 25).x, -32768 + RoundInt(65535 / 7.0));
+}
+
 TEST_F(RegionEditTest, RoundedRectangleCornerFollowsTheRadiusHandle)
 {
     S.AddShapeRegion(skRoundRect, 141, 71);
