@@ -67,7 +67,8 @@ bool InterfaceFilesPresent(const QString &programFolder)
 {
     // Tested in this order; the names are spelled as the program always spelled them.
     for (const char *name : {"interf/feParam.int", "Interf/dbparam.int", "Interf/FrameParam.ini"}) {
-        if (!FileExistsCaseInsensitive(programFolder + QLatin1String(name)))
+        const QString found = FindFileCaseInsensitive(programFolder + QLatin1String(name));
+        if (found.isEmpty() || !QFileInfo(found).isFile())
             return false;
     }
     return true;

@@ -253,6 +253,14 @@ TEST_F(Startup, LanguageFileTextsReachTheWindow)
 
 TEST_F(Startup, InterfaceFileNamesIgnoreCase)
 {
+    // A folder of the name is not the file.
+    QFile::remove(Program.File(QStringLiteral("Interf/dbparam.int")));
+    QDir().mkpath(Program.File(QStringLiteral("Interf/DBPARAM.INT")));
+    Dialogs.QueueAnswer(IDOK);
+    EXPECT_FALSE(SetupProgramFolders(Root()));
+    QDir().rmdir(Program.File(QStringLiteral("Interf/DBPARAM.INT")));
+    WriteProgramFolder("");
+
     QFile::rename(Program.File(QStringLiteral("Interf/FrameParam.ini")), Program.File(QStringLiteral("Interf/frameparam.INI")));
     EXPECT_TRUE(SetupProgramFolders(Root()));
     EXPECT_EQ(TessaroGlobals().OptionFilePath, Root() + QStringLiteral("Interf/frameparam.INI"));
