@@ -29,6 +29,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 namespace {
 
 int GFormFormEditorBase = -1;
@@ -724,8 +726,10 @@ void TFormFormEditor::ReadOptionValues()
 void TFormFormEditor::LoadLanguage(const QString &path)
 {
     TTessaroGlobals &g = TessaroGlobals();
+    // An unreadable file ends the caller's step (skin, language, icon) with the lists as far
+    // as they were read.
     if (!ReadTextLists(path, g.MessageList, g.CaptionList))
-        return;  // an unreadable file ends the group with the lists as far as they were read
+        throw std::runtime_error("the language file cannot be read");
     LangOpenFile(path);
     ApplyTexts();
 }

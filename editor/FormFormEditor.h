@@ -57,6 +57,7 @@ public:
 
     bool LoadSkin();
     void ReadOptions();
+    // Throws std::runtime_error when the file cannot be read (the lists keep what was read).
     void LoadLanguage(const QString &path);
     void CreateLogoButton();
     bool AskSaveChanges();

@@ -4,6 +4,7 @@
 #include "editor/ProgramStart.h"
 #include "foundation/IniApp.h"
 #include "foundation/TessaroGlobal.h"
+#include "foundation/TextLists.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/SettingsStore.h"
 #include "platform/rt/WorkFolder.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QIcon>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -249,6 +252,29 @@ TEST_F(Startup, LanguageFileTextsReachTheWindow)
     EXPECT_EQ(TessaroGlobals().CalendarRegionName, QStringLiteral("Kalender"));
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("c130"));
     EXPECT_EQ(CaptionText(0), QStringLiteral("c0"));
+}
+
+TEST_F(Startup, UnreadableLanguageFileEndsTheLanguageAndIconStep)
+{
+    QImage icon(16, 16, QImage::Format_RGB32);
+    icon.fill(Qt::blue);
+    ASSERT_TRUE(icon.save(Program.File(QStringLiteral("Interf/lumendrax.ico")), "PNG"));
+    QApplication::setWindowIcon(QIcon());
+    {
+        TFormFormEditor window(Root());
+        EXPECT_FALSE(QApplication::windowIcon().isNull());
+    }
+    // Larger than the reader takes: the lists keep what was read, the file's texts and the
+    // icon after it are not applied.
+    Program.Write(QStringLiteral("Interf/FEparam.Int"),
+                  "mess1: first;\n[formformeditor]\nMenuFile=Datei\n" + QByteArray(MaxTextListFile, ';'));
+    QApplication::setWindowIcon(QIcon());
+    LangFree();  // a fresh run
+    RegisterUnitTexts();
+    TFormFormEditor window(Root());
+    EXPECT_TRUE(QApplication::windowIcon().isNull());
+    EXPECT_EQ(MessageText(1), QStringLiteral("first"));
+    EXPECT_NE(window.Action(QStringLiteral("FileMI"))->text(), QStringLiteral("Datei"));
 }
 
 TEST_F(Startup, InterfaceFileNamesIgnoreCase)
