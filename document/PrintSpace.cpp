@@ -6,6 +6,8 @@
 #include "platform/gdi/Dc.h"
 
 #include <algorithm>
+#include <iterator>
+#include <unordered_map>
 
 using namespace shapemath;
 
@@ -54,15 +56,31 @@ void TPrintSpace::BuildLinks()
         starts[i] = s.ViewPoint(i, first);
         ends[i] = s.ViewPoint(i, s.Shapes[i].ShapeKind == skLine ? first + 3 : last - 2);
     }
-    // Links come in pairs (one entry at each of the two regions); past the limit no more are made.
-    int entries = 0;
-    auto room = [&] { return entries + 2 <= MaxLinks ? (entries += 2, true) : false; };
+    // Only regions that share an end point can link, so each region is compared with those
+    // found under its two end points rather than with every region before it.
+    std::unordered_map<uint32_t, std::vector<int>> byPoint;
+    auto key = [](TShapePoint p) { return (uint32_t(uint16_t(p.x)) << 16) | uint16_t(p.y); };
     for (int i = 0; i < n; ++i) {
         if (!linked[i])
             continue;
-        for (int j = 0; j <= i; ++j) {
-            if (!linked[j])
-                continue;
+        byPoint[key(starts[i])].push_back(i);
+        if (ends[i] != starts[i])
+            byPoint[key(ends[i])].push_back(i);
+    }
+    // Links come in pairs (one entry at each of the two regions); past the limit no more are made.
+    int entries = 0;
+    auto room = [&] { return entries + 2 <= MaxLinks ? (entries += 2, true) : false; };
+    std::vector<int> candidates;
+    for (int i = 0; i < n && entries + 2 <= MaxLinks; ++i) {
+        if (!linked[i])
+            continue;
+        // The regions up to i under either end point, in region order, each once.
+        const std::vector<int> &atStart = byPoint[key(starts[i])];
+        const std::vector<int> &atEnd = byPoint[key(ends[i])];
+        candidates.clear();
+        std::set_union(atStart.begin(), std::upper_bound(atStart.begin(), atStart.end(), i), atEnd.begin(),
+                       std::upper_bound(atEnd.begin(), atEnd.end(), i), std::back_inserter(candidates));
+        for (const int j : candidates) {
             if (s.Shapes[j].ShapeKind == skLine && j == i)
                 continue;
             const TShapePoint si = starts[i], ei = ends[i], sj = starts[j], ej = ends[j];

@@ -193,3 +193,86 @@ TEST_F(PrintSpaceTest, ManyContoursMeetingInOnePointStayBounded)
     EXPECT_LE(links, size_t(TPrintSpace::MaxLinks));
     EXPECT_FALSE(space.Loops().empty());
 }
+
+TEST_F(PrintSpaceTest, LinksFollowTheEndPointRuleInRegionOrder)
+{
+    // Lines and polygons on a coarse grid, so that many end points coincide, and some regions
+    // that take no part (an image region, a rectangle contour, a one-point polygon).
+    std::vector<std::pair<QPoint, QPoint>> ends;
+    unsigned seed = 7;
+    auto next = [&] { return int((seed = seed * 1103515245u + 12345u) >> 16) % 4 * 10; };
+    for (int k = 0; k < 120; ++k) {
+        const QPoint a(next(), next()), b(next(), next());
+        if (k % 7 == 3) {
+            S.SetShapeTool(skPolygon);
+            S.MouseDown(a.x(), a.y(), false);
+            S.EndEdit(false, false);
+            if (k % 3) {
+                S.MouseDown(b.x() + 1, b.y() + 1, false);   // off the grid
+                S.EndEdit(false, false);
+                S.MouseDown(b.x(), b.y(), false);
+                S.EndEdit(false, false);
+            }
+            S.EndEdit(true, false);
+        } else {
+            Line(a.x(), a.y(), b.x(), b.y());
+        }
+        if (k % 11 == 5)
+            S.Shapes.back().ObjectKind = okImage;
+        if (k % 13 == 6)
+            Spec(skRectangle, a.x(), a.y(), 10, 10);
+    }
+    // The rule written out pair by pair.
+    const int n = S.Count;
+    std::vector<TArraySmallInt> starts(n), endsL(n);
+    auto linkable = [&](int i) {
+        const uint8_t kind = S.Shapes[i].ShapeKind;
+        if (S.Shapes[i].ObjectKind != okContour)
+            return false;
+        if (kind == skLine)
+            return true;
+        const auto [first, last] = S.ShapeRange(i);
+        return (kind == skCurve || kind == skPolygon) && last - first - 1 > 1;
+    };
+    auto endOf = [&](int i) {
+        const auto [first, last] = S.ShapeRange(i);
+        return S.Points[S.Shapes[i].ShapeKind == skLine ? last : last - 2];
+    };
+    for (int i = 0; i < n; ++i) {
+        if (!linkable(i))
+            continue;
+        for (int j = 0; j <= i; ++j) {
+            if (!linkable(j) || (j == i && S.Shapes[j].ShapeKind == skLine))
+                continue;
+            const TShapePoint si = S.Points[S.Shapes[i].FirstPoint], ei = endOf(i);
+            const TShapePoint sj = S.Points[S.Shapes[j].FirstPoint], ej = endOf(j);
+            if (si == sj && j < i) {
+                starts[i].push_back(int16_t(j + 1));
+                starts[j].push_back(int16_t(i + 1));
+            }
+            if (si == ej) {
+                starts[i].push_back(int16_t(-j - 1));
+                endsL[j].push_back(int16_t(i + 1));
+            }
+            if (ei == sj) {
+                endsL[i].push_back(int16_t(j + 1));
+                starts[j].push_back(int16_t(-i - 1));
+            }
+            if (ei == ej && j < i) {
+                endsL[i].push_back(int16_t(-j - 1));
+                endsL[j].push_back(int16_t(-i - 1));
+            }
+        }
+    }
+    TPrintSpace space;
+    space.SetShapes(&S, 100, 100);
+    space.BuildLinks();
+    size_t total = 0;
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(space.StartLinks()[i], starts[i]);
+        EXPECT_EQ(space.EndLinks()[i], endsL[i]);
+        total += starts[i].size();
+    }
+    EXPECT_GT(total, size_t(100));
+}
