@@ -132,7 +132,7 @@ void TDc::UsePenForStroke()
         if (!dashes.isEmpty())
             pen.setDashPattern(dashes);
     } else {
-        const qreal w = std::min<qreal>(DevicePenWidth(), 1 << 16);
+        const qreal w = std::min<qreal>(DevicePenWidth(), 32000); // the widest pen QPen takes
         pen.setWidthF(w);
         pen.setCapStyle(p.EndCap == pcFlat ? Qt::FlatCap : p.EndCap == pcSquare ? Qt::SquareCap : Qt::RoundCap);
         pen.setJoinStyle(p.Join == pjBevel ? Qt::BevelJoin : p.Join == pjMiter ? Qt::MiterJoin : Qt::RoundJoin);
