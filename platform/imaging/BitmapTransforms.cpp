@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 #include <cstring>
 #include <vector>
 
@@ -175,13 +178,60 @@ void SizeBilinear(const LBitmap &src, LBitmap &dst)
 }
 
 // Exactly half the size: bilinear weights are all one half, which is the mean of 2 x 2 pixels.
+// One row of 24-bit output from the vertical sums: o[3k + c] = (s[6k + c] + s[6k + 3 + c] + 2) / 4.
+void HalveRow24(const uint16_t *s, uchar *out, int width, uint16_t *pairs)
+{
+    const int values = width * 6;
+    for (int i = 0; i + 3 < values; ++i)
+        pairs[i] = uint16_t((s[i] + s[i + 3] + 2) >> 2);
+    for (int k = 0; k < width; ++k) {
+        out[3 * k] = uchar(pairs[6 * k]);
+        out[3 * k + 1] = uchar(pairs[6 * k + 1]);
+        out[3 * k + 2] = uchar(pairs[6 * k + 2]);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same with byte shuffles: 24 pair sums give 12 output bytes.
+__attribute__((target("ssse3"))) void HalveRow24Shuffled(const uint16_t *s, uchar *out, int width, uint16_t *pairs)
+{
+    const int values = width * 6;
+    for (int i = 0; i + 3 < values; ++i)
+        pairs[i] = uint16_t((s[i] + s[i + 3] + 2) >> 2);
+    const __m128i m0 = _mm_setr_epi8(0, 2, 4, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i m1 = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 8, 10, 12, -1, -1, -1, -1, -1, -1, -1);
+    const int pixelsPerStep = 4;   // 12 output bytes
+    int k = 0;
+    // the store writes 16 bytes, so stop while 4 spare output bytes and 24 pair sums remain
+    for (; k + pixelsPerStep + 2 <= width; k += pixelsPerStep) {
+        const uint16_t *t = pairs + 6 * k;
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + 8));
+        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + 16));
+        const __m128i m2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, 4, 6, 8, -1, -1, -1, -1);
+        const __m128i r = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v0, m0), _mm_shuffle_epi8(v1, m1)), _mm_shuffle_epi8(v2, m2));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 3 * k), r);
+    }
+    for (; k < width; ++k) {
+        out[3 * k] = uchar(pairs[6 * k]);
+        out[3 * k + 1] = uchar(pairs[6 * k + 1]);
+        out[3 * k + 2] = uchar(pairs[6 * k + 2]);
+    }
+}
+#endif
+
 template <int N>
 void HalveBilinear(const LBitmap &src, LBitmap &dst)
 {
     const int values = dst.Width * N;
     const int sourceValues = src.Width * N;
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+#else
+    static const bool shuffles = false;
+#endif
     LParallelRows(dst.Height, src.DataSize(), [&](int y0, int y1) {
-        std::vector<uint16_t> sums(static_cast<size_t>(sourceValues));
+        std::vector<uint16_t> sums(static_cast<size_t>(sourceValues) + 16), pairs(static_cast<size_t>(sourceValues) + 16);
         for (int y = y0; y < y1; ++y) {
             // vertical pairs first (a straight loop the compiler vectorises), then horizontal pairs
             const uchar *a = src.Row(2 * y), *b = src.Row(2 * y + 1);
@@ -189,13 +239,19 @@ void HalveBilinear(const LBitmap &src, LBitmap &dst)
             for (int i = 0; i < sourceValues; ++i)
                 s[i] = uint16_t(a[i] + b[i]);
             uchar *out = dst.Row(y);
-            for (int i = 0, x = 0; i < values; i += N, x += 2 * N) {
-                out[i] = uchar((s[x] + s[x + N] + 2) >> 2);
-                out[i + 1] = uchar((s[x + 1] + s[x + N + 1] + 2) >> 2);
-                out[i + 2] = uchar((s[x + 2] + s[x + N + 2] + 2) >> 2);
-                if constexpr (N == 4)
-                    out[i + 3] = uchar((s[x + 3] + s[x + N + 3] + 2) >> 2);
+            if constexpr (N == 3) {
+#if defined(__x86_64__) || defined(__i386__)
+                if (shuffles) {
+                    HalveRow24Shuffled(s, out, dst.Width, pairs.data());
+                    continue;
+                }
+#endif
+                HalveRow24(s, out, dst.Width, pairs.data());
+                continue;
             }
+            for (int i = 0, x = 0; i < values; i += N, x += 2 * N)
+                for (int c = 0; c < N; ++c)
+                    out[i + c] = uchar((s[x + c] + s[x + N + c] + 2) >> 2);
         }
     });
 }

@@ -145,3 +145,22 @@ TEST(LBitmap, RowAccessIsClipped)
     EXPECT_EQ(LPixelColor(b, 4, 2), qRgb(3, 2, 1));
     EXPECT_NE(LPutBitmapRowCol(b, pixel, 2, 5, 3), LSuccess);
 }
+
+TEST(LBitmap, HalfSizeIsTheMeanOfTwoByTwo)
+{
+    for (int bits : {24, 32})
+        for (int width : {2, 10, 14, 30, 62}) {
+            const LBitmap source = MakeTestBitmap(width, 6, bits, true);
+            LBitmap half;
+            LCreateBitmap(half, width / 2, 3, bits);
+            ASSERT_EQ(LResizeBitmap(source, half), LSuccess);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < width / 2; ++x)
+                    for (int c = 0; c < bits / 8; ++c) {
+                        const int n = bits / 8;
+                        const int sum = source.Row(2 * y)[2 * x * n + c] + source.Row(2 * y)[(2 * x + 1) * n + c]
+                            + source.Row(2 * y + 1)[2 * x * n + c] + source.Row(2 * y + 1)[(2 * x + 1) * n + c];
+                        ASSERT_EQ(half.Row(y)[x * n + c], (sum + 2) >> 2) << bits << " " << width << " " << x;
+                    }
+        }
+}
