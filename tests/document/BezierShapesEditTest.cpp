@@ -311,3 +311,26 @@ TEST_F(RegionEditTest, GrabbingTheFirstPointContinuesThePathAtTheFront)
     EXPECT_EQ(S.PolyDrawing, 0);
     EXPECT_EQ(S.ReadyToCreate, 1);
 }
+
+TEST_F(RegionEditTest, ALevelCurveKeepsItsBentControlPoints)
+{
+    // A curve whose two ends lie level: its box is unstretched, so bending it by a control
+    // point must survive the next drawing and the next click.
+    S.SetShapeTool(skCurve);
+    Click({0, 100});
+    Click({90, 100});
+    S.CurrentShape = 0;
+    S.HotPoint = S.Shapes[0].FirstPoint + 1;
+    S.DragPolyPoint(30, 40, true);
+    S.EndEdit(false, false);
+    EXPECT_EQ(S.StretchFactors(0), std::make_pair(1.0, 1.0));
+    EXPECT_EQ(S.ViewOwnPoints(0)[1], P(30, 40));
+    S.FlattenShape(0, 1.0);
+    int top = 100;
+    for (const QPoint &p : S.Scratch)
+        top = std::min(top, p.y());
+    EXPECT_LT(top, 80);
+    S.Scratch.clear();
+    S.ApplyStretch(0);
+    EXPECT_EQ(S.GetShapePoint(0, 1), P(30, 40));
+}
