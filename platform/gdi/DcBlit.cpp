@@ -166,7 +166,8 @@ bool TDc::AlphaBlend(int x, int y, int width, int height, const QImage &bits, in
         return false;
     if (FRecorder) {
         FRecorder->BeforeDrawing();
-        FRecorder->WriteImage(QRect(x, y, width, height), bits, QRect(xSrc, ySrc, srcWidth, srcHeight), ropSrcCopy);
+        FRecorder->WriteAlphaImage(QRect(x, y, width, height), bits, QRect(xSrc, ySrc, srcWidth, srcHeight),
+                                   constAlpha);
     }
     const QRect target(ToDevice(x, y), ToDevice(x + width, y + height) - QPoint(1, 1));
     if (FRecorder) {

@@ -81,7 +81,7 @@ bool DecodeRle(const QByteArray &bits, int width, int height, bool four, std::ve
 
 } // namespace
 
-QImage DecodeDib(const QByteArray &info, const QByteArray &bits)
+QImage DecodeDib(const QByteArray &info, const QByteArray &bits, TDibAlpha alpha)
 {
     const std::uint32_t headerSize = U32(info, 0);
     if (headerSize < 12 || headerSize > std::uint32_t(info.size()))
@@ -189,18 +189,24 @@ QImage DecodeDib(const QByteArray &info, const QByteArray &bits)
             }
         }
     }
-    if (bitCount == 32 && compression == 0) {
-        // Plain 32-bit DIBs mostly leave the fourth byte 0: then it carries no alpha.
-        if (!anyAlpha)
-            return img.convertToFormat(QImage::Format_RGB32);
-        return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (bitCount == 32 && alpha == daPremultiplied && anyAlpha) {
+        // The channels already are premultiplied; a colour above its alpha is clamped to it.
+        for (int y = 0; y < img.height(); ++y) {
+            QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+            for (int x = 0; x < img.width(); ++x) {
+                const int a = qAlpha(line[x]);
+                line[x] = qRgba(std::min(qRed(line[x]), a), std::min(qGreen(line[x]), a), std::min(qBlue(line[x]), a), a);
+            }
+        }
+        return img.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied) ? img : QImage();
     }
     return img.convertToFormat(QImage::Format_RGB32);
 }
 
-TEncodedDib EncodeDib32(const QImage &image)
+TEncodedDib EncodeDib32(const QImage &image, TDibAlpha alpha)
 {
-    const QImage src = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const bool withAlpha = alpha == daPremultiplied && image.hasAlphaChannel();
+    const QImage src = image.convertToFormat(withAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     TEncodedDib dib;
     dib.Info = QByteArray(40, '\0');
     auto put32 = [&](int o, std::uint32_t v) { qToLittleEndian<std::uint32_t>(v, dib.Info.data() + o); };
@@ -219,7 +225,7 @@ TEncodedDib EncodeDib32(const QImage &image)
             out[4 * x] = uchar(qBlue(c));
             out[4 * x + 1] = uchar(qGreen(c));
             out[4 * x + 2] = uchar(qRed(c));
-            out[4 * x + 3] = src.hasAlphaChannel() ? uchar(qAlpha(c)) : 0;
+            out[4 * x + 3] = withAlpha ? uchar(qAlpha(c)) : 0;
         }
     }
     return dib;

@@ -77,13 +77,14 @@ TBrush StockBrush(std::uint32_t index)
     }
 }
 
-QImage ImageOf(const TEmfRecord &r, qint64 offBmiAt, qint64 cbBmiAt, qint64 offBitsAt, qint64 cbBitsAt)
+QImage ImageOf(const TEmfRecord &r, qint64 offBmiAt, qint64 cbBmiAt, qint64 offBitsAt, qint64 cbBitsAt,
+               TDibAlpha alpha = daIgnore)
 {
     const std::uint32_t offBmi = r.U32(offBmiAt), cbBmi = r.U32(cbBmiAt);
     const std::uint32_t offBits = r.U32(offBitsAt), cbBits = r.U32(cbBitsAt);
     if (cbBmi == 0 || !r.Fits(offBmi, cbBmi) || !r.Fits(offBits, cbBits))
         return {};
-    return DecodeDib(r.Slice(offBmi, cbBmi), r.Slice(offBits, cbBits));
+    return DecodeDib(r.Slice(offBmi, cbBmi), r.Slice(offBits, cbBits), alpha);
 }
 
 } // namespace
@@ -650,7 +651,9 @@ bool TEmfPlayback::PlayBitmap(const TEmfRecord &r)
         const int x = r.Coord(24), y = r.Coord(28), cx = r.Coord(32), cy = r.Coord(36);
         const std::uint32_t rop = r.U32(40);
         const int xs = r.Coord(44), ys = r.Coord(48);
-        const QImage img = ImageOf(r, 84, 88, 92, 96);
+        // ALPHABLEND with per-pixel alpha carries premultiplied pixels; every other blit copies colour.
+        const bool pixelAlpha = r.Type() == emrAlphaBlend && (rop >> 24) & 1;
+        const QImage img = ImageOf(r, 84, 88, 92, 96, pixelAlpha ? daPremultiplied : daIgnore);
         if (r.Type() == emrMaskBlt && !img.isNull() && r.Fits(100, 28)) {
             // The usual transparent copy: the source where the mask is set, the page elsewhere.
             const QImage mask = ImageOf(r, 112, 116, 120, 124);

@@ -331,6 +331,24 @@ void TEmfWriter::WriteImage(const QRect &dest, const QImage &source, const QRect
     Write(emrStretchDIBits, p.Data());
 }
 
+void TEmfWriter::WriteAlphaImage(const QRect &dest, const QImage &source, const QRect &sourceRect, int constAlpha)
+{
+    const QRect src = sourceRect.normalized().intersected(source.rect());
+    if (src.isEmpty())
+        return;
+    const bool pixelAlpha = source.hasAlphaChannel();
+    const TEncodedDib dib = EncodeDib32(source.copy(src), pixelAlpha ? daPremultiplied : daIgnore);
+    const std::uint32_t blend = (std::uint32_t(std::clamp(constAlpha, 0, 255)) << 16) | (pixelAlpha ? 1u << 24 : 0);
+    TParams p;
+    p.Rect(QRect(QPoint(dest.left(), dest.top()), QPoint(dest.left() + dest.width(), dest.top() + dest.height())));
+    p.I32(dest.left()).I32(dest.top()).I32(dest.width()).I32(dest.height()).U32(blend).I32(0).I32(0);
+    p.F32(1).F32(0).F32(0).F32(1).F32(0).F32(0); // source transform
+    p.U32(0).U32(0).U32(108).U32(std::uint32_t(dib.Info.size())).U32(std::uint32_t(108 + dib.Info.size()));
+    p.U32(std::uint32_t(dib.Bits.size())).I32(src.width()).I32(src.height());
+    p.Bytes(dib.Info).Bytes(dib.Bits);
+    Write(emrAlphaBlend, p.Data());
+}
+
 void TEmfWriter::WriteRegion(std::uint32_t type, const TRegion &region, const TBrush *brush, int width, int height)
 {
     const QByteArray data = region.RegionData();

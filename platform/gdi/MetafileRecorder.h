@@ -29,6 +29,7 @@ public:
     void WriteText(int x, int y, std::uint32_t options, const QRect *rect, const QString &text,
                    const QVector<int> *dx);
     void WriteImage(const QRect &dest, const QImage &source, const QRect &sourceRect, std::uint32_t rop);
+    void WriteAlphaImage(const QRect &dest, const QImage &source, const QRect &sourceRect, int constAlpha);
     void WriteRegion(std::uint32_t type, const TRegion &region, const TBrush *brush, int width, int height);
     void NoteBounds(const QRectF &deviceBounds);
 

@@ -425,3 +425,24 @@ TEST(Metafile, MaskBltCopiesWhereTheMaskIsSet)
     EXPECT_EQ(At(img, 0, 0), 0xFF0000u);
     EXPECT_EQ(At(img, 1, 0), 0xFFFFFFu);
 }
+
+TEST(Metafile, AlphaBlendKeepsItsTransparencyThroughRecording)
+{
+    QImage bits(2, 1, QImage::Format_ARGB32);
+    bits.setPixel(0, 0, qRgba(255, 0, 0, 255));
+    bits.setPixel(1, 0, qRgba(0, 0, 255, 0)); // fully transparent
+    TEmfWriter writer(2, 1);
+    writer.Dc().AlphaBlend(0, 0, 2, 1, bits, 0, 0, 2, 1, 255);
+    const TEnhMetafile m = writer.Finish();
+    ASSERT_EQ(m.Records().back().Type(), emrAlphaBlend);
+    TEnhMetafile loaded;
+    ASSERT_TRUE(loaded.LoadFromBytes(m.SaveToBytes()));
+    QImage img(2, 1, QImage::Format_RGB32);
+    img.fill(QColor(0, 255, 0));
+    {
+        TDc dc(&img);
+        loaded.Play(dc, QRect(0, 0, 2, 1));
+    }
+    EXPECT_EQ(At(img, 0, 0), 0xFF0000u);
+    EXPECT_EQ(At(img, 1, 0), 0x00FF00u);
+}
