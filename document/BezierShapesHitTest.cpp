@@ -245,13 +245,17 @@ bool TBezierShapes::HitTestRegions(int x, int y, bool select)
                 if (Zoom >= 2 || n >= 4)
                     n = RoundInt(n * Zoom);
             }
+            // The width comes from the design file; no window reaches past the 16-bit range.
+            n = std::clamp(n, 0, 1 << 16);
             if (PointerNearExtent(i, w, n + 2)) {
+                // Some but not all of the (2n + 1)^2 pixels round the pointer lie inside the
+                // region: counted as the area of the region inside that square.
                 const std::unique_ptr<TRegion> region = MakeRegion(nullptr, i, false);
-                int inside = 0;
-                const int all = (2 * n + 1) * (2 * n + 1);
-                for (int py = w.y() - n; py <= w.y() + n; ++py)
-                    for (int px = w.x() - n; px <= w.x() + n; ++px)
-                        inside += region->ContainsPoint(px, py) ? 1 : 0;
+                const TRegion square = TRegion::FromRect(w.x() - n, w.y() - n, w.x() + n + 1, w.y() + n + 1);
+                long long inside = 0;
+                for (const QRect &r : region->Combined(square, rcAnd).Rects())
+                    inside += static_cast<long long>(r.width()) * r.height();
+                const long long all = static_cast<long long>(2 * n + 1) * (2 * n + 1);
                 hit = inside > 0 && inside < all;
             }
         }

@@ -294,6 +294,21 @@ TEST_F(RegionGeometryTest, WidePerforationLineIsHitWithinTwoPixels)
     EXPECT_TRUE(S.HitTestRegions(19, 40, false));
 }
 
+TEST_F(RegionGeometryTest, PerforationLineWidthFromAFileDoesNotHangTheHitTest)
+{
+    // The line width comes from the object record of the design file: a huge one must give
+    // an answer at once, by the same rule (some but not all pixels round the pointer inside).
+    const int line = AddSpec(skRectangle, 20, 20, 61, 61, okLine);
+    for (const int width : {3000, 2000000000}) {
+        SCOPED_TRACE(width);
+        S.Shapes[line].LineWidth = width;
+        EXPECT_TRUE(S.HitTestRegions(40, 40, false));
+        EXPECT_TRUE(S.HitTestRegions(1000, 1000, false));
+    }
+    S.Shapes[line].LineWidth = 3000;
+    EXPECT_FALSE(S.HitTestRegions(20000, 20000, false));
+}
+
 TEST_F(RegionGeometryTest, LineHitFollowsTheSlope)
 {
     const int line = AddSpec(skLine, 0, 0, 101, 51);
