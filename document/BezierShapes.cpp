@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <unordered_map>
 
 using namespace shapemath;
 
@@ -596,39 +598,123 @@ TArrWord TBezierShapes::FindOverlapping(const TArrWord &regions) const
 
 // ---------------------------------------------------------------- save preparation and upgrades
 
-void TBezierShapes::PrepareForSave()
-{
-    SavedPoints.clear();
-    for (int i = 0; i < Count; ++i) {
-        const uint8_t kind = Shapes[i].ShapeKind;
-        if (kind != skCurve && kind != skPolygon)
-            continue;
-        ApplyStretch(i);
-        const auto [first, last] = ShapeRange(i);
-        const int ends[2] = {first, last - 2};
-        for (int end : ends) {
-            const TShapePoint p = Points[end];
-            bool snapped = false;
-            for (int j = 0; j < Count && !snapped; ++j) {
-                const uint8_t tk = Shapes[j].ShapeKind;
-                if (tk != skLine && tk != skCurve && tk != skPolygon)
+namespace {
+
+// The end points of the lines, curves and polygons of a frame, bucketed by cells as wide as the
+// snapping distance, so that a point is compared only with the ends near it. Ends are kept in
+// the order the snapping takes them (region by region, first point before last own point).
+class TEndGrid {
+public:
+    explicit TEndGrid(int cell) : FCell(std::max(1, cell)) {}
+    void Insert(int order, TShapePoint p)
+    {
+        FCells[Key(CellOf(p.x), CellOf(p.y))].insert(order);
+        FAt[order] = p;
+    }
+    void Erase(int order)
+    {
+        const auto at = FAt.find(order);
+        if (at == FAt.end())
+            return;
+        FCells[Key(CellOf(at->second.x), CellOf(at->second.y))].erase(order);
+        FAt.erase(at);
+    }
+    // The first end in order that lies nearer than `limit` to p in both axes; -1 when none.
+    int First(TShapePoint p, double limit, TShapePoint *found) const
+    {
+        int best = -1;
+        const int cx = CellOf(p.x), cy = CellOf(p.y);
+        for (int gy = cy - 1; gy <= cy + 1; ++gy)
+            for (int gx = cx - 1; gx <= cx + 1; ++gx) {
+                const auto cell = FCells.find(Key(gx, gy));
+                if (cell == FCells.end())
                     continue;
-                const auto [tf, tl] = ShapeRange(j);
-                const int targets[2] = {tf, tk == skLine ? tl : tl - 2};
-                for (int t : targets) {
-                    if (t == end)
-                        continue;
-                    const TShapePoint q = ViewPoint(j, t);
-                    const int dx = q.x - p.x, dy = q.y - p.y;
-                    if (std::abs(dx) < 5 * Zoom && std::abs(dy) < 5 * Zoom) {
-                        Points[end] = q;
-                        snapped = true;
+                for (const int order : cell->second) {
+                    if (best != -1 && order >= best)
+                        break;
+                    const TShapePoint q = FAt.at(order);
+                    if (std::abs(q.x - p.x) < limit && std::abs(q.y - p.y) < limit) {
+                        best = order;
+                        *found = q;
                         break;
                     }
                 }
             }
+        return best;
+    }
+
+private:
+    int CellOf(int v) const { return v >= 0 ? v / FCell : -((-v + FCell - 1) / FCell); }
+    static uint64_t Key(int gx, int gy) { return (uint64_t(uint32_t(gx)) << 32) | uint32_t(gy); }
+    int FCell;
+    std::unordered_map<uint64_t, std::set<int>> FCells;
+    std::unordered_map<int, TShapePoint> FAt;
+};
+
+bool IsSnapKind(uint8_t kind)
+{
+    return kind == skLine || kind == skCurve || kind == skPolygon;
+}
+
+}   // namespace
+
+void TBezierShapes::PrepareForSave()
+{
+    SavedPoints.clear();
+    // A path end snaps to the first end (regions in order, first point before last own point)
+    // of another line, curve or polygon nearer than 5 x Zoom in both axes; the point itself is
+    // never its own target. Curve and polygon targets are taken after their stretch.
+    const double limit = 5 * Zoom;
+    auto hasEnds = [&](int j) {
+        const auto [first, last] = ShapeRange(j);
+        return IsSnapKind(Shapes[j].ShapeKind) && last - first + 1 >= (Shapes[j].ShapeKind == skLine ? 4 : 3);
+    };
+    auto endsOf = [&](int j) {
+        const auto [first, last] = ShapeRange(j);
+        return std::pair<int, int>{first, Shapes[j].ShapeKind == skLine ? last : last - 2};
+    };
+    TEndGrid grid(static_cast<int>(std::min(std::ceil(limit), 65536.0)));
+    auto insertEnds = [&](int j) {
+        const auto [a, b] = endsOf(j);
+        grid.Insert(2 * j, ViewPoint(j, a));
+        grid.Insert(2 * j + 1, ViewPoint(j, b));
+    };
+    if (limit > 0)
+        for (int j = 0; j < Count; ++j)
+            if (hasEnds(j))
+                insertEnds(j);
+    for (int i = 0; i < Count; ++i) {
+        const uint8_t kind = Shapes[i].ShapeKind;
+        if ((kind != skCurve && kind != skPolygon) || !hasEnds(i))
+            continue;
+        // The region's own ends move while it is worked on: they are taken as they stand.
+        grid.Erase(2 * i);
+        grid.Erase(2 * i + 1);
+        ApplyStretch(i);
+        const auto [first, lastOwn] = endsOf(i);
+        for (const int end : {first, lastOwn}) {
+            if (!(limit > 0))
+                break;
+            const TShapePoint p = Points[end];
+            TShapePoint target{};
+            int best = grid.First(p, limit, &target);
+            const int own[2] = {first, lastOwn};
+            for (int w = 0; w < 2; ++w) {
+                const int order = 2 * i + w;
+                if (own[w] == end || (best != -1 && order >= best))
+                    continue;
+                const TShapePoint q = ViewPoint(i, own[w]);
+                if (std::abs(q.x - p.x) < limit && std::abs(q.y - p.y) < limit) {
+                    best = order;
+                    target = q;
+                }
+            }
+            if (best != -1)
+                Points[end] = target;
         }
         RecomputeBox(i);
+        if (limit > 0)
+            insertEnds(i);
     }
     SavedPoints = Points;
     const double scale = G().DesignScale;

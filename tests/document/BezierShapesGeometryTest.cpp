@@ -4,6 +4,7 @@
 #include "platform/gdi/Dc.h"
 
 #include <QImage>
+#include <array>
 #include <gtest/gtest.h>
 
 namespace {
@@ -468,4 +469,105 @@ TEST_F(RegionGeometryTest, FlatteningAHostilePathFromAFileStaysBounded)
         const std::unique_ptr<TRegion> region = s.MakeRegion(nullptr, 0, false);
         EXPECT_TRUE(region != nullptr);
     }
+}
+
+namespace {
+
+// The end-point snapping of the save preparation, written out region by region and target by
+// target as the rule states it.
+void SnapEndsOneByOne(TBezierShapes &s)
+{
+    for (int i = 0; i < s.Count; ++i) {
+        const uint8_t kind = s.Shapes[i].ShapeKind;
+        if (kind != skCurve && kind != skPolygon)
+            continue;
+        s.ApplyStretch(i);
+        const auto [first, last] = s.ShapeRange(i);
+        for (const int end : {first, last - 2}) {
+            const TShapePoint p = s.Points[end];
+            bool done = false;
+            for (int j = 0; j < s.Count && !done; ++j) {
+                const uint8_t tk = s.Shapes[j].ShapeKind;
+                if (tk != skLine && tk != skCurve && tk != skPolygon)
+                    continue;
+                const auto [tf, tl] = s.ShapeRange(j);
+                for (const int t : {tf, tk == skLine ? tl : tl - 2}) {
+                    if (t == end)
+                        continue;
+                    const TShapePoint q = s.ViewPoint(j, t);
+                    if (std::abs(q.x - p.x) < 5 * s.Zoom && std::abs(q.y - p.y) < 5 * s.Zoom) {
+                        s.Points[end] = q;
+                        done = true;
+                        break;
+                    }
+                }
+            }
+        }
+        s.RecomputeBox(i);
+    }
+}
+
+}   // namespace
+
+TEST_F(RegionGeometryTest, SavePreparationSnapsLikeTheRuleRegionByRegion)
+{
+    unsigned seed = 11;
+    auto next = [&](int n) { return int((seed = seed * 1103515245u + 12345u) >> 16) % n; };
+    for (const double zoom : {1.0, 0.5, 2.3}) {
+        SCOPED_TRACE(zoom);
+        TBezierShapes a;
+        a.Clear();
+        a.FrameWidth = 400;
+        for (int r = 0; r < 150; ++r) {
+            const int kind = std::array<int, 3>{skLine, skCurve, skPolygon}[size_t(next(3))];
+            TShapeRecord rec;
+            rec.ShapeKind = uint8_t(kind);
+            rec.FirstPoint = int32_t(a.Points.size());
+            a.Shapes.push_back(rec);
+            a.Outsets.push_back(0);
+            ++a.Count;
+            const int own = kind == skLine ? 4 : (kind == skCurve ? 1 + 3 * (1 + next(2)) : 1 + next(4));
+            for (int k = 0; k < own; ++k)
+                a.AddPoint(next(8) * 6 + next(3), next(8) * 6 + next(3));
+            if (kind != skLine) {
+                a.AddPoint(0, 0);
+                a.AddPoint(0, 0);
+                a.RecomputeBox(a.Count - 1);
+                if (next(3) == 0) {   // a pending stretch, sometimes across the box
+                    a.Points.back().x = int16_t(a.Points.back().x + next(40) - 10);
+                    a.Points[a.Points.size() - 2].y = int16_t(a.Points[a.Points.size() - 2].y + next(40) - 10);
+                }
+            }
+        }
+        a.Zoom = zoom;
+        TBezierShapes b;
+        b.Assign(a);
+        b.Zoom = zoom;
+        a.PrepareForSave();
+        SnapEndsOneByOne(b);
+        EXPECT_EQ(a.SavedPoints, b.Points);
+    }
+}
+
+TEST_F(RegionGeometryTest, SavePreparationOfManyPathEndsStaysFast)
+{
+    // A design file of thousands of paths whose ends lie just too far apart to snap (version
+    // 1.0 files go through the save preparation when they are read): each end is compared
+    // with the ends near it, not with every end of the frame.
+    S.Clear();
+    for (int r = 0; r < 30000; ++r) {
+        TShapeRecord rec;
+        rec.ShapeKind = skPolygon;
+        rec.FirstPoint = int32_t(S.Points.size());
+        S.Shapes.push_back(rec);
+        S.Outsets.push_back(0);
+        ++S.Count;
+        S.AddPoint(5 * (r % 200), 5 * (r / 200));
+        S.AddPoint(0, 0);
+        S.AddPoint(0, 0);
+        S.RecomputeBox(r);
+    }
+    const std::vector<TShapePoint> before = S.Points;
+    S.PrepareForSave();
+    EXPECT_EQ(S.Points, before);
 }
