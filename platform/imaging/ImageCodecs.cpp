@@ -2,10 +2,10 @@
 
 #include "platform/imaging/BitmapDepth.h"
 #include "platform/imaging/CodecSupport.h"
+#include "platform/rt/SafeFileWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cmath>
 #include <algorithm>
 #include <initializer_list>
@@ -248,14 +248,11 @@ int LSaveBitmap(const QString &path, const LBitmap &bitmap, int format, int bits
     const int r = LSaveBitmapMemory(bytes, bitmap, format, bitsPerPixel, quality);
     if (r != LSuccess)
         return r;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // A full disk or a size limit must fail the save and keep the file that was there.
+    TSafeFileWriter file(path);
+    if (!file.Open())
         return LErrorFileOpen;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return LErrorFileWrite;
-    }
-    return file.commit() ? LSuccess : LErrorFileWrite;
+    return file.Write(bytes) && file.Commit() ? LSuccess : LErrorFileWrite;
 }
 
 bool UnpackBits(TByteReader &in, uchar *out, size_t n)

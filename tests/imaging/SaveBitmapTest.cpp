@@ -1,0 +1,61 @@
+#include "ImagingTestPictures.h"
+
+#include "platform/imaging/ImageCodecs.h"
+#include "tests/common/TestSupport.h"
+
+#include <QFile>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+namespace {
+
+// A file size limit makes writes fail the way a full disk does, with a real errno.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &FSaved);
+        FHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = FSaved;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~TFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &FSaved);
+        std::signal(SIGXFSZ, FHandler);
+    }
+
+private:
+    struct rlimit FSaved {};
+    void (*FHandler)(int) = SIG_DFL;
+};
+
+} // namespace
+
+TEST(SaveBitmap, FailedWriteKeepsTheOldFile)
+{
+    TTempFolder folder;
+    const LBitmap picture = MakeTestBitmap(200, 150, 24);
+    for (const int format : {int(LFormatBmp), int(LFormatPng), int(LFormatTif), int(LFormatPcx)}) {
+        SCOPED_TRACE(format);
+        const QString path = folder.File(QStringLiteral("keep%1.pic").arg(format));
+        folder.Write(QStringLiteral("keep%1.pic").arg(format), "the good old file");
+        int result = 0;
+        {
+            TFileSizeLimit limit(200);
+            result = LSaveBitmap(path, picture, format, 24, 6);
+        }
+        EXPECT_NE(result, LSuccess);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("the good old file"));
+    }
+}
+
+TEST(SaveBitmap, UnwritableFolderIsAnError)
+{
+    const LBitmap picture = MakeTestBitmap(8, 8, 24);
+    EXPECT_NE(LSaveBitmap(QStringLiteral("/nonexistent-folder/x.bmp"), picture, LFormatBmp, 24, 0), LSuccess);
+}
