@@ -18,9 +18,14 @@ struct TAttached {
 QMutex RegistryLock;
 std::unordered_map<const LBitmap *, TAttached> &Registry()
 {
-    static std::unordered_map<const LBitmap *, TAttached> Map;
-    return Map;
+    // Never destroyed: bitmaps that outlive this unit's statics still end their regions.
+    static auto *Map = new std::unordered_map<const LBitmap *, TAttached>;
+    return *Map;
 }
+
+// Freeing, replacing or destroying a bitmap ends its region, so a new bitmap that is given the
+// same object and pixel block does not inherit it.
+const bool ReleaseHookInstalled = (LSetBitmapReleaseHook(&LFreeBitmapRgn), true);
 
 QRegion Whole(const LBitmap &bitmap) { return QRegion(0, 0, bitmap.Width, bitmap.Height); }
 

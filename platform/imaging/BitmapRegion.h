@@ -6,10 +6,9 @@
 // Regions are in the bitmap's own pixel coordinates and are always clipped to its bounds. The
 // attachment is kept beside the bitmap, keyed by the bitmap object and its pixel buffer: it ends
 // with LFreeBitmapRgn, and it no longer applies once the bitmap gets another buffer or size.
-// Freed pixel blocks are handed out again (large ones deliberately), so a bitmap that is freed
-// or destroyed with its region attached could pass that region on to the next bitmap built in
-// the same place with the same block: whoever frees, replaces or destroys a bitmap that may
-// carry a region calls LFreeBitmapRgn first (the editor's layers do so in their destructor).
+// Freed pixel blocks are handed out again (large ones deliberately), so the region also ends
+// when the bitmap is freed, initialised again, moved or destroyed (the release hook of
+// LBitmap.h), and a new bitmap built in the same place with the same block starts without one.
 #include "platform/gdi/Region.h"
 #include "platform/imaging/LBitmap.h"
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 #include <sys/mman.h>
 
@@ -73,7 +74,55 @@ uchar *AllocateBlock(size_t size)
     return p;
 }
 
+std::atomic<LBitmapReleaseHook> ReleaseHook{nullptr};
+
+void Released(LBitmap &bitmap)
+{
+    if (const LBitmapReleaseHook hook = ReleaseHook.load(std::memory_order_acquire))
+        hook(bitmap);
+}
+
 } // namespace
+
+void LSetBitmapReleaseHook(LBitmapReleaseHook hook)
+{
+    ReleaseHook.store(hook, std::memory_order_release);
+}
+
+LBitmap::LBitmap(LBitmap &&other) noexcept
+    : Width(other.Width), Height(other.Height), BitsPerPixel(other.BitsPerPixel), BytesPerLine(other.BytesPerLine),
+      Order(other.Order), ViewPerspective(other.ViewPerspective), Palette(std::move(other.Palette)),
+      Buffer(std::move(other.Buffer))
+{
+    Released(other);
+    other.Width = other.Height = other.BitsPerPixel = other.BytesPerLine = 0;
+    other.ViewPerspective = LTopLeft;
+}
+
+LBitmap &LBitmap::operator=(LBitmap &&other) noexcept
+{
+    if (this == &other)
+        return *this;
+    Released(*this);
+    Released(other);
+    Width = other.Width;
+    Height = other.Height;
+    BitsPerPixel = other.BitsPerPixel;
+    BytesPerLine = other.BytesPerLine;
+    Order = other.Order;
+    ViewPerspective = other.ViewPerspective;
+    Palette = std::move(other.Palette);
+    Buffer = std::move(other.Buffer);
+    other.Width = other.Height = other.BitsPerPixel = other.BytesPerLine = 0;
+    other.ViewPerspective = LTopLeft;
+    return *this;
+}
+
+LBitmap::~LBitmap()
+{
+    if (Buffer)
+        Released(*this);
+}
 
 QThreadPool &LRowThreads()
 {
@@ -132,6 +181,8 @@ int LInitBitmap(LBitmap &bitmap, int width, int height, int bitsPerPixel)
 
 int LAllocateBitmap(LBitmap &bitmap)
 {
+    if (bitmap.Buffer)
+        Released(bitmap);
     bitmap.Buffer.reset();
     if (!LSizeAcceptable(bitmap.Width, bitmap.Height) || !LIsValidDepth(bitmap.BitsPerPixel))
         return LErrorInvalidArgument;
@@ -172,6 +223,7 @@ int LCreateBitmap(LBitmap &bitmap, int width, int height, int bitsPerPixel, bool
 
 void LFreeBitmap(LBitmap &bitmap)
 {
+    Released(bitmap);
     bitmap.Buffer.reset();
     bitmap.Width = bitmap.Height = bitmap.BitsPerPixel = bitmap.BytesPerLine = 0;
     bitmap.ViewPerspective = LTopLeft;

@@ -39,8 +39,11 @@ enum LViewPerspective : int { LTopLeft = 0, LBottomLeft = 2 };
 class LBitmap {
 public:
     LBitmap() = default;
-    LBitmap(LBitmap &&) noexcept = default;
-    LBitmap &operator=(LBitmap &&) noexcept = default;
+    // Moving or destroying ends whatever is attached to this bitmap object (see
+    // LSetBitmapReleaseHook): the attachment describes the pixels it had, not the new ones.
+    LBitmap(LBitmap &&other) noexcept;
+    LBitmap &operator=(LBitmap &&other) noexcept;
+    ~LBitmap();
     LBitmap(const LBitmap &) = delete;
     LBitmap &operator=(const LBitmap &) = delete;
 
@@ -75,6 +78,14 @@ private:
     };
     std::unique_ptr<uchar, TFreeBuffer> Buffer;
 };
+
+// Called with a bitmap whose pixels are about to be freed or replaced (LFreeBitmap, LInitBitmap,
+// moving into it or out of it, destruction), so that data kept beside the bitmap object (its
+// attached region) ends with the pixels. Freed large blocks are handed out again, so such data
+// would otherwise pass to the next bitmap built in the same place. The unit that attaches data
+// installs the hook; none is installed while that unit is not linked in.
+using LBitmapReleaseHook = void (*)(LBitmap &bitmap);
+void LSetBitmapReleaseHook(LBitmapReleaseHook hook);
 
 int LBytesPerLine(int width, int bitsPerPixel);
 bool LIsValidDepth(int bitsPerPixel);
