@@ -33,7 +33,7 @@ const RGraphicsFileType GraphicsFileTypes[GraphicsFileTypeCount] = {
     {"zvmf", 109, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 24, 100, 1, 1, 0, "zvmf_descr", "Metafiles"},
 };
 
-const TBitmapSmartText BitmapSmartTexts[20] = {
+const TLangTableRow BitmapSmartTexts[BitmapSmartTextCount] = {
     {"ErrorSave", "File \"%s\" can not be saved."},
     {"AllFilter", "All"},
     {"bmp_descr", "Windows bitmaps"},
@@ -321,4 +321,14 @@ void RegisterPictureFormats(const std::function<QString(const QString &key, cons
         formats.push_back({QString::fromLatin1(row.Ext), description.isEmpty() ? fallback : description});
     }
     // Dithering: pictures reduced below 24 bits take the nearest colours; nothing to set.
+}
+
+void RegisterPictureFormats(int languageBase)
+{
+    RegisterPictureFormats([languageBase](const QString &key, const QString &) {
+        for (int i = 0; i < GraphicsFileTypeCount; ++i)
+            if (key == QLatin1String(GraphicsFileTypes[i].LanguageKey))
+                return LangGetString(languageBase + BitmapSmartFirstDescription + i);
+        return QString();
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // TBitmapSmart: the program's raster picture over one imaging-layer bitmap, with the table of
 // file extensions it reads and their format codes.
+#include "foundation/IniApp.h"
 #include "platform/gdi/Dc.h"
 #include "platform/imaging/BitmapDc.h"
 #include "platform/imaging/LBitmap.h"
@@ -9,6 +10,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -33,12 +35,13 @@ struct RGraphicsFileType {
 constexpr int GraphicsFileTypeCount = 18;
 extern const RGraphicsFileType GraphicsFileTypes[GraphicsFileTypeCount];
 
-// The language-store section "BitmapSmart": 20 rows of (key, default text).
-struct TBitmapSmartText {
-    const char *Key;
-    const char *Default;
-};
-extern const TBitmapSmartText BitmapSmartTexts[20];
+// The language-store section "BitmapSmart": ErrorSave, AllFilter, then the description of every
+// format-table row in table order. Registered at start-up with
+//   const int base = LangRegister(BitmapSmartTexts, BitmapSmartTextCount, QString::fromLatin1(BitmapSmartSection));
+// and the description of table row i is then the text of index base + BitmapSmartFirstDescription + i.
+constexpr std::size_t BitmapSmartTextCount = 20;
+constexpr int BitmapSmartFirstDescription = 2;
+extern const TLangTableRow BitmapSmartTexts[BitmapSmartTextCount];
 constexpr const char *BitmapSmartSection = "BitmapSmart";
 
 class TBitmapSmart {
@@ -108,3 +111,6 @@ const std::vector<TPictureFileFormat> &RegisteredPictureFormats();
 // descriptionOf gives the description text of a row's language key (the built-in default when
 // the language store does not answer).
 void RegisterPictureFormats(const std::function<QString(const QString &key, const QString &fallback)> &descriptionOf = {});
+// The same with the descriptions taken from the language store, whose "BitmapSmart" section was
+// registered at languageBase (the start-up order: LangRegister of BitmapSmartTexts, then this).
+void RegisterPictureFormats(int languageBase);

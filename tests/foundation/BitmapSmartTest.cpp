@@ -1,4 +1,5 @@
 #include "foundation/BitmapSmart.h"
+#include "foundation/IniApp.h"
 #include "foundation/QvMetafile.h"
 #include "platform/gdi/Metafile.h"
 #include "platform/gdi/MetafileRecorder.h"
@@ -55,6 +56,25 @@ TEST(BitmapSmart, ExtensionRulesAndFormatTable)
         registered << format.Extension;
     EXPECT_EQ(registered, QStringList({"cur", "mac", "msp", "pct", "pcx", "png", "psd", "tga", "tif", "tiff", "xpm"}));
     EXPECT_EQ(RegisteredPictureFormats()[3].Description, QStringLiteral("Macintosh Pict"));
+}
+
+TEST(BitmapSmart, LanguageSectionFeedsTheRegisteredDescriptions)
+{
+    LangFree();
+    const int before = LangRegister(BitmapSmartTexts, 0, QStringLiteral("earlier"));
+    const int base = LangRegister(BitmapSmartTexts, BitmapSmartTextCount, QString::fromLatin1(BitmapSmartSection));
+    EXPECT_EQ(base, before);
+    EXPECT_EQ(LangGetString(base), QStringLiteral("File \"%s\" can not be saved."));
+    EXPECT_EQ(LangGetString(base + 1), QStringLiteral("All"));
+    for (int i = 0; i < GraphicsFileTypeCount; ++i) {
+        EXPECT_STREQ(BitmapSmartTexts[BitmapSmartFirstDescription + i].Ident, GraphicsFileTypes[i].LanguageKey);
+        EXPECT_EQ(LangGetString(base + BitmapSmartFirstDescription + i), QString::fromLatin1(GraphicsFileTypes[i].DefaultDescription));
+    }
+    RegisterPictureFormats(base);
+    ASSERT_EQ(RegisteredPictureFormats().size(), 11u);
+    EXPECT_EQ(RegisteredPictureFormats()[0].Description, QStringLiteral("Windows cursors"));
+    EXPECT_EQ(RegisteredPictureFormats()[10].Description, QStringLiteral("X Window PixMap"));
+    LangFree();
 }
 
 TEST(BitmapSmart, FitSizeKeepAspect)
