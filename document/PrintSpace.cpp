@@ -141,6 +141,7 @@ void TPrintSpace::FindLoops()
     FAtStart.assign(n, 0);
     for (int i = 0; i < n; ++i)
         s.Shapes[i].ContourMark = 0;
+    long long totalSteps = 0;
     for (int i = 0; i < n; ++i) {
         const uint8_t kind = s.Shapes[i].ShapeKind;
         if (IsPathKind(kind)) {
@@ -150,9 +151,9 @@ void TPrintSpace::FindLoops()
             // A loop of one or two regions is never beaten by one the search finds (those have
             // at least three), so the search only runs without one. Every pair of links counts
             // as a step, so that two long link lists cannot keep the search of one region going.
-            const bool shortLoop = !best.empty();
+            const bool search = best.empty() && totalSteps < MaxTotalSearchSteps;
             int steps = 0;
-            for (size_t ci = 0; !shortLoop && ci < FEndLinks[i].size() && steps <= MaxSearchSteps; ++ci) {
+            for (size_t ci = 0; search && ci < FEndLinks[i].size() && steps <= MaxSearchSteps; ++ci) {
                 const int16_t c = FEndLinks[i][ci];
                 const int d = LinkRegion(c);
                 if (d == i)
@@ -165,6 +166,7 @@ void TPrintSpace::FindLoops()
                     FVisited[i] = FVisited[d] = 0;
                 }
             }
+            totalSteps += steps;
             if (!best.empty()) {
                 FLoops.push_back(best);
                 for (int m : best)

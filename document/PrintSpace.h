@@ -17,6 +17,10 @@ public:
     // drawn as a dense net of contour lines cannot hang the rendering; the shortest loop found
     // until then is kept.
     static constexpr int MaxSearchSteps = 20000;
+    // And the searches of all regions of one analysis together stop after this many, so that
+    // thousands of contours in one long chain cannot keep it going either; loops of one or two
+    // regions are still found after that.
+    static constexpr int MaxTotalSearchSteps = 1 << 21;
     // At most this many link entries over all regions: many contours meeting in one point link
     // every pair of them, which a damaged file could push to billions of entries.
     static constexpr int MaxLinks = 1 << 20;

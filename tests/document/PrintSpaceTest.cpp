@@ -276,3 +276,26 @@ TEST_F(PrintSpaceTest, LinksFollowTheEndPointRuleInRegionOrder)
     }
     EXPECT_GT(total, size_t(100));
 }
+
+TEST_F(PrintSpaceTest, LongOpenChainOfContoursIsAnalysedQuickly)
+{
+    // Thousands of contour lines end to end, as a damaged file may hold them: no loop, and the
+    // searches from all of them together stay within a fixed budget.
+    for (int k = 0; k < 30000; ++k) {
+        const int x = k % 2 ? 11 : 10;
+        S.AddPoint(x, k);
+        S.AddPoint(x, k);
+        S.AddPoint(21 - x, k + 1);
+        S.AddPoint(21 - x, k + 1);
+        TShapeRecord r;
+        r.ShapeKind = skLine;
+        r.FirstPoint = 4 * k;
+        S.Shapes.push_back(r);
+        S.Outsets.push_back(0);
+        ++S.Count;
+    }
+    TPrintSpace space;
+    space.SetShapes(&S, 100, 100);
+    space.BuildLinks();
+    EXPECT_TRUE(space.Loops().empty());
+}
