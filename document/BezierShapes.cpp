@@ -479,23 +479,6 @@ TShapePoint TBezierShapes::ShapeCentre(int i) const
     return MakePoint(RoundInt((ll.x + ur.x) / 2.0), RoundInt((ll.y + ur.y) / 2.0));
 }
 
-std::pair<TShapePoint, TShapePoint> TBezierShapes::CurveBounds(int i) const
-{
-    const auto [first, last] = ShapeRange(i);
-    const int own = last - 2;
-    int minX = 32767, maxY = -32768, maxX = -32768, minY = 32767;
-    for (int k = first; k <= own; ++k) {
-        if (Shapes[i].ShapeKind == skCurve && (k - first) % 3 != 0)
-            continue;
-        const TShapePoint p = ViewPoint(i, k);
-        minX = std::min<int>(minX, p.x);
-        maxX = std::max<int>(maxX, p.x);
-        minY = std::min<int>(minY, p.y);
-        maxY = std::max<int>(maxY, p.y);
-    }
-    return {MakePoint(minX, maxY), MakePoint(maxX, minY)};
-}
-
 namespace {
 struct TExtent {
     int MinX = 32767, MinY = 32767, MaxX = -32768, MaxY = -32768;
@@ -509,30 +492,54 @@ struct TExtent {
 };
 }   // namespace
 
+std::pair<TShapePoint, TShapePoint> TBezierShapes::CurveBounds(int i) const
+{
+    // The stretch is worked out once for the region (ViewOwnPoints), not once per point.
+    const std::vector<TShapePoint> own = ViewOwnPoints(i);
+    const bool curve = Shapes[i].ShapeKind == skCurve;
+    TExtent e;
+    for (size_t k = 0; k < own.size(); k += curve ? 3 : 1)
+        e.Add(own[k]);
+    return {MakePoint(e.MinX, e.MaxY), MakePoint(e.MaxX, e.MinY)};
+}
+
+namespace {
+// The points that count for the start, end and extent of a region: its own points as drawn,
+// without the radius handle of a rounded rectangle.
+std::vector<TShapePoint> WithoutRadiusHandle(std::vector<TShapePoint> pts, uint8_t kind)
+{
+    if (kind == skRoundRect && pts.size() > 25)
+        pts.resize(25);
+    return pts;
+}
+}   // namespace
+
 TShapePoint TBezierShapes::StartPointOrMin(int i, bool whole) const
 {
     const uint8_t kind = Shapes[i].ShapeKind;
-    const auto [first, last] = ShapeRange(i);
+    const std::vector<TShapePoint> pts = WithoutRadiusHandle(ViewOwnPoints(i), kind);
+    if (pts.empty())
+        return TShapePoint{};
     if (!whole && (kind == skLine || kind == skCurve))
-        return ViewPoint(i, first);
+        return pts.front();
     TExtent e;
-    const int end = (kind == skCurve || kind == skPolygon) ? last - 2 : (kind == skRoundRect ? first + 24 : last);
-    for (int k = first; k <= end; ++k)
-        e.Add(ViewPoint(i, k));
+    for (const TShapePoint &p : pts)
+        e.Add(p);
     return MakePoint(e.MinX, e.MinY);
 }
 
 TShapePoint TBezierShapes::EndPointOrMax(int i, bool whole) const
 {
     const uint8_t kind = Shapes[i].ShapeKind;
-    const auto [first, last] = ShapeRange(i);
     const bool path = kind == skCurve || kind == skPolygon;
-    const int end = path ? last - 2 : (kind == skRoundRect ? first + 24 : last);
+    const std::vector<TShapePoint> pts = WithoutRadiusHandle(ViewOwnPoints(i), kind);
+    if (pts.empty())
+        return TShapePoint{};
     if (!whole && (kind == skLine || (path && !IsClosedPath(i))))
-        return ViewPoint(i, end);
+        return pts.back();
     TExtent e;
-    for (int k = first; k <= end; ++k)
-        e.Add(ViewPoint(i, k));
+    for (const TShapePoint &p : pts)
+        e.Add(p);
     return MakePoint(e.MaxX, e.MaxY);
 }
 

@@ -334,3 +334,44 @@ TEST_F(RegionEditTest, ALevelCurveKeepsItsBentControlPoints)
     S.ApplyStretch(0);
     EXPECT_EQ(S.GetShapePoint(0, 1), P(30, 40));
 }
+
+TEST_F(RegionEditTest, PathBoundsAndEndsAreTakenThroughThePendingStretch)
+{
+    S.SetShapeTool(skPolygon);
+    Click({0, 0});
+    Click({40, 0});
+    Click({40, 20});
+    S.EndEdit(true, false);
+    // drag the second box corner: the polygon is to fill (-15 .. 95) x (-35 .. 35) minus 15
+    S.CurrentShape = 0;
+    S.HotPoint = -(10 * 0 + 3);
+    S.DragBoxCorner(95, -35);
+    const auto [ll, ur] = S.CurveBounds(0);
+    EXPECT_EQ(ll, P(0, 20));
+    EXPECT_EQ(ur, P(80, -20));
+    EXPECT_EQ(S.StartPointOrMin(0, false), P(0, -20));   // a polygon: the minimum
+    EXPECT_EQ(S.EndPointOrMax(0, false), P(80, 20));     // an open polygon: its last point
+    EXPECT_EQ(S.EndPointOrMax(0, true), P(80, 20));
+    EXPECT_EQ(S.FrameContentBounds(true), QRect(QPoint(0, -20), QPoint(80, 20)));
+}
+
+TEST_F(RegionEditTest, BoundsOfAPathWithManyPointsFromAFileAreQuick)
+{
+    // Every bound is taken through the stretch; the stretch is worked out once per region,
+    // not once per point, so a polygon of a hundred thousand vertices answers at once.
+    S.Clear();
+    TShapeRecord r;
+    r.ShapeKind = skPolygon;
+    S.Shapes.push_back(r);
+    S.Outsets.push_back(0);
+    S.Count = 1;
+    for (int k = 0; k < 100000; ++k)
+        S.AddPoint(k % 1000, k / 1000);
+    S.AddPoint(-100, 200);   // a stretched box
+    S.AddPoint(2000, -100);
+    const auto [ll, ur] = S.CurveBounds(0);
+    EXPECT_LT(ll.x, ur.x);
+    EXPECT_EQ(S.StartPointOrMin(0, true), P(ll.x, ur.y));
+    EXPECT_EQ(S.EndPointOrMax(0, true), P(ur.x, ll.y));
+    EXPECT_EQ(S.FrameContentBounds(true).left(), ll.x);
+}
