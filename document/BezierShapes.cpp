@@ -337,23 +337,29 @@ void TBezierShapes::DeletePoints(int from, int to)
 
 void TBezierShapes::DeleteSelected(bool withCalendars)
 {
-    int i = 0;
-    while (i < Count) {
+    // One pass that keeps the remaining regions and their points in order, each moved down by
+    // the points deleted before it: the same result as deleting region after region, without
+    // moving the whole point list once per deleted region.
+    std::vector<TShapeRecord> keptShapes;
+    std::vector<int16_t> keptOutsets;
+    std::vector<TShapePoint> keptPoints;
+    keptPoints.reserve(Points.size());
+    for (int i = 0; i < Count; ++i) {
         const TShapeRecord &r = Shapes[i];
         const bool calendar = r.ObjectKind == okCalendar || r.ObjectKind == okCalendar2;
-        if (!r.Selected || (calendar && !withCalendars)) {
-            ++i;
+        if (r.Selected && (!calendar || withCalendars))
             continue;
-        }
         const auto [first, last] = ShapeRange(i);
-        DeletePoints(first, last);
-        const int removed = last - first + 1;
-        Shapes.erase(Shapes.begin() + i);
-        Outsets.erase(Outsets.begin() + i);
-        --Count;
-        for (int j = i; j < Count; ++j)
-            Shapes[j].FirstPoint -= removed;
+        TShapeRecord kept = r;
+        kept.FirstPoint = static_cast<int32_t>(keptPoints.size());
+        keptShapes.push_back(kept);
+        keptOutsets.push_back(Outsets[i]);
+        keptPoints.insert(keptPoints.end(), Points.begin() + first, Points.begin() + last + 1);
     }
+    Shapes = std::move(keptShapes);
+    Outsets = std::move(keptOutsets);
+    Points = std::move(keptPoints);
+    Count = static_cast<int32_t>(Shapes.size());
     Shapes.resize(Count);
     Outsets.resize(Count);
     CurrentShape = -1;

@@ -248,6 +248,21 @@ TEST_F(RegionBlockTest, DeleteMiddleRegionShiftsLaterFirstPointAndKeepsCalendars
     EXPECT_EQ(s.Points.size(), 17u);
     EXPECT_EQ(s.Outsets.size(), 2u);
     EXPECT_EQ(s.ReadyToCreate, 1);
+
+    // Several regions at once, calendars too: the rest keep their points, outsets and order.
+    TBezierShapes m;
+    AddLine(m, 0, 0, 10, 0);
+    AddRect(m, 0, 0, 10, 10, okCalendar);
+    AddLine(m, 5, 5, 9, 9);
+    AddRect(m, 20, 20, 30, 30);
+    m.Outsets = {1, 2, 3, 4};
+    const std::vector<TShapePoint> third(m.Points.begin() + 17, m.Points.begin() + 21);
+    m.Shapes[0].Selected = m.Shapes[1].Selected = m.Shapes[3].Selected = 1;
+    m.DeleteSelected(true);
+    ASSERT_EQ(m.Count, 1);
+    EXPECT_EQ(m.Shapes[0].FirstPoint, 0);
+    EXPECT_EQ(m.Points, third);
+    EXPECT_EQ(m.Outsets, std::vector<int16_t>{3});
 }
 
 TEST_F(RegionBlockTest, CopyAndPasteIntoAnotherFrameOffsetsAndMakesFirstSide)
