@@ -770,6 +770,8 @@ void TBezierShapes::UpgradeShapes(double version)
             BackupPoints.clear();
             SetShapeBounds(i, ll.x, ll.y, ur.x, ur.y);
             CurrentShape = -1;
+            // The rebuild drags corner 3; no point stays hot in a frame just read.
+            HotPoint = -1;
         }
     }
 }

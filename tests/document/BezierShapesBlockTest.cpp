@@ -374,6 +374,7 @@ TEST_F(RegionBlockTest, EllipseRebuildOnlyBelowVersion119)
     EXPECT_EQ(old->GetShapePoint(0, 0), (TShapePoint{10, 30}));
     EXPECT_EQ(old->GetShapePoint(0, 6), (TShapePoint{50, 10}));
     EXPECT_EQ(old->CurrentShape, -1);
+    EXPECT_EQ(old->HotPoint, -1);
 
     auto newer = make();
     newer->UpgradeShapes(1.19);
