@@ -6,8 +6,8 @@
 
 int main(int argc, char **argv)
 {
-    // Every unit's texts are registered before anything else runs.
-    RegisterUnitTexts();
+    // The units start before anything else runs.
+    StartUnits();
     QApplication application(argc, argv);
     TQtDialogService dialogs;
     SetDialogService(&dialogs);

@@ -1,9 +1,12 @@
 #include "editor/ProgramStart.h"
 
 #include "editor/FormFormEditor.h"
+#include "foundation/BitmapSmart.h"
 #include "foundation/IniApp.h"
 #include "foundation/IniFileEx.h"
 #include "foundation/TessaroGlobal.h"
+#include "printing/FormAskPrintBackSide.h"
+#include "widgets/OpenPict.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Numbers.h"
@@ -23,16 +26,61 @@ const char *const ScreenTooSmallText = "Screen resolution must be 800-600 or hig
 const char *const ColorDepthTooLowText = "Color depth must be 16 bits (high color) or higher.\rProgram terminated.";
 const char *const MissingInterfaceFilesText = "Can not find all interface files";
 
+namespace {
+
+// Texts of a picture viewer's zoom, scroll and full-screen commands. No window of the program
+// shows them; the table keeps its place in the store so every later table keeps its index.
+const TLangTableRow ImageScaledTexts[] = {
+    {"Zoom_In_Caption", "Zoom in"},         {"Zoom_In_Hint", "Zoom in"},
+    {"Zoom_Out_Caption", "Zoom out"},       {"Zoom_Out_Hint", "Zoom out"},
+    {"Zoom_FitToWindow_Caption", "Fit"},    {"Zoom_FitToWindow_Hint", "Fit to window"},
+    {"Zoom_Real_Caption", "Actual size"},   {"Zoom_Real_Hint", "Actual size"},
+    {"Offset_Left_Caption", "Left"},        {"Offset_Left_Hint", "Scroll left"},
+    {"Offset_Up_Caption", "Up"},            {"Offset_Up_Hint", "Scroll up"},
+    {"Offset_Right_Caption", "Right"},      {"Offset_Right_Hint", "Scroll right"},
+    {"Offset_Down_Caption", "Down"},        {"Offset_Down_Hint", "Scroll down"},
+    {"Screen_Full_Caption", "Full screen"}, {"Screen_Full_Hint", "Full screen"},
+};
+
+void RegisterImageScaledTexts()
+{
+    LangRegister(ImageScaledTexts, std::size(ImageScaledTexts), QStringLiteral("ImageScaled"));
+}
+
+int GBitmapSmartBase = -1;
+
+void RegisterBitmapSmartTexts()
+{
+    GBitmapSmartBase = LangRegister(BitmapSmartTexts, BitmapSmartTextCount, QString::fromLatin1(BitmapSmartSection));
+}
+
+// The format descriptions as the language store has them.
+QString BitmapSmartText(const QString &key, const QString &fallback)
+{
+    for (std::size_t row = 0; row < BitmapSmartTextCount; ++row)
+        if (key == QLatin1String(BitmapSmartTexts[row].Ident))
+            return LangGetString(GBitmapSmartBase + int(row));
+    return fallback;
+}
+
+} // namespace
+
 void RegisterUnitTexts()
 {
-    // Units register in the order they start; each keeps its base index. Units that are not
-    // part of the program yet take their place in this list when they come:
-    RegisterIniFileExTexts();          // IniFileEx
-    //   OpenPict                      (picture-open dialog)
-    //   ImageScaled                   (picture viewer texts)
-    //   BitmapSmart                   (raster image class)
-    //   uFormAskPrintBackSide         (second-side print dialog)
-    RegisterFormFormEditorTexts();     // formformeditor
+    // Units register in the order they start; each keeps its base index (0, 1, 4, 22, 42, 54).
+    RegisterIniFileExTexts();              // IniFileEx
+    RegisterOpenPictTexts();               // OpenPict
+    RegisterImageScaledTexts();            // ImageScaled
+    RegisterBitmapSmartTexts();            // BitmapSmart
+    RegisterFormAskPrintBackSideTexts();   // uFormAskPrintBackSide
+    RegisterFormFormEditorTexts();         // formformeditor
+}
+
+void StartUnits()
+{
+    RegisterUnitTexts();
+    // The raster image class makes its file extensions known to the picture loader.
+    RegisterPictureFormats(BitmapSmartText);
 }
 
 TScreenInfo PrimaryScreenInfo()

@@ -10,6 +10,9 @@ class TFormFormEditor;
 // Registers every unit's language table in the order the units start, which fixes their
 // base indexes.
 void RegisterUnitTexts();
+// What the units do when the program starts, before the main block: their texts, then the
+// raster image class's picture formats.
+void StartUnits();
 
 struct TScreenInfo {
     int Width = 0;

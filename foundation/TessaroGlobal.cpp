@@ -344,7 +344,11 @@ bool SetPictureDialogFilter(QString &dialogFilter)
     const QString path = FindFileCaseInsensitive(TessaroGlobals().Param.InterfaceFolder + QStringLiteral("qv.ini"));
     if (path.isEmpty())
         return false;
-    const TIniFile ini(path);
+    return BuildPictureDialogFilter(TIniFile(path), dialogFilter);
+}
+
+bool BuildPictureDialogFilter(const TIniFile &ini, QString &dialogFilter)
+{
     QStringList formats, names;
     ini.ReadSectionValues(QStringLiteral("FilterFormats"), formats);
     ini.ReadSectionValues(QStringLiteral("FilterNames"), names);

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+class TIniFile;
 class TBitmapSmart;   // raster image class of the foundation
 class TBitmapForm;    // the main window's sheet layout
 class TAttribForm;    // the object-properties dialog
@@ -212,6 +213,8 @@ QString BuildFilterPart(const QString &extensions);
 // FilterNames and FilterFormats paired by position. False (filter unchanged) when the file
 // is missing, a section is empty, the counts differ or no filter could be built.
 bool SetPictureDialogFilter(QString &dialogFilter);
+// The same filter from an open "qv.ini".
+bool BuildPictureDialogFilter(const TIniFile &qvIni, QString &dialogFilter);
 
 // --- Fonts and cursors --------------------------------------------------------------------
 

@@ -1,8 +1,11 @@
 #include "widgets/OpenPict.h"
 
+#include "platform/ui/WaitCursor.h"
+
 #include "foundation/BitmapSmart.h"
 #include "foundation/ImageRoutines.h"
 #include "foundation/IniApp.h"
+#include "foundation/TessaroGlobal.h"
 #include "platform/gdi/Dc.h"
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Numbers.h"
@@ -32,17 +35,25 @@ const TLangTableRow OpenPictRows[] = {
     {"Str_Picture", "Picture"},
 };
 
-int OpenPictBase()
+int GOpenPictBase = -1;
+
+// The host registers the table at start-up in its place among the units; the image editor,
+// which has no start-up of its own for it, registers it on first use.
+int OpenPictTextBase()
 {
-    static const int Base = LangRegister(OpenPictRows, std::size(OpenPictRows), QStringLiteral("OpenPict"));
-    return Base;
+    if (GOpenPictBase < 0)
+        RegisterOpenPictTexts();
+    return GOpenPictBase;
 }
 
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-};
+} // namespace
+
+void RegisterOpenPictTexts()
+{
+    GOpenPictBase = LangRegister(OpenPictRows, std::size(OpenPictRows), QStringLiteral("OpenPict"));
+}
+
+namespace {
 
 // A thumbnail that reports its click.
 class TThumbnail : public QLabel {
@@ -103,34 +114,10 @@ private:
 
 QString OpenPictText(int Row)
 {
-    return LangGetString(OpenPictBase() + Row);
+    return LangGetString(OpenPictTextBase() + Row);
 }
 
 // Pure parts ------------------------------------------------------------------------------------
-
-bool BuildPictureDialogFilter(const TIniFile &QvIni, QString &Filter)
-{
-    QStringList Formats, Names;
-    QvIni.ReadSectionValues(QStringLiteral("FilterFormats"), Formats);
-    QvIni.ReadSectionValues(QStringLiteral("FilterNames"), Names);
-    if (Formats.isEmpty() || Names.isEmpty() || Formats.size() != Names.size())
-        return false;
-    QString Built;
-    for (qsizetype I = 0; I < Formats.size(); ++I) {
-        const QString Value = Formats[I].mid(Formats[I].indexOf(u'=') + 1);
-        QStringList Masks;
-        for (const QString &Ext : Value.split(u';', Qt::SkipEmptyParts))
-            if (!Ext.trimmed().isEmpty())
-                Masks.append(QStringLiteral("*.") + Ext.trimmed());
-        if (Masks.isEmpty())
-            continue;
-        Built += Names[I].mid(Names[I].indexOf(u'=') + 1) + u'|' + Masks.join(u';') + u'|';
-    }
-    if (Built.isEmpty())
-        return false;
-    Filter = Built;
-    return true;
-}
 
 bool SetPictureDialogFilter(TZelvoOpenPictureDialog &Dialog, const QString &QvIniPath)
 {

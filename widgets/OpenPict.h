@@ -74,10 +74,11 @@ private:
 QString OpenPictText(int Row);
 enum { Str_None = 0, Str_Preview = 1, Str_Picture = 2 };
 
-// The filter made from "qv.ini": FilterFormats (extensions separated by ';') and FilterNames
-// paired by position. False, leaving Filter as it was, when the file is missing, a section is
-// empty, the counts differ, or no entry has an extension.
-bool BuildPictureDialogFilter(const TIniFile &QvIni, QString &Filter);
+// Registers the dialog's language table.
+void RegisterOpenPictTexts();
+
+// The filter made from "qv.ini" (BuildPictureDialogFilter of the program globals). False,
+// leaving the filter as it was, when the file is missing or gives no filter.
 bool SetPictureDialogFilter(TZelvoOpenPictureDialog &Dialog, const QString &QvIniPath);
 
 // The masks of filter entry Index (1-based over the caption and mask pairs).

@@ -2,6 +2,7 @@
 // settings store, the options of main_info, and the main window's close sequence.
 #include "editor/FormFormEditor.h"
 #include "editor/ProgramStart.h"
+#include "printing/FormAskPrintBackSide.h"
 #include "foundation/IniApp.h"
 #include "foundation/TessaroGlobal.h"
 #include "foundation/TextLists.h"
@@ -77,6 +78,17 @@ private:
     std::unique_ptr<TDialogServiceScope> FScope;
     TShellOpenHook FPreviousHook;
 };
+
+TEST_F(Startup, UnitTablesTakeTheirBaseIndexesInStartOrder)
+{
+    // Set up fresh by the fixture: the six tables in the order the units start.
+    EXPECT_EQ(IniFileExTextBase(), 0);
+    EXPECT_EQ(FormAskPrintBackSideTextBase(), 42);
+    EXPECT_EQ(FormFormEditorTextBase(), 54);
+    EXPECT_EQ(LangGetString(1), QStringLiteral("None"));        // OpenPict, row 0
+    EXPECT_EQ(LangGetString(22), QStringLiteral("File \"%s\" can not be saved."));  // BitmapSmart, row 0
+    EXPECT_EQ(LangGetString(42), QStringLiteral("When first side of page is printed, press OK!"));
+}
 
 TEST_F(Startup, ScreenCheck)
 {

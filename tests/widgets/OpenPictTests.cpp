@@ -17,8 +17,11 @@ TEST(OpenPictFilter, BuiltFromQvIni)
         bool Built;
         const char *Filter;
     } Cases[] = {
-        {"[FilterFormats]\na=bmp;jpg\nb=png\n[FilterNames]\nx=Pictures\ny=PNG\n", true, "Pictures|*.bmp;*.jpg|PNG|*.png|"},
-        {"[FilterFormats]\na=\nb=png\n[FilterNames]\nx=Nothing\ny=PNG\n", true, "PNG|*.png|"},
+        // Extension lists end with ";", as in the shipped file: the text after the last ";"
+        // is not an extension.
+        {"[FilterFormats]\na=bmp;jpg;\nb=png;\n[FilterNames]\nx=Pictures\ny=PNG\n", true, "Pictures|*.bmp;*.jpg|PNG|*.png|"},
+        {"[FilterFormats]\na=bmp;jpg\nb=png;\n[FilterNames]\nx=Pictures\ny=PNG\n", true, "Pictures|*.bmp|PNG|*.png|"},
+        {"[FilterFormats]\na=\nb=png;\n[FilterNames]\nx=Nothing\ny=PNG\n", true, "PNG|*.png|"},
         {"[FilterFormats]\na=bmp\nb=png\nc=gif\n[FilterNames]\nx=B\ny=P\n", false, "kept"},
         {"[FilterFormats]\n[FilterNames]\nx=B\n", false, "kept"},
         {"[FilterFormats]\na=\n[FilterNames]\nx=B\n", false, "kept"},
