@@ -45,23 +45,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (written != expected)
         std::abort();
 
-    // Exercise the geometry on small frames only, so one input stays fast.
+    // Exercise the geometry on frames of a few regions, whatever their extent: outlines,
+    // bounds and the contour analysis are bounded for any points a block can hold.
     if (shapes.Count > 16)
         return 0;
-    for (int i = 0; i < shapes.Count; ++i) {
-        const TShapePoint ll = shapes.LowerLeft(i, true), ur = shapes.UpperRight(i, true);
-        if (ur.x - ll.x > 1000 || ll.y - ur.y > 1000 || ur.x > 2000 || ll.y > 2000 || ll.x < -1000 || ur.y < -1000)
-            return 0;
-    }
     for (int i = 0; i < shapes.Count; ++i) {
         shapes.FlattenShape(i, 1.0);
         shapes.Scratch.clear();
         shapes.MakeRegion(nullptr, i, false);
+        shapes.CurveBounds(i);
+        shapes.StartPointOrMin(i, i % 2 == 0);
+        shapes.EndPointOrMax(i, i % 2 == 1);
         if (shapes.Shapes[i].ShapeKind == skLine)
             shapes.HitLine(50, 50, i);
+        shapes.Shapes[i].LineWidth = static_cast<int32_t>(shapes.Points[shapes.Shapes[i].FirstPoint].x) * 65536;
     }
+    shapes.FrameContentBounds(true);
     shapes.HitTestRegions(50, 50, true);
     shapes.SelectInRect(0, 0, 300, 300);
+    shapes.PrepareForSave();
+    shapes.RestoreAfterSave();
     shapes.UpgradeShapes(1.0);
     TPrintSpace space;
     space.SetShapes(&shapes, 500, 400);
