@@ -5,6 +5,11 @@
 
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define PCX_SIMD 1
+#endif
+
 namespace {
 
 struct TPcxHeader {
@@ -83,6 +88,16 @@ inline bool NoCountIn8(const uchar *p)
     return ((w & (w << 1)) & 0x8080808080808080ull) == 0;
 }
 
+#ifdef PCX_SIMD
+// Bit k set when byte k of the sixteen is a count (both top bits set).
+inline int CountBytes16(const uchar *p)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i top = _mm_set1_epi8(char(0xC0));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top), top));
+}
+#endif
+
 // Scans a chunk both ways. The two readings fall into step at the first position both reach,
 // from where on they are the same, so the second reading costs only a few bytes.
 void ScanChunk(const uchar *data, TChunk &chunk, bool bothWays)
@@ -110,6 +125,20 @@ void ScanChunk(const uchar *data, TChunk &chunk, bool bothWays)
     // common part (or the only reading): from the meeting point to the end; eight literal
     // bytes (none with both top bits set) are taken at once
     size_t i = i0, rest = 0;
+#ifdef PCX_SIMD
+    // sixteen bytes at a time: the literals up to the next count, then the count's run
+    while (i + 18 <= chunk.End) {
+        const int counts = CountBytes16(data + i);
+        if (counts == 0) {
+            rest += 16;
+            i += 16;
+            continue;
+        }
+        const int literals = __builtin_ctz(unsigned(counts));
+        rest += size_t(literals) + (data[i + size_t(literals)] & 0x3F);
+        i += size_t(literals) + 2;
+    }
+#endif
     while (i < chunk.End) {
         if (i + 8 <= chunk.End && NoCountIn8(data + i)) {
             rest += 8;
@@ -136,61 +165,128 @@ void ScanChunk(const uchar *data, TChunk &chunk, bool bothWays)
     }
 }
 
-// Writes output bytes from a position on into the bitmap's rows and planes, one plane line
-// (a run of bytes of one channel of one row) at a time.
-struct TPlaneWriter {
-    LBitmap &Bitmap;
-    size_t LineBytes, Total;
-    int BytesPerPlaneLine, Planes, Width;
-    size_t Left = 0;          // bytes until the end of the output
-    int Line = 0, Plane = 0;
-    int InPlane = 0;          // bytes until the end of this plane line
-    int Visible = 0;          // bytes until this plane line leaves the picture's width
-    uchar *Target = nullptr;
+// Decodes one chunk into out[chunk.Offset ...], never past the chunk's own output (the next
+// chunk's place) nor past total.
+void DecodeChunk(const uchar *data, const TChunk &c, uchar *out, size_t total)
+{
+    if (c.Offset >= total)
+        return;
+    const size_t limit = std::min(total, c.Offset + c.Produced[c.StartsInsideRun]);
+    size_t o = c.Offset, i = c.Begin;
+    auto fill = [&](uchar v, size_t n) {
+        n = std::min(n, limit - o);
+        std::memset(out + o, v, n);
+        o += n;
+    };
+    if (c.StartsInsideRun && i < c.End) {
+        fill(data[i], data[i - 1] & 0x3F);
+        ++i;
+    }
+#ifdef PCX_SIMD
+    // Sixteen literals are stored at once and a run as 64 bytes, both possibly past the symbol's
+    // own output, which later symbols of this chunk overwrite: so only while 80 bytes of the
+    // chunk's output remain.
+    while (i + 18 <= c.End && o + 80 <= limit) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + o), bytes);
+        const int counts = CountBytes16(data + i);
+        if (counts == 0) {
+            o += 16;
+            i += 16;
+            continue;
+        }
+        const size_t literals = size_t(__builtin_ctz(unsigned(counts)));
+        i += literals;
+        o += literals;
+        const __m128i v = _mm_set1_epi8(char(data[i + 1]));
+        for (int k = 0; k < 4; ++k)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + o + 16 * k), v);
+        o += data[i] & 0x3F;
+        i += 2;
+    }
+#endif
+    // The last symbol may be a count whose value is the next chunk's first byte: stop before it.
+    while (o < limit && i < c.End) {
+        if (i + 8 <= c.End && o + 8 <= limit && NoCountIn8(data + i)) {
+            std::memcpy(out + o, data + i, 8);
+            o += 8;
+            i += 8;
+            continue;
+        }
+        const uchar b = data[i];
+        if (b < 0xC0) {
+            out[o++] = b;
+            ++i;
+        } else if (i + 1 < c.End) {
+            fill(data[i + 1], b & 0x3F);
+            i += 2;
+        } else {
+            break;
+        }
+    }
+}
 
-    void StartPlaneLine(int x)
-    {
-        InPlane = BytesPerPlaneLine - x;
-        Visible = std::max(0, Width - x);
-        const int channel = Planes == 1 ? 0 : Plane < 3 ? 2 - Plane : 3;
-        Target = Line < Bitmap.Height ? Bitmap.Row(Line) + size_t(x) * size_t(Planes) + size_t(channel) : nullptr;
+#ifdef PCX_SIMD
+// Sixteen pixels at a time from three plane lines; returns the pixels done.
+__attribute__((target("ssse3"))) int InterleaveRgb16(const uchar *r, const uchar *g, const uchar *b, int width, uchar *out)
+{
+    const __m128i b0 = _mm_setr_epi8(0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5);
+    const __m128i g0 = _mm_setr_epi8(-1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1);
+    const __m128i r0 = _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1);
+    const __m128i b1 = _mm_setr_epi8(-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1);
+    const __m128i g1 = _mm_setr_epi8(5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10);
+    const __m128i r1 = _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1);
+    const __m128i b2 = _mm_setr_epi8(-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1);
+    const __m128i g2 = _mm_setr_epi8(-1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1);
+    const __m128i r2 = _mm_setr_epi8(10, -1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15);
+    int x = 0;
+    for (; x + 16 <= width; x += 16, out += 48) {
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + x));
+        const __m128i vg = _mm_loadu_si128(reinterpret_cast<const __m128i *>(g + x));
+        const __m128i vr = _mm_loadu_si128(reinterpret_cast<const __m128i *>(r + x));
+        const __m128i o0 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(vb, b0), _mm_shuffle_epi8(vg, g0)), _mm_shuffle_epi8(vr, r0));
+        const __m128i o1 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(vb, b1), _mm_shuffle_epi8(vg, g1)), _mm_shuffle_epi8(vr, r1));
+        const __m128i o2 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(vb, b2), _mm_shuffle_epi8(vg, g2)), _mm_shuffle_epi8(vr, r2));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), o0);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), o1);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 32), o2);
     }
-    void Seek(size_t position)
-    {
-        Left = position < Total ? Total - position : 0;
-        Line = int(position / LineBytes);
-        const size_t within = position % LineBytes;
-        Plane = int(within / size_t(BytesPerPlaneLine));
-        StartPlaneLine(int(within % size_t(BytesPerPlaneLine)));
+    return x;
+}
+#endif
+
+// One row of the picture from its plane lines: red, green, blue (and alpha) planes become
+// blue-green-red(-alpha) pixels; a single plane is the row itself.
+void InterleaveRow(const uchar *line, int bpl, int planes, int width, uchar *out)
+{
+    if (planes == 1) {
+        std::memcpy(out, line, size_t(std::min(bpl, width)));
+        return;
     }
-    void NextPlaneLine()
-    {
-        if (++Plane == Planes) {
-            Plane = 0;
-            ++Line;
+    const uchar *r = line, *g = line + bpl, *b = line + 2 * bpl;
+    if (planes == 3) {
+        int x = 0;
+#ifdef PCX_SIMD
+        static const bool shuffles = __builtin_cpu_supports("ssse3");
+        if (shuffles)
+            x = InterleaveRgb16(r, g, b, width, out);
+        out += 3 * x;
+#endif
+        for (; x < width; ++x, out += 3) {
+            out[0] = b[x];
+            out[1] = g[x];
+            out[2] = r[x];
         }
-        StartPlaneLine(0);
+        return;
     }
-    // false once the output is complete
-    bool Put(uchar v, size_t count)
-    {
-        while (count) {
-            if (Left == 0)
-                return false;
-            size_t n = std::min({count, size_t(InPlane), Left});
-            const size_t shown = std::min(n, size_t(Visible));
-            for (size_t k = 0; k < shown; ++k, Target += Planes)
-                *Target = v;
-            Visible -= int(shown);
-            InPlane -= int(n);
-            Left -= n;
-            count -= n;
-            if (InPlane == 0)
-                NextPlaneLine();
-        }
-        return Left != 0;
+    const uchar *a = line + 3 * bpl;
+    for (int x = 0; x < width; ++x, out += 4) {
+        out[0] = b[x];
+        out[1] = g[x];
+        out[2] = r[x];
+        out[3] = a[x];
     }
-};
+}
 
 bool DecodePlanesParallel(const uchar *data, size_t begin, size_t end, LBitmap &bitmap, int planes, int bpl)
 {
@@ -218,53 +314,20 @@ bool DecodePlanesParallel(const uchar *data, size_t begin, size_t end, LBitmap &
     }
     if (offset < total)
         return false;
+    // Every chunk decodes straight into its place in the stream's own layout (plane lines one
+    // after another), with no row or plane bookkeeping per byte; the rows are put together
+    // from the plane lines afterwards.
+    LBitmap staging;
+    if (LCreateBitmap(staging, int(lineBytes), bitmap.Height, 8, false) != LSuccess)
+        return false;
+    uchar *const stream = staging.Bits();
     LParallelRows(int(chunks.size()), total, [&](int c0, int c1) {
-        TPlaneWriter writer{bitmap, lineBytes, total, bpl, planes, bitmap.Width};
-        for (int k = c0; k < c1; ++k) {
-            const TChunk &c = chunks[size_t(k)];
-            if (c.Offset >= total)
-                break;
-            writer.Seek(c.Offset);
-            size_t i = c.Begin;
-            if (c.StartsInsideRun) {
-                writer.Put(data[i], data[i - 1] & 0x3F);
-                ++i;
-            }
-            while (i < c.End) {
-                if (i + 8 <= c.End && writer.Visible >= 8 && writer.InPlane > 8 && writer.Left > 8 && NoCountIn8(data + i)) {
-                    const int stride = writer.Planes;
-                    uchar *t = writer.Target;
-                    for (int k = 0; k < 8; ++k)
-                        t[k * stride] = data[i + size_t(k)];
-                    writer.Target += 8 * stride;
-                    writer.Visible -= 8;
-                    writer.InPlane -= 8;
-                    writer.Left -= 8;
-                    i += 8;
-                    continue;
-                }
-                const uchar b = data[i];
-                if (b < 0xC0) {
-                    // a literal: the common case, kept short
-                    if (writer.Visible > 0 && writer.InPlane > 1 && writer.Left > 1) {
-                        *writer.Target = b;
-                        writer.Target += writer.Planes;
-                        --writer.Visible;
-                        --writer.InPlane;
-                        --writer.Left;
-                    } else if (!writer.Put(b, 1)) {
-                        break;
-                    }
-                    ++i;
-                } else if (i + 1 < c.End) {
-                    if (!writer.Put(data[i + 1], b & 0x3F))
-                        break;
-                    i += 2;
-                } else {
-                    break;   // the value is the next chunk's first byte
-                }
-            }
-        }
+        for (int k = c0; k < c1; ++k)
+            DecodeChunk(data, chunks[size_t(k)], stream, total);
+    });
+    LParallelRows(bitmap.Height, total, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            InterleaveRow(stream + size_t(y) * lineBytes, bpl, planes, bitmap.Width, bitmap.Row(y));
     });
     return true;
 }
@@ -338,7 +401,7 @@ int DecodePcx(const uchar *data, size_t size, LBitmap &bitmap)
             bitmap.Palette[i] = qRgb(header.Colormap[3 * i], header.Colormap[3 * i + 1], header.Colormap[3 * i + 2]);
     }
     const int bpl = header.BytesPerLine;
-    if (rle && bits == 8 && in.Remaining() >= (size_t(4) << 20)) {
+    if (rle && bits == 8 && in.Remaining() >= (size_t(4) << 20) && LSizeAcceptable(int64_t(lineBytes), hh)) {
         if (!DecodePlanesParallel(in.Data, in.Pos, in.Size, bitmap, planes, bpl)) {
             LFreeBitmap(bitmap);
             return LErrorDamaged;
