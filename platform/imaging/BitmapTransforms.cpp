@@ -178,80 +178,73 @@ void SizeBilinear(const LBitmap &src, LBitmap &dst)
 }
 
 // Exactly half the size: bilinear weights are all one half, which is the mean of 2 x 2 pixels.
-// One row of 24-bit output from the vertical sums: o[3k + c] = (s[6k + c] + s[6k + 3 + c] + 2) / 4.
-void HalveRow24(const uint16_t *s, uchar *out, int width, uint16_t *pairs)
+#if defined(__x86_64__) || defined(__i386__)
+// With byte shuffles, straight from the two source rows: the bytes of each horizontal
+// pair are put side by side and added by a multiply-add with ones, the two rows' pair sums are
+// added in 16 bits and rounded, so every output byte is (four pixels + 2) / 4 exactly as above.
+// Returns the output pixels done; the caller finishes the row.
+__attribute__((target("ssse3"))) int HalveRows24Shuffled(const uchar *a, const uchar *b, uchar *out, int width)
 {
-    const int values = width * 6;
-    for (int i = 0; i + 3 < values; ++i)
-        pairs[i] = uint16_t((s[i] + s[i + 3] + 2) >> 2);
-    for (int k = 0; k < width; ++k) {
-        out[3 * k] = uchar(pairs[6 * k]);
-        out[3 * k + 1] = uchar(pairs[6 * k + 1]);
-        out[3 * k + 2] = uchar(pairs[6 * k + 2]);
+    const __m128i pairs = _mm_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
+    const __m128i compact = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
+    const __m128i ones = _mm_set1_epi8(1), two = _mm_set1_epi16(2);
+    const int sourceValues = width * 6;
+    int k = 0;
+    // four output pixels read 28 source bytes and store 16 output bytes
+    for (; 6 * k + 28 <= sourceValues && 3 * k + 16 <= 3 * width; k += 4) {
+        const size_t s = size_t(6 * k);
+        const __m128i a0 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a + s)), pairs);
+        const __m128i a1 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a + s + 12)), pairs);
+        const __m128i b0 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(b + s)), pairs);
+        const __m128i b1 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(b + s + 12)), pairs);
+        const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_maddubs_epi16(a0, ones), _mm_maddubs_epi16(b0, ones)), two), 2);
+        const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_maddubs_epi16(a1, ones), _mm_maddubs_epi16(b1, ones)), two), 2);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 3 * k), _mm_shuffle_epi8(_mm_packus_epi16(lo, hi), compact));
     }
+    return k;
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-// The same with byte shuffles: 24 pair sums give 12 output bytes.
-__attribute__((target("ssse3"))) void HalveRow24Shuffled(const uint16_t *s, uchar *out, int width, uint16_t *pairs)
+__attribute__((target("ssse3"))) int HalveRows32Shuffled(const uchar *a, const uchar *b, uchar *out, int width)
 {
-    const int values = width * 6;
-    for (int i = 0; i + 3 < values; ++i)
-        pairs[i] = uint16_t((s[i] + s[i + 3] + 2) >> 2);
-    const __m128i m0 = _mm_setr_epi8(0, 2, 4, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i m1 = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 8, 10, 12, -1, -1, -1, -1, -1, -1, -1);
-    const int pixelsPerStep = 4;   // 12 output bytes
+    const __m128i pairs = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const __m128i ones = _mm_set1_epi8(1), two = _mm_set1_epi16(2);
     int k = 0;
-    // the store writes 16 bytes, so stop while 4 spare output bytes and 24 pair sums remain
-    for (; k + pixelsPerStep + 2 <= width; k += pixelsPerStep) {
-        const uint16_t *t = pairs + 6 * k;
-        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t));
-        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + 8));
-        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + 16));
-        const __m128i m2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, 4, 6, 8, -1, -1, -1, -1);
-        const __m128i r = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v0, m0), _mm_shuffle_epi8(v1, m1)), _mm_shuffle_epi8(v2, m2));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 3 * k), r);
+    for (; k + 4 <= width; k += 4) {
+        const size_t s = size_t(8 * k);
+        const __m128i a0 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a + s)), pairs);
+        const __m128i a1 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a + s + 16)), pairs);
+        const __m128i b0 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(b + s)), pairs);
+        const __m128i b1 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(b + s + 16)), pairs);
+        const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_maddubs_epi16(a0, ones), _mm_maddubs_epi16(b0, ones)), two), 2);
+        const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_maddubs_epi16(a1, ones), _mm_maddubs_epi16(b1, ones)), two), 2);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 4 * k), _mm_packus_epi16(lo, hi));
     }
-    for (; k < width; ++k) {
-        out[3 * k] = uchar(pairs[6 * k]);
-        out[3 * k + 1] = uchar(pairs[6 * k + 1]);
-        out[3 * k + 2] = uchar(pairs[6 * k + 2]);
-    }
+    return k;
 }
 #endif
 
 template <int N>
 void HalveBilinear(const LBitmap &src, LBitmap &dst)
 {
-    const int values = dst.Width * N;
-    const int sourceValues = src.Width * N;
 #if defined(__x86_64__) || defined(__i386__)
     static const bool shuffles = __builtin_cpu_supports("ssse3");
 #else
     static const bool shuffles = false;
 #endif
     LParallelRows(dst.Height, src.DataSize(), [&](int y0, int y1) {
-        std::vector<uint16_t> sums(static_cast<size_t>(sourceValues) + 16), pairs(static_cast<size_t>(sourceValues) + 16);
         for (int y = y0; y < y1; ++y) {
-            // vertical pairs first (a straight loop the compiler vectorises), then horizontal pairs
             const uchar *a = src.Row(2 * y), *b = src.Row(2 * y + 1);
-            uint16_t *s = sums.data();
-            for (int i = 0; i < sourceValues; ++i)
-                s[i] = uint16_t(a[i] + b[i]);
             uchar *out = dst.Row(y);
-            if constexpr (N == 3) {
+            int done = 0;
 #if defined(__x86_64__) || defined(__i386__)
-                if (shuffles) {
-                    HalveRow24Shuffled(s, out, dst.Width, pairs.data());
-                    continue;
-                }
+            if (shuffles)
+                done = N == 3 ? HalveRows24Shuffled(a, b, out, dst.Width) : HalveRows32Shuffled(a, b, out, dst.Width);
 #endif
-                HalveRow24(s, out, dst.Width, pairs.data());
-                continue;
-            }
-            for (int i = 0, x = 0; i < values; i += N, x += 2 * N)
-                for (int c = 0; c < N; ++c)
-                    out[i + c] = uchar((s[x + c] + s[x + N + c] + 2) >> 2);
+            for (int x = done; x < dst.Width; ++x)
+                for (int c = 0; c < N; ++c) {
+                    const int i = 2 * N * x + c;
+                    out[N * x + c] = uchar((a[i] + a[i + N] + b[i] + b[i + N] + 2) >> 2);
+                }
         }
     });
 }

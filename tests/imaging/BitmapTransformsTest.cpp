@@ -149,7 +149,7 @@ TEST(LBitmap, RowAccessIsClipped)
 TEST(LBitmap, HalfSizeIsTheMeanOfTwoByTwo)
 {
     for (int bits : {24, 32})
-        for (int width : {2, 10, 14, 30, 62}) {
+        for (int width : {2, 10, 14, 30, 62, 130, 202, 1000}) {
             const LBitmap source = MakeTestBitmap(width, 6, bits, true);
             LBitmap half;
             LCreateBitmap(half, width / 2, 3, bits);
