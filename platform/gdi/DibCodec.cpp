@@ -1,7 +1,10 @@
 #include "platform/gdi/DibCodec.h"
 #include "platform/gdi/Metafile.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QtEndian>
+#include <optional>
 #include <cstring>
 
 namespace {
@@ -81,38 +84,72 @@ bool DecodeRle(const QByteArray &bits, int width, int height, bool four, std::ve
 
 } // namespace
 
+namespace {
+
+struct TDibHeader {
+    qint64 Width = 0, Height = 0; // Height negative for a top-down bitmap
+    int BitCount = 0;
+    std::uint32_t HeaderSize = 0, Compression = 0, ColorsUsed = 0;
+};
+
+std::optional<TDibHeader> ReadDibHeader(const QByteArray &info)
+{
+    TDibHeader h;
+    h.HeaderSize = U32(info, 0);
+    if (h.HeaderSize < 12 || h.HeaderSize > std::uint32_t(info.size()))
+        return std::nullopt;
+    if (h.HeaderSize == 12) {
+        h.Width = U16(info, 4);
+        h.Height = qint16(U16(info, 6));
+        h.BitCount = U16(info, 10);
+    } else {
+        if (h.HeaderSize < 40)
+            return std::nullopt;
+        h.Width = qint32(U32(info, 4));
+        h.Height = qint32(U32(info, 8));
+        h.BitCount = U16(info, 14);
+        h.Compression = U32(info, 16);
+        h.ColorsUsed = U32(info, 32);
+    }
+    return h;
+}
+
+// An embedded PNG or JPEG, decoded only when its own size is within the pixel limit.
+QImage DecodeEmbedded(const QByteArray &bits)
+{
+    QBuffer buffer;
+    buffer.setData(bits);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > kMaxMetafileBitmapPixels)
+        return {};
+    return reader.read();
+}
+
+} // namespace
+
+qint64 DibPixelCount(const QByteArray &info)
+{
+    const std::optional<TDibHeader> h = ReadDibHeader(info);
+    return h && h->Width > 0 ? h->Width * std::abs(h->Height) : 0;
+}
+
 QImage DecodeDib(const QByteArray &info, const QByteArray &bits, TDibAlpha alpha)
 {
-    const std::uint32_t headerSize = U32(info, 0);
-    if (headerSize < 12 || headerSize > std::uint32_t(info.size()))
+    const std::optional<TDibHeader> header = ReadDibHeader(info);
+    if (!header)
         return {};
-    qint64 width, height;
-    int bitCount;
-    std::uint32_t compression = 0, colorsUsed = 0;
-    if (headerSize == 12) {
-        width = U16(info, 4);
-        height = qint16(U16(info, 6));
-        bitCount = U16(info, 10);
-    } else {
-        if (headerSize < 40)
-            return {};
-        width = qint32(U32(info, 4));
-        height = qint32(U32(info, 8));
-        bitCount = U16(info, 14);
-        compression = U32(info, 16);
-        colorsUsed = U32(info, 32);
-    }
-    const bool topDown = height < 0;
-    height = std::abs(height);
+    const std::uint32_t headerSize = header->HeaderSize, compression = header->Compression;
+    const std::uint32_t colorsUsed = header->ColorsUsed;
+    const int bitCount = header->BitCount;
+    const qint64 width = header->Width;
+    const bool topDown = header->Height < 0;
+    const qint64 height = std::abs(header->Height);
     if (width <= 0 || height <= 0 || width * height > kMaxMetafileBitmapPixels)
         return {};
-    if (compression == 4 || compression == 5) { // embedded JPEG or PNG
-        QImage img;
-        img.loadFromData(bits);
-        if (!img.isNull() && qint64(img.width()) * img.height() > kMaxMetafileBitmapPixels)
-            return {};
-        return img;
-    }
+    if (compression == 4 || compression == 5) // embedded JPEG or PNG
+        return DecodeEmbedded(bits);
     // Colour table.
     const int entrySize = headerSize == 12 ? 3 : 4;
     QVector<QRgb> colors;

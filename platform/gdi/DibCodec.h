@@ -12,6 +12,8 @@
 // (the ALPHABLEND record).
 enum TDibAlpha { daIgnore, daPremultiplied };
 QImage DecodeDib(const QByteArray &info, const QByteArray &bits, TDibAlpha alpha = daIgnore);
+// The pixels a BITMAPINFO block declares (0 when malformed), read without decoding anything.
+qint64 DibPixelCount(const QByteArray &info);
 
 // A 32-bit top-down BITMAPINFOHEADER (negative height) and its pixels, for writing.
 struct TEncodedDib {

@@ -202,6 +202,10 @@ private:
     bool PlayClip(const TEmfRecord &r);
     bool SelectStockObject(std::uint32_t index);
     QTransform FrameToDest(const QRect &dest) const;
+    // A record's bitmap, decoded within the playback's budget of decoded pixels; null when it
+    // is malformed or the budget is spent.
+    QImage Bitmap(const TEmfRecord &r, qint64 offBmiAt, qint64 cbBmiAt, qint64 offBitsAt, qint64 cbBitsAt,
+                  bool premultiplied = false);
 
     TDc *FDc;
     const TEnhMetafile &FMetafile;
@@ -209,6 +213,8 @@ private:
     int FSavedDepth = 0;
     bool FStarted = false;
     bool FMuted = false; // an empty destination: objects are kept, nothing is drawn
+    qint64 FDecodedPixels = 0;
+    qint64 FPatternPixels = 0; // of the pattern brushes created, which the handle table may hold
     QTransform FPictureTransform;
     std::optional<TRegion> FOuterClip;
 };
@@ -264,3 +270,7 @@ constexpr qint64 kMaxMetafileBytes = 256LL * 1024 * 1024;
 constexpr qint64 kMaxMetafileRecords = 4'000'000;
 constexpr std::uint32_t kMaxMetafileHandles = 65535;
 constexpr qint64 kMaxMetafileBitmapPixels = 16LL * 1024 * 1024;
+// All bitmaps one playback decodes together: a compressed bitmap of a few bytes may declare the
+// full pixel limit, so the file size alone does not bound the work.
+constexpr qint64 kMaxMetafileDecodedPixels = 4 * kMaxMetafileBitmapPixels;
+constexpr int kMaxMetafileSavedStates = 65535;

@@ -77,16 +77,6 @@ TBrush StockBrush(std::uint32_t index)
     }
 }
 
-QImage ImageOf(const TEmfRecord &r, qint64 offBmiAt, qint64 cbBmiAt, qint64 offBitsAt, qint64 cbBitsAt,
-               TDibAlpha alpha = daIgnore)
-{
-    const std::uint32_t offBmi = r.U32(offBmiAt), cbBmi = r.U32(cbBmiAt);
-    const std::uint32_t offBits = r.U32(offBitsAt), cbBits = r.U32(cbBitsAt);
-    if (cbBmi == 0 || !r.Fits(offBmi, cbBmi) || !r.Fits(offBits, cbBits))
-        return {};
-    return DecodeDib(r.Slice(offBmi, cbBmi), r.Slice(offBits, cbBits), alpha);
-}
-
 } // namespace
 
 TEmfPlayback::TEmfPlayback(TDc *dc, const TEnhMetafile &metafile) : FDc(dc), FMetafile(metafile)
@@ -111,6 +101,21 @@ bool TEmfPlayback::SetObject(std::uint32_t index, TGdiObject object)
         return false;
     FObjects[index] = std::move(object);
     return true;
+}
+
+QImage TEmfPlayback::Bitmap(const TEmfRecord &r, qint64 offBmiAt, qint64 cbBmiAt, qint64 offBitsAt, qint64 cbBitsAt,
+                            bool premultiplied)
+{
+    const std::uint32_t offBmi = r.U32(offBmiAt), cbBmi = r.U32(cbBmiAt);
+    const std::uint32_t offBits = r.U32(offBitsAt), cbBits = r.U32(cbBitsAt);
+    if (cbBmi == 0 || !r.Fits(offBmi, cbBmi) || !r.Fits(offBits, cbBits))
+        return {};
+    const QByteArray info = r.Slice(offBmi, cbBmi);
+    const qint64 pixels = DibPixelCount(info);
+    if (pixels > kMaxMetafileDecodedPixels - FDecodedPixels)
+        return {};
+    FDecodedPixels += pixels;
+    return DecodeDib(info, r.Slice(offBits, cbBits), premultiplied ? daPremultiplied : daIgnore);
 }
 
 QTransform TEmfPlayback::FrameToDest(const QRect &dest) const
@@ -283,7 +288,13 @@ bool TEmfPlayback::PlayObject(const TEmfRecord &r)
     case emrCreateDibPatternBrushPt: {
         if (!r.Fits(8, 24))
             return false;
-        QImage tile = ImageOf(r, 16, 20, 24, 28);
+        // Tiles stay in the handle table, so their total is bounded, not only each one.
+        const qint64 tilePixels = DibPixelCount(r.Slice(r.U32(16), r.U32(20)));
+        QImage tile;
+        if (tilePixels <= kMaxMetafileBitmapPixels - FPatternPixels) {
+            tile = Bitmap(r, 16, 20, 24, 28);
+            FPatternPixels += qint64(tile.width()) * tile.height();
+        }
         TBrush brush;
         if (tile.isNull()) {
             brush.Style = bsSolid;
@@ -367,7 +378,11 @@ bool TEmfPlayback::PlayState(const TEmfRecord &r)
     case emrMoveToEx: dc.MoveTo(r.Coord(8), r.Coord(12)); return true;
     case emrScaleViewportExtEx: dc.ScaleViewportExt(r.Coord(8), r.Coord(12), r.Coord(16), r.Coord(20)); return true;
     case emrScaleWindowExtEx: dc.ScaleWindowExt(r.Coord(8), r.Coord(12), r.Coord(16), r.Coord(20)); return true;
-    case emrSaveDc: dc.SaveDC(); return true;
+    case emrSaveDc:
+        if (dc.SavedDepth() - FSavedDepth >= kMaxMetafileSavedStates)
+            return false;
+        dc.SaveDC();
+        return true;
     case emrRestoreDc: {
         const int relative = r.Coord(8);
         // A picture may not restore states that were saved before it started.
@@ -653,10 +668,10 @@ bool TEmfPlayback::PlayBitmap(const TEmfRecord &r)
         const int xs = r.Coord(44), ys = r.Coord(48);
         // ALPHABLEND with per-pixel alpha carries premultiplied pixels; every other blit copies colour.
         const bool pixelAlpha = r.Type() == emrAlphaBlend && (rop >> 24) & 1;
-        const QImage img = ImageOf(r, 84, 88, 92, 96, pixelAlpha ? daPremultiplied : daIgnore);
+        const QImage img = Bitmap(r, 84, 88, 92, 96, pixelAlpha);
         if (r.Type() == emrMaskBlt && !img.isNull() && r.Fits(100, 28)) {
             // The usual transparent copy: the source where the mask is set, the page elsewhere.
-            const QImage mask = ImageOf(r, 112, 116, 120, 124);
+            const QImage mask = Bitmap(r, 112, 116, 120, 124);
             if (!mask.isNull()) {
                 const QRect src = QRect(xs, ys, cx, cy).intersected(img.rect());
                 if (src.isEmpty())
@@ -692,7 +707,7 @@ bool TEmfPlayback::PlayBitmap(const TEmfRecord &r)
     case emrSetDIBitsToDevice: {
         if (!r.Fits(8, 68))
             return false;
-        const QImage img = ImageOf(r, 48, 52, 56, 60);
+        const QImage img = Bitmap(r, 48, 52, 56, 60);
         if (img.isNull())
             return false;
         const int cx = r.Coord(40), cy = r.Coord(44);
@@ -703,7 +718,7 @@ bool TEmfPlayback::PlayBitmap(const TEmfRecord &r)
     case emrStretchDIBits: {
         if (!r.Fits(8, 72))
             return false;
-        const QImage img = ImageOf(r, 48, 52, 56, 60);
+        const QImage img = Bitmap(r, 48, 52, 56, 60);
         if (img.isNull())
             return false;
         const int cys = r.Coord(44);

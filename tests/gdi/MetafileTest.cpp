@@ -446,3 +446,101 @@ TEST(Metafile, AlphaBlendKeepsItsTransparencyThroughRecording)
     EXPECT_EQ(At(img, 0, 0), 0xFF0000u);
     EXPECT_EQ(At(img, 1, 0), 0x00FF00u);
 }
+
+namespace {
+
+// An 8-bit RLE bitmap of side x side pixels whose data is only the end-of-bitmap code: a few
+// bytes in the file that decode to a large picture. BITMAPINFOHEADER, one colour, the data.
+QByteArray RleBitmap(std::uint32_t side)
+{
+    return Record(0, {40, side, side, 1 | (8u << 16), 1, 0, 0, 0, 1, 0, 0x000000FF, 0x00000100}).mid(8);
+}
+
+QByteArray WithTail(QByteArray record, const QByteArray &tail)
+{
+    record.append(tail);
+    Put32(record, 4, std::uint32_t(record.size()));
+    return record;
+}
+
+QByteArray RleStretchDIBits(std::uint32_t side)
+{
+    return WithTail(Record(emrStretchDIBits, {0, 0, 9, 9, 0, 0, 0, 0, side, side, 80, 44, 124, 4, 0, ropSrcCopy, 10, 10}),
+                    RleBitmap(side));
+}
+
+QByteArray RlePatternBrush(std::uint32_t slot, std::uint32_t side)
+{
+    return WithTail(Record(emrCreateDibPatternBrushPt, {slot, 0, 32, 44, 76, 4}), RleBitmap(side));
+}
+
+QByteArray WithHandles(QByteArray b, std::uint32_t handles)
+{
+    Put32(b, 48 + 8, handles); // nHandles
+    return b;
+}
+
+} // namespace
+
+TEST(Metafile, SmallRecordsCannotDecodeUnboundedPixels)
+{
+    // Each record is 128 bytes and declares 16 million pixels.
+    QByteArray records;
+    for (int i = 0; i < 100; ++i)
+        records += RleStretchDIBits(4000);
+    TEnhMetafile m;
+    ASSERT_TRUE(m.LoadFromBytes(WithRecords(records)));
+    QImage img(20, 20, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    TDc dc(&img);
+    int drawn = 0;
+    m.Enumerate(&dc, QRect(0, 0, 20, 20), [&](TEmfPlayback &playback, const TEmfRecord &r) {
+        if (r.Type() == emrStretchDIBits)
+            drawn += playback.PlayRecord(r);
+        return true;
+    });
+    EXPECT_GE(drawn, 1) << "the first bitmaps are drawn";
+    EXPECT_LE(qint64(drawn) * 4000 * 4000, kMaxMetafileDecodedPixels);
+}
+
+TEST(Metafile, PatternBrushesHeldInTheTableAreBounded)
+{
+    QByteArray records;
+    for (std::uint32_t slot = 1; slot <= 8; ++slot)
+        records += RlePatternBrush(slot, 3000); // 9 million pixels each
+    TEnhMetafile m;
+    ASSERT_TRUE(m.LoadFromBytes(WithHandles(WithRecords(records), 16)));
+    qint64 held = 0;
+    m.Enumerate(nullptr, QRect(), [&](TEmfPlayback &playback, const TEmfRecord &r) {
+        playback.PlayRecord(r);
+        if (r.Type() == emrCreateDibPatternBrushPt) {
+            const auto *brush = std::get_if<TBrush>(playback.Object(r.U32(8)));
+            EXPECT_TRUE(brush);
+            if (brush && !brush->Pattern.isNull())
+                held += qint64(brush->Pattern.width()) * brush->Pattern.height();
+        }
+        return true;
+    });
+    EXPECT_GT(held, 0);
+    EXPECT_LE(held, kMaxMetafileBitmapPixels);
+}
+
+TEST(Metafile, SavedStatesOfAPictureAreBounded)
+{
+    QByteArray records;
+    const QByteArray save = Record(emrSaveDc, {});
+    for (int i = 0; i < kMaxMetafileSavedStates + 10; ++i)
+        records += save;
+    TEnhMetafile m;
+    ASSERT_TRUE(m.LoadFromBytes(WithRecords(records)));
+    QImage img(20, 20, QImage::Format_RGB32);
+    TDc dc(&img);
+    int refused = 0;
+    m.Enumerate(&dc, QRect(0, 0, 20, 20), [&](TEmfPlayback &playback, const TEmfRecord &r) {
+        if (r.Type() == emrSaveDc)
+            refused += !playback.PlayRecord(r);
+        return true;
+    });
+    EXPECT_EQ(refused, 10);
+    EXPECT_EQ(dc.SavedDepth(), 0) << "every state is restored when the picture ends";
+}
