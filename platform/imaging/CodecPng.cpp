@@ -2,7 +2,13 @@
 #include "platform/imaging/BitmapDepth.h"
 #include "platform/imaging/CodecSupport.h"
 
+#include "platform/imaging/ParallelRows.h"
+
 #include <png.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -143,8 +149,218 @@ int DecodePngInto(const uchar *data, size_t size, LBitmap &bitmap, TPngWork &wor
 
 } // namespace
 
+namespace {
+
+// The common case, 8-bit RGB or RGBA without interlacing, in two threads: this one inflates
+// the image data into a staging block while a pool thread undoes the row filters and swaps the
+// channels of every row as soon as the row is complete. Anything this path does not take, or
+// any irregularity at all, leaves the file to libpng, which then decides the result.
+constexpr int NotTaken = LFailure;
+
+uint32_t BigEndian32(const uchar *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+struct TIdat {
+    const uchar *Data;
+    uint32_t Size;
+};
+
+// The image-data chunks of a plain file, checked chunk by chunk; false when the file is not one
+// this path takes.
+bool PlainChunks(const uchar *data, size_t size, int &width, int &height, int &channels, std::vector<TIdat> &idat)
+{
+    static const uchar Signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    if (size < 8 + 25 || std::memcmp(data, Signature, 8) != 0)
+        return false;
+    size_t at = 8;
+    bool header = false, end = false;
+    while (!end) {
+        if (size - at < 12)
+            return false;
+        const uint32_t length = BigEndian32(data + at);
+        if (length > size - at - 12)
+            return false;
+        const uchar *type = data + at + 4;
+        const uchar *body = type + 4;
+        if (uint32_t(crc32(0, type, length + 4)) != BigEndian32(body + length))
+            return false;
+        const bool critical = !(type[0] & 0x20);
+        if (std::memcmp(type, "IHDR", 4) == 0) {
+            if (header || length != 13)
+                return false;
+            header = true;
+            const uint32_t w = BigEndian32(body), h = BigEndian32(body + 4);
+            const int depth = body[8], colour = body[9];
+            if (!LSizeAcceptable(w, h) || depth != 8 || (colour != 2 && colour != 6) || body[10] || body[11] || body[12])
+                return false;
+            width = int(w);
+            height = int(h);
+            channels = colour == 2 ? 3 : 4;
+        } else if (!header) {
+            return false;
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            idat.push_back({body, length});
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            end = true;
+        } else if (std::memcmp(type, "tRNS", 4) == 0 || (critical && std::memcmp(type, "PLTE", 4) != 0)) {
+            return false;   // transparency by colour key, or a chunk libpng should judge
+        }
+        at += size_t(length) + 12;
+    }
+    return header && !idat.empty();
+}
+
+inline uchar Paeth(int a, int b, int c)
+{
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return uchar(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// Undoes the filter of one row in place; prior is the row above, already unfiltered.
+template <int Bpp>
+bool Unfilter(uchar *row, const uchar *prior, size_t n, int filter)
+{
+    switch (filter) {
+    case 0: return true;
+    case 1:
+        for (size_t i = Bpp; i < n; ++i)
+            row[i] = uchar(row[i] + row[i - Bpp]);
+        return true;
+    case 2:
+        for (size_t i = 0; i < n; ++i)
+            row[i] = uchar(row[i] + prior[i]);
+        return true;
+    case 3:
+        for (size_t i = 0; i < Bpp; ++i)
+            row[i] = uchar(row[i] + (prior[i] >> 1));
+        for (size_t i = Bpp; i < n; ++i)
+            row[i] = uchar(row[i] + ((row[i - Bpp] + prior[i]) >> 1));
+        return true;
+    case 4:
+        for (size_t i = 0; i < Bpp; ++i)
+            row[i] = uchar(row[i] + prior[i]);
+        for (size_t i = Bpp; i < n; ++i)
+            row[i] = uchar(row[i] + Paeth(row[i - Bpp], prior[i], prior[i - Bpp]));
+        return true;
+    default: return false;
+    }
+}
+
+// Unfilters every row as it becomes complete and stores it blue-green-red(-alpha).
+template <int Bpp>
+bool FinishRows(uchar *stream, size_t lineBytes, LBitmap &bitmap, std::atomic<int64_t> &produced)
+{
+    const size_t n = lineBytes - 1;
+    std::vector<uchar> zero(n, 0);
+    for (int y = 0; y < bitmap.Height; ++y) {
+        const int64_t need = int64_t(lineBytes) * (y + 1);
+        for (int64_t have = produced.load(std::memory_order_acquire); have < need; have = produced.load(std::memory_order_acquire)) {
+            if (have < 0)
+                return false;
+            produced.wait(have, std::memory_order_acquire);
+        }
+        uchar *line = stream + size_t(y) * lineBytes;
+        const uchar *prior = y ? line - lineBytes + 1 : zero.data();
+        if (!Unfilter<Bpp>(line + 1, prior, n, line[0]))
+            return false;
+        const uchar *in = line + 1;
+        uchar *out = bitmap.Row(y);
+        for (int x = 0; x < bitmap.Width; ++x, in += Bpp, out += Bpp) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            if constexpr (Bpp == 4)
+                out[3] = in[3];
+        }
+    }
+    return true;
+}
+
+// Inflates all image data into stream, publishing the bytes done; true when the stream ends
+// exactly with the picture's last row and its checksum holds.
+bool InflateRows(const std::vector<TIdat> &idat, uchar *stream, size_t total, std::atomic<int64_t> &produced)
+{
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    constexpr size_t Slice = size_t(256) << 10;
+    size_t done = 0, next = 0;
+    int r = Z_OK;
+    uchar spare[16];
+    while (r == Z_OK) {
+        if (z.avail_in == 0) {
+            if (next == idat.size())
+                break;
+            z.next_in = const_cast<Bytef *>(idat[next].Data);
+            z.avail_in = idat[next].Size;
+            ++next;
+        }
+        const bool full = done == total;
+        z.next_out = full ? spare : stream + done;
+        z.avail_out = full ? sizeof spare : uInt(std::min(Slice, total - done));
+        const uInt before = z.avail_out;
+        r = inflate(&z, Z_NO_FLUSH);
+        if (full && z.avail_out != before) {
+            r = Z_DATA_ERROR;   // more data than the picture holds
+            break;
+        }
+        if (!full) {
+            done += before - z.avail_out;
+            produced.store(int64_t(done), std::memory_order_release);
+            produced.notify_all();
+        }
+        if (r == Z_BUF_ERROR && z.avail_in == 0)
+            r = Z_OK;   // the next chunk continues the stream
+    }
+    inflateEnd(&z);
+    return r == Z_STREAM_END && done == total;
+}
+
+int DecodePngPlain(const uchar *data, size_t size, LBitmap &bitmap)
+{
+    int width = 0, height = 0, channels = 0;
+    std::vector<TIdat> idat;
+    if (!PlainChunks(data, size, width, height, channels, idat))
+        return NotTaken;
+    const size_t lineBytes = size_t(width) * size_t(channels) + 1;
+    LBitmap staging;
+    if (!LSizeAcceptable(int64_t(lineBytes), height) || LCreateBitmap(staging, int(lineBytes), height, 8, false) != LSuccess)
+        return NotTaken;
+    LBitmap result;
+    if (CreateDecoded(result, width, height, channels * 8, false) != LSuccess)
+        return NotTaken;
+    const size_t total = lineBytes * size_t(height);
+    std::atomic<int64_t> produced{0};
+    std::atomic<bool> rowsDone{false};
+    bool rowsOk = false;
+    auto finish = [&] {
+        rowsOk = channels == 3 ? FinishRows<3>(staging.Bits(), lineBytes, result, produced)
+                               : FinishRows<4>(staging.Bits(), lineBytes, result, produced);
+        rowsDone.store(true, std::memory_order_release);
+        rowsDone.notify_all();
+    };
+    const bool parallel = LRowThreads().tryStart(finish);
+    const bool inflated = InflateRows(idat, staging.Bits(), total, produced);
+    if (!inflated) {
+        produced.store(-1, std::memory_order_release);
+        produced.notify_all();
+    }
+    if (parallel)
+        rowsDone.wait(false, std::memory_order_acquire);
+    else if (inflated)
+        finish();
+    if (!inflated || !rowsOk)
+        return NotTaken;
+    bitmap = std::move(result);
+    return LSuccess;
+}
+
+} // namespace
+
 int DecodePng(const uchar *data, size_t size, LBitmap &bitmap)
 {
+    if (DecodePngPlain(data, size, bitmap) == LSuccess)
+        return LSuccess;
     TPngWork work;
     return DecodePngInto(data, size, bitmap, work);
 }

@@ -139,3 +139,34 @@ TEST(Codecs, LargePcxDecodesInChunksLikeRowByRow)
         EXPECT_NE(LLoadBitmapMemory(reinterpret_cast<const uchar *>(bytes.constData()), size_t(bytes.size()) * 3 / 4, loaded, 0), LSuccess);
     }
 }
+
+TEST(Codecs, PngRowsMatchAnIndependentDecoder)
+{
+    // Large enough for many image-data chunks and every row filter the encoder picks; smooth
+    // areas and noise side by side.
+    for (int bits : {24, 32}) {
+        LBitmap source;
+        LCreateBitmap(source, 701, 517, bits);
+        uint32_t state = 99;
+        for (int y = 0; y < source.Height; ++y)
+            for (int x = 0; x < source.BytesPerLine; ++x) {
+                state = state * 1103515245u + 12345u;
+                source.Row(y)[x] = x < source.BytesPerLine / 2 ? uchar(x / 7 + y) : uchar(state >> 24);
+            }
+        QByteArray bytes;
+        ASSERT_EQ(LSaveBitmapMemory(bytes, source, LFormatPng, bits, 6), LSuccess);
+        const QImage reference = QImage::fromData(bytes, "PNG");
+        ASSERT_FALSE(reference.isNull());
+        LBitmap loaded;
+        ASSERT_EQ(LLoadBitmapMemory(reinterpret_cast<const uchar *>(bytes.constData()), size_t(bytes.size()), loaded, 0), LSuccess);
+        ASSERT_EQ(loaded.BitsPerPixel, bits);
+        for (int y = 0; y < loaded.Height; ++y)
+            for (int x = 0; x < loaded.Width; ++x)
+                ASSERT_EQ(LPixelColor(loaded, x, y), bits == 32 ? reference.pixel(x, y) : (reference.pixel(x, y) | 0xFF000000u))
+                    << bits << " at " << x << "," << y;
+        // one flipped byte inside the image data: an error, never a picture
+        QByteArray damaged = bytes;
+        damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x5A);
+        EXPECT_NE(LLoadBitmapMemory(reinterpret_cast<const uchar *>(damaged.constData()), size_t(damaged.size()), loaded, 0), LSuccess);
+    }
+}
