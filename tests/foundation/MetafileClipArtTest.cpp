@@ -55,12 +55,13 @@ TEST_P(MetafileRotation, MapsCornersAndSize)
     const TEnhMetafile source = CornerPicture();
     struct Case {
         int Angle, W, H;
-        QPoint Red, Blue; // a pixel inside each square after turning
+        QRect Red; // the pixels of the turned red square, exactly
+        QPoint Blue; // a pixel inside the turned blue square
     } cases[] = {
-        {90, 100, 200, {95, 5}, {5, 195}},   // (0,0) -> (100,0), (200,100) -> (0,200)
-        {180, 200, 100, {195, 95}, {5, 5}},  // (0,0) -> (200,100)
-        {270, 100, 200, {5, 195}, {95, 5}},  // (x,y) -> (y, 200 - x)
-        {45, 100, 200, {5, 195}, {95, 5}},   // any other angle is 270
+        {90, 100, 200, {90, 0, 10, 10}, {5, 195}},   // (0,0) -> (100,0), (200,100) -> (0,200)
+        {180, 200, 100, {190, 90, 10, 10}, {5, 5}},  // (0,0) -> (200,100)
+        {270, 100, 200, {0, 190, 10, 10}, {95, 5}},  // (x,y) -> (y, 200 - x)
+        {45, 100, 200, {0, 190, 10, 10}, {95, 5}},   // any other angle is 270
     };
     for (const Case &c : cases) {
         const auto turned = rotate(source, 200, 100, c.Angle);
@@ -68,7 +69,13 @@ TEST_P(MetafileRotation, MapsCornersAndSize)
         EXPECT_EQ(turned->Width(), c.W) << c.Angle;
         EXPECT_EQ(turned->Height(), c.H) << c.Angle;
         const QImage img = Render(*turned, c.W, c.H);
-        EXPECT_EQ(At(img, c.Red.x(), c.Red.y()), 0xFF0000u) << "angle " << c.Angle;
+        const QRect &red = c.Red;
+        for (const QPoint p : {red.topLeft(), red.topRight(), red.bottomLeft(), red.bottomRight()})
+            EXPECT_EQ(At(img, p.x(), p.y()), 0xFF0000u) << "angle " << c.Angle << " at " << p.x() << "," << p.y();
+        const QRect around = red.adjusted(-1, -1, 1, 1).intersected(img.rect());
+        for (const QPoint p : {around.topLeft(), around.bottomRight()})
+            EXPECT_TRUE(red.contains(p) || At(img, p.x(), p.y()) == 0xFFFFFFu)
+                << "angle " << c.Angle << " at " << p.x() << "," << p.y();
         EXPECT_EQ(At(img, c.Blue.x(), c.Blue.y()), 0x0000FFu) << "angle " << c.Angle;
         EXPECT_EQ(At(img, c.W / 2, c.H / 2), 0xFFFFFFu) << "angle " << c.Angle;
     }
@@ -182,7 +189,9 @@ TEST(MetafileClipArt, DrawMetaFileShrinksTheRectangleByOnePixel)
     }
     EXPECT_EQ(At(img, 98, 20), 0u);
     EXPECT_EQ(At(img, 99, 20), 0xFFFFFFu);
-    EXPECT_EQ(At(img, 20, 50), 0xFFFFFFu);
+    EXPECT_EQ(At(img, 20, 48), 0u);
+    EXPECT_EQ(At(img, 20, 49), 0xFFFFFFu);
+    EXPECT_EQ(At(img, 0, 0), 0u) << "the left and top edges stay";
 
     const TQvMetafile empty;
     QImage untouched = img.copy();
@@ -191,4 +200,60 @@ TEST(MetafileClipArt, DrawMetaFileShrinksTheRectangleByOnePixel)
         empty.DrawMetaFile(dc, QRect(0, 0, 100, 50));
     }
     EXPECT_EQ(untouched, img);
+}
+
+namespace {
+
+QByteArray Record(std::uint32_t type, std::initializer_list<std::uint32_t> params)
+{
+    QByteArray r(8, '\0');
+    qToLittleEndian<std::uint32_t>(type, r.data());
+    for (std::uint32_t p : params) {
+        r.append(4, '\0');
+        qToLittleEndian<std::uint32_t>(p, r.data() + r.size() - 4);
+    }
+    qToLittleEndian<std::uint32_t>(std::uint32_t(r.size()), r.data() + 4);
+    return r;
+}
+
+} // namespace
+
+TEST(MetafileRotation, MalformedRecordsAreSkippedByTheRecordForm)
+{
+    // Records whose counts and offsets run past their end, each followed by nothing else.
+    const QByteArray bad[] = {
+        Record(emrPolygon, {0, 0, 10, 10, 0x40000000, 1, 1}),
+        Record(emrPolyline16, {0, 0, 10, 10, 0xFFFFFFFF, 0x00010001}),
+        Record(emrPolyPolygon, {0, 0, 10, 10, 0x3FFFFFFF, 5, 1}),
+        Record(emrPolyPolygon16, {0, 0, 10, 10, 2, 3, 2, 2, 0, 0, 1}),
+        Record(emrPolyPolyline, {0, 0, 10, 10, 1, 0xFFFFFFFF, 0xFFFFFFFF}),
+        Record(emrExtTextOutW, {0, 0, 0, 0, 1, 0, 0, 5, 5, 0x7FFFFFFF, 2000, 0}),
+        Record(emrExtTextOutA, {0, 0, 0, 0, 1, 0, 0, 5, 5, 3, 0xFFFFFFF0, 0}),
+        Record(emrExtCreateFontIndirectW, {3, 100000}),
+        Record(emrExtSelectClipRgn, {0x7FFFFFFF, rcAnd}),
+        Record(emrExtSelectClipRgn, {40, rcCopy, 32, 1, 1, 16}),
+        Record(emrRoundRect, {0, 0}),
+        Record(emrPie, {1}),
+    };
+    std::vector<TEmfRecord> records;
+    for (const QByteArray &b : bad)
+        records.emplace_back(b);
+    TEmfWriter good(200, 100);
+    good.Dc().SelectPen(TPen(psNull, 0, 0));
+    good.Dc().SelectBrush(TBrush(MakeColorRef(255, 0, 0)));
+    good.Dc().Rectangle(0, 0, 10, 10);
+    const TEnhMetafile goodPicture = good.Finish();
+    records.insert(records.end(), goodPicture.Records().begin(), goodPicture.Records().end());
+    TEmfHeader header;
+    header.Frame = QRect(QPoint(0, 0), QPoint(5291, 2645)); // 200 x 100 pixels
+    header.Handles = 8;
+    const TEnhMetafile source = TEnhMetafile::FromRecords(header, records);
+    for (const bool offset : {false, true}) {
+        const auto turned = RotateMetafileByRecords(source, 200, 100, 90, offset);
+        ASSERT_TRUE(turned);
+        EXPECT_EQ(turned->Width(), 100);
+    }
+    const auto turned = RotateMetafileByRecords(source, 200, 100, 90, false);
+    EXPECT_EQ(At(Render(*turned, 100, 200), 95, 5), 0xFF0000u) << "the valid records still turn";
+    EXPECT_FALSE(HasRasterRecords(source));
 }
