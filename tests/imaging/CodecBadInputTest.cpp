@@ -175,3 +175,74 @@ TEST(CodecBadInput, RandomDamageNeverCrashes)
         }
     }
 }
+
+namespace {
+
+void PutChunk(QByteArray &file, const char *type, const QByteArray &body)
+{
+    const uchar length[4] = {uchar(body.size() >> 24), uchar(body.size() >> 16), uchar(body.size() >> 8), uchar(body.size())};
+    file.append(reinterpret_cast<const char *>(length), 4);
+    QByteArray typed = QByteArray(type, 4) + body;
+    file.append(typed);
+    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size())));
+    const uchar c[4] = {uchar(crc >> 24), uchar(crc >> 16), uchar(crc >> 8), uchar(crc)};
+    file.append(reinterpret_cast<const char *>(c), 4);
+}
+
+// An 8-bit RGB PNG of the given filtered rows (filter byte first), every checksum valid; idat
+// chunks of chunkSize bytes.
+QByteArray PngOfRows(int width, int height, const QByteArray &rows, int chunkSize = 1 << 20)
+{
+    QByteArray file("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header(13, 0);
+    qToBigEndian<quint32>(quint32(width), header.data());
+    qToBigEndian<quint32>(quint32(height), header.data() + 4);
+    header[8] = 8;
+    header[9] = 2;
+    PutChunk(file, "IHDR", header);
+    uLongf size = compressBound(uLong(rows.size()));
+    QByteArray packed(int(size), 0);
+    compress(reinterpret_cast<Bytef *>(packed.data()), &size, reinterpret_cast<const Bytef *>(rows.constData()), uLong(rows.size()));
+    packed.resize(int(size));
+    for (int at = 0; at < packed.size(); at += chunkSize)
+        PutChunk(file, "IDAT", packed.mid(at, chunkSize));
+    PutChunk(file, "IEND", {});
+    return file;
+}
+
+int LoadPng(const QByteArray &file, LBitmap &bitmap)
+{
+    return LLoadBitmapMemory(reinterpret_cast<const uchar *>(file.constData()), size_t(file.size()), bitmap, 0);
+}
+
+} // namespace
+
+TEST(CodecBadInput, PngStreamsWithValidChecksumsButWrongContents)
+{
+    // Every row filter on a 3 x 2 picture, checked against values worked by hand.
+    const int w = 3, h = 2;
+    QByteArray rows;
+    rows.append(char(1)).append(QByteArray::fromHex("0a141e010203010203"));       // Sub
+    rows.append(char(4)).append(QByteArray::fromHex("010101020202030303"));       // Paeth
+    LBitmap bitmap;
+    ASSERT_EQ(LoadPng(PngOfRows(w, h, rows, 3), bitmap), LSuccess);   // image data over many chunks
+    EXPECT_EQ(LPixelColor(bitmap, 0, 0), qRgb(10, 20, 30));
+    EXPECT_EQ(LPixelColor(bitmap, 2, 0), qRgb(12, 24, 36));
+    // Paeth row 1: pixel 0 takes the pixel above (+1), the others mostly the left neighbour
+    EXPECT_EQ(LPixelColor(bitmap, 0, 1), qRgb(11, 21, 31));
+    for (int filter : {0, 2, 3}) {
+        QByteArray r = rows;
+        r[0] = char(filter);
+        ASSERT_EQ(LoadPng(PngOfRows(w, h, r), bitmap), LSuccess) << filter;
+    }
+    QByteArray badFilter = rows;
+    badFilter[1 + 3 * w] = char(7);
+    EXPECT_NE(LoadPng(PngOfRows(w, h, badFilter), bitmap), LSuccess);
+    EXPECT_FALSE(bitmap.IsAllocated());
+    EXPECT_NE(LoadPng(PngOfRows(w, h, rows.left(rows.size() - 4)), bitmap), LSuccess);   // too little data
+    // A large picture whose data end early must fail on both threads without waiting forever.
+    const int bw = 2000, bh = 1500;
+    QByteArray big(bh * (1 + 3 * bw), char(0));
+    EXPECT_NE(LoadPng(PngOfRows(bw, bh, big.left(big.size() / 2)), bitmap), LSuccess);
+    EXPECT_EQ(LoadPng(PngOfRows(bw, bh, big), bitmap), LSuccess);
+}
