@@ -341,6 +341,8 @@ private:
     void FillDeviceRegion(const QRegion &region, const TBrush &brush);
     void FillDeviceRect(const QRect &rect, const TBrush &brush);
     void StrokeAndFill(const QPainterPath &devicePath, bool fill);
+    // A closed figure: added to the open path, else filled and outlined.
+    void DrawClosedShape(const QPainterPath &devicePath);
     void AddToPath(const QPainterPath &devicePath, bool continueFigure);
     QPainterPath ArcPath(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye, int kind,
                          bool continueFromPosition) const;

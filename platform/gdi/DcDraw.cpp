@@ -284,6 +284,16 @@ void TDc::FillDeviceRegion(const QRegion &region, const TBrush &brush)
 void TDc::FillDeviceRect(const QRect &rect, const TBrush &brush) { FillDeviceRegion(QRegion(rect), brush); }
 
 // A closed device figure: filled with the brush (current fill mode), outlined with the pen.
+void TDc::DrawClosedShape(const QPainterPath &devicePath)
+{
+    if (FPathOpen) {
+        AddToPath(devicePath, false);
+        FPathClosedFigure = true;
+        return;
+    }
+    StrokeAndFill(devicePath, true);
+}
+
 void TDc::StrokeAndFill(const QPainterPath &devicePath, bool fill)
 {
     QPainterPath p = devicePath;
@@ -590,12 +600,7 @@ void TDc::PolyPolygon(const QVector<QPolygon> &polygons)
         path.addPolygon(QPolygonF(ToDevice(poly)));
         path.closeSubpath();
     }
-    if (FPathOpen) {
-        AddToPath(path, false);
-        FPathClosedFigure = true;
-        return;
-    }
-    StrokeAndFill(path, true);
+    DrawClosedShape(path);
 }
 
 void TDc::Rectangle(int left, int top, int right, int bottom)
@@ -610,12 +615,7 @@ void TDc::Rectangle(int left, int top, int right, int bottom)
         QPainterPath p;
         p.addPolygon(QPolygonF(d));
         p.closeSubpath();
-        if (FPathOpen) {
-            AddToPath(p, false);
-            FPathClosedFigure = true;
-            return;
-        }
-        StrokeAndFill(p, true);
+        DrawClosedShape(p);
         return;
     }
     const QRect d = ToDeviceRect(left, top, right, bottom);
@@ -663,12 +663,7 @@ void TDc::RoundRect(int left, int top, int right, int bottom, int cornerWidth, i
                                std::abs(cornerWidth) / 2.0, std::abs(cornerHeight) / 2.0);
         path = ToDevice(logical);
     }
-    if (FPathOpen) {
-        AddToPath(path, false);
-        FPathClosedFigure = true;
-        return;
-    }
-    StrokeAndFill(path, true);
+    DrawClosedShape(path);
 }
 
 void TDc::Ellipse(int left, int top, int right, int bottom)
@@ -703,12 +698,7 @@ void TDc::Ellipse(int left, int top, int right, int bottom)
         logical.addEllipse(QRectF(QPointF(left, top), QPointF(right, bottom)).normalized());
         path = ToDevice(logical);
     }
-    if (FPathOpen) {
-        AddToPath(path, false);
-        FPathClosedFigure = true;
-        return;
-    }
-    StrokeAndFill(path, true);
+    DrawClosedShape(path);
 }
 
 void TDc::Chord(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
@@ -718,12 +708,7 @@ void TDc::Chord(int left, int top, int right, int bottom, int xStart, int yStart
         FRecorder->WriteArc(46, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
     }
     const QPainterPath path = ArcPath(left, top, right, bottom, xStart, yStart, xEnd, yEnd, kChord, false);
-    if (FPathOpen) {
-        AddToPath(path, false);
-        FPathClosedFigure = true;
-        return;
-    }
-    StrokeAndFill(path, true);
+    DrawClosedShape(path);
 }
 
 void TDc::Pie(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
@@ -733,12 +718,7 @@ void TDc::Pie(int left, int top, int right, int bottom, int xStart, int yStart, 
         FRecorder->WriteArc(47, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
     }
     const QPainterPath path = ArcPath(left, top, right, bottom, xStart, yStart, xEnd, yEnd, kPie, false);
-    if (FPathOpen) {
-        AddToPath(path, false);
-        FPathClosedFigure = true;
-        return;
-    }
-    StrokeAndFill(path, true);
+    DrawClosedShape(path);
 }
 
 // ---------------------------------------------------------------- rectangles and regions
