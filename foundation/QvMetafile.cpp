@@ -1,6 +1,7 @@
 #include "foundation/QvMetafile.h"
 #include "platform/gdi/MetafileRecorder.h"
 #include "platform/imaging/InvalidGraphic.h"
+#include "platform/rt/TextCodec.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -339,8 +340,14 @@ void RotateRecord(TEmfPlayback &playback, const TEmfRecord &r, const TRecordRota
         if (n > 65536 || !r.Fits(offString, qint64(n) * (wide ? 2 : 1)))
             return;
         QString text;
-        for (std::uint32_t i = 0; i < n; ++i)
-            text.append(wide ? QChar(r.U16(offString + 2 * i)) : QChar(std::uint8_t(r.Bytes()[offString + i])));
+        if (wide) {
+            for (std::uint32_t i = 0; i < n; ++i)
+                text.append(QChar(r.U16(offString + 2 * i)));
+        } else {
+            // 8-bit text in the selected font's character set, as the player reads it.
+            const QByteArray bytes = r.Slice(offString, n);
+            text = dc.Font().CharSet == 204 ? DecodeCp1251(bytes) : QString::fromLatin1(bytes);
+        }
         const QPoint p = rot.Map(r.Coord(36), r.Coord(40));
         dc.TextOut(p.x(), p.y(), text);
         return;

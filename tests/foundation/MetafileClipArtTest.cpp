@@ -257,3 +257,27 @@ TEST(MetafileRotation, MalformedRecordsAreSkippedByTheRecordForm)
     EXPECT_EQ(At(Render(*turned, 100, 200), 95, 5), 0xFF0000u) << "the valid records still turn";
     EXPECT_FALSE(HasRasterRecords(source));
 }
+
+TEST(MetafileRotation, TurnedEightBitTextIsReadInTheFontCharacterSet)
+{
+    TEmfWriter writer(200, 100);
+    TFont font;
+    font.CharSet = 204; // Cyrillic
+    writer.Dc().SelectFont(font);
+    writer.Dc().MoveTo(0, 0); // makes the writer emit the font before the text below
+    writer.Dc().LineTo(1, 1);
+    const TEnhMetafile drawn = writer.Finish();
+    std::vector<TEmfRecord> records = drawn.Records();
+    // EXTTEXTOUTA with the two bytes C0 C1, Cyrillic A and Be in code page 1251.
+    records.emplace_back(Record(emrExtTextOutA, {0, 0, 0, 0, 1, 0, 0, 20, 30, 2, 76, 0, 0, 0, 0, 0, 0, 0x0000C1C0}));
+    TEmfHeader header = drawn.Header();
+    const auto turned = RotateMetafileByRecords(TEnhMetafile::FromRecords(header, records), 200, 100, 90, false);
+    QString text;
+    turned->Enumerate(nullptr, QRect(), [&](TEmfPlayback &, const TEmfRecord &r) {
+        if (r.Type() == emrExtTextOutW)
+            for (std::uint32_t i = 0; i < r.U32(44); ++i)
+                text.append(QChar(r.U16(r.U32(48) + 2 * i)));
+        return true;
+    });
+    EXPECT_EQ(text, QString::fromUtf8("\xD0\x90\xD0\x91"));
+}
