@@ -323,6 +323,13 @@ int DecodePngPlain(const uchar *data, size_t size, LBitmap &bitmap)
     if (!PlainChunks(data, size, width, height, channels, idat))
         return NotTaken;
     const size_t lineBytes = size_t(width) * size_t(channels) + 1;
+    // Deflate packs at most about 1032 bytes into one, so data this short cannot hold the
+    // picture: refuse before the picture's memory is taken.
+    size_t packed = 0;
+    for (const TIdat &chunk : idat)
+        packed += chunk.Size;
+    if (lineBytes * size_t(height) / 1100 > packed + 64)
+        return LErrorDamaged;
     LBitmap staging;
     if (!LSizeAcceptable(int64_t(lineBytes), height) || LCreateBitmap(staging, int(lineBytes), height, 8, false) != LSuccess)
         return NotTaken;
@@ -359,8 +366,8 @@ int DecodePngPlain(const uchar *data, size_t size, LBitmap &bitmap)
 
 int DecodePng(const uchar *data, size_t size, LBitmap &bitmap)
 {
-    if (DecodePngPlain(data, size, bitmap) == LSuccess)
-        return LSuccess;
+    if (const int r = DecodePngPlain(data, size, bitmap); r == LSuccess || r == LErrorDamaged)
+        return r;
     TPngWork work;
     return DecodePngInto(data, size, bitmap, work);
 }

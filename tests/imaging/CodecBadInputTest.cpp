@@ -245,4 +245,7 @@ TEST(CodecBadInput, PngStreamsWithValidChecksumsButWrongContents)
     QByteArray big(bh * (1 + 3 * bw), char(0));
     EXPECT_NE(LoadPng(PngOfRows(bw, bh, big.left(big.size() / 2)), bitmap), LSuccess);
     EXPECT_EQ(LoadPng(PngOfRows(bw, bh, big), bitmap), LSuccess);
+    // A header of 16000 x 16000 over a few bytes of data fails without taking the memory.
+    EXPECT_EQ(LoadPng(PngOfRows(16000, 16000, QByteArray(100, char(0))), bitmap), LErrorDamaged);
+    EXPECT_FALSE(bitmap.IsAllocated());
 }
