@@ -178,8 +178,8 @@ int LLoadBitmap(const QString &path, LBitmap &bitmap, int bitsPerPixel)
     if (size <= 0)
         return LErrorDamaged;
     const int hint = LFormatOfExtension(QFileInfo(path).suffix());
-    if (uchar *mapped = file.map(0, size))
-        return LLoadBitmapMemory(mapped, size_t(size), bitmap, bitsPerPixel, hint);
+    // Read, not mapped: a file cut short by another program while we decode it must give a
+    // failed load, not a bus error.
     const QByteArray bytes = file.readAll();
     if (bytes.size() != size)
         return LErrorFileRead;
