@@ -7,6 +7,7 @@
 
 #include <QtEndian>
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -110,6 +111,7 @@ class TWmfConverter {
 public:
     std::vector<TEmfRecord> Records;
     std::vector<bool> Slots;
+    std::set<size_t> FreeSlots; // the slots below Slots.size() that are not taken
     std::vector<int> SlotCharset; // the character set of a font slot, -1 for other objects
     int Charset = 0;              // of the selected font
     std::uint32_t MaxHandle = 1;
@@ -124,15 +126,18 @@ public:
         Emit(type, out);
     }
 
-    // The lowest free slot, as Windows assigns them; answers the EMF handle.
+    // The lowest free slot, as Windows assigns them; answers the EMF handle. Freed slots are kept
+    // in order, so a file of many objects is not searched slot by slot for each one.
     std::uint32_t TakeSlot()
     {
-        size_t i = 0;
-        while (i < Slots.size() && Slots[i])
-            ++i;
-        if (i == Slots.size()) {
+        size_t i;
+        if (!FreeSlots.empty()) {
+            i = *FreeSlots.begin();
+            FreeSlots.erase(FreeSlots.begin());
+        } else {
             if (Slots.size() >= kMaxMetafileHandles - 1)
                 return 0;
+            i = Slots.size();
             Slots.push_back(false);
         }
         Slots[i] = true;
@@ -402,6 +407,7 @@ bool TWmfConverter::Convert(const TWmfRecord &r, std::uint16_t function)
         if (slot >= Slots.size() || !Slots[slot])
             return false;
         Slots[slot] = false;
+        FreeSlots.insert(slot);
         Emit(emrDeleteObject, {std::int32_t(slot + 1)});
         return true;
     }

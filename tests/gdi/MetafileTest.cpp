@@ -544,3 +544,72 @@ TEST(Metafile, SavedStatesOfAPictureAreBounded)
     EXPECT_EQ(refused, 10);
     EXPECT_EQ(dc.SavedDepth(), 0) << "every state is restored when the picture ends";
 }
+
+namespace {
+
+// A plain Windows metafile of the given records (each: function, 16-bit parameters).
+QByteArray PlainWmf(const std::vector<std::pair<std::uint16_t, std::vector<std::uint16_t>>> &records)
+{
+    QByteArray body;
+    auto put16 = [](QByteArray &b, std::uint16_t v) {
+        b.append(2, '\0');
+        qToLittleEndian<std::uint16_t>(v, b.data() + b.size() - 2);
+    };
+    auto put32 = [&](QByteArray &b, std::uint32_t v) {
+        put16(b, std::uint16_t(v));
+        put16(b, std::uint16_t(v >> 16));
+    };
+    for (const auto &[function, params] : records) {
+        put32(body, std::uint32_t(3 + params.size()));
+        put16(body, function);
+        for (std::uint16_t p : params)
+            put16(body, p);
+    }
+    put32(body, 3);
+    put16(body, 0); // end record
+    QByteArray file;
+    for (std::uint16_t v : {1, 9, 0x300})
+        put16(file, v);
+    put32(file, std::uint32_t((18 + body.size()) / 2));
+    put16(file, 0);
+    put32(file, 8);
+    put16(file, 0);
+    return file + body;
+}
+
+const std::pair<std::uint16_t, std::vector<std::uint16_t>> kCreatePen{0x02FA, {0, 1, 0, 0, 0}};
+
+std::pair<std::uint16_t, std::vector<std::uint16_t>> DeleteObject(std::uint16_t slot) { return {0x01F0, {slot}}; }
+
+} // namespace
+
+TEST(Metafile, WmfObjectsTakeTheLowestFreeSlot)
+{
+    TEnhMetafile m;
+    ASSERT_TRUE(m.LoadFromBytes(PlainWmf({kCreatePen, kCreatePen, kCreatePen, DeleteObject(1), DeleteObject(0),
+                                          kCreatePen, kCreatePen, kCreatePen})));
+    QVector<std::uint32_t> handles;
+    for (const TEmfRecord &r : m.Records())
+        if (r.Type() == emrCreatePen)
+            handles.append(r.U32(8));
+    EXPECT_EQ(handles, (QVector<std::uint32_t>{1, 2, 3, 1, 2, 4}));
+}
+
+TEST(Metafile, WmfWithAFullObjectTableStillLoads)
+{
+    // Far more objects than the table holds, some deleted and made again; the reader must stay
+    // quick however long such a file is.
+    std::vector<std::pair<std::uint16_t, std::vector<std::uint16_t>>> records(70000, kCreatePen);
+    for (int i = 0; i < 20000; ++i) {
+        records.push_back(DeleteObject(7));
+        records.push_back(kCreatePen);
+        records.push_back(kCreatePen);
+    }
+    TEnhMetafile m;
+    ASSERT_TRUE(m.LoadFromBytes(PlainWmf(records)));
+    std::uint32_t highest = 0;
+    for (const TEmfRecord &r : m.Records())
+        if (r.Type() == emrCreatePen)
+            highest = std::max(highest, r.U32(8));
+    EXPECT_LE(highest, kMaxMetafileHandles);
+}
