@@ -1,5 +1,7 @@
-// Loads arbitrary bytes as a metafile and, when they load, plays them into a small raster and
-// enumerates them without a device context.
+// Loads arbitrary bytes as a metafile and, when they load, plays them into a small raster,
+// enumerates them without a device context, tests them for raster records and turns them by
+// records, which reads every drawing record a second way.
+#include "foundation/QvMetafile.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/Metafile.h"
 
@@ -31,6 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
         playback.PlayRecord(record);
         return true;
     });
+    (void)HasRasterRecords(metafile);
+    if (const auto turned = RotateMetafileByRecords(metafile, 64, 48, 90, true)) {
+        QImage small(48, 64, QImage::Format_RGB32);
+        TDc dc(&small);
+        turned->Play(dc, QRect(0, 0, 48, 64));
+    }
     TEnhMetafile again;
     again.LoadFromBytes(metafile.SaveToBytes());
     return 0;
