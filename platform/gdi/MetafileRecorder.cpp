@@ -72,8 +72,12 @@ int MulDiv96(int v) { return int(std::lround(v * 2540.0 / 96.0)); }
 
 } // namespace
 
-TEmfWriter::TEmfWriter(int widthPixels, int heightPixels)
-    : FDc(new TDc(this, 96)), FSize(std::max(0, widthPixels), std::max(0, heightPixels))
+// The header and the end record.
+constexpr qint64 kFrameBytes = 108 + 20;
+
+TEmfWriter::TEmfWriter(int widthPixels, int heightPixels, qint64 maxBytes)
+    : FDc(new TDc(this, 96)), FSize(std::max(0, widthPixels), std::max(0, heightPixels)),
+      FMaxBytes(std::max<qint64>(0, maxBytes - kFrameBytes))
 {
     FHandleUsed.assign(1, true);
 }
@@ -82,6 +86,13 @@ TEmfWriter::~TEmfWriter() = default;
 
 void TEmfWriter::Write(std::uint32_t type, const QByteArray &parameters)
 {
+    // Once full, later records are dropped too, so that none refers to an object left out.
+    const qint64 size = 8 + ((parameters.size() + 3) & ~qint64(3));
+    if (FFull || size > FMaxBytes - FBytes) {
+        FFull = true;
+        return;
+    }
+    FBytes += size;
     FRecords.push_back(TEmfRecord::Make(type, parameters));
 }
 

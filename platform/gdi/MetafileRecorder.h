@@ -9,8 +9,11 @@
 
 class TEmfWriter {
 public:
-    // Picture size in pixels at 96 dpi; the frame is set from it.
-    TEmfWriter(int widthPixels, int heightPixels);
+    // Picture size in pixels at 96 dpi; the frame is set from it. The recording holds at most
+    // maxBytes: state copies written before every drawing record (a complex clip region, say)
+    // could otherwise grow without bound while a hostile picture is played into it; records past
+    // the limit are dropped, the ones before stay a valid picture.
+    TEmfWriter(int widthPixels, int heightPixels, qint64 maxBytes = kMaxMetafileBytes);
     ~TEmfWriter();
     TEmfWriter(const TEmfWriter &) = delete;
     TEmfWriter &operator=(const TEmfWriter &) = delete;
@@ -41,6 +44,9 @@ private:
     std::unique_ptr<TDc> FDc;
     QSize FSize;
     std::vector<TEmfRecord> FRecords;
+    qint64 FMaxBytes;
+    qint64 FBytes = 0;
+    bool FFull = false;
     QRectF FBounds;
     bool FHasBounds = false;
     bool FStarted = false;

@@ -613,3 +613,32 @@ TEST(Metafile, WmfWithAFullObjectTableStillLoads)
             highest = std::max(highest, r.U32(8));
     EXPECT_LE(highest, kMaxMetafileHandles);
 }
+
+TEST(Metafile, RecordingStopsAtItsSizeLimit)
+{
+    // A picture that keeps changing a complex clip region between drawing records makes the
+    // recorder copy the region again and again: the output is bounded, and what was written
+    // before the limit stays a valid picture.
+    QRegion comb;
+    for (int x = 0; x < 400; x += 2)
+        comb += QRect(x, 0, 1, 100);
+    const qint64 limit = 200 * 1024;
+    TEmfWriter writer(400, 100, limit);
+    TDc &dc = writer.Dc();
+    const TRegion clip(comb);
+    dc.SelectClipRgn(&clip);
+    for (int i = 0; i < 200; ++i) {
+        dc.SaveDC();
+        dc.IntersectClipRect(0, 0, 399 - i, 100);
+        dc.MoveTo(0, i % 100);
+        dc.LineTo(400, i % 100);
+        dc.RestoreDC(-1);
+        dc.MoveTo(0, i % 100);
+        dc.LineTo(400, i % 100);
+    }
+    const QByteArray bytes = writer.Finish().SaveToBytes();
+    EXPECT_LE(bytes.size(), limit);
+    TEnhMetafile again;
+    ASSERT_TRUE(again.LoadFromBytes(bytes));
+    EXPECT_GT(again.Records().size(), 2u);
+}
