@@ -28,6 +28,25 @@ std::optional<QPainter::CompositionMode> SourceComposition(std::uint32_t rop)
     }
 }
 
+// Source pixels outside the bitmap are not drawn: the destination shrinks to the part that the
+// source pixels inside it map to, instead of stretching them over the whole destination.
+QRect SourcePartOfDestination(const QRect &target, const QRect &wanted, const QRect &inside, bool mirrorX,
+                              bool mirrorY)
+{
+    if (inside == wanted)
+        return target;
+    auto span = [](int from, int length, int wantedFrom, int wantedLength, int a, int b, bool mirror) {
+        const double scale = double(length) / wantedLength;
+        const int lo = int(std::lround((a - wantedFrom) * scale)), hi = int(std::lround((b - wantedFrom) * scale));
+        return mirror ? std::pair(from + length - hi, from + length - lo) : std::pair(from + lo, from + hi);
+    };
+    const auto [x0, x1] = span(target.left(), target.width(), wanted.left(), wanted.width(), inside.left(),
+                               inside.left() + inside.width(), mirrorX);
+    const auto [y0, y1] = span(target.top(), target.height(), wanted.top(), wanted.height(), inside.top(),
+                               inside.top() + inside.height(), mirrorY);
+    return QRect(x0, y0, x1 - x0, y1 - y0);
+}
+
 } // namespace
 
 bool TDc::BlitImage(const QRect &dest, const QImage &source, const QRect &sourceRect, std::uint32_t rop,
@@ -56,11 +75,15 @@ bool TDc::BlitImage(const QRect &dest, const QImage &source, const QRect &source
         SetROP2(old);
         return true;
     }
-    const QRect src = sourceRect.normalized().intersected(source.rect());
+    const QRect wanted = sourceRect.normalized();
+    const QRect src = wanted.intersected(source.rect());
     if (src.isEmpty())
         return false;
     const bool mirrorX = (dest.width() < 0) != (sourceRect.width() < 0);
     const bool mirrorY = (dest.height() < 0) != (sourceRect.height() < 0);
+    const QRect target = SourcePartOfDestination(dest.normalized(), wanted, src, mirrorX, mirrorY);
+    if (target.isEmpty())
+        return false;
     QImage part = source.copy(src);
     if (monoSource || IsMono(part)) {
         // Monochrome sources take the destination's text colour for 0 bits and background for 1 bits.
@@ -95,7 +118,6 @@ bool TDc::BlitImage(const QRect &dest, const QImage &source, const QRect &source
     if (part.format() != QImage::Format_RGB32 && part.format() != QImage::Format_ARGB32_Premultiplied)
         part = part.convertToFormat(part.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                                            : QImage::Format_RGB32);
-    const QRect target = dest.normalized();
     if (FRecorder) {
         NoteBounds(QRectF(target));
         return true;

@@ -86,6 +86,34 @@ TEST(DcBlit, StretchesAndMirrors)
     EXPECT_EQ(At(mirrored, 1, 0), 0xFF0000u);
 }
 
+TEST(DcBlit, SourceRectanglePastTheBitmapDrawsOnlyItsPart)
+{
+    // A panned picture asks for source pixels left of and above the bitmap: those parts of the
+    // destination are left alone, and the rest is not stretched to fill them.
+    const QImage source = Filled(10, 10, 0xFF0000);
+    struct Case {
+        int X, W;          // destination left and width (negative: mirrored)
+        int XSrc, YSrc;    // source origin of a 10 x 10 source rectangle
+        QRect Red;         // the destination pixels that show the bitmap
+    } cases[] = {
+        {0, 10, -5, 0, QRect(5, 0, 5, 10)},
+        {0, 10, 0, -4, QRect(0, 4, 10, 6)},
+        {0, 10, 5, 0, QRect(0, 0, 5, 10)},  // past the right edge
+        {10, -10, -5, 0, QRect(0, 0, 5, 10)}, // mirrored: the missing left part lands on the right
+    };
+    for (const Case &c : cases) {
+        QImage dest = Filled(10, 10, 0xFFFFFF);
+        {
+            TDc dc(&dest);
+            dc.StretchDIBits(c.X, 0, c.W, 10, c.XSrc, c.YSrc, 10, 10, source, ropSrcCopy);
+        }
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                ASSERT_EQ(At(dest, x, y), c.Red.contains(x, y) ? 0xFF0000u : 0xFFFFFFu)
+                    << "case " << (&c - cases) << " at " << x << "," << y;
+    }
+}
+
 TEST(DcBlit, MonochromeConversions)
 {
     // A monochrome source takes the destination's text colour for 0 and background for 1.
