@@ -133,7 +133,7 @@ TEST(PsdReader, LoadAnyPictureByExtension)
     EXPECT_EQ(bitmap.pixel(1, 1), qRgba(11, 61, 111, 161));
 
     // A damaged JPEG does not raise: the second attempt through TBitmapSmart decides.
-    folder.Write(QStringLiteral("bad.JPEG"), QByteArray("\xFF\xD8\xFF\xE0 damaged", 14));
+    folder.Write(QStringLiteral("bad.JPEG"), QByteArray("\xFF\xD8\xFF\xE0 damaged"));
     EXPECT_FALSE(LoadAnyPicture(bitmap, folder.File(QStringLiteral("bad.JPEG"))));
 
     LBitmap eight;
