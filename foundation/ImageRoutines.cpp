@@ -43,6 +43,31 @@ void PaintBand(TDc &dc, const QPolygon &band, TColorRef colour)
 
 QImage To24(const QImage &image) { return image.convertToFormat(QImage::Format_BGR888); }
 
+// Walks destination rows top..bottom, each sampling the source row under a position that
+// starts at sourceY and moves on by step for every row inside the destination; rows outside
+// either bitmap are left alone. copyRow(out, in, y) fills destination row y from source row in.
+template <typename TCopyRow>
+void StretchRows(TBitmapSmart &destination, const TBitmapSmart &source, int top, int bottom, float sourceY, float step,
+                 TCopyRow copyRow)
+{
+    for (int y = top; y <= bottom; ++y) {
+        if (y < 0)
+            continue;
+        if (y >= destination.GetHeight())
+            break;
+        const int sourceRow = int(std::trunc(sourceY));
+        sourceY += step;
+        if (sourceRow < 0)
+            continue;
+        if (sourceRow >= source.GetHeight())
+            break;
+        std::vector<uchar> out = destination.GetRow(y);
+        const std::vector<uchar> in = source.GetRow(sourceRow);
+        copyRow(out, in, y);
+        destination.PutRow(out, y);
+    }
+}
+
 } // namespace
 
 QPoint GradientBandEnd(const QPoint &q, const QPoint &anchor, int right, int top, int bottom)
@@ -255,40 +280,27 @@ void DrawAlphaBitmapInRegion(TBitmapSmart &destination, const TBitmapSmart &sour
     QImage mask;
     uchar marker = 0;
     BuildRegionMask(mask, destination.GetWidth(), destination.GetHeight(), marker, clipRegion);
-    float sy = float(sourceRect.y());
-    for (int y = dt; y <= db; ++y) {
-        if (y < 0)
-            continue;
-        if (y >= destination.GetHeight())
-            break;
-        const int sourceRow = int(std::trunc(sy));
-        sy += stepY;
-        if (sourceRow < 0)
-            continue;
-        if (sourceRow >= source.GetHeight())
-            break;
-        std::vector<uchar> out = destination.GetRow(y);
-        std::vector<uchar> in = source.GetRow(sourceRow);
-        float sx = float(sourceRect.x());
-        for (int x = dl; x <= dr; ++x, sx += stepX) {
-            if (x < 0)
-                continue;
-            if (x >= destination.GetWidth())
-                break;
-            const int column = int(std::trunc(sx));
-            if (column >= source.GetWidth())
-                break;
-            if (column < 0)
-                continue;
-            const uchar *p = in.data() + 4 * column;
-            if (p[3] > 2 && (mask.isNull() || mask.constScanLine(y)[x] != marker)) {
-                out[size_t(3 * x)] = p[0];
-                out[size_t(3 * x + 1)] = p[1];
-                out[size_t(3 * x + 2)] = p[2];
-            }
-        }
-        destination.PutRow(out, y);
-    }
+    StretchRows(destination, source, dt, db, float(sourceRect.y()), stepY,
+                [&](std::vector<uchar> &out, const std::vector<uchar> &in, int y) {
+                    float sx = float(sourceRect.x());
+                    for (int x = dl; x <= dr; ++x, sx += stepX) {
+                        if (x < 0)
+                            continue;
+                        if (x >= destination.GetWidth())
+                            break;
+                        const int column = int(std::trunc(sx));
+                        if (column >= source.GetWidth())
+                            break;
+                        if (column < 0)
+                            continue;
+                        const uchar *p = in.data() + 4 * column;
+                        if (p[3] > 2 && (mask.isNull() || mask.constScanLine(y)[x] != marker)) {
+                            out[size_t(3 * x)] = p[0];
+                            out[size_t(3 * x + 1)] = p[1];
+                            out[size_t(3 * x + 2)] = p[2];
+                        }
+                    }
+                });
 }
 
 TTransparentStretchBitmapSmart::TTransparentStretchBitmapSmart(TDc &destination, const QRect &sourceRect,
@@ -411,28 +423,19 @@ void StretchCopyRows(TBitmapSmart &destination, const TBitmapSmart &source, cons
     }
     bottom = std::min(bottom, dh - 1);
     const float step = 1.0f / zoom;
-    float sy = float(sourceOrigin.y() + skipRows);
-    for (int y = top; y <= bottom; ++y) {
-        const int sourceRow = int(std::trunc(sy));
-        sy += step;
-        if (sourceRow < 0)
-            continue;
-        if (sourceRow >= source.GetHeight())
-            break;
-        std::vector<uchar> out = destination.GetRow(y);
-        std::vector<uchar> in = source.GetRow(sourceRow);
-        float sx = float(sourceOrigin.x() + skipColumns);
-        for (int x = left; x <= right; ++x) {
-            const int column = int(std::trunc(sx));
-            if (column >= source.GetWidth())
-                break;
-            if (column >= 0) {
-                const uchar *p = in.data() + 3 * column;
-                if (!(p[0] == 247 && p[1] == 247 && p[2] == 255))
-                    std::memcpy(out.data() + 3 * x, p, 3);
-            }
-            sx += step;
-        }
-        destination.PutRow(out, y);
-    }
+    StretchRows(destination, source, top, bottom, float(sourceOrigin.y() + skipRows), step,
+                [&](std::vector<uchar> &out, const std::vector<uchar> &in, int) {
+                    float sx = float(sourceOrigin.x() + skipColumns);
+                    for (int x = left; x <= right; ++x) {
+                        const int column = int(std::trunc(sx));
+                        if (column >= source.GetWidth())
+                            break;
+                        if (column >= 0) {
+                            const uchar *p = in.data() + 3 * column;
+                            if (!(p[0] == 247 && p[1] == 247 && p[2] == 255))
+                                std::memcpy(out.data() + 3 * x, p, 3);
+                        }
+                        sx += step;
+                    }
+                });
 }

@@ -126,16 +126,24 @@ void TBitmapObject::BeginTransform()
     BuiltAngle = 1.0f;
 }
 
-void TBitmapObject::DrawToView(TBitmap32 &Target, const TViewRec &View)
+// Draws a transformed picture itself; otherwise gives the part of the picture in view, which
+// the caller still has to draw, and true when that part is not empty.
+bool TBitmapObject::PlainPartInView(TBitmap32 &Target, const TViewRec &View, QRect &R)
 {
     if (!Visible)
-        return;
+        return false;
     if (TransformMode) {
         DrawTransformed(Target, View);
-        return;
+        return false;
     }
-    const QRect R = Rect & View.ImageRect;
-    if (R.isEmpty())
+    R = Rect & View.ImageRect;
+    return !R.isEmpty();
+}
+
+void TBitmapObject::DrawToView(TBitmap32 &Target, const TViewRec &View)
+{
+    QRect R;
+    if (!PlainPartInView(Target, View, R))
         return;
     StretchBlendToBitmap32(Target, ViewDestination(R, View, 0.001), LeadBitmap, BlendLayerPixel, TColor32(Opacity),
                            R.translated(-Rect.topLeft()));
@@ -143,14 +151,8 @@ void TBitmapObject::DrawToView(TBitmap32 &Target, const TViewRec &View)
 
 void TBitmapObject::DrawToViewExact(TBitmap32 &Target, const TViewRec &View)
 {
-    if (!Visible)
-        return;
-    if (TransformMode) {
-        DrawTransformed(Target, View);
-        return;
-    }
-    const QRect R = Rect & View.ImageRect;
-    if (R.isEmpty())
+    QRect R;
+    if (!PlainPartInView(Target, View, R))
         return;
     QPoint TopLeft, BottomRight;
     ViewRectCorner(R.topLeft(), View, TopLeft);

@@ -84,6 +84,7 @@ public:
 
 private:
     void DrawTransformed(TBitmap32 &Target, const TViewRec &View);
+    bool PlainPartInView(TBitmap32 &Target, const TViewRec &View, QRect &R);
 };
 
 class TBackGround : public TDrawObject {

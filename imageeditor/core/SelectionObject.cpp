@@ -662,12 +662,7 @@ void TSelectionObject::FinishOutline()
     }
     switch (CombineMode) {
     case cmDeselect:
-        Region.reset();
-        NewRegion.reset();
-        MaskRegion.reset();
-        ClearMaskPixels();
-        RecomputeBounds();
-        IsEmpty = true;
+        Clear();
         break;
     case cmNew:
         SetRegion(NewRegion && !NewRegion->IsEmpty() ? NewRegion : std::nullopt);

@@ -212,27 +212,25 @@ bool TScriptedDialogService::InputQuery(const QString &caption, const QString &p
 
 QString TScriptedDialogService::OpenFileName(const TFileDialogRequest &request)
 {
-    FQuestions.push_back({dkOpenFile, request.Title, request.Filter, 0, 0, 0});
-    TAnswer answer;
-    if (!NextAnswer(dkOpenFile, request.Title, answer) || !answer.Accepted)
-        return QString();
-    return answer.Text;
+    return AnswerWithText(dkOpenFile, request.Title, request.Filter);
 }
 
 QString TScriptedDialogService::SaveFileName(const TFileDialogRequest &request)
 {
-    FQuestions.push_back({dkSaveFile, request.Title, request.Filter, 0, 0, 0});
-    TAnswer answer;
-    if (!NextAnswer(dkSaveFile, request.Title, answer) || !answer.Accepted)
-        return QString();
-    return answer.Text;
+    return AnswerWithText(dkSaveFile, request.Title, request.Filter);
 }
 
 QString TScriptedDialogService::ChooseFolder(const QString &title, const QString &folder)
 {
-    FQuestions.push_back({dkFolder, title, folder, 0, 0, 0});
+    return AnswerWithText(dkFolder, title, folder);
+}
+
+// Records a file or folder question and returns its queued path, empty when cancelled.
+QString TScriptedDialogService::AnswerWithText(TKind kind, const QString &title, const QString &detail)
+{
+    FQuestions.push_back({kind, title, detail, 0, 0, 0});
     TAnswer answer;
-    if (!NextAnswer(dkFolder, title, answer) || !answer.Accepted)
+    if (!NextAnswer(kind, title, answer) || !answer.Accepted)
         return QString();
     return answer.Text;
 }

@@ -156,6 +156,7 @@ private:
     };
     // Pops the next answer for a question of this kind; false when there is none (reported).
     bool NextAnswer(TKind kind, const QString &what, TAnswer &answer);
+    QString AnswerWithText(TKind kind, const QString &title, const QString &detail);
 
     std::deque<TAnswer> FAnswers;
     std::vector<TQuestion> FQuestions;
