@@ -3,6 +3,7 @@
 #include "document/BezierShapes.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/rt/Numbers.h"
+#include "tests/document/ShapeTestSupport.h"
 
 #include <QBuffer>
 #include <QtEndian>
@@ -69,26 +70,12 @@ struct TBlock {
 
 void AddRect(TBezierShapes &s, int left, int top, int right, int bottom, uint8_t objectKind = okContour)
 {
-    TShapeSpec spec;
-    spec.Kind = skRectangle;
-    spec.Left = left;
-    spec.Top = top;
-    spec.Width = right - left + 1;
-    spec.Height = bottom - top + 1;
-    s.AddShapeFromSpec(spec);
-    s.Shapes.back().ObjectKind = objectKind;
+    AddSpecShape(s, skRectangle, left, top, right - left + 1, bottom - top + 1, objectKind);
 }
 
 void AddLine(TBezierShapes &s, int x0, int y0, int x1, int y1, uint8_t objectKind = okContour)
 {
-    TShapeSpec spec;
-    spec.Kind = skLine;
-    spec.Left = x0;
-    spec.Top = y0;
-    spec.Width = x1 - x0 + 1;
-    spec.Height = y1 - y0 + 1;
-    s.AddShapeFromSpec(spec);
-    s.Shapes.back().ObjectKind = objectKind;
+    AddSpecShape(s, skLine, x0, y0, x1 - x0 + 1, y1 - y0 + 1, objectKind);
 }
 
 }   // namespace
@@ -130,13 +117,7 @@ TEST_F(RegionBlockTest, RoundTripIsByteIdenticalAndResetsSelection)
     TBezierShapes s;
     AddRect(s, 10, 20, 110, 80, okImage);
     AddLine(s, 5, 5, 200, 5, okLine);
-    TShapeSpec e;
-    e.Kind = skRoundRect;
-    e.Left = 30;
-    e.Top = 40;
-    e.Width = 60;
-    e.Height = 50;
-    s.AddShapeFromSpec(e);
+    s.AddShapeFromSpec(ShapeSpec(skRoundRect, 30, 40, 60, 50));
     s.Shapes[0].ContourMark = 1;
     s.Shapes[1].Angle = 0.25;
     s.Shapes[2].Colour = 77;
@@ -324,13 +305,7 @@ TEST_F(RegionBlockTest, SidesAndOverlaps)
 TEST_F(RegionBlockTest, VersionOneDesignScalesPointsAndCorrectsRoundRectHandle)
 {
     TBezierShapes s;
-    TShapeSpec r;
-    r.Kind = skRoundRect;
-    r.Left = 64;
-    r.Top = 64;
-    r.Width = 65;
-    r.Height = 33;
-    s.AddShapeFromSpec(r);
+    s.AddShapeFromSpec(ShapeSpec(skRoundRect, 64, 64, 65, 33));
     const std::vector<TShapePoint> before = s.Points;
     TessaroGlobals().DesignScale = 0.64f;
     s.PrepareForSave();
@@ -351,13 +326,7 @@ TEST_F(RegionBlockTest, EllipseRebuildOnlyBelowVersion119)
 {
     auto make = [] {
         auto s = std::make_unique<TBezierShapes>();
-        TShapeSpec e;
-        e.Kind = skEllipse;
-        e.Left = 10;
-        e.Top = 10;
-        e.Width = 41;
-        e.Height = 21;
-        s->AddShapeFromSpec(e);
+        s->AddShapeFromSpec(ShapeSpec(skEllipse, 10, 10, 41, 21));
         // an older layout: the corners stored in another order
         auto &p = s->Points;
         std::swap(p[0], p[6]);

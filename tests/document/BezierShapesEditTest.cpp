@@ -2,6 +2,7 @@
 #include "document/BezierShapes.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/rt/Numbers.h"
+#include "tests/document/ShapeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -172,13 +173,7 @@ TEST_F(RegionEditTest, MovingAContourOnTheSecondSideMovesTheStoredXTheOtherWay)
 
 TEST_F(RegionEditTest, ShapeSpecsGiveExactBounds)
 {
-    TShapeSpec spec;
-    spec.Kind = skRectangle;
-    spec.Left = 10;
-    spec.Top = 20;
-    spec.Width = 30;
-    spec.Height = 40;
-    S.AddShapeFromSpec(spec);
+    S.AddShapeFromSpec(ShapeSpec(skRectangle, 10, 20, 30, 40));
     EXPECT_EQ(S.LowerLeft(0, false), P(10, 59));
     EXPECT_EQ(S.UpperRight(0, false), P(39, 20));
     EXPECT_EQ(S.Shapes[0].Selected, 0);
@@ -196,13 +191,7 @@ TEST_F(RegionEditTest, ShapeSpecsBeyondTheSixteenBitRangeAreHeldAtItsEdges)
 {
     // Shape specs come from settings files: sizes far outside the range of the points give a
     // region along the edges of the range, a rounded one with its usual corner of a seventh.
-    TShapeSpec spec;
-    spec.Kind = skRoundRect;
-    spec.Left = -1e30f;
-    spec.Top = -1e30f;
-    spec.Width = 1e31f;
-    spec.Height = 1e31f;
-    S.AddShapeFromSpec(spec);
+    S.AddShapeFromSpec(ShapeSpec(skRoundRect, -1e30f, -1e30f, 1e31f, 1e31f));
     ASSERT_EQ(S.Count, 1);
     EXPECT_EQ(S.LowerLeft(0, false), P(-32768, 32767));
     EXPECT_EQ(S.UpperRight(0, false), P(32767, -32768));

@@ -2,6 +2,7 @@
 #include "document/BezierShapes.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/gdi/Dc.h"
+#include "tests/document/ShapeTestSupport.h"
 
 #include <QImage>
 #include <array>
@@ -21,15 +22,7 @@ protected:
     }
     int AddSpec(int kind, int left, int top, int width, int height, uint8_t objectKind = okContour)
     {
-        TShapeSpec spec;
-        spec.Kind = uint8_t(kind);
-        spec.Left = left;
-        spec.Top = top;
-        spec.Width = width;
-        spec.Height = height;
-        S.AddShapeFromSpec(spec);
-        S.Shapes.back().ObjectKind = objectKind;
-        return S.Count - 1;
+        return AddSpecShape(S, kind, left, top, width, height, objectKind);
     }
     int AddPath(int kind, const std::vector<QPoint> &pts, uint8_t objectKind = okContour)
     {

@@ -3,6 +3,7 @@
 #include "document/PrintSpace.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/gdi/Dc.h"
+#include "tests/document/ShapeTestSupport.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -33,13 +34,7 @@ protected:
     }
     void Spec(int kind, int left, int top, int width, int height)
     {
-        TShapeSpec spec;
-        spec.Kind = uint8_t(kind);
-        spec.Left = left;
-        spec.Top = top;
-        spec.Width = width;
-        spec.Height = height;
-        S.AddShapeFromSpec(spec);
+        S.AddShapeFromSpec(ShapeSpec(kind, left, top, width, height));
     }
     bool Painted(int x, int y) const { return Image.pixel(x, y) != Grey; }
     TBezierShapes S;
@@ -172,18 +167,8 @@ TEST_F(PrintSpaceTest, ManyContoursMeetingInOnePointStayBounded)
 {
     // A damaged or hostile file: thousands of contour lines all ending in one point link
     // every pair of them; the links and the loop search must stay bounded.
-    for (int k = 0; k < 3000; ++k) {
-        S.AddPoint(20, 20);
-        S.AddPoint(20, 20);
-        S.AddPoint(20 + k % 50, 30);
-        S.AddPoint(20 + k % 50, 30);
-        TShapeRecord r;
-        r.ShapeKind = skLine;
-        r.FirstPoint = 4 * k;
-        S.Shapes.push_back(r);
-        S.Outsets.push_back(0);
-        ++S.Count;
-    }
+    for (int k = 0; k < 3000; ++k)
+        AppendRawLine(S, 20, 20, 20 + k % 50, 30);
     TPrintSpace space;
     space.SetShapes(&S, 100, 100);
     space.BuildLinks();
@@ -283,16 +268,7 @@ TEST_F(PrintSpaceTest, LongOpenChainOfContoursIsAnalysedQuickly)
     // searches from all of them together stay within a fixed budget.
     for (int k = 0; k < 30000; ++k) {
         const int x = k % 2 ? 11 : 10;
-        S.AddPoint(x, k);
-        S.AddPoint(x, k);
-        S.AddPoint(21 - x, k + 1);
-        S.AddPoint(21 - x, k + 1);
-        TShapeRecord r;
-        r.ShapeKind = skLine;
-        r.FirstPoint = 4 * k;
-        S.Shapes.push_back(r);
-        S.Outsets.push_back(0);
-        ++S.Count;
+        AppendRawLine(S, x, k, 21 - x, k + 1);
     }
     TPrintSpace space;
     space.SetShapes(&S, 100, 100);

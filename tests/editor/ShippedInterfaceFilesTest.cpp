@@ -13,6 +13,7 @@
 #include "platform/rt/WorkFolder.h"
 #include "platform/ui/ShellOpen.h"
 #include "tests/common/TestSupport.h"
+#include "tests/editor/ProgramFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -58,45 +59,23 @@ std::map<int, QString> NumberedLines(const QString &path, const char *keyword)
     return numbered;
 }
 
-class ShippedFiles : public ::testing::Test {
+class ShippedFiles : public TProgramFixture {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(QFileInfo(ShippedInterf + QStringLiteral("FEparam.Int")).isFile()) << qPrintable(ShippedInterf);
         ASSERT_TRUE(CopyFolder(ShippedInterf, Program.File(QStringLiteral("Interf/"))));
-        ResetTessaroGlobals();
-        LangFree();
-        RegisterUnitTexts();
-        SetSettingsStore(std::make_unique<TSettingsStore>(Home.File(QStringLiteral("settings.ini"))));
-        SetWorkFolderBase(Home.Path());
-        FPreviousHook = SetShellOpenHook([this](const QUrl &url) {
-            Opened.append(url.toString());
-            return true;
-        });
-        FScope = std::make_unique<TDialogServiceScope>(Dialogs);
+        TProgramFixture::SetUp();
         Window = std::make_unique<TFormFormEditor>(Program.Path());
     }
     void TearDown() override
     {
         Window.reset();
-        FScope.reset();
-        SetShellOpenHook(FPreviousHook);
-        SetSettingsStore(nullptr);
-        SetWorkFolderBase(QString());
-        LangFree();
-        ResetTessaroGlobals();
+        TProgramFixture::TearDown();
     }
     QString Interf(const char *name) const { return Program.File(QStringLiteral("Interf/")) + QLatin1String(name); }
 
-    TTempFolder Home;
-    TTempFolder Program;
-    TScriptedDialogService Dialogs;
-    QStringList Opened;
     std::unique_ptr<TFormFormEditor> Window;
-
-private:
-    std::unique_ptr<TDialogServiceScope> FScope;
-    TShellOpenHook FPreviousHook;
 };
 
 TEST_F(ShippedFiles, StartWithoutAQuestion)

@@ -11,6 +11,7 @@
 #include "platform/rt/WorkFolder.h"
 #include "platform/ui/ShellOpen.h"
 #include "tests/common/TestSupport.h"
+#include "tests/editor/ProgramFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -33,31 +34,13 @@ const QString DatabaseKey = QStringLiteral("\\Software\\Zelvarine\\tessaro lumen
 
 // A program folder of our own, a private settings store and work folder, scripted dialogs
 // and a shell that only records.
-class Startup : public ::testing::Test {
+class Startup : public TProgramFixture {
 protected:
     void SetUp() override
     {
-        ResetTessaroGlobals();
-        LangFree();
-        RegisterUnitTexts();
-        SetSettingsStore(std::make_unique<TSettingsStore>(FHome.File(QStringLiteral("settings.ini"))));
-        SetWorkFolderBase(FHome.Path());
-        FPreviousHook = SetShellOpenHook([this](const QUrl &url) {
-            Opened.append(url.toString());
-            return true;
-        });
-        FScope = std::make_unique<TDialogServiceScope>(Dialogs);
+        TProgramFixture::SetUp();
         TessaroGlobals().Param.RegistryKey = QStringLiteral("\\Software\\Zelvarine\\tessaro lumendrax\\");
         WriteProgramFolder("");
-    }
-    void TearDown() override
-    {
-        FScope.reset();
-        SetShellOpenHook(FPreviousHook);
-        SetSettingsStore(nullptr);
-        SetWorkFolderBase(QString());
-        LangFree();
-        ResetTessaroGlobals();
     }
 
     void WriteProgramFolder(const QByteArray &mainInfo)
@@ -68,15 +51,6 @@ protected:
         Program.Write(QStringLiteral("Interf/FrameParam.ini"), "[main_info]\n" + mainInfo);
     }
     QString Root() const { return Program.Path(); }
-
-    TTempFolder FHome;
-    TTempFolder Program;
-    TScriptedDialogService Dialogs;
-    QStringList Opened;
-
-private:
-    std::unique_ptr<TDialogServiceScope> FScope;
-    TShellOpenHook FPreviousHook;
 };
 
 TEST_F(Startup, UnitTablesTakeTheirBaseIndexesInStartOrder)
@@ -162,13 +136,13 @@ TEST_F(Startup, FirstRunCreatesBothKeysAndFolders)
     EXPECT_EQ(g.TemplateFolder, Root() + QStringLiteral("readyforms/"));
     EXPECT_EQ(g.AltTemplateFolder, QStringLiteral("-"));
     EXPECT_EQ(g.AltOptionFile, QStringLiteral("-"));
-    EXPECT_TRUE(g.Param.WorkFolder.startsWith(FHome.Path()));
+    EXPECT_TRUE(g.Param.WorkFolder.startsWith(Home.Path()));
     EXPECT_TRUE(QFileInfo(g.Param.WorkFolder).isDir());
 }
 
 TEST_F(Startup, StoredFoldersAreRepaired)
 {
-    const QString kept = FHome.File(QStringLiteral("my designs/"));
+    const QString kept = Home.File(QStringLiteral("my designs/"));
     SettingsStore().WriteString(CategoryKey, QStringLiteral("HDPath"), kept);
     SettingsStore().WriteString(DatabaseKey, QStringLiteral("HDPath"), QStringLiteral("   "));
     ASSERT_TRUE(SetupProgramFolders(Root()));

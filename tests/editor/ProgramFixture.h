@@ -1,0 +1,53 @@
+#pragma once
+// A test program environment: a private settings store and work folder under a temporary home,
+// a temporary program folder, scripted dialogs and a shell that only records what it opens.
+#include "editor/ProgramStart.h"
+#include "foundation/TessaroGlobal.h"
+#include "foundation/TextLists.h"
+#include "platform/rt/DialogService.h"
+#include "platform/rt/SettingsStore.h"
+#include "platform/rt/WorkFolder.h"
+#include "platform/ui/ShellOpen.h"
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+
+class TProgramFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetTessaroGlobals();
+        LangFree();
+        RegisterUnitTexts();
+        SetSettingsStore(std::make_unique<TSettingsStore>(Home.File(QStringLiteral("settings.ini"))));
+        SetWorkFolderBase(Home.Path());
+        FPreviousHook = SetShellOpenHook([this](const QUrl &url) {
+            Opened.append(url.toString());
+            return true;
+        });
+        FScope = std::make_unique<TDialogServiceScope>(Dialogs);
+    }
+    void TearDown() override
+    {
+        FScope.reset();
+        SetShellOpenHook(FPreviousHook);
+        SetSettingsStore(nullptr);
+        SetWorkFolderBase(QString());
+        LangFree();
+        ResetTessaroGlobals();
+    }
+
+    TTempFolder Home;
+    TTempFolder Program;
+    TScriptedDialogService Dialogs;
+    QStringList Opened;
+
+private:
+    std::unique_ptr<TDialogServiceScope> FScope;
+    TShellOpenHook FPreviousHook;
+};
