@@ -23,6 +23,26 @@ TRect16 ReadRect(TByteReader &in)
     return r;
 }
 
+// A length field `offset` bytes ahead, read without moving on; a field past the end still
+// marks the reader failed.
+int PeekU8(TByteReader &in, size_t offset)
+{
+    const size_t p = in.Pos;
+    in.Skip(offset);
+    const int n = in.U8();
+    in.Pos = p;
+    return n;
+}
+
+int PeekU16BE(TByteReader &in, size_t offset)
+{
+    const size_t p = in.Pos;
+    in.Skip(offset);
+    const int n = in.U16BE();
+    in.Pos = p;
+    return n;
+}
+
 // Length of the data of an opcode without pixels; -1 when it cannot be skipped.
 int64_t SkipLength(TByteReader &in, int op, bool v2)
 {
@@ -35,46 +55,12 @@ int64_t SkipLength(TByteReader &in, int op, bool v2)
     case 0x02: case 0x09: case 0x0A: case 0x10: case 0x20: return 8;
     case 0x0C00: return 24;
     case 0x02FF: return 2;
-    case 0x01: {
-        const size_t p = in.Pos;
-        const int n = in.U16BE();
-        in.Pos = p;
-        return n;
-    }
-    case 0x28: {
-        const size_t p = in.Pos;
-        in.Skip(4);
-        const int n = in.U8();
-        in.Pos = p;
-        return 5 + n;
-    }
-    case 0x29: case 0x2A: {
-        const size_t p = in.Pos;
-        in.Skip(1);
-        const int n = in.U8();
-        in.Pos = p;
-        return 2 + n;
-    }
-    case 0x2B: {
-        const size_t p = in.Pos;
-        in.Skip(2);
-        const int n = in.U8();
-        in.Pos = p;
-        return 3 + n;
-    }
-    case 0x2C: case 0x2D: case 0x2E: {
-        const size_t p = in.Pos;
-        const int n = in.U16BE();
-        in.Pos = p;
-        return 2 + n;
-    }
-    case 0xA1: {
-        const size_t p = in.Pos;
-        in.Skip(2);
-        const int n = in.U16BE();
-        in.Pos = p;
-        return 4 + n;
-    }
+    case 0x01: return PeekU16BE(in, 0);
+    case 0x28: return 5 + PeekU8(in, 4);
+    case 0x29: case 0x2A: return 2 + PeekU8(in, 1);
+    case 0x2B: return 3 + PeekU8(in, 2);
+    case 0x2C: case 0x2D: case 0x2E: return 2 + PeekU16BE(in, 0);
+    case 0xA1: return 4 + PeekU16BE(in, 2);
     default: break;
     }
     if (op >= 0x30 && op <= 0x6F) {
