@@ -182,12 +182,18 @@ void SizeBilinear(const LBitmap &src, LBitmap &dst)
 // With byte shuffles, straight from the two source rows: the bytes of each horizontal
 // pair are put side by side and added by a multiply-add with ones, the two rows' pair sums are
 // added in 16 bits and rounded, so every output byte is (four pixels + 2) / 4 exactly as above.
+// Rounded mean of four bytes, for eight byte pairs shuffled side by side in each of the two rows.
+__attribute__((target("ssse3"))) inline __m128i AveragePairs(__m128i a, __m128i b)
+{
+    const __m128i ones = _mm_set1_epi8(1), two = _mm_set1_epi16(2);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_maddubs_epi16(a, ones), _mm_maddubs_epi16(b, ones)), two), 2);
+}
+
 // Returns the output pixels done; the caller finishes the row.
 __attribute__((target("ssse3"))) int HalveRows24Shuffled(const uchar *a, const uchar *b, uchar *out, int width)
 {
     const __m128i pairs = _mm_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
     const __m128i compact = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
-    const __m128i ones = _mm_set1_epi8(1), two = _mm_set1_epi16(2);
     const int sourceValues = width * 6;
     int k = 0;
     // four output pixels read 28 source bytes and store 16 output bytes
@@ -197,8 +203,8 @@ __attribute__((target("ssse3"))) int HalveRows24Shuffled(const uchar *a, const u
         const __m128i a1 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a + s + 12)), pairs);
         const __m128i b0 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(b + s)), pairs);
         const __m128i b1 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(b + s + 12)), pairs);
-        const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_maddubs_epi16(a0, ones), _mm_maddubs_epi16(b0, ones)), two), 2);
-        const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_maddubs_epi16(a1, ones), _mm_maddubs_epi16(b1, ones)), two), 2);
+        const __m128i lo = AveragePairs(a0, b0);
+        const __m128i hi = AveragePairs(a1, b1);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 3 * k), _mm_shuffle_epi8(_mm_packus_epi16(lo, hi), compact));
     }
     return k;
@@ -207,7 +213,6 @@ __attribute__((target("ssse3"))) int HalveRows24Shuffled(const uchar *a, const u
 __attribute__((target("ssse3"))) int HalveRows32Shuffled(const uchar *a, const uchar *b, uchar *out, int width)
 {
     const __m128i pairs = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
-    const __m128i ones = _mm_set1_epi8(1), two = _mm_set1_epi16(2);
     int k = 0;
     for (; k + 4 <= width; k += 4) {
         const size_t s = size_t(8 * k);
@@ -215,8 +220,8 @@ __attribute__((target("ssse3"))) int HalveRows32Shuffled(const uchar *a, const u
         const __m128i a1 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a + s + 16)), pairs);
         const __m128i b0 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(b + s)), pairs);
         const __m128i b1 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(b + s + 16)), pairs);
-        const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_maddubs_epi16(a0, ones), _mm_maddubs_epi16(b0, ones)), two), 2);
-        const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_maddubs_epi16(a1, ones), _mm_maddubs_epi16(b1, ones)), two), 2);
+        const __m128i lo = AveragePairs(a0, b0);
+        const __m128i hi = AveragePairs(a1, b1);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 4 * k), _mm_packus_epi16(lo, hi));
     }
     return k;
