@@ -3,13 +3,12 @@
 #include "imageeditor/core/LayeredSave.h"
 #include "platform/gdi/Metafile.h"
 #include "platform/imaging/ImageCodecs.h"
+#include "tests/imaging/FileSizeLimit.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 namespace {
 
@@ -45,28 +44,6 @@ QByteArray ReadFile(const QString &Name)
     QFile F(Name);
     return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
 }
-
-// Limits the size of files this process may write, for one scope.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t Bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit Limit = FOld;
-        Limit.rlim_cur = Bytes;
-        setrlimit(RLIMIT_FSIZE, &Limit);
-    }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-
-private:
-    rlimit FOld{};
-    void (*FOldHandler)(int) = nullptr;
-};
 
 } // namespace
 

@@ -2,37 +2,10 @@
 
 #include "platform/imaging/ImageCodecs.h"
 #include "tests/common/TestSupport.h"
+#include "tests/imaging/FileSizeLimit.h"
 
 #include <QFile>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-
-namespace {
-
-// A file size limit makes writes fail the way a full disk does, with a real errno.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &FSaved);
-        FHandler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limited = FSaved;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &FSaved);
-        std::signal(SIGXFSZ, FHandler);
-    }
-
-private:
-    struct rlimit FSaved {};
-    void (*FHandler)(int) = SIG_DFL;
-};
-
-} // namespace
 
 TEST(SaveBitmap, FailedWriteKeepsTheOldFile)
 {
