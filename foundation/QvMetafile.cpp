@@ -1,7 +1,6 @@
 #include "foundation/QvMetafile.h"
 #include "platform/gdi/MetafileRecorder.h"
 #include "platform/imaging/InvalidGraphic.h"
-#include "platform/rt/TextCodec.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -165,13 +164,7 @@ bool RotatePolyRecord(TDc &dc, const TEmfRecord &r, const TRecordRotation &rot)
     const std::optional<QPolygon> pts = RecordPoints(r, 28, r.U32(24), small, kMaxPointsPerRecord, rot);
     if (!pts)
         return false;
-    switch (small ? type - emrPolyBezier16 + emrPolyBezier : type) {
-    case emrPolyBezier: dc.PolyBezier(*pts); break;
-    case emrPolygon: dc.Polygon(*pts); break;
-    case emrPolyline: dc.Polyline(*pts); break;
-    case emrPolyBezierTo: dc.PolyBezierTo(*pts); break;
-    case emrPolylineTo: dc.PolylineTo(*pts); break;
-    }
+    DrawPolyRecordPoints(dc, type, *pts);
     return true;
 }
 
@@ -207,17 +200,11 @@ void RotateRecord(TEmfPlayback &playback, const TEmfRecord &r, const TRecordRota
 {
     TDc &dc = *playback.Dc();
     const std::uint32_t type = r.Type();
+    if (IsPolyPointsRecord(type)) {
+        RotatePolyRecord(dc, r, rot);
+        return;
+    }
     switch (type) {
-    case emrPolyBezier:
-    case emrPolygon:
-    case emrPolyline:
-    case emrPolyBezierTo:
-    case emrPolylineTo:
-    case emrPolyBezier16:
-    case emrPolygon16:
-    case emrPolyline16:
-    case emrPolyBezierTo16:
-    case emrPolylineTo16: RotatePolyRecord(dc, r, rot); return;
     case emrPolyPolyline:
     case emrPolyPolygon:
     case emrPolyPolyline16:
@@ -303,53 +290,22 @@ void RotateRecord(TEmfPlayback &playback, const TEmfRecord &r, const TRecordRota
         return;
     }
     case emrExtCreateFontIndirectW: {
-        if (!r.Fits(12, 92))
+        // Only a complete logical font is turned; a shorter record creates nothing.
+        std::optional<TFont> font = r.Fits(12, 92) ? ReadEmfFont(r) : std::nullopt;
+        if (!font)
             return;
-        TFont font;
-        const int turn = rot.Angle == 90 ? 2700 : rot.Angle == 180 ? 1800 : 900;
-        font.Height = r.Coord(12);
-        font.Width = r.Coord(16);
-        font.Escapement = r.Coord(20) + turn;
-        font.Orientation = font.Escapement;
-        font.Weight = r.Coord(28);
-        const QByteArray style = r.Slice(32, 8);
-        font.Italic = style[0] != 0;
-        font.Underline = style[1] != 0;
-        font.StrikeOut = style[2] != 0;
-        font.CharSet = std::uint8_t(style[3]);
-        font.OutPrecision = std::uint8_t(style[4]);
-        font.ClipPrecision = std::uint8_t(style[5]);
-        font.Quality = std::uint8_t(style[6]);
-        font.PitchAndFamily = std::uint8_t(style[7]);
-        QString face;
-        for (int i = 0; i < 32; ++i) {
-            // The whole character: taking only its low byte would garble non-Latin face names.
-            const int ch = r.U16(40 + 2 * i);
-            if (ch == 0)
-                break;
-            face.append(QChar(ch));
-        }
-        font.FaceName = face;
-        playback.SetObject(r.U32(8), font);
+        font->Escapement += rot.Angle == 90 ? 2700 : rot.Angle == 180 ? 1800 : 900;
+        font->Orientation = font->Escapement;
+        playback.SetObject(r.U32(8), *font);
         return;
     }
     case emrExtTextOutA:
     case emrExtTextOutW: {
-        const bool wide = type == emrExtTextOutW;
-        const std::uint32_t n = r.U32(44), offString = r.U32(48);
-        if (n > 65536 || !r.Fits(offString, qint64(n) * (wide ? 2 : 1)))
+        const std::optional<QString> text = ReadEmfText(r, dc.Font().CharSet);
+        if (!text)
             return;
-        QString text;
-        if (wide) {
-            for (std::uint32_t i = 0; i < n; ++i)
-                text.append(QChar(r.U16(offString + 2 * i)));
-        } else {
-            // 8-bit text in the selected font's character set, as the player reads it.
-            const QByteArray bytes = r.Slice(offString, n);
-            text = dc.Font().CharSet == 204 ? DecodeCp1251(bytes) : QString::fromLatin1(bytes);
-        }
         const QPoint p = rot.Map(r.Coord(36), r.Coord(40));
-        dc.TextOut(p.x(), p.y(), text);
+        dc.TextOut(p.x(), p.y(), *text);
         return;
     }
     default: playback.PlayRecord(r); return;

@@ -322,6 +322,7 @@ private:
     void SetupMapModeExtents();
     std::optional<TRegion> EffectiveClip() const;
     void ApplyClip();
+    bool BeginClippedPainter(); // the painter with the clip applied; false when there is none
     bool IsAxisAligned() const;
     QPoint ToDevice(int x, int y) const;
     QPointF ToDeviceF(qreal x, qreal y) const;

@@ -122,10 +122,8 @@ bool TDc::BlitImage(const QRect &dest, const QImage &source, const QRect &source
         NoteBounds(QRectF(target));
         return true;
     }
-    BeginPainter();
-    if (!FPainter)
+    if (!BeginClippedPainter())
         return false;
-    ApplyClip();
     const std::optional<QPainter::CompositionMode> mode = SourceComposition(rop);
     QPainter::CompositionMode m = mode.value_or(QPainter::CompositionMode_Source);
     if (FTarget != dtRaster)
@@ -196,10 +194,8 @@ bool TDc::AlphaBlend(int x, int y, int width, int height, const QImage &bits, in
         NoteBounds(QRectF(target));
         return true;
     }
-    BeginPainter();
-    if (!FPainter)
+    if (!BeginClippedPainter())
         return false;
-    ApplyClip();
     FPainter->save();
     FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     FPainter->setOpacity(std::clamp(constAlpha, 0, 255) / 255.0);

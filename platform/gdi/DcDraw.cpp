@@ -86,16 +86,23 @@ QVector<QLineF> CosmeticSegments(const QPolygon &points, bool closed)
 
 } // namespace
 
+bool TDc::BeginClippedPainter()
+{
+    BeginPainter();
+    if (!FPainter)
+        return false;
+    ApplyClip();
+    return true;
+}
+
 bool TDc::PreparePaint()
 {
     if (FRecorder)
         return true;
     if (FState.Rop2 == r2Nop)
         return false;
-    BeginPainter();
-    if (!FPainter)
+    if (!BeginClippedPainter())
         return false;
-    ApplyClip();
     ApplyMix(FState.Rop2);
     return true;
 }
@@ -780,10 +787,8 @@ void TDc::DrawFocusRect(int left, int top, int right, int bottom)
     const QRect d = ToDeviceRect(left, top, right, bottom);
     if (d.width() <= 0 || d.height() <= 0 || FRecorder || FTarget != dtRaster)
         return;
-    BeginPainter();
-    if (!FPainter)
+    if (!BeginClippedPainter())
         return;
-    ApplyClip();
     FPainter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     FPainter->setPen(Qt::NoPen);
     // Every second pixel of the frame, starting at the top-left corner; each pixel once.
@@ -944,10 +949,8 @@ TColorRef TDc::SetPixel(int x, int y, TColorRef color)
         NoteBounds(QRectF(QPointF(ToDevice(x, y)), QSizeF(1, 1)));
         return color;
     }
-    BeginPainter();
-    if (!FPainter)
+    if (!BeginClippedPainter())
         return 0xFFFFFFFF;
-    ApplyClip();
     FPainter->setCompositionMode(QPainter::CompositionMode_Source);
     FPainter->fillRect(QRect(ToDevice(x, y), QSize(1, 1)), ColorRefToQColor(color));
     return color & 0xFFFFFF;

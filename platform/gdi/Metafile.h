@@ -169,6 +169,21 @@ using TEmfPalette = QVector<TColorRef>;
 // A pattern brush kept with its bitmap as a QImage.
 using TGdiObject = std::variant<std::monostate, TPen, TBrush, TFont, TEmfPalette>;
 
+// Readers of record parameters for every code that takes records apart, the player and the
+// record-by-record transforms alike.
+// The logical font of an EXTCREATEFONTINDIRECTW record; empty when the record is too short for
+// its sizes and weight. Style bytes and face name are read as far as the record holds them.
+std::optional<TFont> ReadEmfFont(const TEmfRecord &r);
+// The string of an EXTTEXTOUTA or EXTTEXTOUTW record; empty when it does not fit the record.
+// 8-bit text is in the code page of charSet (Cyrillic or Western here).
+std::optional<QString> ReadEmfText(const TEmfRecord &r, std::uint8_t charSet);
+// POLYBEZIER, POLYGON, POLYLINE, POLYBEZIERTO, POLYLINETO and their 16-bit forms: one count and
+// one run of points.
+bool IsPolyPointsRecord(std::uint32_t type);
+// Draws points the way a single-polygon record of this type draws them (POLYBEZIER to
+// POLYLINETO and their 16-bit forms).
+void DrawPolyRecordPoints(TDc &dc, std::uint32_t type, const QPolygon &points);
+
 class TEnhMetafile;
 
 // The running state of one playback, handed to enumeration callbacks.

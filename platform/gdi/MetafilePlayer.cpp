@@ -307,34 +307,8 @@ bool TEmfPlayback::PlayObject(const TEmfRecord &r)
         return SetObject(ih, brush);
     }
     case emrExtCreateFontIndirectW: {
-        if (!r.Fits(12, 28))
-            return false;
-        TFont font;
-        font.Height = r.Coord(12);
-        font.Width = r.Coord(16);
-        font.Escapement = r.Coord(20);
-        font.Orientation = r.Coord(24);
-        font.Weight = r.Coord(28);
-        const QByteArray style = r.Slice(32, 8);
-        if (style.size() == 8) {
-            font.Italic = style[0] != 0;
-            font.Underline = style[1] != 0;
-            font.StrikeOut = style[2] != 0;
-            font.CharSet = std::uint8_t(style[3]);
-            font.OutPrecision = std::uint8_t(style[4]);
-            font.ClipPrecision = std::uint8_t(style[5]);
-            font.Quality = std::uint8_t(style[6]);
-            font.PitchAndFamily = std::uint8_t(style[7]);
-        }
-        QString face;
-        for (int i = 0; i < 32 && r.Fits(40 + 2 * i, 2); ++i) {
-            const std::uint16_t ch = r.U16(40 + 2 * i);
-            if (ch == 0)
-                break;
-            face.append(QChar(ch));
-        }
-        font.FaceName = face;
-        return SetObject(ih, font);
+        const std::optional<TFont> font = ReadEmfFont(r);
+        return font && SetObject(ih, *font);
     }
     case emrCreatePalette: {
         if (!r.Fits(12, 4))
@@ -418,30 +392,14 @@ bool TEmfPlayback::PlayDrawing(const TEmfRecord &r)
 {
     TDc &dc = *FDc;
     const std::uint32_t type = r.Type();
-    switch (type) {
-    case emrPolyBezier:
-    case emrPolygon:
-    case emrPolyline:
-    case emrPolyBezierTo:
-    case emrPolylineTo:
-    case emrPolyBezier16:
-    case emrPolygon16:
-    case emrPolyline16:
-    case emrPolyBezierTo16:
-    case emrPolylineTo16: {
-        const bool small = type >= emrPolyBezier16;
-        const std::optional<QPolygon> pts = ReadPoints(r, 28, r.U32(24), small);
+    if (IsPolyPointsRecord(type)) {
+        const std::optional<QPolygon> pts = ReadPoints(r, 28, r.U32(24), type >= emrPolyBezier16);
         if (!pts)
             return false;
-        switch (small ? type - emrPolyBezier16 + emrPolyBezier : type) {
-        case emrPolyBezier: dc.PolyBezier(*pts); break;
-        case emrPolygon: dc.Polygon(*pts); break;
-        case emrPolyline: dc.Polyline(*pts); break;
-        case emrPolyBezierTo: dc.PolyBezierTo(*pts); break;
-        case emrPolylineTo: dc.PolylineTo(*pts); break;
-        }
+        DrawPolyRecordPoints(dc, type, *pts);
         return true;
     }
+    switch (type) {
     case emrPolyPolyline:
     case emrPolyPolygon:
     case emrPolyPolyline16:
@@ -735,23 +693,13 @@ bool TEmfPlayback::PlayText(const TEmfRecord &r)
 {
     if (!r.Fits(8, 68))
         return false;
-    const bool wide = r.Type() == emrExtTextOutW;
     const int x = r.Coord(36), y = r.Coord(40);
-    const std::uint32_t n = r.U32(44), offString = r.U32(48), options = r.U32(52);
+    const std::uint32_t n = r.U32(44), options = r.U32(52);
     const QRect rect(QPoint(r.Coord(56), r.Coord(60)), QPoint(r.Coord(64) - 1, r.Coord(68) - 1));
     const std::uint32_t offDx = r.U32(72);
-    if (n > 65536 || !r.Fits(offString, qint64(n) * (wide ? 2 : 1)))
+    const std::optional<QString> text = ReadEmfText(r, FDc->Font().CharSet);
+    if (!text)
         return false;
-    QString text;
-    if (wide) {
-        text.reserve(int(n));
-        for (std::uint32_t i = 0; i < n; ++i)
-            text.append(QChar(r.U16(offString + 2 * i)));
-    } else {
-        // 8-bit text is in the code page of the font's character set (Cyrillic or Western here).
-        const QByteArray bytes = r.Slice(offString, n);
-        text = FDc->Font().CharSet == 204 ? DecodeCp1251(bytes) : QString::fromLatin1(bytes);
-    }
     QVector<int> dx;
     const int dxStep = (options & etoPdy) ? 2 : 1;
     if (offDx != 0 && r.Fits(offDx, qint64(n) * 4 * dxStep)) {
@@ -760,6 +708,73 @@ bool TEmfPlayback::PlayText(const TEmfRecord &r)
             dx.append(r.Coord(offDx + qint64(i) * 4 * dxStep));
     }
     const bool hasRect = rect.width() > 0 && rect.height() > 0;
-    FDc->ExtTextOut(x, y, options & ~etoPdy, hasRect ? &rect : nullptr, text, dx.isEmpty() ? nullptr : &dx);
+    FDc->ExtTextOut(x, y, options & ~etoPdy, hasRect ? &rect : nullptr, *text, dx.isEmpty() ? nullptr : &dx);
     return true;
+}
+
+std::optional<TFont> ReadEmfFont(const TEmfRecord &r)
+{
+    if (!r.Fits(12, 28))
+        return std::nullopt;
+    TFont font;
+    font.Height = r.Coord(12);
+    font.Width = r.Coord(16);
+    font.Escapement = r.Coord(20);
+    font.Orientation = r.Coord(24);
+    font.Weight = r.Coord(28);
+    const QByteArray style = r.Slice(32, 8);
+    if (style.size() == 8) {
+        font.Italic = style[0] != 0;
+        font.Underline = style[1] != 0;
+        font.StrikeOut = style[2] != 0;
+        font.CharSet = std::uint8_t(style[3]);
+        font.OutPrecision = std::uint8_t(style[4]);
+        font.ClipPrecision = std::uint8_t(style[5]);
+        font.Quality = std::uint8_t(style[6]);
+        font.PitchAndFamily = std::uint8_t(style[7]);
+    }
+    QString face;
+    for (int i = 0; i < 32 && r.Fits(40 + 2 * i, 2); ++i) {
+        // The whole character: taking only its low byte would garble non-Latin face names.
+        const std::uint16_t ch = r.U16(40 + 2 * i);
+        if (ch == 0)
+            break;
+        face.append(QChar(ch));
+    }
+    font.FaceName = face;
+    return font;
+}
+
+std::optional<QString> ReadEmfText(const TEmfRecord &r, std::uint8_t charSet)
+{
+    const bool wide = r.Type() == emrExtTextOutW;
+    const std::uint32_t n = r.U32(44), offString = r.U32(48);
+    if (n > 65536 || !r.Fits(offString, qint64(n) * (wide ? 2 : 1)))
+        return std::nullopt;
+    if (!wide) {
+        const QByteArray bytes = r.Slice(offString, n);
+        return charSet == 204 ? DecodeCp1251(bytes) : QString::fromLatin1(bytes);
+    }
+    QString text;
+    text.reserve(int(n));
+    for (std::uint32_t i = 0; i < n; ++i)
+        text.append(QChar(r.U16(offString + 2 * i)));
+    return text;
+}
+
+bool IsPolyPointsRecord(std::uint32_t type)
+{
+    return (type >= emrPolyBezier && type <= emrPolylineTo) || (type >= emrPolyBezier16 && type <= emrPolylineTo16);
+}
+
+void DrawPolyRecordPoints(TDc &dc, std::uint32_t type, const QPolygon &points)
+{
+    switch (type >= emrPolyBezier16 ? type - emrPolyBezier16 + emrPolyBezier : type) {
+    case emrPolyBezier: dc.PolyBezier(points); break;
+    case emrPolygon: dc.Polygon(points); break;
+    case emrPolyline: dc.Polyline(points); break;
+    case emrPolyBezierTo: dc.PolyBezierTo(points); break;
+    case emrPolylineTo: dc.PolylineTo(points); break;
+    default: break;
+    }
 }
