@@ -2,6 +2,7 @@
 #include "foundation/QvMetafile.h"
 #include "platform/gdi/MetafileRecorder.h"
 #include "platform/imaging/InvalidGraphic.h"
+#include "tests/common/MetafileTestSupport.h"
 #include "tests/common/TestSupport.h"
 
 #include <QtEndian>
@@ -21,17 +22,6 @@ TEnhMetafile CornerPicture(int w = 200, int h = 100)
     dc.Rectangle(w - 10, h - 10, w, h);
     return writer.Finish();
 }
-
-QImage Render(const TEnhMetafile &m, int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    TDc dc(&img);
-    m.Play(dc, QRect(0, 0, w, h));
-    return img;
-}
-
-QRgb At(const QImage &img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
 
 using TRotate = std::function<std::unique_ptr<TQvMetafile>(const TEnhMetafile &, int, int, int)>;
 
@@ -68,16 +58,16 @@ TEST_P(MetafileRotation, MapsCornersAndSize)
         ASSERT_TRUE(turned);
         EXPECT_EQ(turned->Width(), c.W) << c.Angle;
         EXPECT_EQ(turned->Height(), c.H) << c.Angle;
-        const QImage img = Render(*turned, c.W, c.H);
+        const QImage img = RenderMetafile(*turned, c.W, c.H);
         const QRect &red = c.Red;
         for (const QPoint p : {red.topLeft(), red.topRight(), red.bottomLeft(), red.bottomRight()})
-            EXPECT_EQ(At(img, p.x(), p.y()), 0xFF0000u) << "angle " << c.Angle << " at " << p.x() << "," << p.y();
+            EXPECT_EQ(RgbAt(img, p.x(), p.y()), 0xFF0000u) << "angle " << c.Angle << " at " << p.x() << "," << p.y();
         const QRect around = red.adjusted(-1, -1, 1, 1).intersected(img.rect());
         for (const QPoint p : {around.topLeft(), around.bottomRight()})
-            EXPECT_TRUE(red.contains(p) || At(img, p.x(), p.y()) == 0xFFFFFFu)
+            EXPECT_TRUE(red.contains(p) || RgbAt(img, p.x(), p.y()) == 0xFFFFFFu)
                 << "angle " << c.Angle << " at " << p.x() << "," << p.y();
-        EXPECT_EQ(At(img, c.Blue.x(), c.Blue.y()), 0x0000FFu) << "angle " << c.Angle;
-        EXPECT_EQ(At(img, c.W / 2, c.H / 2), 0xFFFFFFu) << "angle " << c.Angle;
+        EXPECT_EQ(RgbAt(img, c.Blue.x(), c.Blue.y()), 0x0000FFu) << "angle " << c.Angle;
+        EXPECT_EQ(RgbAt(img, c.W / 2, c.H / 2), 0xFFFFFFu) << "angle " << c.Angle;
     }
     EXPECT_FALSE(source.IsEmpty()) << "the source is kept";
 }
@@ -187,11 +177,11 @@ TEST(MetafileClipArt, DrawMetaFileShrinksTheRectangleByOnePixel)
         TDc dc(&img);
         m.DrawMetaFile(dc, QRect(0, 0, 100, 50)); // plays into (0, 0, 99, 49)
     }
-    EXPECT_EQ(At(img, 98, 20), 0u);
-    EXPECT_EQ(At(img, 99, 20), 0xFFFFFFu);
-    EXPECT_EQ(At(img, 20, 48), 0u);
-    EXPECT_EQ(At(img, 20, 49), 0xFFFFFFu);
-    EXPECT_EQ(At(img, 0, 0), 0u) << "the left and top edges stay";
+    EXPECT_EQ(RgbAt(img, 98, 20), 0u);
+    EXPECT_EQ(RgbAt(img, 99, 20), 0xFFFFFFu);
+    EXPECT_EQ(RgbAt(img, 20, 48), 0u);
+    EXPECT_EQ(RgbAt(img, 20, 49), 0xFFFFFFu);
+    EXPECT_EQ(RgbAt(img, 0, 0), 0u) << "the left and top edges stay";
 
     const TQvMetafile empty;
     QImage untouched = img.copy();
@@ -254,7 +244,7 @@ TEST(MetafileRotation, MalformedRecordsAreSkippedByTheRecordForm)
         EXPECT_EQ(turned->Width(), 100);
     }
     const auto turned = RotateMetafileByRecords(source, 200, 100, 90, false);
-    EXPECT_EQ(At(Render(*turned, 100, 200), 95, 5), 0xFF0000u) << "the valid records still turn";
+    EXPECT_EQ(RgbAt(RenderMetafile(*turned, 100, 200), 95, 5), 0xFF0000u) << "the valid records still turn";
     EXPECT_FALSE(HasRasterRecords(source));
 }
 

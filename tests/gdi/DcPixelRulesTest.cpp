@@ -1,5 +1,6 @@
 // Pixel rules of the device context on small rasters, pixel by pixel.
 #include "platform/gdi/Dc.h"
+#include "tests/common/PictureRows.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +24,6 @@ std::string Picture(const QImage &img)
         }
         s += '\n';
     }
-    return s;
-}
-
-std::string Rows(std::initializer_list<const char *> rows)
-{
-    std::string s;
-    for (const char *r : rows)
-        s += std::string(r) + "\n";
     return s;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/Metafile.h"
 #include "platform/gdi/MetafileRecorder.h"
+#include "tests/common/MetafileTestSupport.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -19,17 +20,6 @@ TEnhMetafile LoadFixture(const QString &name)
     return m;
 }
 
-QImage Render(const TEnhMetafile &m, int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    TDc dc(&img);
-    m.Play(dc, QRect(0, 0, w, h));
-    return img;
-}
-
-QRgb At(const QImage &img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
-
 struct TProbe {
     int X, Y;
     QRgb Color;
@@ -38,7 +28,7 @@ struct TProbe {
 void ExpectProbes(const QImage &img, std::initializer_list<TProbe> probes, const char *what)
 {
     for (const TProbe &p : probes)
-        EXPECT_EQ(At(img, p.X, p.Y), p.Color) << what << " at " << p.X << "," << p.Y;
+        EXPECT_EQ(RgbAt(img, p.X, p.Y), p.Color) << what << " at " << p.X << "," << p.Y;
 }
 
 } // namespace
@@ -48,7 +38,7 @@ TEST(Metafile, PlaysShapesWrittenByLibEmf)
     const TEnhMetafile m = LoadFixture(QStringLiteral("shapes.emf"));
     EXPECT_EQ(m.Width(), 200);
     EXPECT_EQ(m.Height(), 100);
-    const QImage img = Render(m, 200, 100);
+    const QImage img = RenderMetafile(m, 200, 100);
     ExpectProbes(img,
                  {{35, 35, 0xFF0000}, {100, 35, 0x0000FF}, {168, 50, 0x008000}, {5, 5, 0xFFFFFF},
                   {195, 5, 0xFFFFFF}, {65, 35, 0xFFFFFF}, {100, 5, 0xFFFFFF}, {10, 35, 0x000000}},
@@ -56,14 +46,14 @@ TEST(Metafile, PlaysShapesWrittenByLibEmf)
     // The bezier curve crosses the middle column below the shapes.
     int dark = 0;
     for (int y = 70; y < 100; ++y)
-        dark += At(img, 100, y) == 0;
+        dark += RgbAt(img, 100, y) == 0;
     EXPECT_GE(dark, 1);
 }
 
 TEST(Metafile, PlaysPathsTransformsAndTextWrittenByLibEmf)
 {
     const TEnhMetafile m = LoadFixture(QStringLiteral("paths.emf"));
-    const QImage img = Render(m, 100, 100);
+    const QImage img = RenderMetafile(m, 100, 100);
     // The path square is moved right by the world transform, which SaveDC/RestoreDC then drop.
     ExpectProbes(img, {{70, 20, 0xFF00FF}, {95, 45, 0xFFFFFF}}, "path");
     // The poly-polygon with alternate filling leaves a hole.
@@ -101,7 +91,7 @@ TEST(Metafile, RecordedPictureRoundTrips)
     ASSERT_TRUE(loaded.LoadFromBytes(recorded.SaveToBytes(), &error)) << error.toStdString();
     EXPECT_EQ(loaded.Records().size(), recorded.Records().size());
     EXPECT_EQ(loaded.Header().Bounds, QRect(QPoint(0, 10), QPoint(119, 79)));
-    const QImage img = Render(loaded, 120, 80);
+    const QImage img = RenderMetafile(loaded, 120, 80);
     ExpectProbes(img,
                  {{30, 25, 0x0000FF}, {10, 25, 0x000000}, {50, 25, 0xFFFFFF}, {30, 60, 0x00C800}, {30, 45, 0xFFFFFF},
                   {70, 60, 0xFFFFFF}, {104, 75, 0xFFFF00}, {115, 75, 0x00FFFF}},
@@ -122,11 +112,11 @@ TEST(Metafile, PlaysIntoTheDestinationRectangle)
         dc.SetViewportOrg(50, 20); // the destination is in the context's logical units
         m.Play(dc, QRect(0, 0, 200, 100));
     }
-    EXPECT_EQ(At(img, 50, 20), 0u);
-    EXPECT_EQ(At(img, 249, 119), 0u);
-    EXPECT_EQ(At(img, 250, 119), 0xFFFFFFu);
-    EXPECT_EQ(At(img, 249, 120), 0xFFFFFFu);
-    EXPECT_EQ(At(img, 49, 20), 0xFFFFFFu);
+    EXPECT_EQ(RgbAt(img, 50, 20), 0u);
+    EXPECT_EQ(RgbAt(img, 249, 119), 0u);
+    EXPECT_EQ(RgbAt(img, 250, 119), 0xFFFFFFu);
+    EXPECT_EQ(RgbAt(img, 249, 120), 0xFFFFFFu);
+    EXPECT_EQ(RgbAt(img, 49, 20), 0xFFFFFFu);
 }
 
 TEST(Metafile, EnumerationStopsWhenTheCallbackSaysSo)
@@ -233,7 +223,7 @@ TEST(Metafile, MalformedRecordsAreSkipped)
     });
     EXPECT_GE(refused, 12);
     EXPECT_EQ(dc.SavedDepth(), 0);
-    EXPECT_EQ(At(img, 20, 15), 0xFF0000u) << "the valid polygon is still drawn";
+    EXPECT_EQ(RgbAt(img, 20, 15), 0xFF0000u) << "the valid polygon is still drawn";
 }
 
 TEST(Metafile, AbsurdPictureSizeDoesNotAllocate)
@@ -287,13 +277,13 @@ TEST(Metafile, PlaysGradientFills)
     header.Frame = QRect(QPoint(0, 0), QPoint(2646, 1588)); // 100 x 60 pixels
     const TEnhMetafile m = TEnhMetafile::FromRecords(
         header, {TEmfRecord::Make(emrGradientFill, rect), TEmfRecord::Make(emrGradientFill, tri)});
-    const QImage img = Render(m, 100, 60);
+    const QImage img = RenderMetafile(m, 100, 60);
     EXPECT_GT(qRed(img.pixel(1, 5)), 240);
     EXPECT_GT(qBlue(img.pixel(98, 5)), 240);
     EXPECT_NEAR(qRed(img.pixel(50, 5)), 128, 8);
-    EXPECT_EQ(At(img, 10, 25), 0x00FF00u);
-    EXPECT_EQ(At(img, 90, 55), 0xFFFFFFu);
-    EXPECT_EQ(At(img, 50, 15), 0xFFFFFFu);
+    EXPECT_EQ(RgbAt(img, 10, 25), 0x00FF00u);
+    EXPECT_EQ(RgbAt(img, 90, 55), 0xFFFFFFu);
+    EXPECT_EQ(RgbAt(img, 50, 15), 0xFFFFFFu);
 }
 
 TEST(Metafile, EmptyDestinationDrawsNothing)
@@ -384,9 +374,9 @@ TEST(Metafile, MetricMapModesMeasureOnTheReferenceDevice)
         ASSERT_EQ(dc.LogPixelsX(), 600);
         m.Play(dc, QRect(0, 0, 192, 192));
     }
-    EXPECT_EQ(At(img, 90, 90), 0u);
-    EXPECT_EQ(At(img, 100, 90), 0xFFFFFFu);
-    EXPECT_EQ(At(img, 90, 100), 0xFFFFFFu);
+    EXPECT_EQ(RgbAt(img, 90, 90), 0u);
+    EXPECT_EQ(RgbAt(img, 100, 90), 0xFFFFFFu);
+    EXPECT_EQ(RgbAt(img, 90, 100), 0xFFFFFFu);
 }
 
 TEST(Metafile, MaskBltCopiesWhereTheMaskIsSet)
@@ -421,9 +411,9 @@ TEST(Metafile, MaskBltCopiesWhereTheMaskIsSet)
     TEmfHeader header;
     header.Frame = QRect(QPoint(0, 0), QPoint(53, 26)); // 2 x 1 pixels
     const TEnhMetafile m = TEnhMetafile::FromRecords(header, {TEmfRecord::Make(emrMaskBlt, p)});
-    const QImage img = Render(m, 2, 1);
-    EXPECT_EQ(At(img, 0, 0), 0xFF0000u);
-    EXPECT_EQ(At(img, 1, 0), 0xFFFFFFu);
+    const QImage img = RenderMetafile(m, 2, 1);
+    EXPECT_EQ(RgbAt(img, 0, 0), 0xFF0000u);
+    EXPECT_EQ(RgbAt(img, 1, 0), 0xFFFFFFu);
 }
 
 TEST(Metafile, AlphaBlendKeepsItsTransparencyThroughRecording)
@@ -443,8 +433,8 @@ TEST(Metafile, AlphaBlendKeepsItsTransparencyThroughRecording)
         TDc dc(&img);
         loaded.Play(dc, QRect(0, 0, 2, 1));
     }
-    EXPECT_EQ(At(img, 0, 0), 0xFF0000u);
-    EXPECT_EQ(At(img, 1, 0), 0x00FF00u);
+    EXPECT_EQ(RgbAt(img, 0, 0), 0xFF0000u);
+    EXPECT_EQ(RgbAt(img, 1, 0), 0x00FF00u);
 }
 
 namespace {

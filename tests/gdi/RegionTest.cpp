@@ -1,5 +1,6 @@
 // Regions: shapes leave out their right and bottom edges; combining, transforms, region data.
 #include "platform/gdi/Region.h"
+#include "tests/common/PictureRows.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,6 @@ std::string Picture(const TRegion &r, int w, int h)
             s += r.ContainsPoint(x, y) ? '#' : '.';
         s += '\n';
     }
-    return s;
-}
-
-std::string Rows(std::initializer_list<const char *> rows)
-{
-    std::string s;
-    for (const char *r : rows)
-        s += std::string(r) + "\n";
     return s;
 }
 
