@@ -1,33 +1,10 @@
 // fuzz_bmp: the Windows bitmaps, icons and cursors decoder on arbitrary bytes. A decoded picture is
 // also converted and written again, as loading and saving a picture would.
-#include "platform/imaging/BitmapDepth.h"
-#include "platform/imaging/CodecSupport.h"
-#include "platform/imaging/ImageCodecs.h"
-#include "platform/imaging/PsdReader.h"
-
-#include <cstdint>
-
-static void Exercise(const LBitmap &b)
-{
-    if (int64_t(b.Width) * b.Height > 1 << 20)
-        return;
-    LBitmap wide;
-    LColorResBitmap(b, wide, 24);
-    QByteArray out;
-    LSaveBitmapMemory(out, b, LFormatBmp, 0, 0);
-}
+#include "fuzz/common/FuzzDecode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    {
-        LBitmap b;
-        if (DecodeBmp(data, size, b) == LSuccess)
-            Exercise(b);
-    }
-    {
-        LBitmap b;
-        if (DecodeIco(data, size, b) == LSuccess)
-            Exercise(b);
-    }
+    FuzzDecode(data, size, DecodeBmp);
+    FuzzDecode(data, size, DecodeIco);
     return 0;
 }

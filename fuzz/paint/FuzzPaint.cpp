@@ -1,33 +1,10 @@
 // fuzz_paint: the Microsoft Paint and MacPaint decoder on arbitrary bytes. A decoded picture is
 // also converted and written again, as loading and saving a picture would.
-#include "platform/imaging/BitmapDepth.h"
-#include "platform/imaging/CodecSupport.h"
-#include "platform/imaging/ImageCodecs.h"
-#include "platform/imaging/PsdReader.h"
-
-#include <cstdint>
-
-static void Exercise(const LBitmap &b)
-{
-    if (int64_t(b.Width) * b.Height > 1 << 20)
-        return;
-    LBitmap wide;
-    LColorResBitmap(b, wide, 24);
-    QByteArray out;
-    LSaveBitmapMemory(out, b, LFormatBmp, 0, 0);
-}
+#include "fuzz/common/FuzzDecode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    {
-        LBitmap b;
-        if (DecodeMsp(data, size, b) == LSuccess)
-            Exercise(b);
-    }
-    {
-        LBitmap b;
-        if (DecodeMacPaint(data, size, b) == LSuccess)
-            Exercise(b);
-    }
+    FuzzDecode(data, size, DecodeMsp);
+    FuzzDecode(data, size, DecodeMacPaint);
     return 0;
 }

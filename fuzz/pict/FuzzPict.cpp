@@ -1,28 +1,9 @@
 // fuzz_pict: the Macintosh PICT (raster) decoder on arbitrary bytes. A decoded picture is
 // also converted and written again, as loading and saving a picture would.
-#include "platform/imaging/BitmapDepth.h"
-#include "platform/imaging/CodecSupport.h"
-#include "platform/imaging/ImageCodecs.h"
-#include "platform/imaging/PsdReader.h"
-
-#include <cstdint>
-
-static void Exercise(const LBitmap &b)
-{
-    if (int64_t(b.Width) * b.Height > 1 << 20)
-        return;
-    LBitmap wide;
-    LColorResBitmap(b, wide, 24);
-    QByteArray out;
-    LSaveBitmapMemory(out, b, LFormatBmp, 0, 0);
-}
+#include "fuzz/common/FuzzDecode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    {
-        LBitmap b;
-        if (DecodePict(data, size, b) == LSuccess)
-            Exercise(b);
-    }
+    FuzzDecode(data, size, DecodePict);
     return 0;
 }

@@ -1,33 +1,13 @@
 // fuzz_psd: the Photoshop flat image, both layouts decoder on arbitrary bytes. A decoded picture is
 // also converted and written again, as loading and saving a picture would.
-#include "platform/imaging/BitmapDepth.h"
-#include "platform/imaging/CodecSupport.h"
-#include "platform/imaging/ImageCodecs.h"
+#include "fuzz/common/FuzzDecode.h"
 #include "platform/imaging/PsdReader.h"
-
-#include <cstdint>
-
-static void Exercise(const LBitmap &b)
-{
-    if (int64_t(b.Width) * b.Height > 1 << 20)
-        return;
-    LBitmap wide;
-    LColorResBitmap(b, wide, 24);
-    QByteArray out;
-    LSaveBitmapMemory(out, b, LFormatBmp, 0, 0);
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    {
-        LBitmap b;
-        if (LDecodePsd(data, size, b, LPsdLayout::Native) == LSuccess)
-            Exercise(b);
-    }
-    {
-        LBitmap b;
-        if (LDecodePsd(data, size, b, LPsdLayout::FourChannels) == LSuccess)
-            Exercise(b);
-    }
+    for (const LPsdLayout layout : {LPsdLayout::Native, LPsdLayout::FourChannels})
+        FuzzDecode(data, size, [layout](const uint8_t *d, size_t n, LBitmap &b) {
+            return LDecodePsd(d, n, b, layout);
+        });
     return 0;
 }
