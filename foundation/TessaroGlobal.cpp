@@ -4,6 +4,7 @@
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Numbers.h"
 #include "platform/rt/Paths.h"
+#include "platform/rt/StringList.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -119,12 +120,7 @@ TArrString SplitString(const QString &text, QChar delimiter)
 
 QString GetNamedValue(const QStringList &lines, const QString &name)
 {
-    for (const QString &line : lines) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq >= 0 && line.left(eq).compare(name, Qt::CaseInsensitive) == 0)
-            return line.mid(eq + 1);
-    }
-    return {};
+    return TStringList(lines).Values(name);
 }
 
 QString GetLangString(const QStringList &list, int n)
