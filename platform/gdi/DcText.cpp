@@ -235,7 +235,9 @@ void TDc::DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, 
     // Very large or strongly distorted glyphs go through outlines: the glyph cache of the font
     // engine is made for text sizes, not for posters or degenerate transforms.
     const double scaleX = std::hypot(toDevice.m11(), toDevice.m12()), scaleY = std::hypot(toDevice.m21(), toDevice.m22());
-    const double deviceEm = l.Font.pixelSize() * std::max(scaleX, scaleY);
+    // A stretched font widens every glyph by its stretch factor on top of the transform.
+    const double stretch = l.Font.stretch() > 100 ? l.Font.stretch() / 100.0 : 1.0;
+    const double deviceEm = l.Font.pixelSize() * std::max(scaleX * stretch, scaleY);
     if (deviceEm > 400 || std::min(scaleX, scaleY) < 0.02 || std::max(scaleX, scaleY) / std::min(scaleX, scaleY) > 20) {
         QPainterPath outline;
         if (l.Offsets.isEmpty())
