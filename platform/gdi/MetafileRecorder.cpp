@@ -386,9 +386,13 @@ TEnhMetafile TEmfWriter::Finish()
     TEmfHeader header;
     header.Frame = QRect(QPoint(0, 0), QPoint(MulDiv96(FSize.width()), MulDiv96(FSize.height())));
     if (FHasBounds) {
+        // Drawing far off the page can note bounds beyond int: the header keeps them within the
+        // coordinate range, so the edges (and their negations) stay representable.
+        static constexpr double kLimit = 1 << 26;
+        const auto edge = [](double v) { return int(std::isfinite(v) ? std::clamp(v, -kLimit, kLimit) : 0.0); };
         const QRectF b = FBounds;
-        header.Bounds = QRect(QPoint(int(std::floor(b.left())), int(std::floor(b.top()))),
-                              QPoint(int(std::ceil(b.right())) - 1, int(std::ceil(b.bottom())) - 1));
+        header.Bounds = QRect(QPoint(edge(std::floor(b.left())), edge(std::floor(b.top()))),
+                              QPoint(edge(std::ceil(b.right())) - 1, edge(std::ceil(b.bottom())) - 1));
     } else {
         header.Bounds = QRect(QPoint(0, 0), QPoint(-1, -1));
     }
