@@ -173,7 +173,8 @@ TEST_F(RegionEditTest, MovingAContourOnTheSecondSideMovesTheStoredXTheOtherWay)
 
 TEST_F(RegionEditTest, ShapeSpecsGiveExactBounds)
 {
-    S.AddShapeFromSpec(ShapeSpec(skRectangle, 10, 20, 30, 40));
+    TShapeSpec spec = ShapeSpec(skRectangle, 10, 20, 30, 40);
+    S.AddShapeFromSpec(spec);
     EXPECT_EQ(S.LowerLeft(0, false), P(10, 59));
     EXPECT_EQ(S.UpperRight(0, false), P(39, 20));
     EXPECT_EQ(S.Shapes[0].Selected, 0);
