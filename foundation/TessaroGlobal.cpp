@@ -278,7 +278,7 @@ void ShowDesignHelp(const std::optional<QString> &accompanyingDocument)
     MessageBox(MessageText(82) + u' ' + name, QString(), MB_OK);
 }
 
-// --- Shape specification, partition list, picture filter ----------------------------------
+// --- Shape descriptions, partition list, picture filter - ----------------------------------
 
 TShapeSpec ParseShapeSpec(const QString &text)
 {

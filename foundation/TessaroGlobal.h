@@ -203,7 +203,7 @@ using THelpFileOpener = std::function<void(const QString &path)>;
 void SetHelpFileOpener(THelpFileOpener opener);
 void ShowDesignHelp(const std::optional<QString> &accompanyingDocument);
 
-// --- Shape specification, partition list, picture filter ----------------------------------
+// --- Shape descriptions, partition list, picture filter - ----------------------------------
 
 TShapeSpec ParseShapeSpec(const QString &text);
 void LoadPartitionList(TPartitionList &list);
