@@ -30,8 +30,13 @@ QRegion RegionFromRows(int top, const std::vector<TSpanRow> &rows)
 // Rows are only scanned inside this band; pixels farther out are never drawn or hit.
 constexpr int kScanLimit = 1 << 18;
 
-// First pixel whose centre is at or right of x.
-int FirstPixelAtOrAfter(double x) { return int(std::ceil(x - 0.5)); }
+// First pixel whose centre is at or right of x; far-out x (hostile metafile coordinates)
+// saturates instead of overflowing the conversion.
+int FirstPixelAtOrAfter(double x)
+{
+    constexpr double kLimit = double(1 << 30);
+    return int(std::clamp(std::ceil(x - 0.5), -kLimit, kLimit));
+}
 
 struct TEdge {
     double X0, Y0, X1, Y1;
