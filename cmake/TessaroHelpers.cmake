@@ -1,10 +1,12 @@
-# tessaro_library(<target> FOLDER <dir> [DEPS <targets...>])
-# One static library per source folder. A folder without sources yet becomes an
-# interface target, so later folders can already name it as a dependency.
+# tessaro_library(<target> [DEPS <targets...>])
+# One library per source folder, its sub-folders included (imageeditor/core/tools/,
+# document/objects/ ...): a sub-folder groups units, it is not a target of its own. A folder
+# without sources yet becomes an interface target, so later folders can already name it as a
+# dependency.
 function(tessaro_library target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(sources)
     add_library(${target} STATIC ${sources} ${headers})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -17,15 +19,15 @@ function(tessaro_library target)
 endfunction()
 
 # tessaro_tests(<folder-name> DEPS <targets...> [WIDGETS])
-# One GoogleTest executable per folder under tests/<folder-name>/, run by ctest on the
-# offscreen Qt platform. WIDGETS gives the tests a QApplication instead of a QGuiApplication.
+# One GoogleTest executable per folder under tests/<folder-name>/ (its sub-folders included),
+# run by ctest on the offscreen Qt platform. WIDGETS gives the tests a QApplication instead of a QGuiApplication.
 function(tessaro_tests name)
   if(NOT TESSARO_BUILD_TESTS)
     return()
   endif()
   cmake_parse_arguments(ARG "WIDGETS" "" "DEPS" ${ARGN})
   set(dir ${PROJECT_SOURCE_DIR}/tests/${name})
-  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT sources)
     return()
   endif()
