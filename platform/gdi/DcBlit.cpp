@@ -47,6 +47,26 @@ QRect SourcePartOfDestination(const QRect &target, const QRect &wanted, const QR
     return QRect(x0, y0, x1 - x0, y1 - y0);
 }
 
+// A bitmap transfer copies blue, green and red and takes no notice of a fourth byte, as GDI
+// does: 32-bit pictures whose fourth byte is 0 are opaque pictures to every other program.
+// Only the blending calls (AlphaBlend) read alpha.
+QImage ColourChannelsOnly(QImage part)
+{
+    if (part.format() == QImage::Format_RGB32)
+        return part;
+    if (!part.hasAlphaChannel())
+        return part.convertToFormat(QImage::Format_RGB32);
+    if (part.format() != QImage::Format_ARGB32 && part.format() != QImage::Format_ARGB32_Premultiplied)
+        part = part.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < part.height(); ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(part.scanLine(y));
+        for (int x = 0; x < part.width(); ++x)
+            row[x] |= 0xFF000000u;
+    }
+    part.reinterpretAsFormat(QImage::Format_RGB32);
+    return part;
+}
+
 } // namespace
 
 bool TDc::BlitImage(const QRect &dest, const QImage &source, const QRect &sourceRect, std::uint32_t rop,
@@ -115,9 +135,7 @@ bool TDc::BlitImage(const QRect &dest, const QImage &source, const QRect &source
         }
         rop = ropSrcCopy;
     }
-    if (part.format() != QImage::Format_RGB32 && part.format() != QImage::Format_ARGB32_Premultiplied)
-        part = part.convertToFormat(part.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                           : QImage::Format_RGB32);
+    part = ColourChannelsOnly(std::move(part));
     if (FRecorder) {
         NoteBounds(QRectF(target));
         return true;

@@ -216,3 +216,49 @@ TEST(BitmapSmart, LoadPictureFileToBitmap)
     EXPECT_EQ(untouched.size(), QSize(3, 3));
     EXPECT_EQ(untouched.pixel(1, 1), qRgb(255, 0, 0));
 }
+
+TEST(BitmapSmart, ThirtyTwoBitPicturesPaintTheirColoursOpaque)
+{
+    // A 32-bit picture whose fourth byte is 0 (as most 32-bit BMP writers leave it) paints its
+    // blue, green and red as they stand, whatever the raster operation; alpha is for the
+    // blending routines only.
+    TBitmapSmart picture;
+    ASSERT_TRUE(picture.Allocate(4, 2, 32));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) {
+            uchar *p = picture.Bitmap.Row(y) + 4 * x;
+            p[0] = 0x30; p[1] = 0x60; p[2] = 0x90; p[3] = uchar(x == 3 ? 128 : 0);
+        }
+    struct TCase {
+        const char *Name;
+        uint32_t Rop;
+        QRgb Background;
+        QRgb Expected;
+    } cases[] = {
+        {"copy", ropSrcCopy, qRgb(255, 255, 255), qRgb(0x90, 0x60, 0x30)},
+        {"or", ropSrcPaint, qRgb(0x01, 0x02, 0x04), qRgb(0x91, 0x62, 0x34)},
+        {"and", ropSrcAnd, qRgb(0xF0, 0xF0, 0xF0), qRgb(0x90, 0x60, 0x30)},
+        {"xor", ropSrcInvert, qRgb(0xFF, 0xFF, 0xFF), qRgb(0x6F, 0x9F, 0xCF)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QImage page(8, 4, QImage::Format_RGB32);
+        page.fill(c.Background);
+        TDc dc(&page);
+        const QRect whole(0, 0, 4, 2), target(0, 0, 8, 4);
+        ASSERT_TRUE(c.Rop == ropSrcCopy ? picture.PaintTo(dc, target)
+                                       : picture.PaintRect(dc, whole, whole, target, target, c.Rop));
+        dc.Flush();
+        for (int x : {0, 7})
+            EXPECT_EQ(page.pixel(x, 3) & 0xFFFFFF, c.Expected & 0xFFFFFF) << x;
+    }
+    // Into another 32-bit picture: the colours arrive as they stand there too.
+    TBitmapSmart target;
+    ASSERT_TRUE(target.Allocate(4, 2, 32));
+    target.Fill(RGBColor(255, 255, 255));
+    {
+        auto dc = target.CreateDC();
+        ASSERT_TRUE(picture.PaintTo(dc->Dc(), QRect(0, 0, 4, 2)));
+    }
+    EXPECT_EQ(LPixelColor(target.Bitmap, 0, 0) & 0xFFFFFF, qRgb(0x90, 0x60, 0x30) & 0xFFFFFF);
+}
