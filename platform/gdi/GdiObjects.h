@@ -119,8 +119,14 @@ struct TFont {
     bool operator==(const TFont &) const = default;
 };
 
-// The font family that stands in for a Windows face name (Times New Roman -> Liberation Serif...).
-QString MapFaceName(const QString &windowsFace);
+// The one face map of the program: the installed font family that stands in for a face name
+// that pictures and designs use. Faces with a metric-compatible font map to it (Times New Roman ->
+// Liberation Serif, Arial -> Liberation Sans, Courier New -> Liberation Mono, Calibri -> Carlito,
+// Cambria -> Caladea), the script variants ("Arial Cyr", "Times New Roman CE"...) to their base
+// face's font, faces without one to the closest installed face. A face that is neither known nor
+// installed is chosen by the pitch-and-family byte (fixed pitch or modern: mono, roman or
+// script: serif, otherwise sans). Compare faces case-insensitively; the answer is never empty.
+QString MapFaceName(const QString &face, std::uint8_t pitchAndFamily = 0);
 
 // The Qt font for a logical font whose sizes are taken as pixels (of the caller's unit).
 // Escapement is not applied here; the device context turns the text itself.

@@ -4,17 +4,57 @@
 #include <QFontInfo>
 #include <gtest/gtest.h>
 
-TEST(Font, WindowsFacesMapToMetricCompatibleFamilies)
+struct TFaceCase {
+    const char *Face;
+    std::uint8_t PitchAndFamily;
+    const char *Expected;
+};
+
+TEST(Font, FacesMapToInstalledStandIns)
 {
-    EXPECT_EQ(MapFaceName("Times New Roman"), "Liberation Serif");
-    EXPECT_EQ(MapFaceName("ARIAL"), "Liberation Sans");
-    EXPECT_EQ(MapFaceName("MS Sans Serif"), "Liberation Sans");
-    EXPECT_EQ(MapFaceName("Courier New"), "Liberation Mono");
-    EXPECT_EQ(MapFaceName("Some Other Face"), "Some Other Face");
-    TFont f;
-    f.FaceName = "Times New Roman";
-    f.Height = -20;
-    EXPECT_EQ(QFontInfo(ToQFont(f)).family(), "Liberation Serif");
+    constexpr std::uint8_t variablePitch = 0x02, fixedPitch = 0x01;
+    constexpr std::uint8_t ffRoman = 0x10, ffSwiss = 0x20, ffModern = 0x30, ffScript = 0x40, ffDecorative = 0x50;
+    const TFaceCase cases[] = {
+        {"Times New Roman", 0, "Liberation Serif"},
+        {"ARIAL", 0, "Liberation Sans"},
+        {"MS Sans Serif", 0, "Liberation Sans"},
+        {"Courier New", 0, "Liberation Mono"},
+        // Code-page variants take their base face's font, whatever the family byte says.
+        {"Times New Roman Cyr", ffSwiss, "Liberation Serif"},
+        {"Arial Cyr", 0, "Liberation Sans"},
+        {"Courier New Cyr", 0, "Liberation Mono"},
+        {"Times New Roman CE", 0, "Liberation Serif"},
+        {"Arial CE", 0, "Liberation Sans"},
+        {"Courier New CE", 0, "Liberation Mono"},
+        {"Arial Greek", 0, "Liberation Sans"},
+        {"Times New Roman Baltic", 0, "Liberation Serif"},
+        {"Courier New TUR", 0, "Liberation Mono"},
+        {" calibri ", 0, "Carlito"},
+        {"Cambria", 0, "Caladea"},
+        {"Symbol", 0, "DejaVu Serif"},
+        {"Wingdings", ffDecorative, "DejaVu Sans"},
+        // An installed face is used as it stands.
+        {"DejaVu Sans Mono", ffRoman, "DejaVu Sans Mono"},
+        // Unknown faces go by pitch and family.
+        {"Some Other Face", 0, "Liberation Sans"},
+        {"Some Other Face", ffRoman | variablePitch, "Liberation Serif"},
+        {"Some Other Face", ffScript, "Liberation Serif"},
+        {"Some Other Face", ffSwiss | variablePitch, "Liberation Sans"},
+        {"Some Other Face", ffModern, "Liberation Mono"},
+        {"Some Other Face", ffSwiss | fixedPitch, "Liberation Mono"},
+        {"Unknown Cyr", ffRoman, "Liberation Serif"},
+        {"", 0, "Liberation Sans"},
+    };
+    for (const TFaceCase &c : cases) {
+        SCOPED_TRACE(c.Face);
+        EXPECT_EQ(MapFaceName(c.Face, c.PitchAndFamily), c.Expected);
+        // Every stand-in is installed, so the drawn font is the one named.
+        TFont f;
+        f.FaceName = c.Face;
+        f.PitchAndFamily = c.PitchAndFamily;
+        f.Height = -20;
+        EXPECT_EQ(QFontInfo(ToQFont(f)).family(), c.Expected);
+    }
 }
 
 TEST(Font, NegativeHeightIsTheEmAndPositiveTheCell)
