@@ -46,3 +46,35 @@ function(tessaro_tests name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QPA_FONTDIR=/usr/share/fonts/truetype"
     TIMEOUT 900)
 endfunction()
+
+# tessaro_fuzz_target(<name> DEPS <targets...> [SOURCES <files...>])
+# One fuzz target from fuzz/<name>/ (its .cpp files unless SOURCES names them), whose entry point
+# works on bytes in memory. A fuzz build (TESSARO_BUILD_FUZZ, clang) makes fuzz_<name> with
+# libFuzzer's main. A test build makes fuzz_replay_<name> with the ordinary compiler, which runs
+# the entry point once on each file of fuzz/<name>/corpus/; ctest runs it (label fuzz-replay),
+# so the inputs fuzzing found stay guarded by every test run, the sanitizer pass included.
+function(tessaro_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  set(sources ${ARG_SOURCES})
+  if(NOT sources)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  if(TESSARO_BUILD_FUZZ)
+    add_executable(fuzz_${name} ${sources})
+    target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
+    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  elseif(TESSARO_BUILD_TESTS)
+    set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
+    if(NOT IS_DIRECTORY ${corpus})
+      message(FATAL_ERROR "fuzz target ${name} has no seed corpus in ${corpus}")
+    endif()
+    set(target fuzz_replay_${name})
+    add_executable(${target} ${sources})
+    target_link_libraries(${target} PRIVATE tessaro_fuzz_replay ${ARG_DEPS})
+    add_test(NAME ${target} COMMAND ${target} ${corpus})
+    set_tests_properties(${target} PROPERTIES LABELS fuzz-replay
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QPA_FONTDIR=/usr/share/fonts/truetype"
+      TIMEOUT 600)
+  endif()
+endfunction()
