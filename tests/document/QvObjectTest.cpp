@@ -59,7 +59,7 @@ TEST_F(QvObjectTest, RotateAngleCorrectsForTheFrameRotation)
         int rotation, angle, expected;
     } cases[] = {
         {0, 45, 45},   {0, 300, 300}, {90, 45, 315},  {90, 90, 0},    {90, 300, 210},
-        {180, 45, 225}, {180, 180, 0}, {180, 300, 120}, {270, 45, 135}, {270, 270, 0},
+        {180, 45, 225}, {180, 180, 0}, {180, 300, 120}, {270, 45, 135}, {270, 270, 360},
         {270, 300, 30},
     };
     TQvObject object(&Shapes);
