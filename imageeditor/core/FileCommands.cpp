@@ -50,6 +50,11 @@ bool ChooseSaveName(const QString &Name, const QString &DefaultExt, QString &Cho
     Request.FilterIndex = SaveFilters().FilterIndexOf(Name);
     Request.DefaultExt = DefaultExt;
     Request.OverwritePrompt = true;
+    Request.TypeChanged = [](int FilterIndex, const QString &Typed) {
+        QString Renamed = Typed;
+        return SaveFilters().ApplyFilterIndex(FilterIndex, Renamed) ? Renamed : QString();
+    };
+    // A name typed without extension takes the chosen type's (the service adds it).
     Chosen = DialogService().SaveFileName(Request);
     return !Chosen.isEmpty();
 }
@@ -97,6 +102,18 @@ void TSaveFilters::Load(const TIniFile &Settings)
         Names.append(Line.mid(Line.indexOf(u'=') + 1));
 }
 
+QStringList TSaveFilters::ShownFormats() const
+{
+    QStringList Shown;
+    for (const QString &Format : Formats) {
+        TAString Fields;
+        SplitFields(Format, u';', Fields);
+        if (!Fields.isEmpty())
+            Shown.append(Format);
+    }
+    return Shown;
+}
+
 QString TSaveFilters::DialogFilter() const
 {
     QString Filter;
@@ -116,20 +133,22 @@ QString TSaveFilters::DialogFilter() const
 int TSaveFilters::FilterIndexOf(const QString &FileName) const
 {
     const QString Ext = ExtractFileExt(FileName).mid(1).toLower();
-    for (int I = 0; I < Formats.size() && !Ext.isEmpty(); ++I) {
+    const QStringList Shown = ShownFormats();
+    for (int I = 0; I < Shown.size() && !Ext.isEmpty(); ++I) {
         TAString Fields;
-        SplitFields(Formats[I].toLower(), u';', Fields);
+        SplitFields(Shown[I].toLower(), u';', Fields);
         if (Fields.contains(Ext))
             return I + 1;
     }
-    return int(Formats.size()) + 1;
+    return int(Shown.size()) + 1;
 }
 
 bool TSaveFilters::ApplyFilterIndex(int FilterIndex, QString &FileName) const
 {
-    if (FilterIndex < 1 || FilterIndex > Formats.size())
+    const QStringList Shown = ShownFormats();
+    if (FilterIndex < 1 || FilterIndex > Shown.size())
         return false;
-    const QString Ext = Formats[FilterIndex - 1].left(3);
+    const QString Ext = Shown[FilterIndex - 1].left(3);
     if (Ext.isEmpty())
         return false;
     FileName = ChangeFileExt(FileName, u'.' + Ext);

@@ -44,13 +44,16 @@ struct TSaveFilters {
     QStringList Formats;
     QStringList Names;
     void Load(const TIniFile &Settings);
-    // "Name|*.a;*.b|" for every entry with at least one extension.
+    // "Name|*.a;*.b|" for every entry with at least one extension. Filter indexes below count
+    // these shown entries only, so an entry without extensions shifts no type.
     QString DialogFilter() const;
-    // 1 + the entry holding the name's extension, or one more than the entries when none does.
+    // 1 + the shown entry holding the name's extension, or one more than the shown entries.
     int FilterIndexOf(const QString &FileName) const;
-    // The type-change handler: the name takes the extension of entry FilterIndex - 1 ("." and
-    // its first three characters); false when the index names no entry.
+    // The type-change handler: the name takes the extension of shown entry FilterIndex ("."
+    // and the first three characters of the entry); false when the index names no entry.
     bool ApplyFilterIndex(int FilterIndex, QString &FileName) const;
+    // The format entries the dialog shows, in order.
+    QStringList ShownFormats() const;
 };
 TSaveFilters &SaveFilters();
 

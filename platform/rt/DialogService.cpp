@@ -1,5 +1,6 @@
 #include "platform/rt/DialogService.h"
 
+#include <QFileInfo>
 #include <QtGlobal>
 
 namespace {
@@ -26,6 +27,33 @@ const char *KindName(TScriptedDialogService::TKind kind)
 }
 
 } // namespace
+
+QString FilterExtension(const QString &filter, int index)
+{
+    const QStringList parts = filter.split(u'|');
+    const qsizetype masks = 2 * qsizetype(index) - 1;
+    if (index < 1 || masks >= parts.size())
+        return QString();
+    for (const QString &raw : parts[masks].split(u';', Qt::SkipEmptyParts)) {
+        const QString mask = raw.trimmed();
+        if (!mask.startsWith(QLatin1String("*.")))
+            continue;
+        const QString ext = mask.mid(2);
+        if (!ext.isEmpty() && !ext.contains(u'*') && !ext.contains(u'?'))
+            return ext;
+    }
+    return QString();
+}
+
+QString WithChosenTypeExtension(const QString &path, const TFileDialogRequest &request)
+{
+    if (path.isEmpty() || QFileInfo(path).fileName().contains(u'.'))
+        return path;
+    QString ext = FilterExtension(request.Filter, request.FilterIndex);
+    if (ext.isEmpty())
+        ext = request.DefaultExt;
+    return ext.isEmpty() ? path : path + u'.' + ext;
+}
 
 std::vector<int> MessageBoxButtons(int flags)
 {
@@ -105,7 +133,7 @@ QString TDefaultDialogService::OpenFileName(const TFileDialogRequest &request)
     return QString();
 }
 
-QString TDefaultDialogService::SaveFileName(const TFileDialogRequest &request)
+QString TDefaultDialogService::SaveFileName(TFileDialogRequest &request)
 {
     qWarning("save dialog without a window: %s -> cancelled", qUtf8Printable(request.Title));
     return QString();
@@ -140,9 +168,9 @@ void TScriptedDialogService::QueueOpenFile(const QString &path)
     FAnswers.push_back({dkOpenFile, true, 0, path, {}});
 }
 
-void TScriptedDialogService::QueueSaveFile(const QString &path)
+void TScriptedDialogService::QueueSaveFile(const QString &path, int filterIndex)
 {
-    FAnswers.push_back({dkSaveFile, true, 0, path, {}});
+    FAnswers.push_back({dkSaveFile, true, filterIndex, path, {}});
 }
 
 void TScriptedDialogService::QueueFolder(const QString &path)
@@ -215,9 +243,15 @@ QString TScriptedDialogService::OpenFileName(const TFileDialogRequest &request)
     return AnswerWithText(dkOpenFile, request.Title, request.Filter);
 }
 
-QString TScriptedDialogService::SaveFileName(const TFileDialogRequest &request)
+QString TScriptedDialogService::SaveFileName(TFileDialogRequest &request)
 {
-    return AnswerWithText(dkSaveFile, request.Title, request.Filter);
+    FQuestions.push_back({dkSaveFile, request.Title, request.Filter, 0, 0, 0});
+    TAnswer answer;
+    if (!NextAnswer(dkSaveFile, request.Title, answer) || !answer.Accepted)
+        return QString();
+    if (answer.Result > 0)
+        request.FilterIndex = answer.Result;
+    return WithChosenTypeExtension(answer.Text, request);
 }
 
 QString TScriptedDialogService::ChooseFolder(const QString &title, const QString &folder)

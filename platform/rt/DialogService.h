@@ -55,10 +55,22 @@ struct TFileDialogRequest {
     QString Folder;          // initial folder
     QString FileName;        // initial name
     QString Filter;
-    int FilterIndex = 1;     // 1-based
-    QString DefaultExt;      // without the dot; added when the user types a name without one
+    int FilterIndex = 1;     // 1-based; a save dialog leaves the file type the user chose here
+    // Without the dot; added when the user types a name without one and the chosen file type
+    // names no extension of its own ("*.*").
+    QString DefaultExt;
     bool OverwritePrompt = true;  // save dialogs
+    // Save dialogs: called when the user picks another file type (1-based) with the name in the
+    // name box; a non-empty result replaces that name.
+    std::function<QString(int filterIndex, const QString &name)> TypeChanged;
 };
+
+// The first extension (without the dot) that entry index (1-based) of a platform filter names:
+// "png" for "PNG|*.png;*.PNG"; empty for "*.*", "*" or an index out of range.
+QString FilterExtension(const QString &filter, int index);
+// What a save dialog returns for the name typed: unchanged when it has an extension, else with
+// the extension of the chosen file type, or with DefaultExt when that type names none.
+QString WithChosenTypeExtension(const QString &path, const TFileDialogRequest &request);
 
 class TDialogService {
 public:
@@ -69,9 +81,10 @@ public:
                            int icon = MB_ICONNONE) = 0;
     // True with value set when confirmed; false (value unchanged) when cancelled.
     virtual bool InputQuery(const QString &caption, const QString &prompt, QString &value) = 0;
-    // Chosen path, or empty when cancelled.
+    // Chosen path, or empty when cancelled. The save dialog also leaves the chosen file type in
+    // request.FilterIndex, and gives a name typed without extension the one of that type.
     virtual QString OpenFileName(const TFileDialogRequest &request) = 0;
-    virtual QString SaveFileName(const TFileDialogRequest &request) = 0;
+    virtual QString SaveFileName(TFileDialogRequest &request) = 0;
     virtual QString ChooseFolder(const QString &title, const QString &folder) = 0;
     // True with color set when chosen; false (color unchanged) when cancelled.
     virtual bool ChooseColor(QColor &color) = 0;
@@ -97,7 +110,7 @@ public:
     int MessageBox(const QString &text, const QString &title, int buttons, int icon) override;
     bool InputQuery(const QString &caption, const QString &prompt, QString &value) override;
     QString OpenFileName(const TFileDialogRequest &request) override;
-    QString SaveFileName(const TFileDialogRequest &request) override;
+    QString SaveFileName(TFileDialogRequest &request) override;
     QString ChooseFolder(const QString &title, const QString &folder) override;
     bool ChooseColor(QColor &color) override;
 };
@@ -126,7 +139,8 @@ public:
     void QueueAnswer(int messageBoxResult);
     void QueueText(const QString &text);          // input box confirmed with this text
     void QueueOpenFile(const QString &path);
-    void QueueSaveFile(const QString &path);
+    // A save dialog confirmed with this name typed; filterIndex > 0: with that file type chosen.
+    void QueueSaveFile(const QString &path, int filterIndex = 0);
     void QueueFolder(const QString &path);
     void QueueColor(const QColor &color);
     void QueueCancel(TKind kind);
@@ -142,7 +156,7 @@ public:
     int MessageBox(const QString &text, const QString &title, int buttons, int icon) override;
     bool InputQuery(const QString &caption, const QString &prompt, QString &value) override;
     QString OpenFileName(const TFileDialogRequest &request) override;
-    QString SaveFileName(const TFileDialogRequest &request) override;
+    QString SaveFileName(TFileDialogRequest &request) override;
     QString ChooseFolder(const QString &title, const QString &folder) override;
     bool ChooseColor(QColor &color) override;
 

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -26,10 +25,13 @@ QString ErrnoText()
 
 QString DefaultWorkFolderBase()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(runtime).exists())
-        return runtime;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    // The cache folder, not the runtime folder: that one is a small memory file system meant
+    // for sockets, and unpacked archives and previews would fill it. The base directory rules
+    // ignore a relative XDG_CACHE_HOME.
+    const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!cache.isEmpty() && QDir::isAbsolutePath(cache))
+        return cache;
+    return QDir::homePath() + QStringLiteral("/.cache");
 }
 
 TWorkFolderResult PreparePrivateWorkFolder(const QString &base)

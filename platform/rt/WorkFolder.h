@@ -1,7 +1,7 @@
 #pragma once
 // The program's private work folder (unpacked archives, previews, mail attachments):
-// <base>/tessaro-lumendrax/ where base is $XDG_RUNTIME_DIR, or the user's cache folder when
-// that is not set. It is created with mode 0700 and checked each time it is prepared:
+// <base>/tessaro-lumendrax/ where base is the user's cache folder ($XDG_CACHE_HOME, else
+// ~/.cache). It is created with mode 0700 and checked each time it is prepared:
 // - refused when it is a symbolic link, not a folder, or owned by another user;
 // - refused when group or others may write to it (files could have been planted);
 // - when only group/other read or search bits are set on our own folder, they are removed.

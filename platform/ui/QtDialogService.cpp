@@ -49,13 +49,6 @@ QMessageBox::Icon QtIcon(int flags)
     }
 }
 
-QString WithDefaultExt(const QString &path, const QString &ext)
-{
-    if (path.isEmpty() || ext.isEmpty() || !QFileInfo(path).suffix().isEmpty())
-        return path;
-    return path + u'.' + ext;
-}
-
 // The program's texts break lines with a carriage return, as the platform's message box did;
 // a Qt label breaks only at a line feed.
 QString WithLineFeeds(QString text)
@@ -132,16 +125,37 @@ QString TQtDialogService::OpenFileName(const TFileDialogRequest &request)
     return QFileDialog::getOpenFileName(DialogParent(), request.Title, start, filter, &selected);
 }
 
-QString TQtDialogService::SaveFileName(const TFileDialogRequest &request)
+QString TQtDialogService::SaveFileName(TFileDialogRequest &request)
 {
     const QString filter = QtFilter(request.Filter);
-    QString selected = SelectedFilter(filter, request.FilterIndex);
-    const QString start = request.FileName.isEmpty() ? request.Folder : request.Folder + request.FileName;
-    QFileDialog::Options options;
+    const QStringList entries = filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    QFileDialog dialog(DialogParent(), request.Title, request.Folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
     if (!request.OverwritePrompt)
-        options |= QFileDialog::DontConfirmOverwrite;
-    const QString chosen = QFileDialog::getSaveFileName(DialogParent(), request.Title, start, filter, &selected, options);
-    return WithDefaultExt(chosen, request.DefaultExt);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const QString selected = SelectedFilter(filter, request.FilterIndex);
+    if (!selected.isEmpty())
+        dialog.selectNameFilter(selected);
+    if (!request.FileName.isEmpty())
+        dialog.selectFile(request.FileName);
+    // Picking another file type gives the name in the name box that type's extension.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString &chosen) {
+        const int index = int(entries.indexOf(chosen)) + 1;
+        if (index < 1 || !request.TypeChanged)
+            return;
+        const QStringList typed = dialog.selectedFiles();
+        const QString name = typed.isEmpty() ? QString() : QFileInfo(typed.first()).fileName();
+        const QString renamed = request.TypeChanged(index, name);
+        if (!renamed.isEmpty())
+            dialog.selectFile(renamed);
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    const int index = int(entries.indexOf(dialog.selectedNameFilter())) + 1;
+    if (index >= 1)
+        request.FilterIndex = index;
+    return WithChosenTypeExtension(dialog.selectedFiles().first(), request);
 }
 
 QString TQtDialogService::ChooseFolder(const QString &title, const QString &folder)

@@ -9,7 +9,7 @@ public:
     int MessageBox(const QString &text, const QString &title, int buttons, int icon) override;
     bool InputQuery(const QString &caption, const QString &prompt, QString &value) override;
     QString OpenFileName(const TFileDialogRequest &request) override;
-    QString SaveFileName(const TFileDialogRequest &request) override;
+    QString SaveFileName(TFileDialogRequest &request) override;
     QString ChooseFolder(const QString &title, const QString &folder) override;
     bool ChooseColor(QColor &color) override;
 

@@ -253,17 +253,84 @@ TEST(FileCmdSave, SaveDialogFileTypes)
     TSaveFilters Filters;
     Filters.Load(Ini);
     EXPECT_EQ(Filters.DialogFilter(), "JPEG|*.jpg;*.jpeg|PNG|*.png|Bitmap|*.bmp|");
+    // Indexes count the types the dialog shows: the entry without extensions is not one.
     EXPECT_EQ(Filters.FilterIndexOf("/a/b.JPEG"), 1);
-    EXPECT_EQ(Filters.FilterIndexOf("b.png"), 3);
-    EXPECT_EQ(Filters.FilterIndexOf("b.tif"), 5);
-    EXPECT_EQ(Filters.FilterIndexOf("noext"), 5);
+    EXPECT_EQ(Filters.FilterIndexOf("b.png"), 2);
+    EXPECT_EQ(Filters.FilterIndexOf("b.tif"), 4);
+    EXPECT_EQ(Filters.FilterIndexOf("noext"), 4);
     QString Name = "/a/picture.png";
     EXPECT_TRUE(Filters.ApplyFilterIndex(1, Name)); // the first type changes it too
     EXPECT_EQ(Name, "/a/picture.jpg");
-    EXPECT_TRUE(Filters.ApplyFilterIndex(4, Name));
+    EXPECT_TRUE(Filters.ApplyFilterIndex(3, Name));
     EXPECT_EQ(Name, "/a/picture.bmp");
     EXPECT_FALSE(Filters.ApplyFilterIndex(0, Name));
-    EXPECT_FALSE(Filters.ApplyFilterIndex(5, Name));
+    EXPECT_FALSE(Filters.ApplyFilterIndex(4, Name));
+}
+
+// The file type chosen in the save dialog decides what is written: a name typed without
+// extension takes the type's, and picking a type renames the proposed name.
+TEST(FileCmdSave, ChosenFileTypeDecidesTheFormat)
+{
+    TTestDocument Doc(6, 5);
+    TInstalled I;
+    Doc.AddLayer(0xFF336699);
+    Doc.Temp.Write("gravelin.ini", "[FilterFormats]\nf0=bmp;\nf1=png;\nf2=jpg;jpeg;\n"
+                                   "[FilterNames]\nn0=Bitmap\nn1=PNG\nn2=JPEG\n");
+    const TIniFile Ini(Doc.Temp.File("gravelin.ini"));
+    const TSaveFilters Saved = SaveFilters();
+    SaveFilters().Load(Ini);
+    Doc.C.FileName = Doc.Temp.File("photo.bmp");
+    CoreGlobals().LastSaveFileName.clear();
+
+    struct TCase {
+        int FilterIndex;
+        const char *Typed;
+        const char *Written;
+        const char *Signature;
+    } Cases[] = {
+        {2, "photo", "photo.png", "\x89PNG"},
+        {3, "snap", "snap.jpg", "\xFF\xD8\xFF"},
+        {1, "plain", "plain.bmp", "BM"},
+        {2, "kept.bmp", "kept.bmp", "BM"},   // an extension typed wins over the type
+    };
+    for (const TCase &Case : Cases) {
+        I.Dialogs.QueueSaveFile(Doc.Temp.File(Case.Typed), Case.FilterIndex);
+        TFileSaveAction Save(Doc.C);
+        ASSERT_TRUE(Save.Execute()) << Case.Typed;
+        EXPECT_EQ(Save.FileName, Doc.Temp.File(Case.Written));
+        QFile Written(Doc.Temp.File(Case.Written));
+        ASSERT_TRUE(Written.open(QIODevice::ReadOnly)) << Case.Written;
+        EXPECT_TRUE(Written.read(4).startsWith(Case.Signature)) << Case.Written;
+        if (QString(Case.Typed) != Case.Written) {
+            EXPECT_FALSE(QFile::exists(Doc.Temp.File(Case.Typed)));
+        }
+        Doc.Apply();
+    }
+
+    // The dialog was asked with the proposed name's type, and renames on a type change.
+    TFileDialogRequest Seen;
+    struct TRecorder : TScriptedDialogService {
+        TFileDialogRequest *Into = nullptr;
+        QString SaveFileName(TFileDialogRequest &R) override
+        {
+            *Into = R;
+            return TScriptedDialogService::SaveFileName(R);
+        }
+    } Recorder;
+    Recorder.Into = &Seen;
+    TDialogServiceScope Scope(Recorder);
+    Recorder.QueueCancel(TScriptedDialogService::dkSaveFile);
+    CoreGlobals().LastSaveFileName = Doc.Temp.File("card.png");
+    TFileSaveAction Cancelled(Doc.C);
+    EXPECT_FALSE(Cancelled.Execute());
+    EXPECT_EQ(Seen.FileName, "card.png");
+    EXPECT_EQ(Seen.FilterIndex, 2);
+    ASSERT_TRUE(Seen.TypeChanged);
+    EXPECT_EQ(Seen.TypeChanged(3, "card.png"), "card.jpg");
+    EXPECT_EQ(Seen.TypeChanged(1, "card"), "card.bmp");
+    EXPECT_EQ(Seen.TypeChanged(9, "card.png"), "");
+    SaveFilters() = Saved;
+    CoreGlobals().LastSaveFileName.clear();
 }
 
 TEST(FileCmdScript, RecordedOpenStepHoldsNoFileName)

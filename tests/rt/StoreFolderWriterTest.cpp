@@ -83,6 +83,53 @@ TEST(WorkFolder, CreatedPrivateAndCheckedAtStart)
     SetWorkFolderBase(QString());
 }
 
+// Temporary work goes below the cache folder, never the runtime folder (a small memory file
+// system meant for sockets).
+TEST(WorkFolder, LivesInTheCacheFolder)
+{
+    TTempFolder dir;
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR"), savedCache = qgetenv("XDG_CACHE_HOME");
+    const QByteArray savedHome = qgetenv("HOME");
+    QDir().mkpath(dir.File("run"));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.File("run")));
+    qputenv("HOME", QFile::encodeName(dir.File("home")));
+    struct TCase {
+        QByteArray Cache;   // null: unset
+        QString Base;
+    } cases[] = {
+        {QFile::encodeName(dir.File("cache")), dir.File("cache")},
+        {QByteArray(), dir.File("home/.cache")},
+        {"relative/cache", dir.File("home/.cache")},   // not absolute: ignored
+    };
+    for (const TCase &c : cases) {
+        if (c.Cache.isNull())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", c.Cache);
+        EXPECT_EQ(DefaultWorkFolderBase(), c.Base) << c.Cache.constData();
+    }
+    SetWorkFolderBase(QString());
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.File("cache")));
+    const QString folder = PrivateWorkFolder();
+    EXPECT_EQ(folder, dir.File("cache/tessaro-lumendrax/"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_TRUE(QDir(dir.File("run")).isEmpty());
+    SetWorkFolderBase(QString());
+    auto restore = [](const char *name, const QByteArray &value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    restore("XDG_RUNTIME_DIR", savedRuntime);
+    restore("XDG_CACHE_HOME", savedCache);
+    restore("HOME", savedHome);
+}
+
 TEST(WorkFolder, SymbolicLinkAndForeignOwnerAreRefused)
 {
     TTempFolder dir;

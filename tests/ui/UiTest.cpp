@@ -7,9 +7,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -138,6 +141,47 @@ TEST(QtDialogService, InputAndFileDialogs)
     EXPECT_EQ(service.SaveFileName(request), dir.File("card.shp"));
     WhenShown<QFileDialog>([](QFileDialog *d) { d->reject(); });
     EXPECT_EQ(service.SaveFileName(request), "");
+}
+
+// Picking another file type renames the name in the name box; the chosen type comes back in
+// the request and gives a name typed without extension its extension.
+TEST(QtDialogService, SaveDialogReportsTheChosenType)
+{
+    TQtDialogService service;
+    TTempFolder dir;
+    TFileDialogRequest request;
+    request.Folder = dir.Path();
+    request.FileName = "photo.bmp";
+    request.Filter = "Bitmap|*.bmp|PNG|*.png|All files|*.*";
+    request.FilterIndex = 1;
+    request.DefaultExt = "jpg";
+    request.TypeChanged = [](int index, const QString &name) {
+        return index == 2 ? QFileInfo(name).completeBaseName() + ".png" : QString();
+    };
+    WhenShown<QFileDialog>([&](QFileDialog *d) {
+        auto *types = d->findChild<QComboBox *>("fileTypeCombo");
+        ASSERT_NE(types, nullptr);
+        types->setCurrentIndex(1);
+        emit types->activated(1);
+        emit types->textActivated(types->itemText(1));
+        auto *name = d->findChild<QLineEdit *>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(), "photo.png");
+        static_cast<QDialog *>(d)->accept();
+    });
+    EXPECT_EQ(service.SaveFileName(request), dir.File("photo.png"));
+    EXPECT_EQ(request.FilterIndex, 2);
+
+    // Typed without extension: the chosen type's, or the default one for "All files".
+    for (const auto &[index, expected] : {std::pair{2, "snap.png"}, std::pair{3, "snap.jpg"}}) {
+        request.FilterIndex = index;
+        WhenShown<QFileDialog>([&](QFileDialog *d) {
+            d->selectFile(dir.File("snap"));
+            static_cast<QDialog *>(d)->accept();
+        });
+        EXPECT_EQ(service.SaveFileName(request), dir.File(expected));
+        EXPECT_EQ(request.FilterIndex, index);
+    }
 }
 
 TEST(QtDialogService, FiltersInThePlatformForm)
