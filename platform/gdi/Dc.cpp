@@ -346,6 +346,13 @@ qreal TDc::DevicePenWidth() const
     return std::max(1.0, FState.Pen.Width * scale);
 }
 
+// A pen that comes out one device pixel wide draws by the one-pixel line rules, whatever its
+// logical width; extended geometric pens keep their caps and joins.
+bool TDc::PenIsOnePixel() const
+{
+    return FState.Pen.IsCosmetic() || (!FState.Pen.Geometric && DevicePenWidth() < 1.5);
+}
+
 // ---------------------------------------------------------------- clipping
 
 std::optional<TRegion> TDc::EffectiveClip() const

@@ -9,7 +9,8 @@
 // pixels before drawing, so that the GDI pixel rules hold:
 //  - a line leaves out its last pixel;
 //  - Rectangle, Ellipse, RoundRect, FillRect and regions leave out their right and bottom edge;
-//  - a pen of width 0 or 1 is one device pixel wide whatever the transform;
+//  - a pen of width 0 (or an extended cosmetic pen) is one device pixel wide whatever the
+//    transform; wider pens scale with it;
 //  - polygons fill by the alternate or winding rule.
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/Region.h"
@@ -330,6 +331,7 @@ private:
     QRect ToDeviceRect(int left, int top, int right, int bottom) const; // normalised, exclusive edges
     QPainterPath ToDevice(const QPainterPath &logicalPath) const;
     qreal DevicePenWidth() const;
+    bool PenIsOnePixel() const;
 
     bool PreparePaint(); // false when nothing can be drawn (no painter, mix r2Nop)
     void UsePenForStroke();

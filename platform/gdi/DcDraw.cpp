@@ -43,17 +43,32 @@ QList<qreal> DashesFor(TPenStyle style)
     }
 }
 
-Qt::BrushStyle HatchPattern(THatchStyle hatch)
+// The 8 x 8 hatch patterns in device pixels, one byte a row, the top bit the leftmost pixel.
+// The forward diagonal runs down from the top left, the backward one up from the bottom left.
+const std::uint8_t *HatchRows(THatchStyle hatch)
 {
-    switch (hatch) {
-    case hsHorizontal: return Qt::HorPattern;
-    case hsVertical: return Qt::VerPattern;
-    case hsFDiagonal: return Qt::BDiagPattern;
-    case hsBDiagonal: return Qt::FDiagPattern;
-    case hsCross: return Qt::CrossPattern;
-    case hsDiagCross: return Qt::DiagCrossPattern;
-    }
-    return Qt::HorPattern;
+    static const std::uint8_t rows[6][8] = {
+        {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00}, // horizontal
+        {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08}, // vertical
+        {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}, // forward diagonal
+        {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}, // backward diagonal
+        {0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08, 0x08}, // cross
+        {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}, // diagonal cross
+    };
+    return rows[std::clamp(int(hatch), 0, 5)];
+}
+
+// The hatch lines in the colour, the rest transparent (the background is drawn beforehand).
+QImage HatchTile(THatchStyle hatch, const QColor &color)
+{
+    QImage tile(8, 8, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::transparent);
+    const std::uint8_t *rows = HatchRows(hatch);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            if (rows[y] & (0x80 >> x))
+                tile.setPixel(x, y, color.rgba());
+    return tile;
 }
 
 constexpr int kArc = 0, kChord = 1, kPie = 2;
@@ -131,7 +146,7 @@ void TDc::UsePenForStroke()
         return;
     }
     QPen pen(MixColor(FState.Rop2, p.Color));
-    if (p.IsCosmetic()) {
+    if (PenIsOnePixel()) {
         pen.setWidth(0);
         pen.setCapStyle(Qt::FlatCap);
         pen.setJoinStyle(Qt::MiterJoin);
@@ -160,7 +175,7 @@ QBrush TDc::DeviceBrush(const TBrush &b) const
     switch (b.Style) {
     case bsNull: return Qt::NoBrush;
     case bsHatched: {
-        QBrush brush(MixColor(FState.Rop2, b.Color), HatchPattern(b.Hatch));
+        QBrush brush(HatchTile(b.Hatch, MixColor(FState.Rop2, b.Color)));
         brush.setTransform(QTransform::fromTranslate(FState.BrushOrg.x(), FState.BrushOrg.y()));
         return brush;
     }
@@ -194,21 +209,21 @@ void TDc::NoteBounds(const QRectF &deviceBounds)
     FRecorder->NoteBounds(clip ? deviceBounds.intersected(QRectF(clip->Bounds())) : deviceBounds);
 }
 
-static qreal HalfPen(const TPen &pen, qreal width) { return pen.IsNull() || pen.IsCosmetic() ? 0 : width / 2; }
+static qreal HalfPen(const TPen &pen, qreal width) { return pen.IsNull() ? 0 : width / 2; }
 
 void TDc::StrokeDevicePolyline(const QPolygon &points, bool closed)
 {
     if (points.size() < 2 || FState.Pen.IsNull())
         return;
     if (FRecorder) {
-        const qreal h = HalfPen(FState.Pen, DevicePenWidth());
+        const qreal h = HalfPen(FState.Pen, PenIsOnePixel() ? 0 : DevicePenWidth());
         NoteBounds(QRectF(points.boundingRect()).adjusted(-h, -h, h, h));
         return;
     }
     if (!PreparePaint())
         return;
     FPainter->setBrush(Qt::NoBrush);
-    if (!FState.Pen.IsCosmetic()) {
+    if (!PenIsOnePixel()) {
         UsePenForStroke();
         closed ? FPainter->drawPolygon(points) : FPainter->drawPolyline(points);
         return;
@@ -240,7 +255,7 @@ void TDc::StrokeDevicePath(const QPainterPath &path)
     if (path.isEmpty() || FState.Pen.IsNull())
         return;
     if (FRecorder) {
-        const qreal h = HalfPen(FState.Pen, DevicePenWidth());
+        const qreal h = HalfPen(FState.Pen, PenIsOnePixel() ? 0 : DevicePenWidth());
         NoteBounds(path.boundingRect().adjusted(-h, -h, h, h));
         return;
     }
@@ -629,7 +644,7 @@ void TDc::Rectangle(int left, int top, int right, int bottom)
     if (d.width() <= 0 || d.height() <= 0)
         return;
     const bool pen = !FState.Pen.IsNull();
-    const bool thin = pen && FState.Pen.IsCosmetic();
+    const bool thin = pen && PenIsOnePixel();
     if (!FState.Brush.IsNull()) {
         const QRect inner = thin ? d.adjusted(1, 1, -1, -1) : d;
         if (inner.width() > 0 && inner.height() > 0)

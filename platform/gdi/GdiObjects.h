@@ -36,12 +36,14 @@ enum TPenStyle : int {
 enum TPenEndCap : int { pcRound = 0, pcSquare = 1, pcFlat = 2 };
 enum TPenJoin : int { pjRound = 0, pjBevel = 1, pjMiter = 2 };
 
-// Width 0 and 1 are cosmetic: one device pixel whatever the transform.
+// Width 0 and extended cosmetic pens are one device pixel whatever the transform; any other
+// width is in logical units and scales with the transform (at least one pixel).
 struct TPen {
     TPenStyle Style = psSolid;
     int Width = 0;
     TColorRef Color = 0;
     bool Geometric = false; // an extended geometric pen: width scales, caps and joins apply
+    bool Cosmetic = false;  // an extended cosmetic pen: one pixel whatever its width
     TPenEndCap EndCap = pcRound;
     TPenJoin Join = pjRound;
     QList<qreal> UserDashes; // psUserStyle, in logical units
@@ -49,7 +51,7 @@ struct TPen {
     TPen() = default;
     TPen(TPenStyle style, int width, TColorRef color) : Style(style), Width(width), Color(color) {}
     bool IsNull() const { return Style == psNull; }
-    bool IsCosmetic() const { return !Geometric && Width <= 1; }
+    bool IsCosmetic() const { return Cosmetic || Width <= 0; }
     bool operator==(const TPen &) const = default;
 };
 

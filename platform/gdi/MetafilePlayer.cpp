@@ -52,12 +52,14 @@ std::optional<QVector<QPolygon>> ReadPolyPoints(const TEmfRecord &r, bool small)
     return polys;
 }
 
-TPen PenFromStyle(std::uint32_t style, int width, TColorRef color)
+// extended: a pen of EXTCREATEPEN, whose type bits tell cosmetic from geometric.
+TPen PenFromStyle(std::uint32_t style, int width, TColorRef color, bool extended)
 {
     TPen pen(TPenStyle(style & 0x0F), width, color & 0xFFFFFF);
     if (pen.Style > psAlternate)
         pen.Style = psSolid;
     pen.Geometric = (style & 0xF0000) == 0x10000;
+    pen.Cosmetic = extended && !pen.Geometric;
     const std::uint32_t cap = style & 0xF00, join = style & 0xF000;
     pen.EndCap = cap == 0x100 ? pcSquare : cap == 0x200 ? pcFlat : pcRound;
     pen.Join = join == 0x1000 ? pjBevel : join == 0x2000 ? pjMiter : pjRound;
@@ -251,12 +253,12 @@ bool TEmfPlayback::PlayObject(const TEmfRecord &r)
     case emrCreatePen:
         if (!r.Fits(8, 20))
             return false;
-        return SetObject(ih, PenFromStyle(r.U32(12), r.Coord(16), r.U32(24)));
+        return SetObject(ih, PenFromStyle(r.U32(12), r.Coord(16), r.U32(24), false));
     case emrExtCreatePen: {
         if (!r.Fits(8, 44))
             return false;
         const std::uint32_t style = r.U32(28), brushStyle = r.U32(36);
-        TPen pen = PenFromStyle(style, int(r.U32(32)), r.U32(40));
+        TPen pen = PenFromStyle(style, int(r.U32(32)), r.U32(40), true);
         if (brushStyle == bsNull)
             pen.Style = psNull;
         if (pen.Style == psUserStyle) {

@@ -114,7 +114,7 @@ std::uint32_t TEmfWriter::CreateObjectRecord(const TGdiObject &object)
     FHandleUsed[index] = true;
     TParams p;
     if (const TPen *pen = std::get_if<TPen>(&object)) {
-        if (pen->Geometric || pen->Style == psUserStyle || pen->EndCap != pcRound || pen->Join != pjRound) {
+        if (pen->Geometric || pen->Cosmetic || pen->Style == psUserStyle || pen->EndCap != pcRound || pen->Join != pjRound) {
             const std::uint32_t style = std::uint32_t(pen->Style) | (pen->Geometric ? 0x10000 : 0) |
                                         (pen->EndCap == pcSquare ? 0x100 : pen->EndCap == pcFlat ? 0x200 : 0) |
                                         (pen->Join == pjBevel ? 0x1000 : pen->Join == pjMiter ? 0x2000 : 0);

@@ -147,26 +147,98 @@ TEST(DcPixelRules, PolygonFillLeavesOutRightAndBottom)
     EXPECT_EQ(Picture(img), Rows({"......", ".###..", ".###..", ".###..", "......", "......"}));
 }
 
-TEST(DcPixelRules, CosmeticPenIsOnePixelUnderScaling)
+TEST(DcPixelRules, OnlyCosmeticPensStayOnePixelUnderScaling)
 {
-    QImage img = WhiteImage(20, 10);
+    TPen extendedCosmetic(psSolid, 1, 0);
+    extendedCosmetic.Cosmetic = true;
+    struct Case {
+        const char *What;
+        TPen Pen;
+        int Thickness; // device pixels across the line, four times enlarged
+    } cases[] = {
+        {"width 0", TPen(psSolid, 0, 0), 1},
+        {"extended cosmetic pen", extendedCosmetic, 1},
+        {"width 1", TPen(psSolid, 1, 0), 4},
+        {"width 2", TPen(psSolid, 2, 0), 8},
+    };
+    for (const Case &c : cases) {
+        QImage img = WhiteImage(24, 16);
+        {
+            TDc dc(&img);
+            dc.SetMapMode(mmAnisotropic);
+            dc.SetWindowExt(1, 1);
+            dc.SetViewportExt(4, 4);
+            dc.SelectPen(c.Pen);
+            dc.MoveTo(1, 2);
+            dc.LineTo(4, 2);
+        }
+        int across = 0;
+        for (int y = 0; y < img.height(); ++y)
+            across += (img.pixel(10, y) & 0xFFFFFF) == 0;
+        EXPECT_EQ(across, c.Thickness) << c.What;
+        if (c.Thickness == 1) {
+            // The one-pixel rules hold: the last point is left out.
+            EXPECT_EQ(img.pixel(4, 8) & 0xFFFFFF, 0u) << c.What;
+            EXPECT_EQ(img.pixel(15, 8) & 0xFFFFFF, 0u) << c.What;
+            EXPECT_EQ(img.pixel(16, 8) & 0xFFFFFF, 0xFFFFFFu) << c.What;
+        }
+    }
+}
+
+TEST(DcPixelRules, PenOfWidthOneWithoutScalingDrawsLikeACosmeticPen)
+{
+    QImage a = WhiteImage(8, 6), b = WhiteImage(8, 6);
+    for (auto [img, width] : {std::pair{&a, 0}, std::pair{&b, 1}}) {
+        TDc dc(img);
+        dc.SelectPen(TPen(psSolid, width, 0));
+        dc.SelectBrush(TBrush::Hollow());
+        dc.MoveTo(0, 0);
+        dc.LineTo(5, 3);
+        dc.Rectangle(1, 1, 7, 6);
+    }
+    EXPECT_EQ(Picture(a), Picture(b));
+}
+
+TEST(DcPixelRules, HatchesAreTheEightByEightPatterns)
+{
+    struct Case {
+        THatchStyle Hatch;
+        std::string Tile;
+    } cases[] = {
+        {hsHorizontal, Rows({"........", "........", "........", "########", "........", "........", "........", "........"})},
+        {hsVertical, Rows({"....#...", "....#...", "....#...", "....#...", "....#...", "....#...", "....#...", "....#..."})},
+        // The forward diagonal runs down from the top left, the backward one up.
+        {hsFDiagonal, Rows({"#.......", ".#......", "..#.....", "...#....", "....#...", ".....#..", "......#.", ".......#"})},
+        {hsBDiagonal, Rows({".......#", "......#.", ".....#..", "....#...", "...#....", "..#.....", ".#......", "#......."})},
+        {hsCross, Rows({"....#...", "....#...", "....#...", "########", "....#...", "....#...", "....#...", "....#..."})},
+        {hsDiagCross, Rows({"#......#", ".#....#.", "..#..#..", "...##...", "...##...", "..#..#..", ".#....#.", "#......#"})},
+    };
+    for (const Case &c : cases) {
+        // Two tiles each way, so the pattern must repeat; the brush origin shifts it.
+        QImage img = WhiteImage(16, 16), shifted = WhiteImage(16, 16);
+        for (QImage *target : {&img, &shifted}) {
+            TDc dc(target);
+            dc.SetBkMode(bmTransparent);
+            if (target == &shifted)
+                dc.SetBrushOrg(3, 5);
+            dc.FillRect(0, 0, 16, 16, TBrush::Hatched(c.Hatch, 0));
+        }
+        EXPECT_EQ(Picture(img.copy(0, 0, 8, 8)), c.Tile) << "hatch " << c.Hatch;
+        EXPECT_EQ(Picture(img.copy(8, 8, 8, 8)), c.Tile) << "hatch " << c.Hatch;
+        EXPECT_EQ(Picture(shifted.copy(3, 5, 8, 8)), c.Tile) << "hatch " << c.Hatch << " from the brush origin";
+    }
+}
+
+TEST(DcPixelRules, OpaqueHatchesFillTheGapsWithTheBackground)
+{
+    QImage img = WhiteImage(8, 8);
     {
         TDc dc(&img);
-        dc.SetMapMode(mmAnisotropic);
-        dc.SetWindowExt(1, 1);
-        dc.SetViewportExt(4, 4);
-        dc.SelectPen(TPen(psSolid, 1, 0));
-        dc.MoveTo(0, 1);
-        dc.LineTo(4, 1);
+        dc.SetBkColor(MakeColorRef(0, 0, 255));
+        dc.FillRect(0, 0, 8, 8, TBrush::Hatched(hsFDiagonal, MakeColorRef(255, 0, 0)));
     }
-    int black = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            black += (img.pixel(x, y) & 0xFFFFFF) == 0;
-    EXPECT_EQ(black, 16);
-    EXPECT_EQ(img.pixel(0, 4) & 0xFFFFFF, 0u);
-    EXPECT_EQ(img.pixel(15, 4) & 0xFFFFFF, 0u);
-    EXPECT_EQ(img.pixel(16, 4) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(img.pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(img.pixel(1, 0) & 0xFFFFFF, 0x0000FFu);
 }
 
 TEST(DcPixelRules, RasterOperations)
