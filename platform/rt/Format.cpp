@@ -14,14 +14,6 @@ struct TDirective {
     QChar Type;
 };
 
-QString Pad(const QString &text, const TDirective &d)
-{
-    if (d.Width <= text.size())
-        return text;
-    const QString fill(d.Width - text.size(), u' ');
-    return d.LeftAlign ? text + fill : fill + text;
-}
-
 QString WithMinimumDigits(qint64 value, int digits, bool asUnsigned)
 {
     const bool negative = !asUnsigned && value < 0;
@@ -83,19 +75,18 @@ public:
 
     QString Run()
     {
-        QString out;
-        out.reserve(FFmt.size());
+        FOut.reserve(qMin(FFmt.size(), MaxFormatOutput));
         qsizetype i = 0;
-        while (i < FFmt.size()) {
+        while (i < FFmt.size() && !Full()) {
             const qsizetype percent = FFmt.indexOf(u'%', i);
             if (percent < 0) {
-                out += QStringView(FFmt).mid(i);
+                Append(QStringView(FFmt).mid(i));
                 break;
             }
-            out += QStringView(FFmt).mid(i, percent - i);
+            Append(QStringView(FFmt).mid(i, percent - i));
             i = percent + 1;
             if (i < FFmt.size() && FFmt[i] == u'%') {
-                out += u'%';
+                Append(u"%");
                 ++i;
                 continue;
             }
@@ -103,17 +94,32 @@ public:
             TDirective d;
             QString text;
             if (ParseDirective(i, d) && Convert(d, text)) {
-                out += Pad(text, d);
+                AppendPadded(text, d);
             } else {
                 // Leave what we could not use as it stands, and do not consume arguments.
                 FNextArg = savedArg;
-                out += QStringView(FFmt).mid(percent, i - percent);
+                Append(QStringView(FFmt).mid(percent, i - percent));
             }
         }
-        return out;
+        return FOut;
     }
 
 private:
+    bool Full() const { return FOut.size() >= MaxFormatOutput; }
+
+    void Append(QStringView text) { FOut += text.left(MaxFormatOutput - FOut.size()); }
+
+    void AppendPadded(const QString &text, const TDirective &d)
+    {
+        const qsizetype fill = qMax<qsizetype>(0, qsizetype(d.Width) - text.size());
+        const qsizetype room = MaxFormatOutput - FOut.size();
+        if (!d.LeftAlign)
+            FOut += QString(qMin(fill, room), u' ');
+        Append(text);
+        if (d.LeftAlign)
+            FOut += QString(qMin(fill, MaxFormatOutput - FOut.size()), u' ');
+    }
+
     bool ReadNumber(qsizetype &i, int &value)
     {
         if (i < FFmt.size() && FFmt[i] == u'*') {
@@ -227,6 +233,7 @@ private:
     const QString &FFmt;
     std::vector<TFormatArg> FArgs;
     qsizetype FNextArg = 0;
+    QString FOut;
 };
 
 } // namespace

@@ -11,6 +11,8 @@
 // the result as it stands; a number given for %s is written as text; a text given for a
 // numeric directive is written as it is; a float for %d/%u/%x is truncated; an int for
 // %f/%e/%g/%n is converted.
+// Width and precision are held to 2^20, and so is the whole result: a format text from a file
+// cannot ask for more (the result is cut there).
 #include <QString>
 
 #include <initializer_list>
@@ -52,6 +54,8 @@ public:
 private:
     std::variant<qint64, double, QString, quintptr> FValue;
 };
+
+constexpr qsizetype MaxFormatOutput = qsizetype(1) << 20;
 
 QString FormatArgs(const QString &fmt, std::initializer_list<TFormatArg> args);
 

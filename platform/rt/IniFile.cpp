@@ -4,6 +4,8 @@
 #include "platform/rt/SafeFileWriter.h"
 #include "platform/rt/TextCodec.h"
 
+#include <QByteArray>
+
 #include <QFile>
 #include <QSet>
 
@@ -97,6 +99,7 @@ void TIniFile::Load() const
     FLines.clear();
     FLoadError.clear();
     FBom = false;
+    FUtf8 = true;
     FFinalLineBreak = true;
     FStamp = StampOnDisk();
     if (!FStamp.Exists)
@@ -116,22 +119,28 @@ void TIniFile::Load() const
         FLoadError = QStringLiteral("file too large");
         return;
     }
-    FBom = bytes.startsWith("\xEF\xBB\xBF") && IsValidUtf8(bytes);
-    const QString text = DecodeText8(bytes);
-    if (text.isEmpty())
+    FUtf8 = IsValidUtf8(bytes);
+    FBom = FUtf8 && bytes.startsWith("\xEF\xBB\xBF");
+    if (FBom)
+        bytes.remove(0, 3);
+    if (bytes.isEmpty())
         return;
-    FFinalLineBreak = text.endsWith(u'\n');
+    // Split the bytes, not the text, so every line keeps its own bytes for writing back
+    // (a Windows-1251 byte without a character, 0x98, survives that way).
+    FFinalLineBreak = bytes.endsWith('\n');
     qsizetype start = 0;
-    const qsizetype n = text.size();
+    const qsizetype n = bytes.size();
     while (start < n) {
-        qsizetype end = text.indexOf(u'\n', start);
+        qsizetype end = bytes.indexOf('\n', start);
         if (end < 0)
             end = n;
         qsizetype lineEnd = end;
-        const bool crlf = end < n && end > start && text[end - 1] == u'\r';
+        const bool crlf = end < n && end > start && bytes[end - 1] == '\r';
         if (crlf)
             --lineEnd;
-        TLine line = ParseLine(text.mid(start, lineEnd - start));
+        QByteArray raw = bytes.mid(start, lineEnd - start);
+        TLine line = ParseLine(FUtf8 ? QString::fromUtf8(raw) : DecodeCp1251(raw));
+        line.Raw = std::move(raw);
         line.Crlf = crlf;
         FLines.push_back(std::move(line));
         start = end + 1;
@@ -144,17 +153,21 @@ void TIniFile::Load() const
 int TIniFile::FindSection(const QString &section) const
 {
     const QString name = section.trimmed();
-    for (size_t i = 0; i < FLines.size(); ++i)
+    for (size_t i = 0; i < FLines.size(); ++i) {
+        ++FLinesExamined;
         if (FLines[i].Kind == lkSection && SameName(FLines[i].Name, name))
             return int(i);
+    }
     return -1;
 }
 
 int TIniFile::SectionEnd(int header) const
 {
     size_t i = size_t(header) + 1;
-    while (i < FLines.size() && FLines[i].Kind != lkSection)
+    while (i < FLines.size() && FLines[i].Kind != lkSection) {
+        ++FLinesExamined;
         ++i;
+    }
     return int(i);
 }
 
@@ -163,10 +176,11 @@ int TIniFile::FindKey(int header, const QString &key) const
     if (header < 0)
         return -1;
     const QString name = key.trimmed();
-    const int end = SectionEnd(header);
-    for (int i = header + 1; i < end; ++i)
+    for (size_t i = size_t(header) + 1; i < FLines.size() && FLines[i].Kind != lkSection; ++i) {
+        ++FLinesExamined;
         if (FLines[i].Kind == lkKey && SameName(FLines[i].Name, name))
-            return i;
+            return int(i);
+    }
     return -1;
 }
 
@@ -226,17 +240,18 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     int header = FindSection(sectionName);
     int line = FindKey(header, keyName);
     if (line >= 0) {
-        // Keep the key as spelled in the file (and its indentation); replace the value only.
-        QString &text = FLines[line].Text;
-        text = text.left(text.indexOf(u'=') + 1) + cleanValue;
+        // Keep the key as spelled in the file (and its indentation, byte for byte); replace
+        // the value only.
+        const QByteArray value = Encoded(cleanValue);
+        TLine &entry = FLines[line];
+        entry.Text = entry.Text.left(entry.Text.indexOf(u'=') + 1) + cleanValue;
+        entry.Raw = entry.Raw.left(entry.Raw.indexOf('=') + 1) + value;
         AfterChange();
         return;
     }
     const bool crlf = DefaultCrlf();
     if (header < 0) {
-        TLine head = ParseLine(u'[' + sectionName + u']');
-        head.Crlf = crlf;
-        FLines.push_back(head);
+        FLines.push_back(MakeLine(u'[' + sectionName + u']', crlf));
         header = int(FLines.size()) - 1;
         FFinalLineBreak = true;
     }
@@ -246,8 +261,7 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     for (int i = header + 1; i < end; ++i)
         if (FLines[i].Kind == lkKey)
             insertAt = i + 1;
-    TLine entry = ParseLine(keyName + u'=' + cleanValue);
-    entry.Crlf = crlf;
+    TLine entry = MakeLine(keyName + u'=' + cleanValue, crlf);
     if (insertAt == int(FLines.size()))
         FFinalLineBreak = true;
     FLines.insert(FLines.begin() + insertAt, entry);
@@ -300,9 +314,7 @@ void TIniFile::CreateSection(const QString &section)
     const QString name = OneLine(section).trimmed();
     if (FindSection(name) >= 0)
         return;
-    TLine head = ParseLine(u'[' + name + u']');
-    head.Crlf = DefaultCrlf();
-    FLines.push_back(head);
+    FLines.push_back(MakeLine(u'[' + name + u']', DefaultCrlf()));
     FFinalLineBreak = true;
     AfterChange();
 }
@@ -310,31 +322,31 @@ void TIniFile::CreateSection(const QString &section)
 void TIniFile::ReadSection(const QString &section, QStringList &keys) const
 {
     keys.clear();
+    QStringList lines;
+    ReadSectionValues(section, lines);
+    for (const QString &line : lines)
+        keys.append(line.left(line.indexOf(u'=')));
+}
+
+void TIniFile::ReadSectionValues(const QString &section, QStringList &lines) const
+{
+    // One pass over the section: each key once, in file order, with its first value.
+    lines.clear();
     Refresh();
     const int header = FindSection(section);
     if (header < 0)
         return;
     QSet<QString> seen;
-    const int end = SectionEnd(header);
-    for (int i = header + 1; i < end; ++i) {
+    for (size_t i = size_t(header) + 1; i < FLines.size() && FLines[i].Kind != lkSection; ++i) {
+        ++FLinesExamined;
         if (FLines[i].Kind != lkKey)
             continue;
         const QString folded = FLines[i].Name.toCaseFolded();
         if (seen.contains(folded))
             continue;
         seen.insert(folded);
-        keys.append(FLines[i].Name);
+        lines.append(FLines[i].Name + u'=' + ValueOf(int(i)));
     }
-}
-
-void TIniFile::ReadSectionValues(const QString &section, QStringList &lines) const
-{
-    QStringList keys;
-    ReadSection(section, keys);
-    lines.clear();
-    const int header = FindSection(section);
-    for (const QString &key : keys)
-        lines.append(key + u'=' + ValueOf(FindKey(header, key)));
 }
 
 void TIniFile::ReadSections(QStringList &sections) const
@@ -367,15 +379,43 @@ bool TIniFile::ValueExists(const QString &section, const QString &key) const
 
 QByteArray TIniFile::Serialize() const
 {
-    QString text;
+    QByteArray bytes;
     if (FBom)
-        text.append(QChar(0xFEFF));
+        bytes.append("\xEF\xBB\xBF");
     for (size_t i = 0; i < FLines.size(); ++i) {
-        text.append(FLines[i].Text);
+        bytes.append(FLines[i].Raw);
         if (i + 1 < FLines.size() || FFinalLineBreak)
-            text.append(FLines[i].Crlf ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+            bytes.append(FLines[i].Crlf ? "\r\n" : "\n");
     }
-    return EncodeText8(text);
+    return bytes;
+}
+
+TIniFile::TLine TIniFile::MakeLine(const QString &text, bool crlf)
+{
+    const QByteArray raw = Encoded(text);
+    TLine line = ParseLine(text);
+    line.Raw = raw;
+    line.Crlf = crlf;
+    return line;
+}
+
+// The bytes of a new text in the file's code page. A Windows-1251 file that cannot hold the
+// text becomes UTF-8 as a whole first, so a file never mixes the two.
+QByteArray TIniFile::Encoded(const QString &text)
+{
+    QByteArray bytes;
+    if (!FUtf8 && EncodeCp1251(text, bytes))
+        return bytes;
+    if (!FUtf8)
+        ConvertToUtf8();
+    return text.toUtf8();
+}
+
+void TIniFile::ConvertToUtf8()
+{
+    for (TLine &line : FLines)
+        line.Raw = line.Text.toUtf8();
+    FUtf8 = true;
 }
 
 void TIniFile::UpdateFile()

@@ -5,9 +5,10 @@
 // - values are kept as written: blanks around them are trimmed, quotes are not removed;
 // - lines whose first non-blank character is ';' are comments; lines that are neither a
 //   section header nor key=value are kept and ignored;
-// - a change rewrites the file (through TSafeFileWriter) keeping every other line, its
-//   order and its line endings; the file is read as 8-bit text (UTF-8, else Windows-1251)
-//   and written as UTF-8.
+// - a change rewrites the file (through TSafeFileWriter) keeping every other line byte for
+//   byte, its order and its line endings; the file is read as 8-bit text (UTF-8, else
+//   Windows-1251) and what changes is written in the file's own code page: Windows-1251 while
+//   every new text fits it, else the whole file becomes UTF-8.
 // Like the platform's profile API, each Write/Delete/Erase goes to disk at once (set
 // AutoFlush(false) to batch and call UpdateFile()), and a file changed on disk by someone
 // else is read again before the next access.
@@ -79,11 +80,18 @@ public:
     bool AutoFlush() const { return FAutoFlush; }
     void SetAutoFlush(bool on) { FAutoFlush = on; }
     bool Modified() const { return FDirty; }
+    // True while the file is held as UTF-8 (a new file, a UTF-8 file, or one converted by a
+    // change that Windows-1251 cannot hold); false for a Windows-1251 file.
+    bool IsUtf8() const { return FUtf8; }
+    // How many lines the lookups have looked at so far: reading a section stays linear in the
+    // size of the file, and this lets that be checked.
+    quint64 LinesExamined() const { return FLinesExamined; }
 
 private:
     enum TLineKind { lkOther, lkSection, lkKey };
     struct TLine {
         QString Text;        // the line as read, without its line break
+        QByteArray Raw;      // its bytes in the file's code page, written back as they are
         TLineKind Kind = lkOther;
         QString Name;        // section or key name, trimmed
         bool Crlf = false;   // ended with CR LF
@@ -108,6 +116,9 @@ private:
     void AfterChange();
     bool DefaultCrlf() const;
     QByteArray Serialize() const;
+    TLine MakeLine(const QString &text, bool crlf);
+    QByteArray Encoded(const QString &text);
+    void ConvertToUtf8();
 
     QString FFileName;
     bool FAutoFlush = true;
@@ -115,6 +126,8 @@ private:
     mutable std::vector<TLine> FLines;
     mutable bool FFinalLineBreak = true;
     mutable bool FBom = false;
+    mutable bool FUtf8 = true;
+    mutable quint64 FLinesExamined = 0;
     mutable QString FLoadError;
     mutable TFileStamp FStamp;
 };

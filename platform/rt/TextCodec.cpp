@@ -1,5 +1,7 @@
 #include "platform/rt/TextCodec.h"
 
+#include <QHash>
+
 namespace {
 
 // Unicode code points of the bytes 0x80..0xFF of Windows-1251.
@@ -67,6 +69,31 @@ QString DecodeCp1251(const QByteArray &bytes)
         out[i] = c < 0x80 ? QChar(c) : QChar(Cp1251High[c - 0x80]);
     }
     return text;
+}
+
+bool EncodeCp1251(const QString &text, QByteArray &out)
+{
+    static const QHash<char16_t, char> HighBytes = [] {
+        QHash<char16_t, char> bytes;
+        for (int i = 0; i < 128; ++i)
+            if (Cp1251High[i] != 0xFFFD)
+                bytes.insert(Cp1251High[i], char(0x80 + i));
+        return bytes;
+    }();
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x80) {
+            bytes.append(char(ch.unicode()));
+            continue;
+        }
+        const auto found = HighBytes.constFind(ch.unicode());
+        if (found == HighBytes.constEnd())
+            return false;
+        bytes.append(*found);
+    }
+    out = bytes;
+    return true;
 }
 
 QString DecodeText8(const QByteArray &bytes)

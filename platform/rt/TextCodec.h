@@ -12,6 +12,9 @@ bool IsValidUtf8(const QByteArray &bytes);
 // to U+FFFD).
 QString DecodeCp1251(const QByteArray &bytes);
 
+// Unicode to Windows-1251; false (out unchanged) when a character has no byte in the code page.
+bool EncodeCp1251(const QString &text, QByteArray &out);
+
 // UTF-8 when the bytes are valid UTF-8 (a leading byte-order mark is dropped), else Windows-1251.
 QString DecodeText8(const QByteArray &bytes);
 

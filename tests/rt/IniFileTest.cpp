@@ -147,7 +147,7 @@ TEST(IniFile, MissingFileReadsEmptyAndWriteCreatesIt)
     EXPECT_EQ(dir.Read("new.ini"), "[s]\nk=1\n");
 }
 
-TEST(IniFile, EightBitTextIsDecodedAndWrittenAsUtf8)
+TEST(IniFile, EightBitTextIsDecodedAndKeptInItsCodePage)
 {
     TTempFolder dir;
     // "Привет" in Windows-1251 and in UTF-8.
@@ -158,7 +158,7 @@ TEST(IniFile, EightBitTextIsDecodedAndWrittenAsUtf8)
     EXPECT_EQ(cp.ReadString(QString::fromUtf8("при"), "key"), QString::fromUtf8("Привет"));
     EXPECT_EQ(u8.ReadString("s", "key"), QString::fromUtf8("Привет"));
     cp.WriteString(QString::fromUtf8("ПРИ"), "other", "1");
-    EXPECT_EQ(dir.Read("cp.ini"), QString::fromUtf8("[При]\nkey=Привет\nother=1\n").toUtf8());
+    EXPECT_EQ(dir.Read("cp.ini"), QByteArray("[\xCF\xF0\xE8]\nkey=\xCF\xF0\xE8\xE2\xE5\xF2\nother=1\n"));
     u8.WriteString("s", "other", "1");
     EXPECT_TRUE(dir.Read("u8.ini").startsWith("\xEF\xBB\xBF[s]"));  // the mark stays
 }
@@ -182,7 +182,73 @@ TEST(IniFile, BrokenLinesGiveDefinedResults)
     ini.WriteString("s", "k", "v");  // write-back keeps the broken lines byte for byte
     QByteArray expected = bytes;
     expected.insert(4, "k=v\n");
-    EXPECT_EQ(dir.Read("b.ini"), DecodeCp1251(expected).toUtf8());  // re-encoded, otherwise unchanged
+    EXPECT_EQ(dir.Read("b.ini"), expected);
+}
+
+// A value written into a Windows-1251 file: every other line keeps its bytes (0x98, which has
+// no character, included) and the value is written in Windows-1251 when it fits; a value that
+// does not fit turns the whole file into UTF-8, never a mix.
+TEST(IniFile, WritingKeepsTheCodePageOfTheFile)
+{
+    const QByteArray original = "; \x98 \xEF\xF0\xE8\xEC\xE5\xF7\xE0\xED\xE8\xE5\r\n"   // "; ? примечание"
+                                "[main_info]\r\n"
+                                "caption=\xCA\xE0\xF0\xF2\xEE\xF7\xEA\xE8\r\n"            // Карточки
+                                "quicktopic=0\r\n"
+                                "odd=\x98\r\n";
+    struct TCase {
+        const char *Value;         // UTF-8
+        QByteArray Expected;
+        bool Utf8After;
+    } cases[] = {
+        {"1", QByteArray(original).replace("quicktopic=0", "quicktopic=1"), false},
+        {"Открытки", QByteArray(original).replace("quicktopic=0", "quicktopic=\xCE\xF2\xEA\xF0\xFB\xF2\xEA\xE8"), false},
+        {"€ и №", QByteArray(original).replace("quicktopic=0", "quicktopic=\x88 \xE8 \xB9"), false},
+        {"日本", DecodeCp1251(original).replace("quicktopic=0", QString::fromUtf8("quicktopic=日本")).toUtf8(), true},
+    };
+    for (const TCase &c : cases) {
+        TTempFolder dir;
+        dir.Write("FrameParam.ini", original);
+        TIniFile ini(dir.File("FrameParam.ini"));
+        EXPECT_FALSE(ini.IsUtf8());
+        ini.WriteString("main_info", "quicktopic", QString::fromUtf8(c.Value));
+        EXPECT_EQ(dir.Read("FrameParam.ini"), c.Expected) << c.Value;
+        EXPECT_EQ(ini.IsUtf8(), c.Utf8After) << c.Value;
+        TIniFile again(dir.File("FrameParam.ini"));
+        EXPECT_EQ(again.ReadString("main_info", "quicktopic"), QString::fromUtf8(c.Value));
+        EXPECT_EQ(again.ReadString("main_info", "caption"), QString::fromUtf8("Карточки"));
+    }
+
+    // New keys and sections follow the same rule.
+    TTempFolder dir;
+    dir.Write("a.ini", original);
+    TIniFile ini(dir.File("a.ini"));
+    ini.WriteString(QString::fromUtf8("Открытки\\День"), QString::fromUtf8("ключ"), QString::fromUtf8("да"));
+    EXPECT_EQ(dir.Read("a.ini"), original + "[\xCE\xF2\xEA\xF0\xFB\xF2\xEA\xE8\\\xC4\xE5\xED\xFC]\r\n"
+                                            "\xEA\xEB\xFE\xF7=\xE4\xE0\r\n");
+}
+
+// Reading a section looks at each of its lines a bounded number of times, so a damaged file
+// with tens of thousands of keys in one section reads in linear time.
+TEST(IniFile, ReadingASectionIsOnePass)
+{
+    TTempFolder dir;
+    constexpr int Keys = 40000;
+    QByteArray bytes = "[other]\na=1\n[main_info]\n";
+    for (int i = 0; i < Keys; ++i)
+        bytes += "key" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\n";
+    bytes += "KEY7=duplicate\n[last]\nz=1\n";
+    dir.Write("FrameParam.ini", bytes);
+    TIniFile ini(dir.File("FrameParam.ini"));
+    const quint64 before = ini.LinesExamined();
+    QStringList lines;
+    ini.ReadSectionValues("main_info", lines);
+    ASSERT_EQ(lines.size(), Keys);
+    EXPECT_EQ(lines[7], "key7=7");
+    EXPECT_EQ(lines.last(), "key39999=39999");
+    QStringList keys;
+    ini.ReadSection("MAIN_INFO", keys);
+    EXPECT_EQ(keys.size(), Keys);
+    EXPECT_LT(ini.LinesExamined() - before, quint64(4 * (Keys + 10)));
 }
 
 TEST(IniFile, OversizedFileIsNotReadNorReplaced)

@@ -108,6 +108,30 @@ TEST(Format, MismatchesGiveDefinedResults)
     EXPECT_EQ(Format("no directives", 1, 2), "no directives");
 }
 
+// A format text from a file can ask for huge widths in many directives; the whole result is
+// bounded, not only each directive.
+TEST(Format, WholeOutputIsBounded)
+{
+    struct TCase {
+        QString Fmt;
+        const char *What;
+    } cases[] = {
+        {QString("%999999999d").repeated(50), "width per directive"},
+        {QString("%-1048576s|").repeated(50), "left-aligned width"},
+        {QString("%.1048576d").repeated(50), "minimum digits"},
+        {QString("%*d").repeated(50), "width from an argument"},
+        {"x" + QString("%1:999999s").repeated(55), "indexed argument"},
+    };
+    for (const TCase &c : cases) {
+        ASSERT_LE(c.Fmt.size(), 600) << c.What;
+        const QString out = Format(c.Fmt, 1 << 20, 7);
+        EXPECT_EQ(out.size(), MaxFormatOutput) << c.What;
+    }
+    EXPECT_TRUE(Format("ab%8d", 5).endsWith("       5"));
+    const QString big(MaxFormatOutput + 5, u'y');
+    EXPECT_EQ(Format("%s%s", big, "tail").size(), MaxFormatOutput);
+}
+
 TEST(TextCodec, Utf8OrWindows1251)
 {
     EXPECT_EQ(DecodeText8("plain"), "plain");
