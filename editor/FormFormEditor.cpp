@@ -3,6 +3,7 @@
 #include "editor/ProgramStart.h"
 #include "exchange/InetCommands.h"
 #include "foundation/IniApp.h"
+#include "foundation/Psd.h"
 #include "foundation/TessaroGlobal.h"
 #include "foundation/TextLists.h"
 #include "platform/gdi/GdiObjects.h"
@@ -787,14 +788,18 @@ void TFormFormEditor::ApplyTexts()
 
 void TFormFormEditor::CreateLogoButton()
 {
-    // The logo picture is a layered picture of the interface; it shows once the picture
-    // loader for it exists. Without the file there is no logo button.
+    // The logo is a PSD picture of the interface, read by the program's own reader (Qt has
+    // none for PSD). Without the file, or with a damaged one, there is no logo button.
     const QString logo = FindFileCaseInsensitive(TessaroGlobals().Param.InterfaceFolder + QStringLiteral("logotipPanel.psd"));
     if (logo.isEmpty())
         return;
     QImage picture;
-    if (!picture.load(logo))
+    try {
+        if (!LoadAnyPicture(picture, logo))
+            return;
+    } catch (const std::exception &) {
         return;
+    }
     LogoButton = new QToolButton(PanelToolBarButtons);
     LogoButton->setObjectName(QStringLiteral("LogoButton"));
     LogoButton->setFixedSize(143, 46);

@@ -122,6 +122,14 @@ bool InterfaceFilesPresent(const QString &programFolder)
     return true;
 }
 
+// The folder as spelled on disk when its name differs only in case ("interf/" for "Interf/"),
+// so that every path built on it later finds its files; the path as given when there is none.
+QString FolderAsOnDisk(const QString &folder)
+{
+    const QString found = FindFileCaseInsensitive(folder);
+    return !found.isEmpty() && QFileInfo(found).isDir() ? IncludeTrailingSlash(found) : folder;
+}
+
 void ClearReadOnly(const QString &path)
 {
     const QString found = FindFileCaseInsensitive(path);
@@ -182,8 +190,8 @@ bool SetupProgramFolders(const QString &programFolder)
     }
     g.SetupFailed = false;
     param.HelpFolder = root + QStringLiteral("help/");
-    param.InterfaceFolder = root + QStringLiteral("Interf/");
-    param.SkinFolder = param.InterfaceFolder + QStringLiteral("ResInterf/");
+    param.InterfaceFolder = FolderAsOnDisk(root + QStringLiteral("Interf/"));
+    param.SkinFolder = FolderAsOnDisk(param.InterfaceFolder + QStringLiteral("ResInterf/"));
     param.PluginFolder = root + QStringLiteral("Plugins/");
     param.ResourceFolder = root + QStringLiteral("Resource/");
     g.TemplateFolder = root + QStringLiteral("readyforms/");

@@ -2,6 +2,7 @@
 // settings store, the options of main_info, and the main window's close sequence.
 #include "editor/FormFormEditor.h"
 #include "editor/ProgramStart.h"
+#include "exchange/InetCommands.h"
 #include "printing/FormAskPrintBackSide.h"
 #include "foundation/IniApp.h"
 #include "foundation/TessaroGlobal.h"
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace {
 
@@ -276,6 +278,64 @@ TEST_F(Startup, InterfaceFileNamesIgnoreCase)
     QFile::rename(Program.File(QStringLiteral("Interf/FrameParam.ini")), Program.File(QStringLiteral("Interf/frameparam.INI")));
     EXPECT_TRUE(SetupProgramFolders(Root()));
     EXPECT_EQ(TessaroGlobals().OptionFilePath, Root() + QStringLiteral("Interf/frameparam.INI"));
+}
+
+// An interface folder spelt in other case on disk: the folders take the spelling on disk, so
+// the skin and the internet links are found as well as the interface files.
+TEST_F(Startup, InterfaceAndSkinFoldersTakeTheirSpellingOnDisk)
+{
+    Program.Write(QStringLiteral("Interf/ResInterf/Application.cfg"), "[main]\nMenu_Color=$0000FF\n");
+    Program.Write(QStringLiteral("Interf/inet.ini"), "[HOMESITES]\nsubscribe.url=https://news.example/\n");
+    ASSERT_TRUE(QDir().rename(Program.File(QStringLiteral("Interf/ResInterf")), Program.File(QStringLiteral("Interf/resinterf"))));
+    ASSERT_TRUE(QDir().rename(Program.File(QStringLiteral("Interf")), Program.File(QStringLiteral("INTERF"))));
+    ASSERT_TRUE(SetupProgramFolders(Root()));
+    EXPECT_EQ(TessaroGlobals().Param.InterfaceFolder, Root() + QStringLiteral("INTERF/"));
+    EXPECT_EQ(TessaroGlobals().Param.SkinFolder, Root() + QStringLiteral("INTERF/resinterf/"));
+
+    TFormFormEditor window(Root());
+    EXPECT_TRUE(window.ToolBarMenu->styleSheet().contains(QStringLiteral("#ff0000")));
+    InetOpenSiteLink(QStringLiteral("subscribe.url"));
+    EXPECT_EQ(Opened, QStringList{QStringLiteral("https://news.example/")});
+}
+
+// A flat PSD picture of one colour with alpha, raw channels, as the interface's logo strip is.
+QByteArray SolidPsd(int width, int height, QRgb colour)
+{
+    QByteArray o("8BPS\0\1\0\0\0\0\0\0\0\4", 14);
+    auto put32 = [&o](quint32 v) {
+        for (int shift : {24, 16, 8, 0})
+            o.append(char(v >> shift));
+    };
+    put32(quint32(height));
+    put32(quint32(width));
+    o.append("\0\x08\0\x03", 4);    // 8 bits, RGB
+    put32(0);                         // colour mode data
+    put32(0);                         // image resources
+    put32(0);                         // layers
+    o.append("\0\0", 2);              // raw
+    for (int channel : {qRed(colour), qGreen(colour), qBlue(colour), qAlpha(colour)})
+        o.append(QByteArray(width * height, char(channel)));
+    return o;
+}
+
+// The logo strip is read by the program's own PSD reader and becomes the logo button.
+TEST_F(Startup, LogoButtonShowsThePsdStrip)
+{
+    Program.Write(QStringLiteral("Interf/logotipPanel.psd"), SolidPsd(3 * 143, 46, qRgba(200, 30, 40, 255)));
+    Program.Write(QStringLiteral("Interf/inet.ini"), "[HOMESITES]\nwebsite.url=https://maker.example/\n");
+    {
+        TFormFormEditor window(Root());
+        ASSERT_NE(window.LogoButton, nullptr);
+        const QImage shown = window.LogoButton->icon().pixmap(QSize(143, 46)).toImage();
+        ASSERT_EQ(shown.size(), QSize(143, 46));
+        EXPECT_EQ(shown.pixel(70, 20), qRgba(200, 30, 40, 255));
+        window.LogoButton->click();
+        EXPECT_EQ(Opened, QStringList{QStringLiteral("https://maker.example/")});
+    }
+    // A damaged strip: no button, and the program starts all the same.
+    Program.Write(QStringLiteral("Interf/logotipPanel.psd"), SolidPsd(3 * 143, 46, qRgba(1, 2, 3, 255)).left(100));
+    TFormFormEditor window(Root());
+    EXPECT_EQ(window.LogoButton, nullptr);
 }
 
 TEST_F(Startup, IndentsAbsentAreZero)
