@@ -259,14 +259,15 @@ QSize TDc::ScaleViewportExt(int xNum, int xDenom, int yNum, int yDenom)
     return SetViewportExt(s.width(), s.height());
 }
 
-QTransform TDc::LogicalToDevice() const
+QTransform TDc::PageTransform() const
 {
     const double sx = double(FState.ViewportExt.width()) / FState.WindowExt.width();
     const double sy = double(FState.ViewportExt.height()) / FState.WindowExt.height();
-    const QTransform page(sx, 0, 0, sy, FState.ViewportOrg.x() - FState.WindowOrg.x() * sx,
-                          FState.ViewportOrg.y() - FState.WindowOrg.y() * sy);
-    return FState.World * page * FState.Base;
+    return QTransform(sx, 0, 0, sy, FState.ViewportOrg.x() - FState.WindowOrg.x() * sx,
+                      FState.ViewportOrg.y() - FState.WindowOrg.y() * sy);
 }
+
+QTransform TDc::LogicalToDevice() const { return FState.World * PageTransform() * FState.Base; }
 
 static int RoundCoord(double v)
 {

@@ -266,6 +266,14 @@ public:
     void TextOut(int x, int y, const QString &text);
     void ExtTextOut(int x, int y, std::uint32_t options, const QRect *rect, const QString &text,
                     const QVector<int> *dx = nullptr);
+    // The same in the given graphics mode instead of the context's (a metafile's text records
+    // carry their own): in the compatible mode text stays upright and runs left to right however
+    // the page or world transform turns the axes; only its size follows them.
+    void ExtTextOut(int x, int y, std::uint32_t options, const QRect *rect, const QString &text,
+                    const QVector<int> *dx, TGraphicsMode mode);
+    // The map of text space (x along the baseline, y down the glyphs) onto the device, without
+    // the escapement and the move to the reference point.
+    QTransform TextLinear(TGraphicsMode mode) const;
     QSize TextExtent(const QString &text) const; // logical units
     TTextMetric TextMetrics() const;
     // The outline of the text as TextOut would place it, in logical coordinates.
@@ -350,7 +358,8 @@ private:
     QPainterPath ArcPath(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye, int kind,
                          bool continueFromPosition) const;
     void DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, std::uint32_t options,
-                    const QRect *rect);
+                    const QRect *rect, TGraphicsMode mode);
+    QTransform PageTransform() const;
     bool BlitImage(const QRect &deviceDest, const QImage &source, const QRect &sourceRect, std::uint32_t rop,
                    bool monoSource, TColorRef sourceBk);
     void NoteBounds(const QRectF &deviceBounds);

@@ -123,18 +123,31 @@ static QPointF AlignmentOffset(int align, const TTextLayout &l)
     return QPointF(x, y);
 }
 
+static QTransform LinearPart(const QTransform &t) { return QTransform(t.m11(), t.m12(), t.m21(), t.m22(), 0, 0); }
+
+QTransform TDc::TextLinear(TGraphicsMode mode) const
+{
+    if (mode != gmCompatible)
+        return LinearPart(LogicalToDevice());
+    // The picture's own axes (page and world) give the text its size only; where a played
+    // picture lands (the base transform) applies whole, so a turned picture turns its text.
+    const QTransform inner = LinearPart(FState.World * PageTransform());
+    QTransform upright;
+    if (std::abs(inner.m12()) < 1e-9 && std::abs(inner.m21()) < 1e-9)
+        upright = QTransform::fromScale(std::abs(inner.m11()), std::abs(inner.m22()));
+    else if (inner.determinant() < 0)
+        upright = QTransform::fromScale(1, -1) * inner;
+    else
+        upright = inner;
+    return upright * LinearPart(FState.Base);
+}
+
 // Logical text space (origin at the reference point, x along the text, y down) -> device.
-static QTransform TextToDevice(const QTransform &logicalToDevice, TGraphicsMode mode, QPointF reference,
-                               int escapement)
+static QTransform TextToDevice(const QTransform &linear, const QPointF &deviceReference, int escapement)
 {
     QTransform rotate;
     rotate.rotate(-(escapement / 10.0));
-    QTransform linear(logicalToDevice.m11(), logicalToDevice.m12(), logicalToDevice.m21(), logicalToDevice.m22(),
-                      0, 0);
-    if (mode == gmCompatible) // text stays upright whatever the axes' directions
-        linear = QTransform::fromScale(std::abs(logicalToDevice.m11()), std::abs(logicalToDevice.m22()));
-    const QPointF origin = logicalToDevice.map(reference);
-    return rotate * linear * QTransform::fromTranslate(origin.x(), origin.y());
+    return rotate * linear * QTransform::fromTranslate(deviceReference.x(), deviceReference.y());
 }
 
 QPainterPath TDc::TextPath(int x, int y, const QString &text) const
@@ -159,15 +172,21 @@ void TDc::TextOut(int x, int y, const QString &text) { ExtTextOut(x, y, 0, nullp
 void TDc::ExtTextOut(int x, int y, std::uint32_t options, const QRect *rect, const QString &text,
                      const QVector<int> *dx)
 {
+    ExtTextOut(x, y, options, rect, text, dx, FState.GraphicsMode);
+}
+
+void TDc::ExtTextOut(int x, int y, std::uint32_t options, const QRect *rect, const QString &text,
+                     const QVector<int> *dx, TGraphicsMode mode)
+{
     if (FRecorder) {
         FRecorder->BeforeDrawing();
-        FRecorder->WriteText(x, y, options, rect, text, dx);
+        FRecorder->WriteText(x, y, options, rect, text, dx, mode);
     }
-    DrawTextAt(x, y, text, dx, options, rect);
+    DrawTextAt(x, y, text, dx, options, rect, mode);
 }
 
 void TDc::DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, std::uint32_t options,
-                     const QRect *rect)
+                     const QRect *rect, TGraphicsMode mode)
 {
     const bool updateCP = (FState.TextAlign & taUpdateCP) != 0;
     const QPoint reference = updateCP ? FState.Position : QPoint(x, y);
@@ -182,7 +201,7 @@ void TDc::DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, 
             FState.Position = reference + QPoint(int(std::lround((h == taRight ? -adv : adv) * std::cos(a))),
                                                  int(std::lround(-(h == taRight ? -adv : adv) * std::sin(a))));
     }
-    const QTransform toDevice = TextToDevice(LogicalToDevice(), FState.GraphicsMode, QPointF(reference),
+    const QTransform toDevice = TextToDevice(TextLinear(mode), LogicalToDevice().map(QPointF(reference)),
                                              FState.Font.Escapement);
     QPainterPath textPath;
     const bool needPath = FPathOpen;

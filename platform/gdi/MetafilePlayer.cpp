@@ -710,7 +710,9 @@ bool TEmfPlayback::PlayText(const TEmfRecord &r)
             dx.append(r.Coord(offDx + qint64(i) * 4 * dxStep));
     }
     const bool hasRect = rect.width() > 0 && rect.height() > 0;
-    FDc->ExtTextOut(x, y, options & ~etoPdy, hasRect ? &rect : nullptr, *text, dx.isEmpty() ? nullptr : &dx);
+    // Writers mark text drawn in the advanced mode; all other text is drawn as in the compatible mode.
+    const TGraphicsMode mode = r.U32(24) == gmAdvanced ? gmAdvanced : gmCompatible;
+    FDc->ExtTextOut(x, y, options & ~etoPdy, hasRect ? &rect : nullptr, *text, dx.isEmpty() ? nullptr : &dx, mode);
     return true;
 }
 

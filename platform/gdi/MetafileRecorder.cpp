@@ -202,22 +202,26 @@ void TEmfWriter::SyncClip()
     Write(emrExtSelectClipRgn, TParams().U32(std::uint32_t(data.size())).U32(rcAnd).Bytes(data).Data());
 }
 
+void TEmfWriter::WriteWorldTransform(const QTransform &t)
+{
+    if (FTransform && *FTransform == t)
+        return;
+    FTransform = t;
+    Write(emrSetWorldTransform, TParams()
+                                    .F32(float(t.m11()))
+                                    .F32(float(t.m12()))
+                                    .F32(float(t.m21()))
+                                    .F32(float(t.m22()))
+                                    .F32(float(t.dx()))
+                                    .F32(float(t.dy()))
+                                    .Data());
+}
+
 void TEmfWriter::BeforeDrawing()
 {
     const TDc &dc = *FDc;
     FStarted = true;
-    const QTransform t = dc.LogicalToDevice();
-    if (!FTransform || *FTransform != t) {
-        FTransform = t;
-        Write(emrSetWorldTransform, TParams()
-                                        .F32(float(t.m11()))
-                                        .F32(float(t.m12()))
-                                        .F32(float(t.m21()))
-                                        .F32(float(t.m22()))
-                                        .F32(float(t.dx()))
-                                        .F32(float(t.dy()))
-                                        .Data());
-    }
+    WriteWorldTransform(dc.LogicalToDevice());
     SyncObjects();
     auto mode = [&](std::optional<int> &known, int value, std::uint32_t type) {
         if (!known || *known != value) {
@@ -287,8 +291,29 @@ void TEmfWriter::WriteArc(std::uint32_t type, int left, int top, int right, int 
 }
 
 void TEmfWriter::WriteText(int x, int y, std::uint32_t options, const QRect *rect, const QString &text,
-                           const QVector<int> *dx)
+                           const QVector<int> *dx, TGraphicsMode mode)
 {
+    // Text is written in the advanced mode. Where the context draws it otherwise (upright text
+    // of the compatible mode on flipped axes), the record gets a world transform of its own:
+    // the glyphs' map, moved so that the reference point and the rectangle land where they did.
+    const QTransform logical = FDc->LogicalToDevice();
+    const QTransform glyphs = FDc->TextLinear(mode);
+    std::optional<QRect> movedRect;
+    if (!qFuzzyCompare(glyphs, QTransform(logical.m11(), logical.m12(), logical.m21(), logical.m22(), 0, 0))) {
+        const QPointF reference((FDc->TextAlign() & taUpdateCP) ? FDc->CurrentPosition() : QPoint(x, y));
+        const QPointF at = logical.map(reference) - glyphs.map(reference);
+        const QTransform own(glyphs.m11(), glyphs.m12(), glyphs.m21(), glyphs.m22(), at.x(), at.y());
+        bool invertible = false;
+        const QTransform back = own.inverted(&invertible);
+        if (invertible) {
+            WriteWorldTransform(own);
+            if (rect) {
+                const QRectF r = back.mapRect(logical.mapRect(QRectF(*rect)));
+                movedRect = QRect(QPoint(qRound(r.left()), qRound(r.top())), QPoint(qRound(r.right()), qRound(r.bottom())) - QPoint(1, 1));
+                rect = &*movedRect;
+            }
+        }
+    }
     QVector<int> widths;
     if (dx && dx->size() >= text.size()) {
         widths = dx->mid(0, text.size());

@@ -30,7 +30,7 @@ public:
     void WriteRect(std::uint32_t type, int left, int top, int right, int bottom);
     void WriteArc(std::uint32_t type, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye);
     void WriteText(int x, int y, std::uint32_t options, const QRect *rect, const QString &text,
-                   const QVector<int> *dx);
+                   const QVector<int> *dx, TGraphicsMode mode);
     void WriteImage(const QRect &dest, const QImage &source, const QRect &sourceRect, std::uint32_t rop);
     void WriteAlphaImage(const QRect &dest, const QImage &source, const QRect &sourceRect, int constAlpha);
     void WriteRegion(std::uint32_t type, const TRegion &region, const TBrush *brush, int width, int height);
@@ -40,6 +40,7 @@ private:
     void SyncObjects();
     std::uint32_t CreateObjectRecord(const TGdiObject &object);
     void SyncClip();
+    void WriteWorldTransform(const QTransform &transform);
 
     std::unique_ptr<TDc> FDc;
     QSize FSize;

@@ -218,56 +218,56 @@ public:
 bool TWmfConverter::Convert(const TWmfRecord &r, std::uint16_t function)
 {
     switch (function) {
-    case 0x0102: Emit(emrSetBkMode, {r.U16(0)}); return true;
-    case 0x0103: Emit(emrSetMapMode, {r.U16(0)}); return true;
-    case 0x0104: Emit(emrSetRop2, {r.U16(0)}); return true;
-    case 0x0106: Emit(emrSetPolyFillMode, {r.U16(0)}); return true;
-    case 0x0107: Emit(emrSetStretchBltMode, {r.U16(0)}); return true;
-    case 0x012E: Emit(emrSetTextAlign, {r.U16(0)}); return true;
-    case 0x0201: Emit(emrSetBkColor, {std::int32_t(r.U32(0))}); return true;
-    case 0x0209: Emit(emrSetTextColor, {std::int32_t(r.U32(0))}); return true;
-    case 0x020B: Emit(emrSetWindowOrgEx, {r.I16(2), r.I16(0)}); return true;
-    case 0x020C: Emit(emrSetWindowExtEx, {r.I16(2), r.I16(0)}); return true;
-    case 0x020D: Emit(emrSetViewportOrgEx, {r.I16(2), r.I16(0)}); return true;
-    case 0x020E: Emit(emrSetViewportExtEx, {r.I16(2), r.I16(0)}); return true;
-    case 0x0410: Emit(emrScaleWindowExtEx, {r.I16(6), r.I16(4), r.I16(2), r.I16(0)}); return true;
-    case 0x0412: Emit(emrScaleViewportExtEx, {r.I16(6), r.I16(4), r.I16(2), r.I16(0)}); return true;
-    case 0x001E: Emit(emrSaveDc, {}); return true;
-    case 0x0127: Emit(emrRestoreDc, {r.I16(0)}); return true;
-    case 0x0214: Emit(emrMoveToEx, {r.I16(2), r.I16(0)}); return true;
-    case 0x0213: Emit(emrLineTo, {r.I16(2), r.I16(0)}); return true;
-    case 0x0416:
-    case 0x0415:
-        Emit(function == 0x0416 ? emrIntersectClipRect : emrExcludeClipRect, {r.I16(6), r.I16(4), r.I16(2), r.I16(0)});
+    case metaSetBkMode: Emit(emrSetBkMode, {r.U16(0)}); return true;
+    case metaSetMapMode: Emit(emrSetMapMode, {r.U16(0)}); return true;
+    case metaSetRop2: Emit(emrSetRop2, {r.U16(0)}); return true;
+    case metaSetPolyFillMode: Emit(emrSetPolyFillMode, {r.U16(0)}); return true;
+    case metaSetStretchBltMode: Emit(emrSetStretchBltMode, {r.U16(0)}); return true;
+    case metaSetTextAlign: Emit(emrSetTextAlign, {r.U16(0)}); return true;
+    case metaSetBkColor: Emit(emrSetBkColor, {std::int32_t(r.U32(0))}); return true;
+    case metaSetTextColor: Emit(emrSetTextColor, {std::int32_t(r.U32(0))}); return true;
+    case metaSetWindowOrg: Emit(emrSetWindowOrgEx, {r.I16(2), r.I16(0)}); return true;
+    case metaSetWindowExt: Emit(emrSetWindowExtEx, {r.I16(2), r.I16(0)}); return true;
+    case metaSetViewportOrg: Emit(emrSetViewportOrgEx, {r.I16(2), r.I16(0)}); return true;
+    case metaSetViewportExt: Emit(emrSetViewportExtEx, {r.I16(2), r.I16(0)}); return true;
+    case metaScaleWindowExt: Emit(emrScaleWindowExtEx, {r.I16(6), r.I16(4), r.I16(2), r.I16(0)}); return true;
+    case metaScaleViewportExt: Emit(emrScaleViewportExtEx, {r.I16(6), r.I16(4), r.I16(2), r.I16(0)}); return true;
+    case metaSaveDc: Emit(emrSaveDc, {}); return true;
+    case metaRestoreDc: Emit(emrRestoreDc, {r.I16(0)}); return true;
+    case metaMoveTo: Emit(emrMoveToEx, {r.I16(2), r.I16(0)}); return true;
+    case metaLineTo: Emit(emrLineTo, {r.I16(2), r.I16(0)}); return true;
+    case metaIntersectClipRect:
+    case metaExcludeClipRect:
+        Emit(function == metaIntersectClipRect ? emrIntersectClipRect : emrExcludeClipRect, {r.I16(6), r.I16(4), r.I16(2), r.I16(0)});
         return true;
-    case 0x0220: Emit(emrOffsetClipRgn, {r.I16(2), r.I16(0)}); return true;
-    case 0x041B:
-    case 0x0418:
-        Emit(function == 0x041B ? emrRectangle : emrEllipse, {r.I16(6), r.I16(4), r.I16(2), r.I16(0)});
+    case metaOffsetClipRgn: Emit(emrOffsetClipRgn, {r.I16(2), r.I16(0)}); return true;
+    case metaRectangle:
+    case metaEllipse:
+        Emit(function == metaRectangle ? emrRectangle : emrEllipse, {r.I16(6), r.I16(4), r.I16(2), r.I16(0)});
         return true;
-    case 0x061C: Emit(emrRoundRect, {r.I16(10), r.I16(8), r.I16(6), r.I16(4), r.I16(2), r.I16(0)}); return true;
-    case 0x0817:
-    case 0x081A:
-    case 0x0830: {
-        const std::uint32_t type = function == 0x0817 ? emrArc : function == 0x081A ? emrPie : emrChord;
+    case metaRoundRect: Emit(emrRoundRect, {r.I16(10), r.I16(8), r.I16(6), r.I16(4), r.I16(2), r.I16(0)}); return true;
+    case metaArc:
+    case metaPie:
+    case metaChord: {
+        const std::uint32_t type = function == metaArc ? emrArc : function == metaPie ? emrPie : emrChord;
         Emit(type, {r.I16(14), r.I16(12), r.I16(10), r.I16(8), r.I16(6), r.I16(4), r.I16(2), r.I16(0)});
         return true;
     }
-    case 0x041F: Emit(emrSetPixelV, {r.I16(6), r.I16(4), std::int32_t(r.U32(0))}); return true;
-    case 0x0419: Emit(emrExtFloodFill, {r.I16(6), r.I16(4), std::int32_t(r.U32(0)), 0}); return true;
-    case 0x0548: Emit(emrExtFloodFill, {r.I16(8), r.I16(6), std::int32_t(r.U32(2)), r.U16(0)}); return true;
-    case 0x0324:
-    case 0x0325: {
+    case metaSetPixel: Emit(emrSetPixelV, {r.I16(6), r.I16(4), std::int32_t(r.U32(0))}); return true;
+    case metaFloodFill: Emit(emrExtFloodFill, {r.I16(6), r.I16(4), std::int32_t(r.U32(0)), 0}); return true;
+    case metaExtFloodFill: Emit(emrExtFloodFill, {r.I16(8), r.I16(6), std::int32_t(r.U32(2)), r.U16(0)}); return true;
+    case metaPolygon:
+    case metaPolyline: {
         const int n = r.I16(0);
         if (n < 0 || !r.Has(2, qint64(n) * 4))
             return false;
         QPolygon points(n);
         for (int i = 0; i < n; ++i)
             points[i] = QPoint(r.I16(2 + 4 * i), r.I16(4 + 4 * i));
-        Points16(function == 0x0324 ? emrPolygon16 : emrPolyline16, points);
+        Points16(function == metaPolygon ? emrPolygon16 : emrPolyline16, points);
         return true;
     }
-    case 0x0538: {
+    case metaPolyPolygon: {
         const int polys = r.U16(0);
         if (!r.Has(2, qint64(polys) * 2))
             return false;
@@ -293,7 +293,7 @@ bool TWmfConverter::Convert(const TWmfRecord &r, std::uint16_t function)
         Emit(emrPolyPolygon16, out);
         return true;
     }
-    case 0x0521: {
+    case metaTextOut: {
         const int n = r.I16(0);
         const qint64 padded = (n + 1) / 2 * 2;
         if (n < 0 || !r.Has(2, padded + 4))
@@ -301,7 +301,7 @@ bool TWmfConverter::Convert(const TWmfRecord &r, std::uint16_t function)
         Text(r.I16(2 + padded + 2), r.I16(2 + padded), 0, nullptr, r.Slice(2, n), {});
         return true;
     }
-    case 0x0A32: {
+    case metaExtTextOut: {
         const int y = r.I16(0), x = r.I16(2), n = r.I16(4);
         const std::uint16_t options = r.U16(6);
         qint64 at = 8;
@@ -322,11 +322,11 @@ bool TWmfConverter::Convert(const TWmfRecord &r, std::uint16_t function)
         Text(x, y, options, hasRect ? &rect : nullptr, text, dx);
         return true;
     }
-    case 0x0F43: // STRETCHDIB
+    case metaStretchDib:
         StretchDib(emrStretchDIBits, r.I16(20), r.I16(18), r.I16(16), r.I16(14), r.I16(12), r.I16(10), r.I16(8),
                    r.I16(6), r.U32(0), r.Rest(22));
         return true;
-    case 0x0B41: // DIBSTRETCHBLT
+    case metaDibStretchBlt:
         if (r.Length() <= 22) {
             PatBlt(r.I16(20), r.I16(18), r.I16(16), r.I16(14), r.U32(0));
             return true;
@@ -334,27 +334,27 @@ bool TWmfConverter::Convert(const TWmfRecord &r, std::uint16_t function)
         StretchDib(emrStretchBlt, r.I16(18), r.I16(16), r.I16(14), r.I16(12), r.I16(10), r.I16(8), r.I16(6),
                    r.I16(4), r.U32(0), r.Rest(20));
         return true;
-    case 0x0940: // DIBBITBLT
+    case metaDibBitBlt:
         if (r.Length() <= 18)
             return false;
         StretchDib(emrStretchBlt, r.I16(14), r.I16(12), r.I16(10), r.I16(8), r.I16(6), r.I16(4), r.I16(10), r.I16(8),
                    r.U32(0), r.Rest(16));
         return true;
-    case 0x02FA: { // CREATEPENINDIRECT
+    case metaCreatePenIndirect: {
         const std::uint32_t h = TakeSlot();
         if (!h)
             return false;
         Emit(emrCreatePen, {std::int32_t(h), r.U16(0), r.I16(2), 0, std::int32_t(r.U32(6))});
         return true;
     }
-    case 0x02FC: { // CREATEBRUSHINDIRECT
+    case metaCreateBrushIndirect: {
         const std::uint32_t h = TakeSlot();
         if (!h)
             return false;
         Emit(emrCreateBrushIndirect, {std::int32_t(h), r.U16(0), std::int32_t(r.U32(2)), r.U16(6)});
         return true;
     }
-    case 0x0142: { // DIBCREATEPATTERNBRUSH
+    case metaDibCreatePatternBrush: {
         const std::uint32_t h = TakeSlot();
         if (!h)
             return false;
@@ -369,7 +369,7 @@ bool TWmfConverter::Convert(const TWmfRecord &r, std::uint16_t function)
         Emit(emrCreateDibPatternBrushPt, out);
         return true;
     }
-    case 0x02FB: { // CREATEFONTINDIRECT
+    case metaCreateFontIndirect: {
         const std::uint32_t h = TakeSlot();
         if (!h)
             return false;
@@ -383,17 +383,17 @@ bool TWmfConverter::Convert(const TWmfRecord &r, std::uint16_t function)
         SlotCharset[h - 1] = r.Slice(13, 1).isEmpty() ? 0 : std::uint8_t(r.Slice(13, 1)[0]);
         return true;
     }
-    case 0x00F7:   // CREATEPALETTE
-    case 0x06FF:   // CREATEREGION
-    case 0x01F9: { // CREATEPATTERNBRUSH (device-dependent): a grey stand-in keeps the slots in step
+    case metaCreatePalette:
+    case metaCreateRegion:
+    case metaCreatePatternBrush: { // device-dependent: a grey stand-in keeps the slots in step
         const std::uint32_t h = TakeSlot();
         if (!h)
             return false;
-        if (function == 0x01F9)
+        if (function == metaCreatePatternBrush)
             Emit(emrCreateBrushIndirect, {std::int32_t(h), 0, 0x808080, 0});
         return true;
     }
-    case 0x012D: { // SELECTOBJECT
+    case metaSelectObject: {
         const std::uint16_t slot = r.U16(0);
         if (slot >= Slots.size() || !Slots[slot])
             return false;
@@ -402,7 +402,7 @@ bool TWmfConverter::Convert(const TWmfRecord &r, std::uint16_t function)
         Emit(emrSelectObject, {std::int32_t(slot + 1)});
         return true;
     }
-    case 0x01F0: { // DELETEOBJECT
+    case metaDeleteObject: {
         const std::uint16_t slot = r.U16(0);
         if (slot >= Slots.size() || !Slots[slot])
             return false;
@@ -411,7 +411,7 @@ bool TWmfConverter::Convert(const TWmfRecord &r, std::uint16_t function)
         Emit(emrDeleteObject, {std::int32_t(slot + 1)});
         return true;
     }
-    case 0x061D: { // PATBLT
+    case metaPatBlt: {
         PatBlt(r.I16(10), r.I16(8), r.I16(6), r.I16(4), r.U32(0));
         return true;
     }
@@ -458,7 +458,7 @@ bool TEnhMetafile::LoadWmf(const QByteArray &bytes, QString *error)
     while (offset + 6 <= bytes.size()) {
         const std::uint32_t words = qFromLittleEndian<std::uint32_t>(bytes.constData() + offset);
         const std::uint16_t function = qFromLittleEndian<std::uint16_t>(bytes.constData() + offset + 4);
-        if (function == 0) {
+        if (function == metaEof) {
             ended = true;
             break;
         }
@@ -468,9 +468,9 @@ bool TEnhMetafile::LoadWmf(const QByteArray &bytes, QString *error)
             return fail("The metafile has too many records.");
         records.emplace_back(function, offset);
         const TWmfRecord r(bytes, offset, words);
-        if (function == 0x020C && windowExt.isEmpty())
+        if (function == metaSetWindowExt && windowExt.isEmpty())
             windowExt = QSize(std::abs(r.I16(2)), std::abs(r.I16(0)));
-        if (function == 0x020B && windowExt.isEmpty())
+        if (function == metaSetWindowOrg && windowExt.isEmpty())
             windowOrg = QPoint(r.I16(2), r.I16(0));
         offset += qint64(words) * 2;
     }
