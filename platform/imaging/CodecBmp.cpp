@@ -154,6 +154,11 @@ int DecodePixels(TByteReader &in, const TDibHeader &h, LBitmap &bitmap)
     if (h.Compression == BiRle8 || h.Compression == BiRle4) {
         if ((h.Compression == BiRle8 && h.Bits != 8) || (h.Compression == BiRle4 && h.Bits != 4))
             return LErrorDamaged;
+        // The pixel budget of run-length data: a two-byte run gives at most 255 pixels. A
+        // picture larger than its data could fill with runs (one that would be left mostly to
+        // deltas or an early end) is refused before its memory is taken.
+        if (int64_t(w) * hh > int64_t(in.Remaining() / 2 + 1) * 255 + w)
+            return LErrorDamaged;
         const QList<QRgb> palette = bitmap.Palette;
         const int r = CreateDecoded(bitmap, w, hh, h.Bits);
         if (r != LSuccess)

@@ -2,6 +2,7 @@
 // exit(), so the error manager jumps back to the caller.
 #include "platform/imaging/CodecSupport.h"
 
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
@@ -21,12 +22,40 @@ void OnJpegError(j_common_ptr info)
     std::longjmp(reinterpret_cast<TJpegError *>(info->err)->Jump, 1);
 }
 
-// A file that ends inside the picture is only a warning to libjpeg, which pads the rest;
-// here it is a damaged file.
+// A file that ends inside the picture, or whose coded data are corrupt, is only a warning to
+// libjpeg, which pads the rest with grey; here it is a damaged file. Bytes left over before the
+// closing EOI marker leave every pixel decoded and stay a warning.
 void OnJpegMessage(j_common_ptr info, int level)
 {
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
-        reinterpret_cast<TJpegError *>(info->err)->EndedEarly = true;
+    if (level >= 0)
+        return;
+    switch (info->err->msg_code) {
+    case JWRN_EXTRANEOUS_DATA:
+        if (info->err->msg_parm.i[1] == 0xD9)
+            return;
+        break;
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+        break;
+    default:
+        return;
+    }
+    reinterpret_cast<TJpegError *>(info->err)->EndedEarly = true;
+}
+
+// Whether size bytes can hold the picture at the best ratio of its coding: a Huffman-coded
+// scan spends at least one bit on every 8 x 8 block of its first component, so a byte holds at
+// most 512 pixels. Arithmetic coding can go further; it is held to 16 times that.
+bool DataCanHoldPicture(const jpeg_decompress_struct &info, size_t size)
+{
+    const double blocks = std::ceil(info.image_width / 8.0) * std::ceil(info.image_height / 8.0);
+    const double perByte = info.arith_code ? 8 * 16 : 8;
+    return double(size) * perByte >= blocks;
 }
 
 void InstallErrors(TJpegError &error)
@@ -63,6 +92,10 @@ static int DecodeJpegInto(const uchar *data, size_t size, LBitmap &bitmap, std::
     if (!LSizeAcceptable(info.image_width, info.image_height)) {
         jpeg_destroy_decompress(&info);
         return LErrorTooLarge;
+    }
+    if (!DataCanHoldPicture(info, size)) {
+        jpeg_destroy_decompress(&info);
+        return LErrorDamaged;
     }
     const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
     info.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;

@@ -56,7 +56,8 @@ int DecodeMsp(const uchar *data, size_t size, LBitmap &bitmap)
     const size_t rowBytes = size_t((w + 7) / 8);
     if (v1 && rowBytes * size_t(hh) > in.Remaining())
         return LErrorDamaged;
-    if (v2 && size_t(hh) * 2 > in.Remaining())
+    // Version 2 holds a length for every row, and a run packs at most 255 bytes into 3.
+    if (v2 && size_t(hh) * 2 + rowBytes * size_t(hh) / 85 > in.Remaining())
         return LErrorDamaged;
     int r = CreateDecoded(bitmap, w, hh, 1);
     if (r != LSuccess)

@@ -183,8 +183,13 @@ int ReadPixelRecord(TByteReader &in, int op, bool v2, LBitmap &bitmap)
         return LErrorDamaged;
     if (int64_t(rowBytes) * 8 < int64_t(w) * (direct && pixelSize == 32 && packType == 2 ? 24 : pixelSize))
         return LErrorDamaged;
-    // Each row holds at least its byte count; the data must not be shorter than that.
-    if (size_t(h) > in.Remaining())
+    // Plain rows are stored whole; a packed row holds at least its byte count, and runs pack at
+    // most 128 words into 3 bytes. Data shorter than that cannot hold the picture.
+    const int rowPacking = direct && packType == 0 ? (pixelSize == 32 ? 4 : 3) : packType;
+    const bool plainRows = rowBytes < 8 || rowPacking == 1 || rowPacking == 2;
+    const size_t least = plainRows ? size_t(rowBytes) * size_t(h)
+                                   : size_t(h) * (rowBytes > 250 ? 2 : 1) + size_t(w) * size_t(h) * 4 / 128 / 8;
+    if (least > in.Remaining())
         return LErrorDamaged;
     int r = CreateDecoded(bitmap, w, h, bits);
     if (r != LSuccess)

@@ -362,10 +362,28 @@ int DecodePngPlain(const uchar *data, size_t size, LBitmap &bitmap)
     return LSuccess;
 }
 
+// libpng takes a chunk's memory by its declared length before it reads the chunk, so every
+// chunk up to IEND must lie inside the file before libpng sees it.
+bool ChunksLieInsideTheFile(const uchar *data, size_t size)
+{
+    size_t at = 8;
+    while (size >= 12 && at <= size - 12) {
+        const uint32_t length = BigEndian32(data + at);
+        if (length > size - at - 12)
+            return false;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0)
+            return true;
+        at += size_t(length) + 12;
+    }
+    return false;
+}
+
 } // namespace
 
 int DecodePng(const uchar *data, size_t size, LBitmap &bitmap)
 {
+    if (size < 8 || !ChunksLieInsideTheFile(data, size))
+        return LErrorDamaged;
     if (const int r = DecodePngPlain(data, size, bitmap); r == LSuccess || r == LErrorDamaged)
         return r;
     TPngWork work;

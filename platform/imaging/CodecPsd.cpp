@@ -2,6 +2,7 @@
 #include "platform/imaging/ParallelRows.h"
 #include "platform/imaging/PsdReader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -86,6 +87,93 @@ void InterleaveRow(const TPsdLayout &l, bool greyAlpha, const uchar *const *plan
         ScatterRow(l, greyAlpha, c, planes[c], out, w);
 }
 
+// One channel of a file with 8 or 16 bits per channel as 8-bit samples, row after row; false
+// when the data end early or a row runs past its count.
+bool ReadChannelPlanes(TByteReader &in, const LPsdHeader &h, int channels, std::vector<uchar> &planes)
+{
+    const int bytes = h.Depth / 8;
+    const size_t w = size_t(h.Width), hh = size_t(h.Height), rowBytes = w * size_t(bytes);
+    const size_t rows = size_t(h.Channels) * hh;
+    std::vector<uint16_t> counts;
+    if (h.Compression != 0) {
+        counts.resize(rows);
+        for (size_t i = 0; i < rows; ++i)
+            counts[i] = in.U16BE();
+        if (in.Failed)
+            return false;
+    }
+    planes.assign(w * hh * size_t(channels), 0);
+    std::vector<uchar> row(rowBytes);
+    for (int c = 0; c < channels; ++c)
+        for (size_t y = 0; y < hh; ++y) {
+            if (h.Compression == 0) {
+                const uchar *p = in.Take(rowBytes);
+                if (!p)
+                    return false;
+                std::memcpy(row.data(), p, rowBytes);
+            } else {
+                const size_t end = in.Pos + counts[size_t(c) * hh + y];
+                if (end > in.Size || !UnpackBits(in, row.data(), rowBytes))
+                    return false;
+                in.Pos = end;
+            }
+            uchar *out = planes.data() + (size_t(c) * hh + y) * w;
+            if (bytes == 1)
+                std::memcpy(out, row.data(), w);
+            else
+                for (size_t x = 0; x < w; ++x)
+                    out[x] = uchar(((row[2 * x] << 8 | row[2 * x + 1]) + 128) / 257);
+        }
+    return true;
+}
+
+// Sixteen bits per channel (grey, RGB, multichannel) and CMYK, read plane by plane into 8-bit
+// planes and put together: grey gives 8 bits, colour 24, and a channel beyond the colours 32
+// with that channel as alpha. CMYK is stored inverted (255 is no ink), as Photoshop writes it.
+int DecodeWidePsd(TByteReader &in, const LPsdHeader &h, LBitmap &bitmap)
+{
+    const int colours = h.Mode == 1 ? 1 : h.Mode == 4 ? 4 : std::min(h.Channels, 3);
+    const bool alpha = h.Channels > colours && (colours > 1 || h.Mode == 1);
+    const int used = colours + (alpha ? 1 : 0);
+    const size_t plane = size_t(h.Width) * size_t(h.Height);
+    const size_t bytes = plane * size_t(h.Depth / 8) * size_t(h.Channels);
+    const size_t least = h.Compression == 0 ? bytes : size_t(h.Channels) * size_t(h.Height) * 2 + bytes / 64;
+    if (least > in.Remaining())
+        return LErrorDamaged;
+    std::vector<uchar> planes;
+    if (!ReadChannelPlanes(in, h, used, planes))
+        return LErrorDamaged;
+    const int bits = colours == 1 && !alpha ? 8 : alpha ? 32 : 24;
+    int r = CreateDecoded(bitmap, h.Width, h.Height, bits, false);
+    if (r != LSuccess)
+        return r;
+    const int n = bits / 8;
+    for (int y = 0; y < h.Height; ++y) {
+        uchar *out = bitmap.Row(y);
+        const size_t at = size_t(y) * size_t(h.Width);
+        auto sample = [&](int c, int x) { return int(planes[size_t(c) * plane + at + size_t(x)]); };
+        for (int x = 0; x < h.Width; ++x, out += n) {
+            if (colours == 1) {
+                out[0] = uchar(sample(0, x));
+                if (n == 4)
+                    out[1] = out[2] = out[0];
+            } else if (colours == 4) {
+                const int k = sample(3, x);
+                out[0] = uchar((sample(2, x) * k + 127) / 255);
+                out[1] = uchar((sample(1, x) * k + 127) / 255);
+                out[2] = uchar((sample(0, x) * k + 127) / 255);
+            } else {
+                out[0] = uchar(sample(2, x));
+                out[1] = uchar(sample(1, x));
+                out[2] = uchar(sample(0, x));
+            }
+            if (alpha)
+                out[3] = uchar(sample(colours, x));
+        }
+    }
+    return LSuccess;
+}
+
 } // namespace
 
 int LDecodePsd(const uchar *data, size_t size, LBitmap &bitmap, LPsdLayout layout, LPsdHeader *headerOut)
@@ -100,17 +188,23 @@ int LDecodePsd(const uchar *data, size_t size, LBitmap &bitmap, LPsdLayout layou
     const uint32_t height = in.U32BE(), width = in.U32BE();
     h.Depth = in.U16BE();
     h.Mode = in.U16BE();
-    if (!sig || std::memcmp(sig, "8BPS", 4) != 0 || version != 1 || h.Depth != 8)
+    if (!sig || std::memcmp(sig, "8BPS", 4) != 0 || version != 1)
+        return LErrorFormat;
+    // Sixteen bits per channel and CMYK are for the file's own form only.
+    const bool wide = layout == LPsdLayout::Native && (h.Depth == 16 || h.Mode == 4);
+    if (h.Depth != 8 && !(wide && h.Depth == 16))
         return LErrorFormat;
     const bool modeOk = layout == LPsdLayout::FourChannels ? (h.Mode == 3 || h.Mode == 7)
-                                                           : (h.Mode == 1 || h.Mode == 2 || h.Mode == 3 || h.Mode == 7);
+                        : h.Depth == 16 ? (h.Mode == 1 || h.Mode == 3 || h.Mode == 4 || h.Mode == 7)
+                                        : (h.Mode == 1 || h.Mode == 2 || h.Mode == 3 || h.Mode == 4 || h.Mode == 7);
     if (!modeOk)
         return LErrorFormat;
     if (!LSizeAcceptable(width, height))
         return LErrorTooLarge;
     h.Width = int(width);
     h.Height = int(height);
-    if (h.Channels < 1 || (layout == LPsdLayout::Native && h.Mode == 3 && h.Channels < 3))
+    if (h.Channels < 1 || (layout == LPsdLayout::Native && h.Mode == 3 && h.Channels < 3)
+        || (h.Mode == 4 && h.Channels < 4))
         return layout == LPsdLayout::Native ? LErrorFormat : LErrorDamaged;
     // colour-mode data (the palette of indexed files), image resources, layers: skipped
     const uint32_t modeLength = in.U32BE();
@@ -123,6 +217,8 @@ int LDecodePsd(const uchar *data, size_t size, LBitmap &bitmap, LPsdLayout layou
         return LErrorDamaged;
     if (headerOut)
         *headerOut = h;
+    if (wide)
+        return DecodeWidePsd(in, h, bitmap);
     const int w = h.Width, hh = h.Height, channels = h.Channels;
     const TPsdLayout l = LayoutFor(h, layout);
     const bool greyAlpha = layout == LPsdLayout::Native && h.Mode == 1 && l.OutBits == 32;

@@ -164,8 +164,20 @@ int EncodeTga(const LBitmap &bitmap, QByteArray &out)
             out.append(char(qGreen(c)));
             out.append(char(qRed(c)));
         }
-    for (int y = 0; y < bitmap.Height; ++y)
-        out.append(reinterpret_cast<const char *>(bitmap.Row(y)), qsizetype(rowBytes));
+    if (bits == 16) {
+        // The header declares one attribute bit; readers that take it as alpha must see every
+        // pixel opaque, so it is written as 1.
+        QByteArray row(qsizetype(rowBytes), 0);
+        for (int y = 0; y < bitmap.Height; ++y) {
+            std::memcpy(row.data(), bitmap.Row(y), rowBytes);
+            for (size_t x = 1; x < rowBytes; x += 2)
+                row[qsizetype(x)] = char(uchar(row[qsizetype(x)]) | 0x80);
+            out.append(row);
+        }
+    } else {
+        for (int y = 0; y < bitmap.Height; ++y)
+            out.append(reinterpret_cast<const char *>(bitmap.Row(y)), qsizetype(rowBytes));
+    }
     out.append(QByteArray(8, 0));
     out.append("TRUEVISION-XFILE.", 17);
     out.append(char(0));

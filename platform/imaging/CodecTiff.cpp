@@ -1,9 +1,11 @@
 // TIFF through libtiff over memory; libtiff's messages are silenced per handle, its failures
 // become failed loads and saves.
 #include "platform/imaging/BitmapDepth.h"
+#include "platform/imaging/BitmapTransforms.h"
 #include "platform/imaging/CodecSupport.h"
 
 #include <tiffio.h>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -87,6 +89,74 @@ QList<QRgb> ReadColormap(TIFF *tif, int bits)
     return palette;
 }
 
+// Colours of 32-bit pixels stored multiplied by their alpha, divided back out.
+void Unpremultiply(uchar *row, uint32_t width)
+{
+    for (uint32_t x = 0; x < width; ++x, row += 4) {
+        const int a = row[3];
+        if (a == 255)
+            continue;
+        for (int c = 0; c < 3; ++c)
+            row[c] = a == 0 ? 0 : uchar(std::min(255, (row[c] * 255 + a / 2) / a));
+    }
+}
+
+// The largest ratio of picture bytes to stored bytes each compression can reach; a file whose
+// strips or tiles hold less than the picture divided by it cannot be whole, and is refused
+// before the picture's memory is taken.
+double BestRatio(uint16_t compression, uint64_t rowBytes)
+{
+    switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;                  // 128 bytes from a 2-byte run
+    case COMPRESSION_LZW: return 4096.0 / 1.5;             // a 12-bit code stands for at most 4096 bytes
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return 1032;
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG: return 512;                    // one bit at least for each 8 x 8 block
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4: return double(std::max<uint64_t>(rowBytes, 1)) * 8;   // a bit a row
+    default: return 32768;
+    }
+}
+
+bool DataCanHoldPicture(TIFF *tif, uint32_t w, uint32_t h, size_t fileSize)
+{
+    uint16_t bps = 1, spp = 1, compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const uint32_t pieces = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    if (pieces == 0 || pieces > fileSize)
+        return false;
+    uint64_t stored = 0;
+    for (uint32_t i = 0; i < pieces && stored < fileSize; ++i)
+        stored += std::min<uint64_t>(TIFFGetStrileByteCount(tif, i), fileSize);
+    stored = std::min<uint64_t>(stored, fileSize);
+    const uint64_t rowBytes = (uint64_t(w) * bps * spp + 7) / 8;
+    const double picture = double(rowBytes) * h;
+    return double(stored) * BestRatio(compression, rowBytes) >= picture;
+}
+
+// Turns a picture read in its stored row order the way its Orientation tag says (1 to 8).
+int ApplyOrientation(LBitmap &bitmap, uint16_t orientation)
+{
+    switch (orientation) {
+    case ORIENTATION_TOPRIGHT: return LReverseBitmap(bitmap);
+    case ORIENTATION_BOTRIGHT: return LFlipBitmap(bitmap) == LSuccess ? LReverseBitmap(bitmap) : LFailure;
+    case ORIENTATION_BOTLEFT: return LFlipBitmap(bitmap);
+    case ORIENTATION_LEFTTOP:
+        return LRotateBitmap(bitmap, 9000, LRotateResize, 0) == LSuccess ? LReverseBitmap(bitmap) : LFailure;
+    case ORIENTATION_RIGHTTOP: return LRotateBitmap(bitmap, 9000, LRotateResize, 0);
+    case ORIENTATION_RIGHTBOT:
+        return LRotateBitmap(bitmap, 9000, LRotateResize, 0) == LSuccess ? LFlipBitmap(bitmap) : LFailure;
+    case ORIENTATION_LEFTBOT: return LRotateBitmap(bitmap, 27000, LRotateResize, 0);
+    default: return LSuccess;
+    }
+}
+
 // Strip-organised pictures of the common layouts are read row by row, without the
 // premultiplication that libtiff's RGBA interface applies.
 int ReadScanlines(TIFF *tif, uint32_t w, uint32_t h, LBitmap &bitmap, bool &handled)
@@ -117,12 +187,11 @@ int ReadScanlines(TIFF *tif, uint32_t w, uint32_t h, LBitmap &bitmap, bool &hand
         return LFailure;
     }
     handled = true;
+    bool associated = false;
     if (spp == 4) {
         uint16_t count = 0, *types = nullptr;
-        if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &types) && count == 1 && types[0] == EXTRASAMPLE_ASSOCALPHA) {
-            handled = false;   // premultiplied: the RGBA interface undoes nothing either, but keeps to one path
-            return LFailure;
-        }
+        associated = TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &types) && count == 1
+                     && types[0] == EXTRASAMPLE_ASSOCALPHA;
     }
     int r = CreateDecoded(bitmap, w, h, bits);
     if (r != LSuccess)
@@ -146,6 +215,8 @@ int ReadScanlines(TIFF *tif, uint32_t w, uint32_t h, LBitmap &bitmap, bool &hand
                 if (n == 4)
                     out[x * n + 3] = row[x * n + 3];
             }
+            if (associated)
+                Unpremultiply(out, w);
         } else if (bps == 2) {
             for (uint32_t x = 0; x < w; ++x) {
                 const int v = (row[x >> 2] >> (6 - 2 * (x & 3))) & 3;
@@ -154,6 +225,42 @@ int ReadScanlines(TIFF *tif, uint32_t w, uint32_t h, LBitmap &bitmap, bool &hand
         } else {
             std::memcpy(out, row.data(), std::min(size_t(scanline), size_t(bitmap.BytesPerLine)));
         }
+    }
+    return LSuccess;
+}
+
+// Every other layout (16 bits, CMYK, tiles, planes, alpha beyond RGB) through libtiff's RGBA
+// interface, in the stored row order, stopping at the first decoding error. That interface
+// gives colours multiplied by alpha, which are divided back out.
+int ReadThroughRgba(TIFF *tif, uint32_t w, uint32_t h, LBitmap &bitmap)
+{
+    char message[1024] = {};
+    TIFFRGBAImage image;
+    if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&image, tif, 1, message))
+        return LErrorDamaged;
+    image.req_orientation = image.orientation;
+    const bool alpha = image.alpha != 0;
+    std::vector<uint32_t> raster(size_t(w) * h);
+    const int got = TIFFRGBAImageGet(&image, raster.data(), w, h);
+    TIFFRGBAImageEnd(&image);
+    if (!got)
+        return LErrorDamaged;
+    int r = CreateDecoded(bitmap, w, h, alpha ? 32 : 24, false);
+    if (r != LSuccess)
+        return r;
+    const int n = alpha ? 4 : 3;
+    for (uint32_t y = 0; y < h; ++y) {
+        uchar *out = bitmap.Row(int(y));
+        const uint32_t *in = raster.data() + size_t(y) * w;
+        for (uint32_t x = 0; x < w; ++x, out += n) {
+            out[0] = uchar(TIFFGetB(in[x]));
+            out[1] = uchar(TIFFGetG(in[x]));
+            out[2] = uchar(TIFFGetR(in[x]));
+            if (alpha)
+                out[3] = uchar(TIFFGetA(in[x]));
+        }
+        if (alpha)
+            Unpremultiply(bitmap.Row(int(y)), w);
     }
     return LSuccess;
 }
@@ -173,36 +280,19 @@ int DecodeTiff(const uchar *data, size_t size, LBitmap &bitmap)
         return LErrorDamaged;
     if (!LSizeAcceptable(w, h))
         return LErrorTooLarge;
+    if (!DataCanHoldPicture(tif.get(), w, h, size))
+        return LErrorDamaged;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ORIENTATION, &orientation);
     bool handled = false;
     int r = ReadScanlines(tif.get(), w, h, bitmap, handled);
-    if (handled) {
-        if (r != LSuccess)
-            LFreeBitmap(bitmap);
-        return r;
-    }
-    uint16_t spp = 1, extra = 0, *types = nullptr;
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
-    const bool alpha = TIFFGetField(tif.get(), TIFFTAG_EXTRASAMPLES, &extra, &types) && extra > 0;
-    std::vector<uint32_t> raster;
-    raster.resize(size_t(w) * h);
-    if (!TIFFReadRGBAImageOriented(tif.get(), w, h, raster.data(), ORIENTATION_TOPLEFT, 0))
-        return LErrorDamaged;
-    r = CreateDecoded(bitmap, w, h, alpha ? 32 : 24);
+    if (!handled)
+        r = ReadThroughRgba(tif.get(), w, h, bitmap);
+    if (r == LSuccess)
+        r = ApplyOrientation(bitmap, orientation);
     if (r != LSuccess)
-        return r;
-    const int n = alpha ? 4 : 3;
-    for (uint32_t y = 0; y < h; ++y) {
-        uchar *out = bitmap.Row(int(y));
-        const uint32_t *in = raster.data() + size_t(y) * w;
-        for (uint32_t x = 0; x < w; ++x, out += n) {
-            out[0] = uchar(TIFFGetB(in[x]));
-            out[1] = uchar(TIFFGetG(in[x]));
-            out[2] = uchar(TIFFGetR(in[x]));
-            if (alpha)
-                out[3] = uchar(TIFFGetA(in[x]));
-        }
-    }
-    return LSuccess;
+        LFreeBitmap(bitmap);
+    return r;
 }
 
 int EncodeTiff(const LBitmap &source, QByteArray &out)

@@ -5,8 +5,12 @@
 #include "platform/gdi/MetafileRecorder.h"
 #include "platform/imaging/ImageCodecs.h"
 #include "tests/common/TestSupport.h"
+#include "tests/imaging/ImagingTestPictures.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
@@ -261,4 +265,46 @@ TEST(BitmapSmart, ThirtyTwoBitPicturesPaintTheirColoursOpaque)
         ASSERT_TRUE(picture.PaintTo(dc->Dc(), QRect(0, 0, 4, 2)));
     }
     EXPECT_EQ(LPixelColor(target.Bitmap, 0, 0) & 0xFFFFFF, qRgb(0x90, 0x60, 0x30) & 0xFFFFFF);
+}
+
+TEST(BitmapSmart, ThirtyTwoBitBmpWithZeroFourthBytePaintsAsImageMagickShowsIt)
+{
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty())
+        GTEST_SKIP() << "ImageMagick is not installed";
+    // A 32-bit BMP (no masks) whose fourth byte is 0, as most writers of 32-bit BMP leave it.
+    const LBitmap source = MakeTestBitmap(12, 7, 24);
+    QByteArray file(54, 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    const int pixels = 12 * 7 * 4;
+    qToLittleEndian<uint32_t>(54 + pixels, file.data() + 2);
+    qToLittleEndian<uint32_t>(54, file.data() + 10);
+    qToLittleEndian<uint32_t>(40, file.data() + 14);
+    qToLittleEndian<int32_t>(12, file.data() + 18);
+    qToLittleEndian<int32_t>(7, file.data() + 22);
+    qToLittleEndian<uint16_t>(1, file.data() + 26);
+    qToLittleEndian<uint16_t>(32, file.data() + 28);
+    for (int y = 6; y >= 0; --y)
+        for (int x = 0; x < 12; ++x)
+            file.append(reinterpret_cast<const char *>(source.Row(y) + 3 * x), 3).append(char(0));
+    TTempFolder folder;
+    ASSERT_TRUE(folder.Write(QStringLiteral("zero.bmp"), file));
+    QProcess process;
+    process.start(convert, {folder.File(QStringLiteral("zero.bmp")), QStringLiteral("ppm:-")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    LBitmap shown;
+    ASSERT_TRUE(FromPnm(process.readAllStandardOutput(), shown));
+    TBitmapSmart picture;
+    ASSERT_TRUE(picture.LoadFile(folder.File(QStringLiteral("zero.bmp")), false));
+    EXPECT_EQ(picture.BitsPerPixel(), 32);
+    QImage page(12, 7, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        TDc dc(&page);
+        ASSERT_TRUE(picture.PaintTo(dc, QRect(0, 0, 12, 7)));
+    }
+    LBitmap painted;
+    ASSERT_EQ(LFromImage(painted, page), LSuccess);
+    EXPECT_EQ(MaxPixelDifference(shown, painted, false), 0);
 }

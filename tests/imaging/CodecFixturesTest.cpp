@@ -78,7 +78,8 @@ const TFixture Fixtures[] = {
     {"pcx 24 netpbm", "ppmtopcx", {"{in}"}, Full, "pcx"},
     {"pcx 8 netpbm", "ppmtopcx", {"-8bit", "{in}"}, Palette256, "pcx"},
     {"pcx 16 netpbm", "ppmtopcx", {"{in}"}, Palette16, "pcx"},
-    {"tga rgb", "ppmtotga", {"-rgb", "-norle", "{in}"}, Full, "tga"},
+    // netpbm writes the usual bottom-left origin, rows bottom first.
+    {"tga rgb bottom-left", "ppmtotga", {"-rgb", "-norle", "{in}"}, Full, "tga"},
     // ImageMagick 6.9 stores TARGA rows top first under a bottom-left origin (netpbm and the
     // format description disagree with it), so the run-length case comes from netpbm.
     {"tga rle", "ppmtotga", {"-rgb", "{in}"}, Full, "tga"},
@@ -90,6 +91,8 @@ const TFixture Fixtures[] = {
     {"ico", "convert", {"{in}", "{out}"}, Full, "ico"},
     {"ico netpbm", "ppmtowinicon", {"{in}"}, Palette16, "ico"},
     {"psd", "convert", {"{in}", "{out}"}, Full, "psd"},
+    {"psd 16 bits", "convert", {"{in}", "-depth", "16", "{out}"}, Full, "psd"},
+    {"psd cmyk", "convert", {"{in}", "-colorspace", "CMYK", "{out}"}, Full, "psd", 1, true},
     {"macpaint", "pbmtomacp", {"{in}"}, Mono, "mac"},
 };
 
@@ -181,4 +184,40 @@ TEST(CodecFixtures, MicrosoftPaintVersionTwoByHand)
     EXPECT_EQ(LPixelColor(b, 0, 1), qRgb(0, 0, 0));
     EXPECT_EQ(LPixelColor(b, 4, 1), qRgb(255, 255, 255));
     EXPECT_EQ(LPixelColor(b, 12, 1), qRgb(0, 0, 0));
+}
+
+TEST(CodecFixtures, TargaOriginsAndOpaqueSixteenBits)
+{
+    // A 2 x 2 picture under each origin: the descriptor's bit 5 puts the first row at the top,
+    // bit 4 the first column at the right.
+    const QRgb stored[4] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)};
+    for (int descriptor : {0x00, 0x10, 0x20, 0x30}) {
+        SCOPED_TRACE(descriptor);
+        QByteArray file(18, 0);
+        file[2] = 2;
+        file[12] = 2;
+        file[14] = 2;
+        file[16] = 24;
+        file[17] = char(descriptor);
+        for (QRgb c : stored)
+            file.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c)));
+        LBitmap b;
+        ASSERT_EQ(LLoadBitmapMemory(reinterpret_cast<const uchar *>(file.constData()), size_t(file.size()), b, 0, LFormatTga), LSuccess);
+        const bool top = descriptor & 0x20, right = descriptor & 0x10;
+        for (int i = 0; i < 4; ++i) {
+            const int x = right ? 1 - i % 2 : i % 2, y = top ? i / 2 : 1 - i / 2;
+            EXPECT_EQ(LPixelColor(b, x, y), stored[i]) << i;
+        }
+    }
+    // The 16-bit writer declares one attribute bit; ImageMagick takes it as alpha and must see
+    // the picture opaque.
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty())
+        GTEST_SKIP() << "ImageMagick is not installed";
+    TTempFolder folder;
+    const QString out = folder.File(QStringLiteral("sixteen.tga"));
+    ASSERT_EQ(LSaveBitmap(out, MakeTestBitmap(8, 4, 16), LFormatTga, 16, 0), LSuccess);
+    QByteArray answer;
+    ASSERT_TRUE(RunTool(convert, {out, QStringLiteral("-format"), QStringLiteral("%[opaque]"), QStringLiteral("info:")}, &answer));
+    EXPECT_EQ(answer.trimmed().toLower(), QByteArray("true"));
 }

@@ -38,18 +38,27 @@ bool Save(TBitmapSmart &picture, const QString &path, int bits, int quality)
     return picture.SaveFile(path, bits ? bits : picture.BitsPerPixel(), quality);
 }
 
+// Without a quality: the best JPEG factor, PNG's middle zlib level.
+int DefaultQuality(const QString &path)
+{
+    const int format = FormatOfExtension(path);
+    return format == LFormatJpeg ? 2 : format == LFormatPng ? 6 : 0;
+}
+
 int Convert(const QStringList &args)
 {
-    if (args.size() != 2 && args.size() != 4)
-        return Fail(QStringLiteral("usage: convert IN OUT [BPP QUALITY]"));
+    if (args.size() < 2 || args.size() > 4)
+        return Fail(QStringLiteral("usage: convert IN OUT [BPP [QUALITY]]"));
     int bits = 0, quality = 0;
-    if (args.size() == 4 && (!ParseInt(args[2], bits) || !ParseInt(args[3], quality)))
-        return Fail(QStringLiteral("BPP and QUALITY must be numbers"));
+    if (args.size() >= 3 && !ParseInt(args[2], bits))
+        return Fail(QStringLiteral("BPP must be a number"));
+    if (args.size() == 4 && !ParseInt(args[3], quality))
+        return Fail(QStringLiteral("QUALITY must be a number"));
     TBitmapSmart picture;
     if (!LoadOwnDepth(picture, args[0]))
         return Fail(QStringLiteral("cannot load %1").arg(args[0]));
-    if (args.size() == 2)
-        quality = FormatOfExtension(args[1]) == LFormatJpeg ? 2 : FormatOfExtension(args[1]) == LFormatPng ? 6 : 0;
+    if (args.size() < 4)
+        quality = DefaultQuality(args[1]);
     if (!Save(picture, args[1], bits, quality))
         return Fail(QStringLiteral("cannot save %1").arg(args[1]));
     return 0;
@@ -77,7 +86,7 @@ int Resize(const QStringList &args)
         return Fail(QStringLiteral("cannot load %1").arg(args[0]));
     if (LSizeBitmap(picture.Bitmap, w, h, LSizeResample) != LSuccess)
         return Fail(QStringLiteral("cannot resize to %1 x %2").arg(w).arg(h));
-    if (!Save(picture, args[1], 0, FormatOfExtension(args[1]) == LFormatJpeg ? 2 : 6))
+    if (!Save(picture, args[1], 0, DefaultQuality(args[1])))
         return Fail(QStringLiteral("cannot save %1").arg(args[1]));
     return 0;
 }
@@ -91,12 +100,12 @@ int Rotate(const QStringList &args)
     if (!LoadOwnDepth(picture, args[0]))
         return Fail(QStringLiteral("cannot load %1").arg(args[0]));
     picture.RotateBy(degrees);
-    if (!Save(picture, args[1], 0, FormatOfExtension(args[1]) == LFormatJpeg ? 2 : 6))
+    if (!Save(picture, args[1], 0, DefaultQuality(args[1])))
         return Fail(QStringLiteral("cannot save %1").arg(args[1]));
     return 0;
 }
 
-const TDevCommandRegistration ConvertCommand(QStringLiteral("convert"), QStringLiteral("IN OUT [BPP QUALITY]"), Convert);
+const TDevCommandRegistration ConvertCommand(QStringLiteral("convert"), QStringLiteral("IN OUT [BPP [QUALITY]]"), Convert);
 const TDevCommandRegistration InfoCommand(QStringLiteral("info"), QStringLiteral("IN"), Info);
 const TDevCommandRegistration ResizeCommand(QStringLiteral("resize"), QStringLiteral("IN OUT WIDTH HEIGHT"), Resize);
 const TDevCommandRegistration RotateCommand(QStringLiteral("rotate"), QStringLiteral("IN OUT DEGREES"), Rotate);
