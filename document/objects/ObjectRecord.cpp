@@ -3,10 +3,12 @@
 #include "platform/rt/TextCodec.h"
 
 #include <QIODevice>
+#include <QStringDecoder>
 #include <QtEndian>
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 uint8_t TObjectReader::Byte()
 {
@@ -34,26 +36,58 @@ uint32_t TObjectReader::UInt32()
     return static_cast<uint32_t>(Int32());
 }
 
+double TObjectReader::Double()
+{
+    char b[8];
+    Bytes(b, 8);
+    return qFromLittleEndian<double>(b);
+}
+
+void TObjectReader::RequireRoom(qint64 count, qint64 bytesEach, const char *what) const
+{
+    if (count < 0)
+        throw EObjectRecordError(std::string("negative ") + what);
+    if (!FFile.isSequential() && bytesEach > 0 && count > (FFile.size() - FFile.pos()) / bytesEach)
+        throw EObjectRecordError(std::string(what) + " larger than the rest of the file can hold");
+}
+
 void TObjectReader::Bytes(char *to, qint64 size)
 {
     qint64 done = 0;
     while (done < size) {
         const qint64 got = FFile.read(to + done, size - done);
         if (got <= 0)
-            throw EObjectRecordError("object record: unexpected end of the design file");
+            throw EObjectRecordError("unexpected end of the file");
         done += got;
     }
 }
+
+namespace {
+
+QString DecodeRecordText(const QByteArray &bytes)
+{
+    if (!IsValidUtf8(bytes))
+        return DecodeCp1251(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return utf8(bytes);
+}
+
+}   // namespace
 
 QByteArray TObjectReader::CountedBytes()
 {
     const int32_t n = Int32();
     if (n < 0)
-        throw EObjectRecordError("object record: negative string length");
+        throw EObjectRecordError("negative string length");
+    return BytesOfLength(n);
+}
+
+QByteArray TObjectReader::BytesOfLength(int32_t n)
+{
     // A random-access file tells how much it still holds; a stream is read in pieces, so that
     // a huge length in a short stream allocates no more than what actually arrives.
     if (!FFile.isSequential() && n > FFile.size() - FFile.pos())
-        throw EObjectRecordError("object record: string longer than the rest of the design file");
+        throw EObjectRecordError("string longer than the rest of the file");
     QByteArray bytes;
     constexpr qint64 piece = 1 << 16;
     while (bytes.size() < n) {
@@ -67,7 +101,13 @@ QByteArray TObjectReader::CountedBytes()
 
 QString TObjectReader::CountedString()
 {
-    return DecodeText8(CountedBytes());
+    return DecodeRecordText(CountedBytes());
+}
+
+QString TObjectReader::CountedStringOrEmpty()
+{
+    const int32_t n = Int32();
+    return n <= 0 ? QString() : DecodeRecordText(BytesOfLength(n));
 }
 
 void TObjectWriter::Byte(uint8_t v)
@@ -95,16 +135,23 @@ void TObjectWriter::UInt32(uint32_t v)
     Int32(static_cast<int32_t>(v));
 }
 
+void TObjectWriter::Double(double v)
+{
+    char b[8];
+    qToLittleEndian<double>(v, b);
+    Bytes(b, 8);
+}
+
 void TObjectWriter::Bytes(const char *from, qint64 size)
 {
     if (size > 0 && FFile.write(from, size) != size)
-        throw EObjectRecordError("object record: the design file could not be written");
+        throw EObjectRecordError("the file could not be written");
 }
 
 void TObjectWriter::CountedBytes(const QByteArray &bytes)
 {
     if (bytes.size() > std::numeric_limits<int32_t>::max())
-        throw EObjectRecordError("object record: string too long for the design file");
+        throw EObjectRecordError("string too long for the file");
     Int32(static_cast<int32_t>(bytes.size()));
     Bytes(bytes.constData(), bytes.size());
 }

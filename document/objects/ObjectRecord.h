@@ -1,7 +1,7 @@
 #pragma once
 // Reading and writing the object records of the design file: little-endian values, counted
 // strings (a signed 32-bit byte count, then the bytes) and the negative tags that introduce the
-// optional blocks of a record.
+// optional blocks of a record. The merge database file is read and written with them too.
 #include <QByteArray>
 #include <QString>
 
@@ -33,13 +33,25 @@ public:
     int16_t Int16();
     int32_t Int32();
     uint32_t UInt32();
+    double Double();
     void Bytes(char *to, qint64 size);
     // The raw bytes of a counted string.
     QByteArray CountedBytes();
-    // A counted string as text (UTF-8 when valid, else Windows-1251).
+    // A counted string as text (UTF-8 when valid, else Windows-1251; a leading byte-order mark
+    // is a character of the text, so it is written back as it was read).
     QString CountedString();
+    // The same, for files whose older writers could store a negative length for an empty text
+    // (the merge database): a negative length gives the empty string.
+    QString CountedStringOrEmpty();
+
+    // Throws unless `count` items of at least `bytesEach` bytes each still fit in the rest of a
+    // random-access file (a negative count never fits); `what` names the count in the message.
+    // Readers call it before they allocate for a count read from the file.
+    void RequireRoom(qint64 count, qint64 bytesEach, const char *what) const;
 
 private:
+    QByteArray BytesOfLength(int32_t n);
+
     QIODevice &FFile;
 };
 
@@ -52,6 +64,7 @@ public:
     void Int16(int16_t v);
     void Int32(int32_t v);
     void UInt32(uint32_t v);
+    void Double(double v);
     void Bytes(const char *from, qint64 size);
     void CountedBytes(const QByteArray &bytes);
     void CountedString(const QString &text);   // written as UTF-8

@@ -56,6 +56,15 @@ QString PathFromIni(const QString &path)
     return result;
 }
 
+bool IsPlainFileName(const QString &name)
+{
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return false;
+    return !std::any_of(name.begin(), name.end(), [](QChar c) {
+        return c == u'/' || c == u'\\' || c == u':' || c == QChar(0);
+    });
+}
+
 QString IncludeTrailingSlash(const QString &path)
 {
     if (path.isEmpty() || path.endsWith(u'/'))

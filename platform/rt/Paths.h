@@ -8,6 +8,11 @@
 // mean anything here and gives the empty text; callers treat that like a missing value.
 QString PathFromIni(const QString &path);
 
+// True when the text can only name an entry of one folder: not empty, not "." or "..", and
+// without '/', '\', a drive colon or a NUL. Names read from files (a database name, a picture
+// name where a plain name is meant) are checked with it before they are joined to a folder.
+bool IsPlainFileName(const QString &name);
+
 QString IncludeTrailingSlash(const QString &path);   // "" stays ""
 QString ExcludeTrailingSlash(const QString &path);   // "/" stays "/"
 // The parts of a '/'-separated path, like the runtime's routines:

@@ -131,6 +131,15 @@ TEST(Paths, BoundaryConversionAndParts)
     EXPECT_EQ(ChangeFileExt("/x/card.qvf", ""), "/x/card");
 }
 
+TEST(Paths, PlainFileNamesNameOneFolderEntryOnly)
+{
+    for (const QString &ok : QStringList{"card.jpg", "Birthday Club.pdb", "..hidden", "a..b"})
+        EXPECT_TRUE(IsPlainFileName(ok)) << ok.toStdString();
+    for (const QString &bad : QStringList{"", ".", "..", "../x.jpg", "sub/x.jpg", "/etc/passwd", "..\\x.jpg",
+                              "c:x.jpg", "C:\\x.jpg", QString("a") + QChar(0) + "b"})
+        EXPECT_FALSE(IsPlainFileName(bad)) << bad.toStdString();
+}
+
 TEST(Paths, CaseInsensitiveLookup)
 {
     TTempFolder dir;

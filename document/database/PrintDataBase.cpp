@@ -1,0 +1,402 @@
+#include "document/database/PrintDataBase.h"
+
+#include "document/objects/ObjectRecord.h"
+#include "foundation/TessaroGlobal.h"
+#include "platform/rt/Paths.h"
+#include "platform/rt/SafeFileWriter.h"
+
+#include <QBuffer>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A field needs at least its name's count and its type byte; a value at least its count.
+constexpr qint64 MinFieldBytes = 5;
+constexpr qint64 MinValueBytes = 4;
+
+const QString EmptyValue;
+
+bool StartsLikeUpper(const QString &value, const QString &key, qsizetype k)
+{
+    if (value.size() < k)
+        return false;
+    return CompareUpper(value.left(k), key.left(k)) == 0;
+}
+
+}   // namespace
+
+namespace {
+
+// ASCII, the most common case, without the Unicode tables.
+inline char16_t Upper(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 128)
+        return u >= u'a' && u <= u'z' ? char16_t(u - 32) : u;
+    return c.toUpper().unicode();
+}
+
+}   // namespace
+
+QString UpperKey(const QString &s)
+{
+    QString upper(s.size(), Qt::Uninitialized);
+    QChar *to = upper.data();
+    for (const QChar c : s)
+        *to++ = QChar(Upper(c));
+    return upper;
+}
+
+int CompareUpper(const QString &a, const QString &b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    const QChar *pa = a.constData();
+    const QChar *pb = b.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (pa[i] == pb[i])
+            continue;
+        const char16_t ua = Upper(pa[i]);
+        const char16_t ub = Upper(pb[i]);
+        if (ua != ub)
+            return ua < ub ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// ---------------------------------------------------------------- structure
+
+void TPrintDB::Clear()
+{
+    Fields.clear();
+    Records.clear();
+    Marks.clear();
+    Name.clear();
+    CurrentRecord = 0;
+    FilterOn = false;
+}
+
+void TPrintDB::AddField()
+{
+    Fields.append(TDBFields());
+    for (Tfieldcols &record : Records)
+        record.append(QString());
+}
+
+void TPrintDB::DeleteField(int32_t index)
+{
+    if (!ValidColumn(index))
+        return;
+    Fields.removeAt(index);
+    for (Tfieldcols &record : Records) {
+        if (index < record.size())
+            record.removeAt(index);
+        record.resize(FieldCount());
+    }
+}
+
+void TPrintDB::AppendRecord()
+{
+    Records.append(Tfieldcols(FieldCount()));
+    Marks.append(false);
+}
+
+void TPrintDB::DeleteCurrentRecord()
+{
+    // With no records, or a current index that names none, there is nothing to delete (a
+    // current index of -1 would otherwise shift every record onto the one before the first).
+    const int32_t n = RecordCount();
+    const int32_t c = CurrentRecord;
+    if (c < 0 || c >= n)
+        return;
+    Records.removeAt(c);
+    if (c < Marks.size())
+        Marks.removeAt(c);
+    Marks.resize(Records.size());
+    if (c >= n - 1)
+        CurrentRecord = n - 2;
+}
+
+void TPrintDB::ResizeRecord(int32_t index)
+{
+    if (index >= 0 && index < RecordCount())
+        Records[index].resize(FieldCount());
+}
+
+void TPrintDB::SwapRecords(int32_t i, int32_t j)
+{
+    if (i >= 0 && j >= 0 && i < RecordCount() && j < RecordCount())
+        Records.swapItemsAt(i, j);
+}
+
+const QString &TPrintDB::Value(int32_t record, int32_t column) const
+{
+    const Tfieldcols &values = Records[record];
+    return column < values.size() ? values[column] : EmptyValue;
+}
+
+// ---------------------------------------------------------------- names and paths
+
+QString TPrintDB::FileNameOf(const QString &name)
+{
+    QString fileName = name;
+    fileName.replace(u' ', u'_');
+    return fileName;
+}
+
+QString TPrintDB::FilePathOf(const QString &name)
+{
+    const QString fileName = FileNameOf(name);
+    if (!IsPlainFileName(fileName))
+        return QString();
+    return IncludeTrailingSlash(TessaroGlobals().DatabaseFolder) + fileName;
+}
+
+QString TPrintDB::ImagePathOf(const QString &value)
+{
+    if (!IsPlainFileName(value))
+        return QString();
+    return IncludeTrailingSlash(TessaroGlobals().DatabaseFolder) + QStringLiteral("Image/") + value;
+}
+
+// ---------------------------------------------------------------- file
+
+void TPrintDB::SaveToFile() const
+{
+    if (Fields.isEmpty())
+        return;
+    const QString path = FilePathOf(Name);
+    if (path.isEmpty())
+        throw EPrintDBError("the database name \"" + Name.toStdString() + "\" is not a plain file name");
+
+    // The whole file is built in memory first: a database is small, and the safe writer then
+    // replaces the old file in one step.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    WriteTo(buffer);
+    QString error;
+    if (!TSafeFileWriter::WriteWhole(path, buffer.data(), &error))
+        throw EPrintDBError(error.toStdString());
+}
+
+void TPrintDB::WriteTo(QIODevice &device) const
+{
+    try {
+        TObjectWriter out(device);
+        out.Int32(SignatureLength);
+        out.Bytes(Signature, SignatureLength);
+        out.Double(WrittenVersion);
+        out.Int32(FieldCount() - 1);
+        for (const TDBFields &field : Fields) {
+            out.CountedString(field.FieldName);
+            out.Byte(field.FieldType);
+        }
+        out.Int32(RecordCount());
+        for (int32_t r = 0; r < RecordCount(); ++r)
+            for (int32_t f = 0; f < FieldCount(); ++f)
+                out.CountedString(Value(r, f));
+    } catch (const EObjectRecordError &e) {
+        throw EPrintDBError(e.what());
+    }
+}
+
+bool TPrintDB::ReadHeader(QIODevice &device)
+{
+    try {
+        TObjectReader in(device);
+        if (in.Int32() != SignatureLength)
+            return false;
+        QByteArray signature(SignatureLength, 0);
+        in.Bytes(signature.data(), SignatureLength);
+        const double version = in.Double();
+        return signature == QByteArray(Signature, SignatureLength) && version > 0 && version < VersionLimit;
+    } catch (const EObjectRecordError &) {
+        return false;   // too short for a header: not a database file
+    }
+}
+
+bool TPrintDB::CheckFile(const QString &path, bool close)
+{
+    FFile.close();
+    FFile.setFileName(path);
+    if (path.isEmpty() || !FFile.open(QIODevice::ReadOnly))
+        return false;
+    const bool accepted = ReadHeader(FFile);
+    if (!accepted || close)
+        FFile.close();
+    return accepted;
+}
+
+bool TPrintDB::Open(bool all)
+{
+    if (!CheckFile(FilePathOf(Name), false))
+        return false;
+    try {
+        ReadBody(FFile, all);
+    } catch (const EPrintDBError &) {
+        FFile.close();
+        throw;
+    }
+    FFile.close();
+    return true;
+}
+
+bool TPrintDB::ReadFrom(QIODevice &device, bool all)
+{
+    if (!ReadHeader(device))
+        return false;
+    ReadBody(device, all);
+    return true;
+}
+
+void TPrintDB::ReadBody(QIODevice &device, bool all)
+{
+    try {
+        ReadFieldsAndRecords(device, all);
+    } catch (const EObjectRecordError &e) {
+        Fields.clear();
+        Records.clear();
+        Marks.clear();
+        const auto *file = qobject_cast<QFileDevice *>(&device);
+        throw EPrintDBError((file ? file->fileName().toStdString() : std::string("database")) + ": " + e.what());
+    }
+}
+
+void TPrintDB::ReadFieldsAndRecords(QIODevice &device, bool all)
+{
+    TObjectReader in(device);
+    const qint64 fieldCount = qint64(in.Int32()) + 1;
+    in.RequireRoom(fieldCount, MinFieldBytes, "field count");
+    QList<TDBFields> fields(fieldCount);
+    for (TDBFields &field : fields) {
+        field.FieldName = in.CountedStringOrEmpty();
+        field.FieldType = in.Byte();
+    }
+
+    const int32_t recordCount = in.Int32();
+    in.RequireRoom(recordCount, MinValueBytes * fieldCount, "record count");
+    if (recordCount > 0 && fieldCount == 0)
+        throw EObjectRecordError("records without fields");
+    const int32_t toRead = all ? recordCount : std::min<int32_t>(recordCount, 1);
+    QList<Tfieldcols> records(toRead);
+    for (Tfieldcols &record : records) {
+        record.reserve(fieldCount);
+        for (qint64 f = 0; f < fieldCount; ++f)
+            record.append(in.CountedStringOrEmpty());
+    }
+
+    Fields = std::move(fields);
+    Records = std::move(records);
+    Marks = QList<bool>(Records.size(), false);
+}
+
+// ---------------------------------------------------------------- searches
+
+int32_t TPrintDB::FieldIndex(const QString &name) const
+{
+    for (int32_t i = 0; i < FieldCount(); ++i)
+        if (CompareUpper(Fields[i].FieldName, name) == 0)
+            return i;
+    return -1;
+}
+
+int32_t TPrintDB::FindExact(int32_t column, const QString &key) const
+{
+    if (!ValidColumn(column))
+        return -1;
+    for (int32_t r = 0; r < RecordCount(); ++r)
+        if (CompareUpper(Value(r, column), key) == 0)
+            return r;
+    return -1;
+}
+
+void TPrintDB::FindNearest(int32_t column, const QString &key)
+{
+    if (Records.isEmpty() || key.isEmpty() || !ValidColumn(column))
+        return;
+    for (int32_t r = 0; r < RecordCount(); ++r)
+        if (CompareUpper(Value(r, column), key) >= 0) {
+            CurrentRecord = r;
+            return;
+        }
+}
+
+void TPrintDB::IncrementalSearch(int32_t column, const QString &key)
+{
+    // For growing prefix lengths k the search walks forward from the record that matched the
+    // shorter prefix, so it settles on the first record (from the start) that matches the
+    // longest prefix reachable that way; on a column sorted ascending that is the first record
+    // with the longest common prefix.
+    if (Records.isEmpty() || key.isEmpty() || !ValidColumn(column))
+        return;
+    int32_t found = -1;
+    for (qsizetype k = 1; k <= key.size(); ++k) {
+        int32_t r = std::max(found, 0);
+        while (r < RecordCount() && !StartsLikeUpper(Value(r, column), key, k))
+            ++r;
+        if (r == RecordCount())
+            break;
+        found = r;
+    }
+    if (found >= 0)
+        CurrentRecord = found;
+}
+
+int32_t TPrintDB::FindRecord(const QList<int32_t> &columns, const QStringList &values) const
+{
+    const qsizetype n = std::min(columns.size(), values.size());
+    if (n == 0)
+        return -1;
+    for (qsizetype k = 0; k < n; ++k)
+        if (!ValidColumn(columns[k]))
+            return -1;
+    for (int32_t r = 0; r < RecordCount(); ++r) {
+        qsizetype k = 0;
+        while (k < n && CompareUpper(Value(r, columns[k]), values[k]) == 0)
+            ++k;
+        if (k == n)
+            return r;
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------- order and range
+
+void TPrintDB::Sort(int32_t column, bool ascending)
+{
+    // The order of a stable insertion sort, reached by a stable merge sort of the records'
+    // upper-cased keys, so a large database sorts in n log n.
+    if (!ValidColumn(column) || RecordCount() < 2)
+        return;
+    struct TKey {
+        QString Upper;
+        int32_t Record;
+    };
+    const int32_t n = RecordCount();
+    std::vector<TKey> keys(n);
+    for (int32_t r = 0; r < n; ++r)
+        keys[r] = {UpperKey(Value(r, column)), r};
+    if (ascending)
+        std::stable_sort(keys.begin(), keys.end(), [](const TKey &a, const TKey &b) { return a.Upper < b.Upper; });
+    else
+        std::stable_sort(keys.begin(), keys.end(), [](const TKey &a, const TKey &b) { return b.Upper < a.Upper; });
+
+    QList<Tfieldcols> sorted;
+    sorted.reserve(n);
+    for (const TKey &key : keys)
+        sorted.append(std::move(Records[key.Record]));
+    Records = std::move(sorted);
+}
+
+void TPrintDB::MarkRange(const QString &from, const QString &to, int32_t column)
+{
+    Marks = QList<bool>(Records.size(), false);
+    if (!ValidColumn(column))
+        return;
+    for (int32_t r = 0; r < RecordCount(); ++r) {
+        const QString &value = Value(r, column);
+        Marks[r] = CompareUpper(value, from) >= 0 && CompareUpper(value, to) <= 0;
+    }
+}
