@@ -278,6 +278,9 @@ public:
     TTextMetric TextMetrics() const;
     // The outline of the text as TextOut would place it, in logical coordinates.
     QPainterPath TextPath(int x, int y, const QString &text) const;
+    // How many fonts the text routines of every context have built from logical fonts so far.
+    // A font is built once per face, size and style and reused at every escapement.
+    static qint64 FontsMade();
 
     // Blits. Source rectangles are counted from the top row of the source image.
     bool BitBlt(int x, int y, int width, int height, const TDc &source, int xSrc, int ySrc, std::uint32_t rop);

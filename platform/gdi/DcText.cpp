@@ -4,10 +4,13 @@
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QHashFunctions>
 #include <QRawFont>
 #include <QPainter>
+#include <atomic>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -20,25 +23,42 @@ struct TTextLayout {
     QVector<qreal> Offsets; // start of each character from the reference point
 };
 
-// The Qt font of the last logical font used: pages draw many texts in one font, and building a
-// font with its metrics costs more than drawing a short text.
+// The Qt fonts of the logical fonts used lately: pages draw many texts in a few fonts, and
+// building a font with its metrics costs more than drawing a short text. The escapement is not
+// part of a font here (the text is turned by the transform), so text along a path, turned at
+// every character, reuses one font for all its angles.
 struct TFontCache {
-    TFont Logical;
     QFont Font;
     std::optional<QFontMetricsF> Metrics;
     QRawFont Raw;
 };
 
+struct TFontKeyHash {
+    size_t operator()(const TFont &f) const
+    {
+        return qHashMulti(0, f.FaceName, f.Height, f.Width, f.Weight, f.Italic, f.Underline, f.StrikeOut, f.CharSet,
+                          f.OutPrecision, f.ClipPrecision, f.Quality, f.PitchAndFamily);
+    }
+};
+
+std::atomic<qint64> FontsMadeCount{0};
+
 const TFontCache &CachedFont(const TFont &font)
 {
-    thread_local TFontCache cache;
-    if (!cache.Metrics || !(cache.Logical == font)) {
-        cache.Logical = font;
-        cache.Font = ToQFont(font);
-        cache.Metrics.emplace(cache.Font);
-        cache.Raw = QRawFont::fromFont(cache.Font);
-    }
-    return cache;
+    constexpr size_t maxFonts = 256;
+    thread_local std::unordered_map<TFont, TFontCache, TFontKeyHash> cache;
+    TFont key = font;
+    key.Escapement = key.Orientation = 0;
+    if (const auto it = cache.find(key); it != cache.end())
+        return it->second;
+    if (cache.size() >= maxFonts)
+        cache.clear();
+    TFontCache &made = cache[key];
+    made.Font = ToQFont(key);
+    made.Metrics.emplace(made.Font);
+    made.Raw = QRawFont::fromFont(made.Font);
+    ++FontsMadeCount;
+    return made;
 }
 
 TTextLayout LayOut(const TFont &font, const QString &text, const QVector<int> *dx, int charExtra)
@@ -95,6 +115,8 @@ bool DrawPlacedGlyphs(QPainter &painter, const TTextLayout &l, QPointF origin, c
 }
 
 } // namespace
+
+qint64 TDc::FontsMade() { return FontsMadeCount.load(); }
 
 QSize TDc::TextExtent(const QString &text) const
 {

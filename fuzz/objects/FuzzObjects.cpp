@@ -1,0 +1,113 @@
+// Feeds arbitrary bytes to the object-record readers. The first byte picks the object kind,
+// the second the shape of the region the object belongs to; the rest is the record. A record is
+// either refused with EObjectRecordError or read whole; a record read whole writes a record that
+// reads back to the same object and writes the same bytes again, and the object draws.
+#include "document/BezierShapes.h"
+#include "document/objects/QvGraphObject.h"
+#include "document/objects/QvObject.h"
+#include "document/objects/QvTextObject.h"
+#include "foundation/TessaroGlobal.h"
+#include "platform/gdi/Dc.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv);
+    return 0;
+}
+
+namespace {
+
+std::unique_ptr<TQvObject> MakeObject(uint8_t kind, TBezierShapes *shapes)
+{
+    switch (kind) {
+    case okLine:
+    case okLine2: return std::make_unique<TQvGraphObject>(shapes);
+    case okText:
+    case okText2: return std::make_unique<TQvTextObject>(shapes);
+    default: return std::make_unique<TQvObject>(shapes);
+    }
+}
+
+void AddRegion(TBezierShapes &shapes, uint8_t shapeKind, uint8_t objectKind)
+{
+    if (shapeKind >= skLine && shapeKind <= skRoundRect) {
+        TShapeSpec spec;
+        spec.Kind = shapeKind;
+        spec.Left = 20;
+        spec.Top = 30;
+        spec.Width = 200;
+        spec.Height = 120;
+        shapes.AddShapeFromSpec(spec);
+    } else {
+        for (const auto &[x, y] : {std::pair{20, 20}, {80, 10}, {150, 90}, {220, 40}, {10, 10}, {230, 100}})
+            shapes.AddPoint(x, y);
+        TShapeRecord r;
+        r.ShapeKind = skCurve;
+        shapes.Shapes.push_back(r);
+        shapes.Outsets.push_back(0);
+        shapes.Count = 1;
+    }
+    shapes.Shapes.back().ObjectKind = objectKind;
+}
+
+QByteArray Write(TQvObject &object)
+{
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    object.SaveToFile(out, {}, smEditor, 0);
+    return bytes;
+}
+
+}   // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    ResetTessaroGlobals();
+    const uint8_t kind = data[0] % 6 == 3 ? uint8_t(okText2) : uint8_t(data[0] % 6);   // 0, 1, 2, 4, 5
+    const uint8_t shapeKind = uint8_t(data[1] % 5 + 1);
+    TBezierShapes shapes;
+    shapes.FrameWidth = 300;
+    shapes.FrameHeight = 200;
+    AddRegion(shapes, shapeKind, kind);
+
+    QByteArray bytes(reinterpret_cast<const char *>(data + 2), static_cast<qsizetype>(size - 2));
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    std::unique_ptr<TQvObject> object = MakeObject(kind, &shapes);
+    try {
+        object->LoadFromFile(in, {}, lmOpen, 0);
+    } catch (const EObjectRecordError &) {
+        return 0;
+    }
+    const QByteArray written = Write(*object);
+    QBuffer again(const_cast<QByteArray *>(&written));
+    again.open(QIODevice::ReadOnly);
+    std::unique_ptr<TQvObject> reread = MakeObject(kind, &shapes);
+    reread->LoadFromFile(again, {}, lmOpen, 0);
+    if (!again.atEnd() || Write(*reread) != written)
+        std::abort();
+
+    // Drawing costs the fuzzer time in proportion to the text; long texts reach no new branches.
+    if (const auto *text = dynamic_cast<const TQvTextObject *>(object.get());
+        text && (text->Info.Text.size() > 200 || std::abs(text->Info.Size) > 200))
+        return 0;
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    TDc dc(&image);
+    dc.SetBkMode(bmTransparent);
+    TessaroGlobals().SecondSideShown = IsSecondSideKind(kind) ? 1 : 0;
+    object->Draw(dc, 0, false, 0, data[1] % 4);
+    return 0;
+}
