@@ -44,19 +44,19 @@ void PaintBand(TDc &dc, const QPolygon &band, TColorRef colour)
 QImage To24(const QImage &image) { return image.convertToFormat(QImage::Format_BGR888); }
 
 // Walks destination rows top..bottom, each sampling the source row under a position that
-// starts at sourceY and moves on by step for every row inside the destination; rows outside
-// either bitmap are left alone. copyRow(out, in, y) fills destination row y from source row in.
+// starts at sourceY and moves on by step for every destination row, those above the bitmap
+// included; rows outside either bitmap are left alone. copyRow(out, in, y) fills destination
+// row y from source row in.
 template <typename TCopyRow>
 void StretchRows(TBitmapSmart &destination, const TBitmapSmart &source, int top, int bottom, float sourceY, float step,
                  TCopyRow copyRow)
 {
-    for (int y = top; y <= bottom; ++y) {
+    for (int y = top; y <= bottom; ++y, sourceY += step) {
         if (y < 0)
             continue;
         if (y >= destination.GetHeight())
             break;
         const int sourceRow = int(std::trunc(sourceY));
-        sourceY += step;
         if (sourceRow < 0)
             continue;
         if (sourceRow >= source.GetHeight())
@@ -320,15 +320,25 @@ void TTransparentStretchBitmapSmart::Draw(const QRect &destinationRect)
         return;
     }
     TBitmapSmart picture;
-    if (!picture.Allocate(Source.GetWidth(), Source.GetHeight(), 24))
-        return;
-    const QRect whole = WinRect(0, 0, Source.GetWidth() - 1, Source.GetHeight() - 1);
-    ConvertTo24(picture, whole, whole);
+    if (Source.BitsPerPixel() == 32) {
+        if (!picture.Allocate(Source.GetWidth(), Source.GetHeight(), 24))
+            return;
+        const QRect whole = WinRect(0, 0, Source.GetWidth() - 1, Source.GetHeight() - 1);
+        ConvertTo24(picture, whole, whole);
+    } else {
+        // Other depths hold no alpha: their colours as they stand, the key colour transparent.
+        picture.HasBitmap = LColorResBitmap(Source.Bitmap, picture.Bitmap, 24) == LSuccess;
+        if (!picture.HasBitmap)
+            return;
+    }
     DrawMasked(picture, destinationRect);
 }
 
 void TTransparentStretchBitmapSmart::ConvertTo24(TBitmapSmart &target, const QRect &targetRect, const QRect &sourceRect)
 {
+    // Rows are read as 32-bit and written as 24-bit pixels.
+    if (Source.BitsPerPixel() != 32 || target.BitsPerPixel() != 24)
+        return;
     const uchar key[3] = {uchar(ColorRefBlue(KeyColor)), uchar(ColorRefGreen(KeyColor)), uchar(ColorRefRed(KeyColor))};
     const int rows = std::min(RectBottom(sourceRect) - sourceRect.y(), RectBottom(targetRect) - targetRect.y());
     const int columns = std::min(RectRight(sourceRect) - sourceRect.x(), RectRight(targetRect) - targetRect.x());
@@ -383,12 +393,13 @@ void TTransparentStretchBitmapSmart::DrawMasked(TBitmapSmart &picture, const QRe
 
 void TTransparentStretchBitmapSmart::StretchMask(const QRect &destinationRect)
 {
-    // Both rectangles are taken as inclusive here.
+    // The mask covers exactly what the two picture paints around it cover: larger extents would
+    // scale it differently from the picture and leave a band of the picture unmasked.
     const TColorRef text = Destination.SetTextColor(0);
     const TColorRef back = Destination.SetBkColor(0xFFFFFF);
-    Destination.StretchDIBits(destinationRect.x(), destinationRect.y(), destinationRect.width() + 1,
-                              destinationRect.height() + 1, SourceRect.x(), SourceRect.y(), SourceRect.width() + 1,
-                              SourceRect.height() + 1, Mask, ropSrcAnd);
+    Destination.StretchDIBits(destinationRect.x(), destinationRect.y(), destinationRect.width(),
+                              destinationRect.height(), SourceRect.x(), SourceRect.y(), SourceRect.width(),
+                              SourceRect.height(), Mask, ropSrcAnd);
     Destination.SetTextColor(text);
     Destination.SetBkColor(back);
 }
@@ -404,7 +415,9 @@ void DrawTransparentStretch(TDc &destination, TBitmapSmart &source, const QRect 
 void StretchCopyRows(TBitmapSmart &destination, const TBitmapSmart &source, const QRect &destinationRect, float zoom,
                      const QPoint &sourceOrigin)
 {
-    if (!destination.HasBitmap || !source.HasBitmap || zoom <= 0)
+    // Rows are copied as 24-bit pixels on both sides.
+    if (!destination.HasBitmap || !source.HasBitmap || zoom <= 0 || destination.BitsPerPixel() != 24
+        || source.BitsPerPixel() != 24)
         return;
     int left = destinationRect.x(), top = destinationRect.y();
     int right = RectRight(destinationRect), bottom = RectBottom(destinationRect);

@@ -165,3 +165,76 @@ TEST(ImageRoutines, AverageColour)
     EXPECT_EQ(out[1], 50);
     EXPECT_EQ(out[2], 227);
 }
+
+TEST(ImageRoutines, TransparentStretchCoversTheWholeDestination)
+{
+    // An opaque 10 x 10 picture stretched to 100 x 100 shows on every pixel of the destination
+    // and nowhere else, with source and destination given as they are or as inclusive extents.
+    const uchar blue[3] = {200, 40, 10};
+    for (int bits : {24, 32}) {
+        TBitmapSmart picture;
+        const uchar opaque[4] = {200, 40, 10, 255};
+        FillSmart(picture, 10, 10, bits, bits == 24 ? blue : opaque);
+        for (const QRect &destination : {QRect(5, 5, 100, 100), WinRect(5, 5, 104, 104)}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, " << destination.width());
+            QImage target = Canvas(110, 110, qRgb(0, 100, 0));
+            {
+                TDc dc(&target);
+                DrawTransparentStretch(dc, picture, destination, QRect(0, 0, 10, 10));
+            }
+            int inside = 0, outside = 0;
+            for (int y = 0; y < 110; ++y)
+                for (int x = 0; x < 110; ++x) {
+                    const bool in = destination.contains(x, y);
+                    const QRgb expected = in ? qRgb(10, 40, 200) : qRgb(0, 100, 0);
+                    (target.pixel(x, y) == expected ? inside : outside) += 1;
+                }
+            EXPECT_EQ(outside, 0);
+        }
+    }
+}
+
+TEST(ImageRoutines, AlphaCopyAboveTheTopTakesTheSourceRowsUnderIt)
+{
+    // Source rows of distinct colours, copied at scale 1 into a rectangle that starts two rows
+    // above the destination: destination row 0 shows source row 2.
+    TBitmapSmart destination, source;
+    const uchar grey[3] = {50, 50, 50};
+    FillSmart(destination, 6, 6, 24, grey);
+    source.Allocate(4, 4, 32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            uchar *p = source.Bitmap.Row(y) + 4 * x;
+            p[0] = uchar(10 * y + 1);
+            p[1] = uchar(10 * x + 1);
+            p[2] = 0;
+            p[3] = 255;
+        }
+    DrawAlphaBitmapInRegion(destination, source, WinRect(-1, -2, 3, 2), WinRect(0, 0, 4, 4), nullptr);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(LPixelColor(destination.Bitmap, x, y), qRgb(0, 10 * (x + 1) + 1, 10 * (y + 2) + 1)) << x << "," << y;
+    EXPECT_EQ(LPixelColor(destination.Bitmap, 0, 3), qRgb(50, 50, 50));
+}
+
+TEST(ImageRoutines, RowCopiesRefuseDepthsTheyDoNotRead)
+{
+    // Rows of 8- and 16-bit pictures are shorter than the 24- and 32-bit rows these copies
+    // read and write: such pictures are left alone.
+    for (int bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        TBitmapSmart small, wide;
+        const uchar byte[2] = {7, 7}, grey[3] = {50, 50, 50};
+        FillSmart(small, 3, 3, bits, byte);
+        FillSmart(wide, 3, 3, 24, grey);
+        StretchCopyRows(wide, small, WinRect(0, 0, 2, 2), 1.0f, QPoint(0, 0));
+        StretchCopyRows(small, wide, WinRect(0, 0, 2, 2), 1.0f, QPoint(0, 0));
+        EXPECT_EQ(LPixelColor(wide.Bitmap, 2, 2), qRgb(50, 50, 50));
+        EXPECT_EQ(small.Bitmap.Row(2)[bits / 8 * 3 - 1], 7);
+        QImage canvas = Canvas(3, 3);
+        TDc dc(&canvas);
+        TTransparentStretchBitmapSmart drawer(dc, QRect(0, 0, 3, 3), small);
+        drawer.ConvertTo24(wide, WinRect(0, 0, 2, 2), WinRect(0, 0, 2, 2));
+        EXPECT_EQ(LPixelColor(wide.Bitmap, 2, 2), qRgb(50, 50, 50));
+    }
+}
