@@ -712,6 +712,9 @@ void TBezierShapes::MirrorShape(int axis, int i)
 
 void TBezierShapes::SetShapeBounds(int i, int left, int bottom, int right, int top)
 {
+    // The corner drag below starts from the region's own points; a copy left by another
+    // operation (an upgrade, a rendering turn) would be taken for them.
+    BackupPoints.clear();
     const int saved = CurrentShape;
     CurrentShape = i;
     const int first = Shapes[i].FirstPoint;
@@ -734,6 +737,7 @@ void TBezierShapes::SetShapeBounds(int i, int left, int bottom, int right, int t
         break;
     default: break;
     }
+    BackupPoints.clear();
     CurrentShape = saved;
 }
 
@@ -871,4 +875,6 @@ void TBezierShapes::RestoreFromBackup()
 {
     if (BackupPoints.size() == Points.size())
         Points = BackupPoints;
+    // The turn is over; the next corner drag must not take this copy for its own start.
+    BackupPoints.clear();
 }

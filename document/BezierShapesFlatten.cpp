@@ -231,6 +231,22 @@ void TBezierShapes::FlattenEllipse(int i, double scale)
         angle = 0.0;
     const double ca = std::cos(angle), sa = std::sin(angle);
 
+    // The pixel outline has about 4 (a + b) points; far beyond the outline cap (a region of a
+    // hostile block at a high zoom) the ellipse is sampled instead, with as many points as the
+    // cap allows, in the same order round it.
+    if (4.0 * (double(a) + b + 2) > MaxOutlinePoints) {
+        const int n = MaxOutlinePoints;
+        std::vector<QPoint> sampled;
+        sampled.reserve(size_t(n));
+        for (int k = 0; k < n; ++k) {
+            const double t = -Pi / 2 + 2 * Pi * k / n;
+            const double x = a * std::cos(t), y = b * std::sin(t);
+            sampled.emplace_back(cx + RoundInt(x * ca - y * sa), cy + RoundInt(x * sa + y * ca));
+        }
+        AppendJoined(Scratch, sampled);
+        CloseOutline(Scratch);
+        return;
+    }
     const std::vector<QPoint> q = MidpointEllipseQuadrant(a, b);
     std::vector<QPoint> ring;
     for (const QPoint &p : q)

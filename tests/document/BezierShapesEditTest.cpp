@@ -365,3 +365,44 @@ TEST_F(RegionEditTest, BoundsOfAPathWithManyPointsFromAFileAreQuick)
     EXPECT_EQ(S.EndPointOrMax(0, true), P(ur.x, ll.y));
     EXPECT_EQ(S.FrameContentBounds(true).left(), ll.x);
 }
+
+// A copy of points kept by one operation must not reach the next: after an upgrade of old
+// ellipses, and after a rendering turn put back, a rectangle or ellipse from a spec and one
+// spanned with the mouse get exactly their box.
+TEST_F(RegionEditTest, NoBackupIsLeftForTheNextShape)
+{
+    struct TCase {
+        const char *What;
+        void (*Before)(TBezierShapes &);
+    } cases[] = {
+        {"upgrade", [](TBezierShapes &s) {
+             AddSpecShape(s, skEllipse, 10, 10, 60, 30);
+             AddSpecShape(s, skRectangle, 100, 50, 20, 20);
+             AddSpecShape(s, skEllipse, 150, 100, 90, 40);
+             s.UpgradeShapes(1.0);
+         }},
+        {"rendering turn", [](TBezierShapes &s) {
+             AddSpecShape(s, skEllipse, 10, 10, 60, 30);
+             AddSpecShape(s, skRectangle, 100, 50, 20, 20);
+             s.RotateAll(200, 150, 3.14159265358979 / 2);
+             s.RestoreFromBackup();
+         }},
+    };
+    for (const TCase &c : cases) {
+        for (const int kind : {skRectangle, skEllipse}) {
+            TBezierShapes fromSpec;
+            fromSpec.FrameWidth = 400;
+            fromSpec.FrameHeight = 300;
+            c.Before(fromSpec);
+            const int i = AddSpecShape(fromSpec, kind, 300, 200, 40, 40);
+            EXPECT_EQ(fromSpec.LowerLeft(i, false), P(300, 239)) << c.What << " kind " << kind;
+            EXPECT_EQ(fromSpec.UpperRight(i, false), P(339, 200)) << c.What << " kind " << kind;
+        }
+        S.Clear();
+        c.Before(S);
+        Span(skRectangle, {300, 200}, {339, 239});
+        const int i = S.Count - 1;
+        EXPECT_EQ(S.LowerLeft(i, false), P(300, 239)) << c.What << " by mouse";
+        EXPECT_EQ(S.UpperRight(i, false), P(339, 200)) << c.What << " by mouse";
+    }
+}

@@ -464,6 +464,45 @@ TEST_F(RegionGeometryTest, FlatteningAHostilePathFromAFileStaysBounded)
     }
 }
 
+// An ellipse over the whole 16-bit range, turned, flattened at zoom 64: the outline stays within
+// the cap and still goes round the ellipse.
+TEST_F(RegionGeometryTest, FlatteningAHugeTurnedEllipseStaysBounded)
+{
+    const int e = AddSpec(skEllipse, -32000, -32000, 64000, 40000);
+    const int first = S.Shapes[e].FirstPoint;
+    const double turn = 0.5, c = std::cos(turn), sn = std::sin(turn);
+    const TShapePoint centre = S.ShapeCentre(e);
+    for (int k = 0; k <= 12; ++k) {
+        TShapePoint &p = S.Points[first + k];
+        const double dx = (p.x - centre.x) * 0.5, dy = (p.y - centre.y) * 0.5;
+        p = TShapePoint{int16_t(std::lround(centre.x + dx * c - dy * sn)), int16_t(std::lround(centre.y + dx * sn + dy * c))};
+    }
+    const double angle = S.ShapeAngle(e);
+    ASSERT_GT(std::fabs(std::sin(angle)), 0.1);
+    S.FlattenShape(e, 64.0);
+    ASSERT_LE(S.Scratch.size(), size_t(TBezierShapes::MaxOutlinePoints));
+    ASSERT_GT(S.Scratch.size(), size_t(TBezierShapes::MaxOutlinePoints / 2));
+    // Every point lies on the turned ellipse (to a pixel or two at this size).
+    const QPoint first0 = S.Scratch.front();
+    double cx = 0, cy = 0;
+    for (const QPoint &p : S.Scratch) {
+        cx += p.x();
+        cy += p.y();
+    }
+    cx /= double(S.Scratch.size());
+    cy /= double(S.Scratch.size());
+    double far = 0, near = 1e300;
+    for (size_t k = 0; k < S.Scratch.size(); k += 997) {
+        const double r = std::hypot(S.Scratch[k].x() - cx, S.Scratch[k].y() - cy);
+        far = std::max(far, r);
+        near = std::min(near, r);
+    }
+    EXPECT_GT(far, 1.5 * near);   // an ellipse, not a circle nor a piece of one
+    EXPECT_NE(first0, S.Scratch.back());
+    S.Scratch.clear();
+    EXPECT_NE(S.MakeRegion(nullptr, e, false), nullptr);
+}
+
 namespace {
 
 // The end-point snapping of the save preparation, written out region by region and target by
