@@ -8,6 +8,7 @@
 #include "platform/gdi/MetafileRecorder.h"
 #include "platform/imaging/ImageCodecs.h"
 #include "platform/rt/SafeFileWriter.h"
+#include "platform/rt/TextCodec.h"
 
 #include <QDataStream>
 #include <QFileInfo>
@@ -64,12 +65,21 @@ QByteArray ChannelPlane(const LBitmap &Bitmap, int Channel)
     return Plane;
 }
 
+// The 8-bit name field in the Windows code page of the program's texts (Windows-1251), a
+// character it cannot hold as '?'; the Unicode block after it holds the name in full.
 QByteArray PascalName(const QString &Name)
 {
-    QByteArray Latin = Name.toLatin1().left(255);
+    QByteArray Bytes;
+    for (const QChar Ch : Name) {
+        QByteArray One;
+        Bytes.append(EncodeCp1251(QString(Ch), One) ? One : QByteArray("?"));
+        if (Bytes.size() >= 255)
+            break;
+    }
+    Bytes.truncate(255);
     QByteArray Out;
-    Out.append(char(Latin.size()));
-    Out.append(Latin);
+    Out.append(char(Bytes.size()));
+    Out.append(Bytes);
     while (Out.size() % 4)
         Out.append('\0');
     return Out;

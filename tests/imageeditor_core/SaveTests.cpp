@@ -3,6 +3,7 @@
 #include "imageeditor/core/LayeredSave.h"
 #include "platform/gdi/Metafile.h"
 #include "platform/imaging/ImageCodecs.h"
+#include "platform/rt/TextCodec.h"
 #include "tests/imaging/FileSizeLimit.h"
 
 #include <QFile>
@@ -88,6 +89,39 @@ TEST(SaveLayered, PsdOpensElsewhereWithTheSameLayers)
     EXPECT_NE(TTestDocument::PixelAt(Composite, 3, 4) & 0xFFFFFF, 0x204060u);
     EXPECT_EQ(TTestDocument::PixelAt(Composite, 0, 0) & 0xFFFFFF, 0x204060u);
     EXPECT_EQ(TTestDocument::PixelAt(Composite, 11, 7) & 0xFFFFFF, 0x00FF00u);
+}
+
+// Layer names in Cyrillic: the 8-bit name field holds them in Windows-1251, the Unicode block
+// in full; another program reads them back as they were.
+TEST(SaveLayered, LayerNamesKeepTheirLetters)
+{
+    if (QStandardPaths::findExecutable("identify").isEmpty())
+        GTEST_SKIP() << "ImageMagick is not installed";
+    TLayeredDocument L;
+    L.Background->Name = QString::fromUtf8("Фон");
+    L.Patch->Name = QString::fromUtf8("Слой №2");
+    L.Square->Name = QString::fromUtf8("Ёлка 日本");
+    const QString File = L.Doc.Temp.File("names.psd");
+    ASSERT_EQ(SaveComposite(File, L.Doc.C), LSuccess);
+    const QByteArray Bytes = ReadFile(File);
+    EXPECT_TRUE(Bytes.contains(QByteArray("\x03\xD4\xEE\xED", 4)));                      // Фон
+    EXPECT_TRUE(Bytes.contains(QByteArray("\x07\xD1\xEB\xEE\xE9 \xB9" "2", 8)));          // Слой №2
+    EXPECT_TRUE(Bytes.contains(QByteArray("\x07\xA8\xEB\xEA\xE0 ??", 8)));               // no Windows-1251 for 日本
+    // The Unicode blocks: the count of UTF-16 units, then the units.
+    EXPECT_TRUE(Bytes.contains(QByteArray("\0\0\0\x03\x04\x24\x04\x3E\x04\x3D", 10)));            // Фон
+    EXPECT_TRUE(Bytes.contains(QByteArray("\0\0\0\x07\x04\x01\x04\x3B\x04\x3A\x04\x30\0 \x65\xE5\x67\x2C", 18)));
+
+    // ImageMagick reads the 8-bit field; in the code page of the program's texts that is the
+    // name, apart from the characters the code page lacks.
+    QProcess P;
+    P.start("identify", {"-format", "%[label]\n", File});
+    ASSERT_TRUE(P.waitForFinished(60000));
+    ASSERT_EQ(P.exitCode(), 0);
+    const QStringList Labels = DecodeCp1251(P.readAllStandardOutput()).split(u'\n');
+    ASSERT_GE(Labels.size(), 4) << Labels.join(u';').toStdString();
+    EXPECT_EQ(Labels[1], QString::fromUtf8("Фон"));
+    EXPECT_EQ(Labels[2], QString::fromUtf8("Слой №2"));
+    EXPECT_EQ(Labels[3], QString::fromUtf8("Ёлка ??"));
 }
 
 TEST(SaveLayered, PsdLayerOpacityPassesThroughWholePercent)
