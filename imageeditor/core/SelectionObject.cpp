@@ -367,7 +367,9 @@ void TSelectionObject::MoveOutline(int Dx, int Dy, bool Preview)
 
 void TSelectionObject::Invert()
 {
-    SaveRegionBefore();
+    const TSelectionState Old = State();
+    if (!SaveRegionBefore())
+        return;
     ClearMaskPixels();
     const TRegion Document = TRegion::FromRect(DocumentBounds());
     TRegion Complement = Region ? Document.Combined(*Region, rcDiff) : Document;
@@ -375,23 +377,30 @@ void TSelectionObject::Invert()
     Region = std::move(Complement);
     FillMaskInside();
     RecomputeBounds();
-    SaveRegionAfter();
+    if (!SaveRegionAfter())
+        return RefuseChange(Old);
     Connector->Changes = chPushTool | chRepaint;
 }
 
 void TSelectionObject::SelectAll()
 {
-    SaveRegionBefore();
+    const TSelectionState Old = State();
+    if (!SaveRegionBefore())
+        return;
     SetRegion(TRegion::FromRect(0, 0, MaskWidth, MaskHeight));
-    SaveRegionAfter();
+    if (!SaveRegionAfter())
+        return RefuseChange(Old);
     Connector->Changes = chPushTool | chRepaint;
 }
 
 void TSelectionObject::Deselect()
 {
-    SaveRegionBefore();
+    const TSelectionState Old = State();
+    if (!SaveRegionBefore())
+        return;
     Clear();
-    SaveRegionAfter();
+    if (!SaveRegionAfter())
+        return RefuseChange(Old);
     Connector->Changes = chPushTool | chRepaint;
 }
 
@@ -404,27 +413,54 @@ bool TSelectionObject::IsSelected(int X, int Y) const
 
 // Undo files ------------------------------------------------------------------------------------
 
-void TSelectionObject::SaveRegionTo(QString &File)
+bool TSelectionObject::SaveRegionTo(QString &File)
 {
     if (!Region)
-        return;
+        return true;
     const QString Name = MakeFreeTempName(CoreGlobals().TempFolder, QStringLiteral(".bmp"));
     if (Name.isEmpty() || WriteSelectionFile(Region, Name, MaskWidth, MaskHeight) != rfOk) {
         // Without its file the step could not be undone.
         Connector->Status = scToolUndoFailed;
-        return;
+        return false;
     }
     File = Name;
+    return true;
 }
 
-void TSelectionObject::SaveRegionBefore()
+bool TSelectionObject::SaveRegionBefore()
 {
-    SaveRegionTo(BeforeFile);
+    return SaveRegionTo(BeforeFile);
 }
 
-void TSelectionObject::SaveRegionAfter()
+bool TSelectionObject::SaveRegionAfter()
 {
-    SaveRegionTo(AfterFile);
+    return SaveRegionTo(AfterFile);
+}
+
+TSelectionObject::TSelectionState TSelectionObject::State() const
+{
+    return {Region, IsEmpty};
+}
+
+void TSelectionObject::RefuseChange(const TSelectionState &Old)
+{
+    // A change the history could not undo is not made: the selection goes back to what it was,
+    // the files of the step are dropped, and status 11 tells the user why.
+    if (Old.Region)
+        SetRegion(Old.Region);
+    else
+        Clear();
+    IsEmpty = Old.IsEmpty;
+    for (QString *File : {&BeforeFile, &AfterFile}) {
+        if (!File->isEmpty())
+            QFile::remove(*File);
+        File->clear();
+    }
+    PolyPoints.clear();
+    ScreenPoints.clear();
+    Drawing = false;
+    Connector->Status = scToolUndoFailed;
+    Connector->Changes = chSelectionOutline;
 }
 
 bool TSelectionObject::LoadRegionFile(const QString &FileName)
@@ -510,10 +546,13 @@ void TSelectionObject::SelMouseDown(TMouseButton Button, TShiftState, int ImageX
 {
     if (Button != mbLeft)
         return;
+    if (IsIdle())
+        AtPress = State();
     if (IsIdle() && CombineMode == cmNew && Region && Region->ContainsPoint(ImageX, ImageY))
         CombineMode = cmMove;
     if (CombineMode == cmNew) {
-        SaveRegionBefore();
+        if (!SaveRegionBefore())
+            return RefuseChange(AtPress);
         Clear();
     }
     StartWindow = QPoint(X, Y);
@@ -522,17 +561,22 @@ void TSelectionObject::SelMouseDown(TMouseButton Button, TShiftState, int ImageX
     ChooseCursor(StartImage);
     if (CombineMode == cmMove) {
         Current = QPoint(ImageX, ImageY);
-        SaveRegionBefore();
+        if (!SaveRegionBefore()) {
+            CombineMode = cmNew;
+            RefuseChange(AtPress);
+        }
         return;
     }
     if (SelType == stMagicWand) {
         if (!Connector->View.ImageRect.contains(StartImage))
             return;
-        SaveRegionBefore();
+        if (!SaveRegionBefore())
+            return RefuseChange(AtPress);
         if (MagicWandRunner())
             MagicWandRunner()(*Connector, Tolerance, StartImage, CombineMode);
         Drawing = false;
-        SaveRegionAfter();
+        if (!SaveRegionAfter())
+            return RefuseChange(AtPress);
         Connector->Changes = chSelectionOutline | chResetStroke | chPushTool;
         return;
     }
@@ -601,11 +645,13 @@ void TSelectionObject::SelMouseUp(TMouseButton Button, TShiftState, int ImageX, 
             FinishOutline();
         } else {
             MoveOutline(ImageX - Current.x(), ImageY - Current.y(), false);
-            SaveRegionAfter();
             CombineMode = cmNew;
             Current = Release;
+            if (!SaveRegionAfter())
+                RefuseChange(AtPress);
         }
-        Connector->Changes = chSelectionOutline | chPushTool;
+        if (Connector->Status != scToolUndoFailed)
+            Connector->Changes = chSelectionOutline | chPushTool;
     } else if (Drawing) {
         Current = Release;
         if (SelType == stPolygon) {
@@ -632,7 +678,8 @@ void TSelectionObject::SelMouseUp(TMouseButton Button, TShiftState, int ImageX, 
                 ScreenPoints.append(ScreenPoints.last());
             }
         }
-        Connector->Changes = chSelectionOutline | chPushTool;
+        if (Connector->Status != scToolUndoFailed)
+            Connector->Changes = chSelectionOutline | chPushTool;
     }
     if (CombineMode == cmMove || CombineMode == cmDeselect)
         CombineMode = cmNew;
@@ -651,7 +698,8 @@ int TSelectionObject::FixedVertexCount() const
 
 void TSelectionObject::FinishOutline()
 {
-    SaveRegionBefore();
+    if (!SaveRegionBefore())
+        return RefuseChange(AtPress);
     if (SelType == stPolygon) {
         NewRegion = FitShape(ShapeRect);
     } else {
@@ -681,7 +729,8 @@ void TSelectionObject::FinishOutline()
     }
     default: break;
     }
-    SaveRegionAfter();
+    if (!SaveRegionAfter())
+        RefuseChange(AtPress);
 }
 
 void TSelectionObject::KeyDown(quint16 &Key, TShiftState Shift)

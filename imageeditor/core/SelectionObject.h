@@ -108,8 +108,10 @@ public:
     void SelectAll();
     void Deselect();
 
-    void SaveRegionBefore();
-    void SaveRegionAfter();
+    // Write the region file of the selection before and after a change; false (status 11) when
+    // it cannot be written. A change whose file cannot be written is not made.
+    bool SaveRegionBefore();
+    bool SaveRegionAfter();
     // Puts the selection of a region file back into the context's selection: an empty name
     // clears it; a missing or damaged file leaves it as it is and sets status 15. False then.
     bool LoadRegionFile(const QString &FileName);
@@ -140,7 +142,14 @@ private:
     void FillMaskInside();
     void ClearMaskPixels();
     void RecomputeBounds();
-    void SaveRegionTo(QString &File);
+    bool SaveRegionTo(QString &File);
+    struct TSelectionState {
+        std::optional<TRegion> Region;
+        bool IsEmpty = true;
+    };
+    TSelectionState State() const;
+    void RefuseChange(const TSelectionState &Old);
+    TSelectionState AtPress;   // the selection when the current press began
     void ChooseCursor(const QPoint &ImagePoint);
     QRect DocumentBounds() const { return QRect(0, 0, MaskWidth, MaskHeight); }
     TSelectionObject &Live();

@@ -315,3 +315,61 @@ TEST(Selection, OutlineIsDrawnWithoutTouchingTheSelection)
     EXPECT_EQ(Canvas.pixel(10, 10) & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(Doc.SelectedCount(), 100);
 }
+
+// When a region file of the step cannot be written, the change is refused: the selection stays
+// as it was, no history step is asked for, and status 11 says why.
+TEST(Selection, ChangesWhoseUndoFileCannotBeWrittenAreRefused)
+{
+    struct TCase {
+        const char *What;
+        bool StartSelected;
+        void (*Change)(TSelectionObject &);
+    } Cases[] = {
+        {"new lasso", true, [](TSelectionObject &S) { DrawLasso(S, QRect(30, 20, 8, 8), cmNew); }},
+        {"new lasso on nothing", false, [](TSelectionObject &S) { DrawLasso(S, QRect(30, 20, 8, 8), cmNew); }},
+        {"added lasso", true, [](TSelectionObject &S) { DrawLasso(S, QRect(15, 15, 10, 10), cmAdd); }},
+        {"moved outline", true, [](TSelectionObject &S) {
+             S.SelMouseDown(mbLeft, ssLeft, 12, 12, 12, 12);
+             S.SelMouseMove(ssLeft, 17, 14, 17, 14);
+             S.SelMouseUp(mbLeft, 0, 20, 15, 20, 15);
+         }},
+        {"click that deselects", true, [](TSelectionObject &S) {
+             S.SelMouseDown(mbLeft, ssLeft, 15, 15, 15, 15);
+             S.SelMouseUp(mbLeft, 0, 15, 15, 15, 15);
+         }},
+        {"invert", true, [](TSelectionObject &S) { S.Invert(); }},
+        {"select all", true, [](TSelectionObject &S) { S.SelectAll(); }},
+        {"select all from nothing", false, [](TSelectionObject &S) { S.SelectAll(); }},
+        {"deselect", true, [](TSelectionObject &S) { S.Deselect(); }},
+    };
+    for (const TCase &Case : Cases) {
+        TTestDocument Doc(50, 40);
+        if (Case.StartSelected) {
+            DrawLasso(*Doc.Selection, QRect(10, 10, 10, 10), cmNew);
+            PushToHistory(Doc);   // the history takes the first step's files
+        }
+        const int Count = Doc.SelectedCount();
+        const QRect Bounds = Doc.Selection->Bounds;
+        const bool Empty = Doc.Selection->IsEmpty;
+        Doc.Temp.Write("blocker", "a file where the temporary folder should be");
+        CoreGlobals().TempFolder = Doc.Temp.File("blocker/");
+
+        Case.Change(*Doc.Selection);
+        EXPECT_FALSE(Doc.C.Changes & chPushTool) << Case.What;
+        EXPECT_EQ(Doc.Apply(), scToolUndoFailed) << Case.What;
+        EXPECT_EQ(Doc.SelectedCount(), Count) << Case.What;
+        EXPECT_EQ(Doc.Selection->Bounds, Bounds) << Case.What;
+        EXPECT_EQ(Doc.Selection->IsEmpty, Empty) << Case.What;
+        EXPECT_TRUE(Doc.Selection->BeforeFile.isEmpty()) << Case.What;
+        EXPECT_TRUE(Doc.Selection->AfterFile.isEmpty()) << Case.What;
+        EXPECT_NE(Doc.Selection->CombineMode, cmMove) << Case.What;
+        EXPECT_NE(Doc.Selection->CombineMode, cmDeselect) << Case.What;
+        EXPECT_FALSE(Doc.Selection->Drawing) << Case.What;
+
+        // With the folder writable again the same change is made, with its step.
+        CoreGlobals().TempFolder = Doc.Temp.Path();
+        Case.Change(*Doc.Selection);
+        EXPECT_TRUE(Doc.C.Changes & chPushTool) << Case.What;
+        EXPECT_EQ(Doc.Apply(), scOk) << Case.What;
+    }
+}
