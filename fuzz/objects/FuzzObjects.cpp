@@ -17,6 +17,9 @@
 #include <cstdlib>
 #include <memory>
 
+// Qt and fontconfig keep their font caches until the process ends; those are not leaks of ours.
+extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
+
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,0 +1,82 @@
+// Drawing a frame of texts at 150 dots per inch (design pixels at zoom 1): the twenty texts in
+// lines in rectangles, the same twenty letter by letter around ellipses, along lines, and all
+// sixty. After the run the outline layout is compared with the rectangle layout of the same
+// texts: it must cost at most 5 times as much, else the run fails.
+#include "TextFrameFixture.h"
+
+#include "foundation/TessaroGlobal.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+void DrawFrame(benchmark::State &state)
+{
+    ResetTessaroGlobals();
+    const std::unique_ptr<TTextFrame> frame = MakeTextFrame(int(state.range(0)));
+    QImage image(frame->Shapes.FrameWidth, frame->Shapes.FrameHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    TDc dc(&image);
+    dc.SetBkMode(bmTransparent);
+    frame->Draw(dc);   // fonts built once, as in a running program
+    for (auto _ : state)
+        frame->Draw(dc);
+    state.SetItemsProcessed(state.iterations() * int64_t(frame->Objects.size()));
+}
+
+BENCHMARK(DrawFrame)
+    ->ArgName("layouts")
+    ->Arg(tfRectangle)
+    ->Arg(tfOutline)
+    ->Arg(tfLine)
+    ->Arg(tfAll)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+
+// Keeps the fastest time per iteration of every benchmark.
+class TFastestReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> PerIteration;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.iterations <= 0)
+                continue;
+            std::string name = r.benchmark_name();
+            name = name.substr(0, name.find("/repeats"));
+            const double t = r.real_accumulated_time / double(r.iterations);
+            const auto it = PerIteration.find(name);
+            if (it == PerIteration.end() || t < it->second)
+                PerIteration[name] = t;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}   // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    TFastestReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    int status = 0;
+    const auto rect = reporter.PerIteration.find("DrawFrame/layouts:" + std::to_string(tfRectangle));
+    const auto outline = reporter.PerIteration.find("DrawFrame/layouts:" + std::to_string(tfOutline));
+    if (rect != reporter.PerIteration.end() && outline != reporter.PerIteration.end()) {
+        const double ratio = outline->second / rect->second;
+        std::printf("outline layout costs %.2f times the rectangle layout of the same texts (limit 5)\n", ratio);
+        if (ratio > 5.0)
+            status = 1;
+    }
+    benchmark::Shutdown();
+    return status;
+}
