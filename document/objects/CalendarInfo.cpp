@@ -189,11 +189,8 @@ void SaveCalendarParams(TObjectWriter &out, const TCalendarParams &params)
 bool LoadCalendarParams(TObjectReader &in, TCalendarParams &params)
 {
     const int32_t n = in.Int32();
-    if (n < 0)
-        throw EObjectRecordError("calendar block: negative line count");
+    in.RequireRoom(n, 4, "calendar line count");
     QStringList lines;
-    // Each line takes at least its 4-byte length, so a count the file cannot hold fails on the
-    // first missing line without anything allocated for the rest.
     for (int32_t i = 0; i < n; ++i)
         lines.append(in.CountedString());
     return ApplyCalendarParamLines(lines, params);
