@@ -356,10 +356,15 @@ private:
     void FillDeviceRect(const QRect &rect, const TBrush &brush);
     void StrokeAndFill(const QPainterPath &devicePath, bool fill);
     // A closed figure: added to the open path, else filled and outlined.
-    void DrawClosedShape(const QPainterPath &devicePath);
+    QRect DrawingWindow() const;
+    bool DrawsPixelShapes() const;
+    void DrawPixelShape(const QRegion &pixels, const QPainterPath &outlinePath);
+    void DrawArcShape(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye, int kind);
+    // fill: the area to fill when it differs from the outline's (shapes in a box of pixels).
+    void DrawClosedShape(const QPainterPath &devicePath, const QPainterPath *fill = nullptr);
     void AddToPath(const QPainterPath &devicePath, bool continueFigure);
     QPainterPath ArcPath(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye, int kind,
-                         bool continueFromPosition) const;
+                         bool continueFromPosition, QPainterPath *fill = nullptr) const;
     void DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, std::uint32_t options,
                     const QRect *rect, TGraphicsMode mode);
     QTransform PageTransform() const;

@@ -306,14 +306,19 @@ void TDc::FillDeviceRegion(const QRegion &region, const TBrush &brush)
 void TDc::FillDeviceRect(const QRect &rect, const TBrush &brush) { FillDeviceRegion(QRegion(rect), brush); }
 
 // A closed device figure: filled with the brush (current fill mode), outlined with the pen.
-void TDc::DrawClosedShape(const QPainterPath &devicePath)
+void TDc::DrawClosedShape(const QPainterPath &devicePath, const QPainterPath *fill)
 {
     if (FPathOpen) {
         AddToPath(devicePath, false);
         FPathClosedFigure = true;
         return;
     }
-    StrokeAndFill(devicePath, true);
+    if (!fill) {
+        StrokeAndFill(devicePath, true);
+        return;
+    }
+    FillDevicePath(*fill, FState.Brush);
+    StrokeDevicePath(devicePath);
 }
 
 void TDc::StrokeAndFill(const QPainterPath &devicePath, bool fill)
@@ -479,9 +484,12 @@ void TDc::PolyBezierTo(const QPolygon &points)
     StrokeDevicePath(path);
 }
 
-// The elliptic arc of a box from the ray through start to the ray through end.
-static QPainterPath ArcIn(const QRectF &box, QPointF start, QPointF end, bool counterClockwise, int kind,
-                          const QPointF *joinFrom)
+struct TArcAngles {
+    double Start = 0, Sweep = 0; // degrees, counter-clockwise as QPainterPath counts them
+};
+
+// The angles of the elliptic arc of a box from the ray through start to the ray through end.
+static TArcAngles ArcAngles(const QRectF &box, QPointF start, QPointF end, bool counterClockwise)
 {
     const QPointF c = box.center();
     const double a = box.width() / 2, b = box.height() / 2;
@@ -501,41 +509,259 @@ static QPainterPath ArcIn(const QRectF &box, QPointF start, QPointF end, bool co
     }
     if (std::abs(start.x() - end.x()) < 1e-9 && std::abs(start.y() - end.y()) < 1e-9)
         sweep = counterClockwise ? 360 : -360;
+    return {sa, sweep};
+}
+
+static QPainterPath ArcIn(const QRectF &box, const TArcAngles &angles, int kind, const QPointF *joinFrom)
+{
     QPainterPath path;
     if (kind == kPie) {
-        path.moveTo(c);
-        path.arcTo(box, sa, sweep);
+        path.moveTo(box.center());
+        path.arcTo(box, angles.Start, angles.Sweep);
         path.closeSubpath();
     } else {
-        path.arcMoveTo(box, sa);
+        path.arcMoveTo(box, angles.Start);
         if (joinFrom) {
             QPainterPath joined(*joinFrom);
             joined.lineTo(path.currentPosition());
             path = joined;
         }
-        path.arcTo(box, sa, sweep);
+        path.arcTo(box, angles.Start, angles.Sweep);
         if (kind == kChord)
             path.closeSubpath();
     }
     return path;
 }
 
+// A box of whole device pixels (right and bottom exclusive) as the two shapes GDI draws in it:
+// the fill covers the pixels whose centres lie inside the box's figure, the one-pixel outline
+// runs through the centres of the outermost pixels. Both are symmetric in the box and reach
+// its left, top, right - 1 and bottom - 1 pixels, as Ellipse does.
+struct TPixelBoxes {
+    QRectF Fill, Outline;
+};
+
+static TPixelBoxes PixelBoxes(const QRect &d)
+{
+    return {QRectF(d.left(), d.top(), d.width(), d.height()),
+            QRectF(d.left() + 0.5, d.top() + 0.5, std::max(0, d.width() - 1), std::max(0, d.height() - 1))};
+}
+
+// ---- shapes in a box of pixels, as pixel rows
+//
+// Ellipse, RoundRect, Chord, Pie and Arc cover the pixels whose centres lie inside the figure of
+// their box (right and bottom exclusive); a one-pixel pen draws the outermost of those pixels.
+// Computed row by row and only within the window that can be seen, so huge boxes cost no more
+// than the device.
+
+namespace {
+
+// Columns [From, To) of a row, in the box's normalised space: u from -1 (left) to 1 (right).
+struct TSpan {
+    double From, To;
+};
+
+// The part of a span where a*u + c >= 0.
+std::optional<TSpan> KeepWhere(const TSpan &span, double a, double c)
+{
+    if (std::abs(a) < 1e-12)
+        return c >= -1e-12 ? std::optional<TSpan>(span) : std::nullopt;
+    const double k = -c / a;
+    TSpan out = span;
+    if (a > 0)
+        out.From = std::max(out.From, k);
+    else
+        out.To = std::min(out.To, k);
+    if (out.From > out.To)
+        return std::nullopt;
+    return out;
+}
+
+class TBoxRows {
+public:
+    TBoxRows(const QRect &box, const QRect &window) : FBox(box), FWindow(window.intersected(box)) {}
+
+    // The rounded rectangle whose corners are quarters of a cw x ch ellipse; an ellipse when
+    // they are the box's own size. kind and angles cut a chord or a pie out of an ellipse.
+    QRegion Shape(int cw, int ch, int kind, const TArcAngles *angles) const
+    {
+        QVector<QRect> rects;
+        if (FWindow.isEmpty())
+            return {};
+        const double a = FBox.width() / 2.0, b = FBox.height() / 2.0;
+        const double cx = FBox.left() + a, cy = FBox.top() + b;
+        const double rx = cw / 2.0, ry = ch / 2.0;
+        for (int y = FWindow.top(); y <= FWindow.bottom(); ++y) {
+            const double yc = y + 0.5;
+            // Horizontal extent of the row in pixels' centre coordinates.
+            double half = a;
+            const double cornerY = std::abs(yc - cy) - (b - ry);
+            if (ry > 0 && cornerY > 0) {
+                const double t = cornerY / ry;
+                if (t > 1)
+                    continue;
+                half = a - rx + rx * std::sqrt(std::max(0.0, 1 - t * t));
+            }
+            std::vector<TSpan> spans{{-half / a, half / a}};
+            if (angles && kind != kArc)
+                spans = CutSector(spans.front(), -(yc - cy) / b, *angles, kind);
+            for (const TSpan &span : spans) {
+                const int from = std::max(FWindow.left(), int(std::ceil(cx + span.From * a - 0.5)));
+                const int to = std::min(FWindow.right(), int(std::floor(cx + span.To * a - 0.5)));
+                if (from <= to)
+                    rects.append(QRect(from, y, to - from + 1, 1));
+            }
+        }
+        QRegion region;
+        region.setRects(rects.constData(), int(rects.size()));
+        return region;
+    }
+
+    // The pixels of an arc: the outermost pixels of the ellipse whose centres lie in the angles.
+    QRegion ArcPixels(const QRegion &outline, const TArcAngles &angles) const
+    {
+        const double a = FBox.width() / 2.0, b = FBox.height() / 2.0;
+        const double cx = FBox.left() + a, cy = FBox.top() + b;
+        const TArcAngles ccw = CounterClockwise(angles);
+        std::vector<QPoint> kept;
+        for (const QRect &r : outline)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    double angle = std::atan2(-(y + 0.5 - cy) / b, (x + 0.5 - cx) / a) * 180 / std::numbers::pi;
+                    angle = std::fmod(angle - ccw.Start + 720.0, 360.0);
+                    if (angle <= ccw.Sweep + 1e-9)
+                        kept.emplace_back(x, y);
+                }
+        // Row by row, runs joined, in the order a region is built from.
+        std::sort(kept.begin(), kept.end(), [](QPoint p, QPoint q) { return p.y() != q.y() ? p.y() < q.y() : p.x() < q.x(); });
+        QVector<QRect> rects;
+        for (const QPoint p : kept) {
+            if (!rects.isEmpty() && rects.last().top() == p.y() && rects.last().right() + 1 == p.x())
+                rects.last().setRight(p.x());
+            else
+                rects.append(QRect(p, QSize(1, 1)));
+        }
+        QRegion region;
+        region.setRects(rects.constData(), int(rects.size()));
+        return region;
+    }
+
+private:
+    static TArcAngles CounterClockwise(const TArcAngles &angles)
+    {
+        return angles.Sweep >= 0 ? angles : TArcAngles{angles.Start + angles.Sweep, -angles.Sweep};
+    }
+
+    // The part of a row at height v (normalised, up positive) inside the chord or pie.
+    static std::vector<TSpan> CutSector(const TSpan &span, double v, const TArcAngles &angles, int kind)
+    {
+        const TArcAngles ccw = CounterClockwise(angles);
+        if (ccw.Sweep >= 360 - 1e-9)
+            return {span};
+        const double s = ccw.Start * std::numbers::pi / 180, e = (ccw.Start + ccw.Sweep) * std::numbers::pi / 180;
+        std::vector<TSpan> out;
+        if (kind == kChord) {
+            // The side of the line from the start point to the end point that holds the arc.
+            const double m = (s + e) / 2;
+            const double nx = -(std::sin(e) - std::sin(s)), ny = std::cos(e) - std::cos(s);
+            double c = -(nx * std::cos(s) + ny * std::sin(s));
+            double sign = nx * std::cos(m) + ny * std::sin(m) + c >= 0 ? 1 : -1;
+            if (auto kept = KeepWhere(span, sign * nx, sign * (ny * v + c)))
+                out.push_back(*kept);
+            return out;
+        }
+        // Counter-clockwise of the start ray, and clockwise of the end ray.
+        const auto afterStart = KeepWhere(span, -std::sin(s), std::cos(s) * v);
+        const auto beforeEnd = KeepWhere(span, std::sin(e), -std::cos(e) * v);
+        if (ccw.Sweep <= 180) {
+            if (afterStart && beforeEnd) {
+                const TSpan both{std::max(afterStart->From, beforeEnd->From), std::min(afterStart->To, beforeEnd->To)};
+                if (both.From <= both.To)
+                    out.push_back(both);
+            }
+            return out;
+        }
+        for (const auto &part : {afterStart, beforeEnd})
+            if (part)
+                out.push_back(*part);
+        if (out.size() == 2) {
+            if (out[0].From > out[1].From)
+                std::swap(out[0], out[1]);
+            if (out[1].From <= out[0].To) // overlapping: one span
+                out = {TSpan{out[0].From, std::max(out[0].To, out[1].To)}};
+        }
+        return out;
+    }
+
+    QRect FBox, FWindow;
+};
+
+// The pixels of a shape that touch the outside on a side: its one-pixel outline.
+QRegion OutlineOf(const QRegion &shape)
+{
+    QRegion inner = shape;
+    for (const QPoint step : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)})
+        inner &= shape.translated(step);
+    return shape - inner;
+}
+
+} // namespace
+
+QRect TDc::DrawingWindow() const
+{
+    QRect window(QPoint(0, 0), DeviceSize());
+    if (const std::optional<TRegion> clip = EffectiveClip())
+        window &= clip->Bounds();
+    // One pixel more each way, so that the outline is found right at the window's edges.
+    return window.adjusted(-1, -1, 1, 1);
+}
+
+// A shape of whole pixels: filled with the brush, its outermost pixels drawn with a solid
+// one-pixel pen; other pens stroke the outline path.
+void TDc::DrawPixelShape(const QRegion &pixels, const QPainterPath &outlinePath)
+{
+    const TPen &pen = FState.Pen;
+    const bool pixelPen = !pen.IsNull() && PenIsOnePixel() && (pen.Style == psSolid || pen.Style == psInsideFrame);
+    const QRegion outline = pixelPen ? OutlineOf(pixels) : QRegion();
+    FillDeviceRegion(pixelPen ? pixels - outline : pixels, FState.Brush);
+    if (pixelPen)
+        FillDeviceRegion(outline, TBrush(pen.Color));
+    else
+        StrokeDevicePath(outlinePath);
+}
+
+// Whether a shape is drawn from its pixel rows: on a device with pixels, unmapped by rotation.
+bool TDc::DrawsPixelShapes() const { return !FRecorder && !FPathOpen && IsAxisAligned() && !DeviceSize().isEmpty(); }
+
 QPainterPath TDc::ArcPath(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye, int kind,
-                          bool continueFromPosition) const
+                          bool continueFromPosition, QPainterPath *fill) const
 {
     const bool ccw = FState.ArcDir == adCounterClockwise;
     if (IsAxisAligned()) {
         const QRect d = ToDeviceRect(left, top, right, bottom);
         const QTransform t = LogicalToDevice();
         const bool flipped = t.m11() * t.m22() < 0;
-        const QRectF box(d.left(), d.top(), std::max(0, d.width() - 1), std::max(0, d.height() - 1));
-        const QPointF from = QPointF(ToDevice(FState.Position.x(), FState.Position.y()));
-        return ArcIn(box, QPointF(ToDevice(xs, ys)), QPointF(ToDevice(xe, ye)), ccw != flipped, kind,
-                     continueFromPosition ? &from : nullptr);
+        const QPointF start(ToDevice(xs, ys)), end(ToDevice(xe, ye));
+        if (FPathOpen) {
+            // A figure of a path: the box through the outermost pixels' corners, as other figures.
+            const QRectF box(d.left(), d.top(), std::max(0, d.width() - 1), std::max(0, d.height() - 1));
+            const QPointF from = QPointF(ToDevice(FState.Position.x(), FState.Position.y()));
+            return ArcIn(box, ArcAngles(box, start, end, ccw != flipped), kind, continueFromPosition ? &from : nullptr);
+        }
+        const TPixelBoxes boxes = PixelBoxes(d);
+        const TArcAngles angles = ArcAngles(boxes.Fill, start, end, ccw != flipped);
+        if (fill)
+            *fill = ArcIn(boxes.Fill, angles, kind, nullptr);
+        const QPointF from = QPointF(ToDevice(FState.Position.x(), FState.Position.y())) + QPointF(0.5, 0.5);
+        return ArcIn(boxes.Outline, angles, kind, continueFromPosition ? &from : nullptr);
     }
     const QRectF box = QRectF(QPointF(left, top), QPointF(right, bottom)).normalized();
     const QPointF from(FState.Position);
-    return ToDevice(ArcIn(box, QPointF(xs, ys), QPointF(xe, ye), ccw, kind, continueFromPosition ? &from : nullptr));
+    const QPainterPath path = ToDevice(
+        ArcIn(box, ArcAngles(box, QPointF(xs, ys), QPointF(xe, ye), ccw), kind, continueFromPosition ? &from : nullptr));
+    if (fill)
+        *fill = path;
+    return path;
 }
 
 void TDc::Arc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
@@ -544,12 +770,38 @@ void TDc::Arc(int left, int top, int right, int bottom, int xStart, int yStart, 
         FRecorder->BeforeDrawing();
         FRecorder->WriteArc(45, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
     }
-    const QPainterPath path = ArcPath(left, top, right, bottom, xStart, yStart, xEnd, yEnd, kArc, false);
-    if (FPathOpen) {
-        AddToPath(path, false);
+    DrawArcShape(left, top, right, bottom, xStart, yStart, xEnd, yEnd, kArc);
+}
+
+void TDc::DrawArcShape(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye, int kind)
+{
+    QPainterPath fill;
+    const QPainterPath path = ArcPath(left, top, right, bottom, xs, ys, xe, ye, kind, false, &fill);
+    if (!DrawsPixelShapes()) {
+        if (kind != kArc)
+            DrawClosedShape(path, &fill);
+        else if (FPathOpen)
+            AddToPath(path, false);
+        else
+            StrokeDevicePath(path);
         return;
     }
-    StrokeDevicePath(path);
+    const QRect d = ToDeviceRect(left, top, right, bottom);
+    const TBoxRows rows(d, DrawingWindow());
+    const QTransform t = LogicalToDevice();
+    const TArcAngles angles = ArcAngles(PixelBoxes(d).Fill, QPointF(ToDevice(xs, ys)), QPointF(ToDevice(xe, ye)),
+                                        (FState.ArcDir == adCounterClockwise) != (t.m11() * t.m22() < 0));
+    if (kind != kArc) {
+        DrawPixelShape(rows.Shape(d.width(), d.height(), kind, &angles), path);
+        return;
+    }
+    const TPen &pen = FState.Pen;
+    if (pen.IsNull() || !PenIsOnePixel() || !(pen.Style == psSolid || pen.Style == psInsideFrame)) {
+        StrokeDevicePath(path);
+        return;
+    }
+    const QRegion arc = rows.ArcPixels(OutlineOf(rows.Shape(d.width(), d.height(), kArc, nullptr)), angles);
+    FillDeviceRegion(arc, TBrush(pen.Color));
 }
 
 void TDc::ArcTo(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
@@ -675,8 +927,15 @@ void TDc::RoundRect(int left, int top, int right, int bottom, int cornerWidth, i
     if (IsAxisAligned()) {
         const QRect d = ToDeviceRect(left, top, right, bottom);
         const QPoint c0 = ToDevice(0, 0), c1 = ToDevice(cornerWidth, cornerHeight);
-        const qreal rx = std::min<qreal>(std::abs(c1.x() - c0.x()) / 2.0, (d.width() - 1) / 2.0);
-        const qreal ry = std::min<qreal>(std::abs(c1.y() - c0.y()) / 2.0, (d.height() - 1) / 2.0);
+        const int cw = std::min(std::abs(c1.x() - c0.x()), d.width()), ch = std::min(std::abs(c1.y() - c0.y()), d.height());
+        if (DrawsPixelShapes()) {
+            // The corners are the quarters of the ellipse of a cw x ch pixel box, drawn as Ellipse.
+            path.addRoundedRect(PixelBoxes(d).Outline, std::max(0, cw - 1) / 2.0, std::max(0, ch - 1) / 2.0);
+            DrawPixelShape(TBoxRows(d, DrawingWindow()).Shape(cw, ch, kArc, nullptr), path);
+            return;
+        }
+        const qreal rx = std::min<qreal>(cw / 2.0, (d.width() - 1) / 2.0);
+        const qreal ry = std::min<qreal>(ch / 2.0, (d.height() - 1) / 2.0);
         path.addRoundedRect(QRectF(d.left(), d.top(), std::max(0, d.width() - 1), std::max(0, d.height() - 1)),
                             std::max<qreal>(0, rx), std::max<qreal>(0, ry));
     } else {
@@ -699,19 +958,9 @@ void TDc::Ellipse(int left, int top, int right, int bottom)
         const QRect d = ToDeviceRect(left, top, right, bottom);
         if (d.width() <= 0 || d.height() <= 0)
             return;
-        if (!FPathOpen && !FRecorder) {
-            if (!PreparePaint())
-                return;
-            FPainter->setPen(Qt::NoPen);
-            if (!FState.Brush.IsNull()) {
-                FPainter->setBrush(DeviceBrush(FState.Brush));
-                FPainter->drawEllipse(QRect(d.left(), d.top(), d.width() - 1, d.height() - 1));
-            }
-            if (!FState.Pen.IsNull()) {
-                FPainter->setBrush(Qt::NoBrush);
-                UsePenForStroke();
-                FPainter->drawEllipse(QRect(d.left(), d.top(), d.width() - 1, d.height() - 1));
-            }
+        if (DrawsPixelShapes()) {
+            path.addEllipse(PixelBoxes(d).Outline);
+            DrawPixelShape(TBoxRows(d, DrawingWindow()).Shape(d.width(), d.height(), kArc, nullptr), path);
             return;
         }
         path.addEllipse(QRectF(d.left(), d.top(), d.width() - 1, d.height() - 1));
@@ -729,8 +978,7 @@ void TDc::Chord(int left, int top, int right, int bottom, int xStart, int yStart
         FRecorder->BeforeDrawing();
         FRecorder->WriteArc(46, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
     }
-    const QPainterPath path = ArcPath(left, top, right, bottom, xStart, yStart, xEnd, yEnd, kChord, false);
-    DrawClosedShape(path);
+    DrawArcShape(left, top, right, bottom, xStart, yStart, xEnd, yEnd, kChord);
 }
 
 void TDc::Pie(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
@@ -739,8 +987,7 @@ void TDc::Pie(int left, int top, int right, int bottom, int xStart, int yStart, 
         FRecorder->BeforeDrawing();
         FRecorder->WriteArc(47, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
     }
-    const QPainterPath path = ArcPath(left, top, right, bottom, xStart, yStart, xEnd, yEnd, kPie, false);
-    DrawClosedShape(path);
+    DrawArcShape(left, top, right, bottom, xStart, yStart, xEnd, yEnd, kPie);
 }
 
 // ---------------------------------------------------------------- rectangles and regions

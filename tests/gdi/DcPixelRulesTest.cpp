@@ -297,3 +297,99 @@ TEST(DcPixelRules, XorTwiceRestores)
     }
     EXPECT_EQ(img, before);
 }
+
+namespace {
+
+enum TBoxShape { bsEllipse, bsChord, bsPie, bsRoundRect, bsArc };
+
+// One shape in the box (l, t, r, b) on a white raster, black pen and brush; Chord, Pie and Arc
+// run from start to end counter-clockwise.
+QImage DrawBoxShape(TBoxShape shape, const QRect &box, bool pen, bool brush, QPoint start, QPoint end)
+{
+    QImage img = WhiteImage(box.right() + 3, box.bottom() + 3);
+    TDc dc(&img);
+    dc.SelectPen(pen ? TPen(psSolid, 0, 0) : TPen(psNull, 0, 0));
+    dc.SelectBrush(brush ? TBrush(0) : TBrush::Hollow());
+    const int l = box.left(), t = box.top(), r = box.right(), b = box.bottom();
+    switch (shape) {
+    case bsEllipse: dc.Ellipse(l, t, r, b); break;
+    case bsChord: dc.Chord(l, t, r, b, start.x(), start.y(), end.x(), end.y()); break;
+    case bsPie: dc.Pie(l, t, r, b, start.x(), start.y(), end.x(), end.y()); break;
+    case bsRoundRect: dc.RoundRect(l, t, r, b, r - l, b - t); break;
+    case bsArc: dc.Arc(l, t, r, b, start.x(), start.y(), end.x(), end.y()); break;
+    }
+    dc.Flush();
+    return img;
+}
+
+// Boxes as GDI rectangles: left, top, right and bottom (exclusive) in QRect's corners.
+const QRect kBoxes[] = {QRect(QPoint(1, 1), QPoint(12, 10)), QRect(QPoint(2, 1), QPoint(10, 9)),
+                        QRect(QPoint(1, 2), QPoint(4, 9)), QRect(QPoint(1, 1), QPoint(3, 3)),
+                        QRect(QPoint(3, 2), QPoint(40, 31))};
+
+} // namespace
+
+TEST(DcPixelRules, ArcChordPieAndRoundRectCoverWhatEllipseCovers)
+{
+    // Start and end at the same point: the whole ellipse.
+    for (const QRect &box : kBoxes)
+        for (bool pen : {true, false}) {
+            const QPoint p(box.right(), (box.top() + box.bottom()) / 2);
+            const std::string ellipse = Picture(DrawBoxShape(bsEllipse, box, pen, true, p, p));
+            for (TBoxShape shape : {bsChord, bsPie, bsRoundRect})
+                EXPECT_EQ(Picture(DrawBoxShape(shape, box, pen, true, p, p)), ellipse)
+                    << "shape " << shape << (pen ? " with" : " without") << " pen in " << box.left() << "," << box.top()
+                    << "," << box.right() << "," << box.bottom();
+            if (pen)
+                EXPECT_EQ(Picture(DrawBoxShape(bsArc, box, true, false, p, p)),
+                          Picture(DrawBoxShape(bsEllipse, box, true, false, p, p)))
+                    << "arc in " << box.left() << "," << box.top() << "," << box.right() << "," << box.bottom();
+        }
+}
+
+TEST(DcPixelRules, EllipseIsSymmetricAndFillsItsBox)
+{
+    for (const QRect &box : kBoxes)
+        for (bool pen : {true, false}) {
+            const QImage img = DrawBoxShape(bsEllipse, box, pen, true, {}, {});
+            const QRect inked = [&] {
+                QRect r;
+                for (int y = 0; y < img.height(); ++y)
+                    for (int x = 0; x < img.width(); ++x)
+                        if ((img.pixel(x, y) & 0xFFFFFF) == 0)
+                            r |= QRect(x, y, 1, 1);
+                return r;
+            }();
+            // Left, top, right - 1 and bottom - 1 are reached, nothing beyond.
+            EXPECT_EQ(inked, QRect(box.topLeft(), box.bottomRight() - QPoint(1, 1))) << box.left() << "," << box.top();
+            const QImage mirrored = img.copy(inked).mirrored(true, true);
+            EXPECT_EQ(Picture(mirrored), Picture(img.copy(inked))) << box.left() << "," << box.top();
+        }
+}
+
+TEST(DcPixelRules, HalvesAndQuartersOfTheEllipseTile)
+{
+    // An even box: the chords above and below the middle, and the four quarter pies, cover the
+    // ellipse once.
+    const QRect box(QPoint(2, 2), QPoint(22, 16));
+    const QPoint c((box.left() + box.right()) / 2, (box.top() + box.bottom()) / 2);
+    const QPoint right(box.right(), c.y()), top(c.x(), box.top()), left(box.left(), c.y()), bottom(c.x(), box.bottom());
+    const QImage whole = DrawBoxShape(bsEllipse, box, false, true, {}, {});
+    const std::vector<std::vector<std::pair<TBoxShape, std::pair<QPoint, QPoint>>>> tilings = {
+        {{bsChord, {right, left}}, {bsChord, {left, right}}},
+        {{bsPie, {right, top}}, {bsPie, {top, left}}, {bsPie, {left, bottom}}, {bsPie, {bottom, right}}},
+    };
+    for (const auto &tiling : tilings) {
+        std::vector<int> count(size_t(whole.width() * whole.height()), 0);
+        for (const auto &[shape, ends] : tiling) {
+            const QImage part = DrawBoxShape(shape, box, false, true, ends.first, ends.second);
+            for (int y = 0; y < part.height(); ++y)
+                for (int x = 0; x < part.width(); ++x)
+                    count[size_t(y * part.width() + x)] += (part.pixel(x, y) & 0xFFFFFF) == 0;
+        }
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                EXPECT_EQ(count[size_t(y * whole.width() + x)], (whole.pixel(x, y) & 0xFFFFFF) == 0 ? 1 : 0)
+                    << tiling.front().first << " at " << x << "," << y;
+    }
+}
