@@ -340,10 +340,11 @@ TEST(DcPixelRules, ArcChordPieAndRoundRectCoverWhatEllipseCovers)
                 EXPECT_EQ(Picture(DrawBoxShape(shape, box, pen, true, p, p)), ellipse)
                     << "shape " << shape << (pen ? " with" : " without") << " pen in " << box.left() << "," << box.top()
                     << "," << box.right() << "," << box.bottom();
-            if (pen)
+            if (pen) {
                 EXPECT_EQ(Picture(DrawBoxShape(bsArc, box, true, false, p, p)),
                           Picture(DrawBoxShape(bsEllipse, box, true, false, p, p)))
                     << "arc in " << box.left() << "," << box.top() << "," << box.right() << "," << box.bottom();
+            }
         }
 }
 
