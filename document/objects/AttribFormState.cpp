@@ -69,3 +69,36 @@ void TAttribFormState::SelectComboItem(const QString &name, TChoiceState &combo)
             return;
         }
 }
+
+void TAttribFormState::RemoveDatabaseTypes()
+{
+    RemoveTypeEntry(otDatabaseText);
+    RemoveTypeEntry(otDatabaseImage);
+}
+
+void TAttribFormState::SetDatabaseFields(const QString &databaseName, const std::vector<TDialogDatabaseField> &fields,
+                                         bool hasRecords)
+{
+    ComboBoxTextDB.Items.clear();
+    ComboBoxImageDB.Items.clear();
+    TextValues.clear();
+    PictureValues.clear();
+    GroupBoxDBCaption = GroupBoxDBCaption.left(21) + QStringLiteral(" \"") + databaseName + QLatin1Char('"');
+    for (const TDialogDatabaseField &f : fields) {
+        if (f.Type == 1) {
+            ComboBoxImageDB.Items.append(f.Name);
+            PictureValues.append(hasRecords ? f.Value : QString());
+        } else if (f.Type == 0) {
+            ComboBoxTextDB.Items.append(f.Name);
+            TextValues.append(hasRecords ? f.Value : f.Name);
+        }
+    }
+    if (!ComboBoxTextDB.Items.isEmpty()) {
+        TypeEntries.push_back(otDatabaseText);
+        ComboBoxTextDB.ItemIndex = 0;
+    }
+    if (!ComboBoxImageDB.Items.isEmpty() && ShapeKind != skLine) {
+        TypeEntries.push_back(otDatabaseImage);
+        ComboBoxImageDB.ItemIndex = 0;
+    }
+}

@@ -54,6 +54,13 @@ private:
     int FMin, FMax, FValue;
 };
 
+// A field of the frame's merge database as the dialog offers it.
+struct TDialogDatabaseField {
+    QString Name;
+    int Type = 0;      // 0 text, 1 picture
+    QString Value;     // the value of the record the frame shows
+};
+
 class TAttribFormState {
 public:
     // With contours fixed the contour entry is left out of the type list (type offset 1).
@@ -85,8 +92,17 @@ public:
     TChoiceState ComboBoxImageDB;    // picture fields
     QStringList TextValues;          // one per text field: the current record's value
     QStringList PictureValues;       // one per picture field
+    QString GroupBoxDBCaption = QStringLiteral("Field of Data Base :");
     // Selects the first entry equal to the name ignoring case, else entry 0.
     static void SelectComboItem(const QString &name, TChoiceState &combo);
+    // The type list without its two from-database entries.
+    void RemoveDatabaseTypes();
+    // The frame's database: both field lists and their values (a text field's value is its
+    // name while the database has no records, a picture field's is empty), the group's caption,
+    // and the from-database types offered for the fields there are (no picture from a database
+    // on a line region). Call RemoveDatabaseTypes first.
+    void SetDatabaseFields(const QString &databaseName, const std::vector<TDialogDatabaseField> &fields,
+                           bool hasRecords);
 
     // ---- picture ----
     QString ImageFileedit;

@@ -279,3 +279,32 @@ TEST(ObjectRecordTest, CountedStringsRefuseLengthsTheFileCannotHold)
 }
 
 }   // namespace
+
+namespace {
+
+TEST(AttribFormStateTest, DatabaseFieldsFillBothListsAndOfferTheirTypes)
+{
+    const std::vector<TDialogDatabaseField> fields = {
+        {"Name", 0, "Ann"}, {"Photo", 1, "ann.jpg"}, {"City", 0, "Oslo"}, {"Other", 7, "x"}};
+    TAttribFormState dialog(true);
+    dialog.RemoveDatabaseTypes();
+    EXPECT_EQ(dialog.TypeEntries, (std::vector<int>{otPerforatingLine, otConstantText, otConstantImage}));
+    dialog.SetDatabaseFields(QStringLiteral("clients"), fields, true);
+    EXPECT_EQ(dialog.ComboBoxTextDB.Items, (QStringList{"Name", "City"}));
+    EXPECT_EQ(dialog.TextValues, (QStringList{"Ann", "Oslo"}));
+    EXPECT_EQ(dialog.ComboBoxImageDB.Items, (QStringList{"Photo"}));
+    EXPECT_EQ(dialog.PictureValues, (QStringList{"ann.jpg"}));
+    EXPECT_EQ(dialog.ComboBoxTextDB.ItemIndex, 0);
+    EXPECT_EQ(dialog.GroupBoxDBCaption, QStringLiteral("Field of Data Base : \"clients\""));
+    EXPECT_EQ(dialog.TypeEntries.back(), otDatabaseImage);
+
+    TAttribFormState line;
+    line.SetShapeKind(skLine);
+    line.RemoveDatabaseTypes();
+    line.SetDatabaseFields(QStringLiteral("clients"), fields, false);
+    EXPECT_EQ(line.TextValues, (QStringList{"Name", "City"}));
+    EXPECT_EQ(line.PictureValues, (QStringList{""}));
+    EXPECT_EQ(line.TypeEntries, (std::vector<int>{otContour, otPerforatingLine, otConstantText, otDatabaseText}));
+}
+
+}   // namespace
