@@ -1,6 +1,7 @@
 #include "foundation/ImageRoutines.h"
 
 #include "platform/imaging/BitmapDepth.h"
+#include "platform/imaging/BitmapTransforms.h"
 #include "platform/imaging/ImageCodecs.h"
 #include "platform/rt/Numbers.h"
 
@@ -159,6 +160,13 @@ void GradientFill(TDc &dc, const QRect &rect, TColorRef color1, TColorRef color2
 
 QImage StretchGraphicBilinear(const QImage &graphic, int width, int height)
 {
+    if (width < graphic.width() || height < graphic.height()) {
+        // Reductions (thumbnails, fitted previews) average the area under each pixel, as the
+        // imaging layer's resampler does; two taps would alias fine detail.
+        LBitmap picture;
+        if (LFromImage(picture, To24(graphic)) == LSuccess && LSizeBitmap(picture, width, height, LSizeResample) == LSuccess)
+            return picture.WrapImage().copy();   // the bitmap ends here
+    }
     const QImage s = To24(graphic);
     QImage t(width, height, QImage::Format_BGR888);
     const int sw = s.width(), sh = s.height();

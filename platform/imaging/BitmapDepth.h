@@ -7,7 +7,11 @@
 // 1 bit thresholds the luminance, 4 bits takes the nearest of the 16 standard colours and 8 bits
 // the nearest of a 6x6x6 colour cube with 40 greys. No dithering. 32 bits gets alpha 255
 // unless the source has alpha.
-int LColorResBitmap(const LBitmap &source, LBitmap &destination, int bitsPerPixel);
+// With FromPicture (the savers' choice), a picture whose colours do not fit 4 or 8 bits gets a
+// palette chosen from its own colours by median cut instead of the fixed palettes.
+enum class LPaletteChoice { Fixed, FromPicture };
+int LColorResBitmap(const LBitmap &source, LBitmap &destination, int bitsPerPixel,
+                    LPaletteChoice palette = LPaletteChoice::Fixed);
 
 // Reads row y of any depth as 0xAARRGGBB values (width entries).
 void LReadRowArgb(const LBitmap &bitmap, int y, QRgb *out);

@@ -177,6 +177,118 @@ void SizeBilinear(const LBitmap &src, LBitmap &dst)
     });
 }
 
+// Reductions average the area each output pixel covers (a box filter, with partly covered
+// source pixels weighted by their share), so that detail finer than the output is averaged
+// instead of sampled; an axis that grows keeps the two-tap bilinear weights. Weights of one
+// output pixel add up to 4096.
+struct TTaps {
+    std::vector<int> First, Count, Start;
+    std::vector<uint16_t> Weights;
+    int MostTaps = 1;
+};
+
+TTaps AreaTaps(int source, int target)
+{
+    TTaps t;
+    const double scale = double(source) / target;
+    for (int i = 0; i < target; ++i) {
+        const double a = i * scale, b = std::min((i + 1) * scale, double(source));
+        const int first = std::min(int(a), source - 1);
+        const int last = std::clamp(int(std::ceil(b)) - 1, first, source - 1);
+        t.First.push_back(first);
+        t.Count.push_back(last - first + 1);
+        t.Start.push_back(int(t.Weights.size()));
+        // Rounding is put right on the heaviest tap, so that a flat picture stays flat.
+        int sum = 0, heaviestWeight = -1;
+        size_t heaviest = t.Weights.size();
+        for (int j = first; j <= last; ++j) {
+            const double overlap = std::min(b, j + 1.0) - std::max(a, double(j));
+            const int w = int(std::lround(std::max(overlap, 0.0) / (b - a) * 4096));
+            if (w > heaviestWeight) {
+                heaviestWeight = w;
+                heaviest = t.Weights.size();
+            }
+            t.Weights.push_back(uint16_t(w));
+            sum += w;
+        }
+        t.Weights[heaviest] = uint16_t(t.Weights[heaviest] + 4096 - sum);
+        t.MostTaps = std::max(t.MostTaps, last - first + 1);
+    }
+    return t;
+}
+
+TTaps LinearTaps(int source, int target)
+{
+    const TAxis axis = MakeAxis(source, target);
+    TTaps t;
+    t.MostTaps = 2;
+    for (int i = 0; i < target; ++i) {
+        t.First.push_back(axis.I0[size_t(i)]);
+        t.Start.push_back(int(t.Weights.size()));
+        const int w1 = axis.W[size_t(i)] * 16;
+        if (axis.I1[size_t(i)] == axis.I0[size_t(i)] || w1 == 0) {
+            t.Count.push_back(1);
+            t.Weights.push_back(4096);
+        } else {
+            t.Count.push_back(2);
+            t.Weights.push_back(uint16_t(4096 - w1));
+            t.Weights.push_back(uint16_t(w1));
+        }
+    }
+    return t;
+}
+
+TTaps TapsFor(int source, int target) { return target < source ? AreaTaps(source, target) : LinearTaps(source, target); }
+
+// One source row through the horizontal taps, with 8 bits of fraction kept.
+template <int N>
+void HorizontalTaps(const uchar *in, const TTaps &tx, int width, uint16_t *out)
+{
+    for (int x = 0; x < width; ++x) {
+        const uchar *p = in + tx.First[size_t(x)] * N;
+        const uint16_t *w = tx.Weights.data() + tx.Start[size_t(x)];
+        const int n = tx.Count[size_t(x)];
+        for (int c = 0; c < N; ++c) {
+            uint32_t sum = 0;
+            for (int k = 0; k < n; ++k)
+                sum += uint32_t(w[k]) * p[k * N + c];
+            out[x * N + c] = uint16_t((sum + 8) >> 4);
+        }
+    }
+}
+
+template <int N>
+void SizeAveraged(const LBitmap &src, LBitmap &dst)
+{
+    const TTaps tx = TapsFor(src.Width, dst.Width), ty = TapsFor(src.Height, dst.Height);
+    const int rowValues = dst.Width * N;
+    LParallelRows(dst.Height, src.DataSize() + dst.DataSize() * 4, [&](int y0, int y1) {
+        // The horizontal results of the source rows in use, each in slot row % MostTaps.
+        const int slotCount = ty.MostTaps;
+        std::vector<uint16_t> held(size_t(slotCount) * size_t(rowValues));
+        std::vector<int> heldRow(size_t(slotCount), -1);
+        std::vector<uint32_t> sum(static_cast<size_t>(rowValues));
+        for (int y = y0; y < y1; ++y) {
+            std::fill(sum.begin(), sum.end(), 0u);
+            const uint16_t *w = ty.Weights.data() + ty.Start[size_t(y)];
+            for (int k = 0; k < ty.Count[size_t(y)]; ++k) {
+                const int s = ty.First[size_t(y)] + k, slot = s % slotCount;
+                uint16_t *h = held.data() + size_t(slot) * size_t(rowValues);
+                if (heldRow[size_t(slot)] != s) {
+                    HorizontalTaps<N>(src.Row(s), tx, dst.Width, h);
+                    heldRow[size_t(slot)] = s;
+                }
+                const uint32_t weight = w[k];
+                for (int i = 0; i < rowValues; ++i)
+                    sum[size_t(i)] += weight * h[i];
+            }
+            uchar *out = dst.Row(y);
+            for (int i = 0; i < rowValues; ++i)
+                out[i] = uchar(std::min<uint32_t>(255, (sum[size_t(i)] + (1u << 19)) >> 20));
+        }
+    });
+}
+
 // Exactly half the size: bilinear weights are all one half, which is the mean of 2 x 2 pixels.
 #if defined(__x86_64__) || defined(__i386__)
 // With byte shuffles, straight from the two source rows: the bytes of each horizontal
@@ -270,7 +382,16 @@ bool ResampleInto(const LBitmap &src, LBitmap &dst, bool bilinear)
     if (src.BitsPerPixel != dst.BitsPerPixel)
         return false;
     dst.Palette = src.Palette;
-    if (bilinear && src.BitsPerPixel == 24)
+    const bool reduces = dst.Width < src.Width || dst.Height < src.Height;
+    const bool grey = src.BitsPerPixel == 8 && src.Palette == LDefaultPalette(8);
+    if (bilinear && reduces && (src.BitsPerPixel == 24 || src.BitsPerPixel == 32 || grey)) {
+        if (src.BitsPerPixel == 24)
+            SizeAveraged<3>(src, dst);
+        else if (src.BitsPerPixel == 32)
+            SizeAveraged<4>(src, dst);
+        else
+            SizeAveraged<1>(src, dst);
+    } else if (bilinear && src.BitsPerPixel == 24)
         SizeBilinear<3>(src, dst);
     else if (bilinear && src.BitsPerPixel == 32)
         SizeBilinear<4>(src, dst);

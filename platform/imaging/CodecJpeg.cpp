@@ -65,6 +65,9 @@ void InstallErrors(TJpegError &error)
     error.Manager.emit_message = OnJpegMessage;
 }
 
+// The libjpeg quality from which colour is not subsampled.
+constexpr int JpegFullChromaQuality = 95;
+
 } // namespace
 
 // The row buffer lives in the caller's frame: after libjpeg's long jump the decoding frame's
@@ -182,6 +185,11 @@ int EncodeJpeg(const LBitmap &bitmap, int libjpegQuality, QByteArray &out)
     }
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, libjpegQuality, TRUE);
+    // At the top qualities colour is kept at full resolution (4:4:4); below, chroma is halved
+    // both ways (4:2:0) as usual.
+    if (libjpegQuality >= JpegFullChromaQuality && info.num_components == 3)
+        for (int c = 0; c < 3; ++c)
+            info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         const int y = int(info.next_scanline);

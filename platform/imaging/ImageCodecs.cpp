@@ -221,8 +221,9 @@ int LSaveBitmapMemory(QByteArray &out, const LBitmap &bitmap, int format, int bi
     try {
         if (depth == bitmap.BitsPerPixel)
             return Encode(format, bitmap, quality, out);
+        // A picture reduced to a palette for saving gets one chosen from its own colours.
         LBitmap converted;
-        const int r = LColorResBitmap(bitmap, converted, depth);
+        const int r = LColorResBitmap(bitmap, converted, depth, LPaletteChoice::FromPicture);
         return r == LSuccess ? Encode(format, converted, quality, out) : r;
     } catch (const std::bad_alloc &) {
         out.clear();

@@ -238,3 +238,27 @@ TEST(ImageRoutines, RowCopiesRefuseDepthsTheyDoNotRead)
         EXPECT_EQ(LPixelColor(wide.Bitmap, 2, 2), qRgb(50, 50, 50));
     }
 }
+
+TEST(ImageRoutines, ThumbnailsAndFittingAverageFineDetail)
+{
+    // 1,000 one-pixel stripes reduced to 103 columns, through the fitted stretch of previews and
+    // through ResizeToFit: grey everywhere, not stripes.
+    QImage stripes(1000, 20, QImage::Format_RGB32);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 1000; ++x)
+            stripes.setPixel(x, y, (x & 1) ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    auto worst = [](const QImage &image) {
+        int far = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                far = std::max(far, std::abs(qGreen(image.pixel(x, y)) * 2 - 255));
+        return far;
+    };
+    EXPECT_LE(worst(StretchGraphicBilinear(stripes, 103, 2)), 32);
+    TBitmapSmart picture;
+    ASSERT_EQ(LFromImage(picture.Bitmap, stripes), LSuccess);
+    picture.HasBitmap = true;
+    ASSERT_TRUE(picture.ResizeToFit(103, 103));
+    ASSERT_EQ(picture.GetWidth(), 103);
+    EXPECT_LE(worst(LToImage(picture.Bitmap)), 32);
+}
