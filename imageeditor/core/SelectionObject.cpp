@@ -79,21 +79,24 @@ std::optional<TRegion> RegionOfMaskBitmap(const QByteArray &Bytes, bool &Ok)
 
 } // namespace
 
-TRegionFileResult WriteSelectionFile(const std::optional<TRegion> &Region, const QString &FileName, int MaskWidth,
-                                     int MaskHeight)
+QByteArray SelectionFileContent(const std::optional<TRegion> &Region, int MaskWidth, int MaskHeight)
 {
     const TRegion Empty;
     const TRegion &R = Region ? *Region : Empty;
     const QByteArray Data = R.RegionData();
-    QByteArray Content;
     if (Data.size() > MaxRegionDataInFile && MaskWidth > 0 && MaskHeight > 0) {
         const QByteArray Bitmap = MaskBitmapBytes(R, MaskWidth, MaskHeight);
-        if (Bitmap.isEmpty())
-            return rfWriteFailed;
-        Content = MaskBitmapMarker + Bitmap;
-    } else {
-        Content = RegionFileContent(R);
+        return Bitmap.isEmpty() ? QByteArray() : MaskBitmapMarker + Bitmap;
     }
+    return RegionFileContent(R);
+}
+
+TRegionFileResult WriteSelectionFile(const std::optional<TRegion> &Region, const QString &FileName, int MaskWidth,
+                                     int MaskHeight)
+{
+    const QByteArray Content = SelectionFileContent(Region, MaskWidth, MaskHeight);
+    if (Content.isEmpty())
+        return rfWriteFailed;
     return TSafeFileWriter::WriteWhole(FileName, Content) ? rfOk : rfWriteFailed;
 }
 
@@ -104,7 +107,11 @@ TRegionFileResult ReadSelectionFile(const QString &FileName, std::optional<TRegi
         return rfMissing;
     if (!File.open(QIODevice::ReadOnly) || File.size() > MaxRegionFileBytes)
         return rfDamaged;
-    const QByteArray Bytes = File.readAll();
+    return SelectionFromFileContent(File.readAll(), Region);
+}
+
+TRegionFileResult SelectionFromFileContent(const QByteArray &Bytes, std::optional<TRegion> &Region)
+{
     if (Bytes.startsWith(MaskBitmapMarker)) {
         bool Ok = false;
         std::optional<TRegion> Read = RegionOfMaskBitmap(Bytes.mid(MaskBitmapMarker.size()), Ok);

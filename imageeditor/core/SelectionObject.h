@@ -35,9 +35,13 @@ constexpr int MaxRegionDataInFile = 29999;
 enum TRegionFileResult { rfOk, rfMissing, rfDamaged, rfWriteFailed };
 // Writes the region (null: no region); regions whose data exceed MaxRegionDataInFile bytes are
 // stored as a mask of MaskWidth x MaskHeight pixels when that size is known.
+// The bytes of such a file; empty when the mask form cannot be made.
+QByteArray SelectionFileContent(const std::optional<TRegion> &Region, int MaskWidth, int MaskHeight);
 TRegionFileResult WriteSelectionFile(const std::optional<TRegion> &Region, const QString &FileName, int MaskWidth,
                                      int MaskHeight);
 TRegionFileResult ReadSelectionFile(const QString &FileName, std::optional<TRegion> &Region);
+// The same from the file's bytes (rfOk or rfDamaged).
+TRegionFileResult SelectionFromFileContent(const QByteArray &Bytes, std::optional<TRegion> &Region);
 
 // The magic wand's worker lives with the tool; the selection runs it through this hook.
 using TMagicWandRunner = std::function<void(TConnectorObject &, int Tolerance, QPoint ImagePoint, int CombineMode)>;
