@@ -537,6 +537,9 @@ std::optional<TRegion> RegionFromFileContent(const QByteArray &Content)
 {
     if (!Content.startsWith(RegionDataMarker))
         return std::nullopt;
+    // An empty region is written as the marker alone.
+    if (Content.size() == RegionDataMarker.size())
+        return TRegion();
     return TRegion::FromRegionData(Content.mid(RegionDataMarker.size()));
 }
 

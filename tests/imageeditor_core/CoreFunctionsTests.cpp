@@ -208,6 +208,10 @@ TEST(Regions, FromBitmapAndFileRoundTrip)
     TRegion Back;
     ASSERT_TRUE(ReadRegionFile(Back, Dir.File("r.tmp")));
     EXPECT_EQ(Back, *Region);
+    // An empty region reads back empty, not as a damaged file.
+    ASSERT_TRUE(WriteRegionFile(TRegion(), Dir.File("empty.tmp")));
+    ASSERT_TRUE(ReadRegionFile(Back, Dir.File("empty.tmp")));
+    EXPECT_TRUE(Back.IsEmpty());
     Dir.Write("bad.tmp", "not a region");
     EXPECT_FALSE(ReadRegionFile(Back, Dir.File("bad.tmp")));
     EXPECT_FALSE(ReadRegionFile(Back, Dir.File("missing.tmp")));
