@@ -1,14 +1,16 @@
 #include "exchange/InetCommands.h"
 
+#include "exchange/FormDownloadElements.h"
+#include "exchange/InetSettings.h"
 #include "foundation/TessaroGlobal.h"
-#include "platform/rt/IniFile.h"
 #include "platform/ui/ShellOpen.h"
 
+#include <QApplication>
 #include <QUrl>
 
 namespace {
 
-QString InetIniPath() { return TessaroGlobals().Param.InterfaceFolder + QStringLiteral("inet.ini"); }
+QString InetIniPath() { return TInetSettings::DefaultFileName(); }
 
 void OpenHomeSiteKey(const char *key)
 {
@@ -17,9 +19,14 @@ void OpenHomeSiteKey(const char *key)
 
 } // namespace
 
-// The exchange windows come with their own work; until then the commands do nothing.
+// The other exchange windows come with their own work; until then those commands do nothing.
 void InetSendEMail() {}
-void InetShowDownload() {}
+void InetShowDownload()
+{
+    // Owned by the main window (the active window when the menu command runs).
+    TFormDownloadElements dialog(QApplication::activeWindow());
+    dialog.exec();
+}
 void InetShowUpload() {}
 void InetShowPublisherMessages() {}
 
@@ -31,8 +38,7 @@ QString ReadHomeSite(const QString &key, const QString &def)
     // bare "inet.ini" would name one in whatever folder the program was started from.
     if (TessaroGlobals().Param.InterfaceFolder.isEmpty())
         return def;
-    const TIniFile ini(InetIniPath());
-    return ini.ReadString(QStringLiteral("HOMESITES"), key, def);
+    return TInetSettings(InetIniPath()).HomeSite(key, def);
 }
 
 bool IsOpenableLink(const QString &address)

@@ -2,8 +2,8 @@
 // The internet menu's commands: the exchange windows and the web links of section HOMESITES
 // of "inet.ini" in the interface folder.
 //
-// The exchange windows (e-mail, download, upload, publisher messages) are not built yet:
-// their entry points exist and return at once without showing anything.
+// The download window is built; the other exchange windows (e-mail, upload, publisher
+// messages) are not yet: their entry points exist and return at once without showing anything.
 #include <QString>
 
 class QWidget;

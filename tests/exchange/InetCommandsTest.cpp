@@ -96,7 +96,6 @@ TEST_F(InetLinks, NoInterfaceFolderMeansNoSettingsFile)
 TEST_F(InetLinks, ExchangeWindowsDoNothingYet)
 {
     InetSendEMail();
-    InetShowDownload();
     InetShowUpload();
     InetShowPublisherMessages();
     EXPECT_TRUE(Opened.isEmpty());
