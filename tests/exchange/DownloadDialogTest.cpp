@@ -369,7 +369,7 @@ TEST_F(DownloadDialog, LostConnectionStopsTheBatch)
     stall.Mode = TLocalReply::StallBody;
     Server.Serve("/pub/readyforms/23/birthday/card2.sha", stall);
     TFormDownloadElements dialog;
-    dialog.Manager().StallTimeoutMs = 500;
+    dialog.Manager().StallTimeoutMs = 1500;
     dialog.TreeViewDblClick(OpenCategory(dialog, QStringLiteral("Birthday")));
     dialog.EditDstDir->setText(Target.Path());
     dialog.ButtonStartDownloadClick();

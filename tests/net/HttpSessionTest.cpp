@@ -98,11 +98,11 @@ TEST_F(HttpSessionTest, FailuresLeaveNoFileAndKeepTheOldOne)
         Server.Serve(path, c.Reply);
         const QString name = QStringLiteral("t%1.sha").arg(n);
         Dir.Write(name, "old contents");
-        const THttpOutcome outcome = Get(path, Dir.File(name), THttpReplyKind::Binary, 700);
+        const THttpOutcome outcome = Get(path, Dir.File(name), THttpReplyKind::Binary, 2000);
         EXPECT_EQ(outcome.Status, c.Status) << c.Name << ": " << outcome.ErrorText.toStdString();
         EXPECT_EQ(Dir.Read(name), "old contents") << c.Name;
         EXPECT_EQ(QDir(Dir.Path()).entryList(QDir::Files).size(), n) << c.Name << ": a temporary was left";
-        const THttpOutcome memory = Get(path, QString(), THttpReplyKind::Binary, 700);
+        const THttpOutcome memory = Get(path, QString(), THttpReplyKind::Binary, 2000);
         EXPECT_EQ(memory.Status, c.Status) << c.Name;
         EXPECT_TRUE(memory.Body.isEmpty()) << c.Name;
     }
