@@ -17,6 +17,10 @@
 
 namespace {
 
+// Text heights beyond this (a damaged record's size) would take the layout arithmetic past the
+// range of pixel coordinates; no such text fits on any paper.
+constexpr int MaxTextHeight = 1 << 20;
+
 double Distance(QPoint a, QPoint b)
 {
     return std::hypot(double(a.x() - b.x()), double(a.y() - b.y()));
@@ -29,7 +33,7 @@ class TQvTextPainter {
 public:
     TQvTextPainter(TQvTextObject &object, TDc &dc, int region, int pass)
         : O(object), S(*object.Shapes), Dc(dc), Region(region), Zoom(object.Shapes->Zoom),
-          H(TextHeightPixels(object.Info.Size)), DesignScale(TessaroGlobals().DesignScale),
+          H(std::clamp(TextHeightPixels(object.Info.Size), -MaxTextHeight, MaxTextHeight)), DesignScale(TessaroGlobals().DesignScale),
           MeasureImage(1, 1, QImage::Format_RGB32), Measure(&MeasureImage)
     {
         TextColour = pass == 0 ? O.Colour : TColorRef(0xFFFFFF);

@@ -462,4 +462,24 @@ TEST_F(QvTextObjectTest, UnknownFaceDrawsInAStandInFace)
     EXPECT_GT(dark, 50);
 }
 
+TEST_F(QvTextObjectTest, SizesFromDamagedRecordsDrawWithoutHarm)
+{
+    const int rect = AddSpecShape(Shapes, skRectangle, 20, 20, 300, 100, okText);
+    const int ellipse = AddSpecShape(Shapes, skEllipse, 20, 150, 300, 100, okText);
+    AppendRawLine(Shapes, 20, 300, 300, 320);
+    Shapes.Shapes.back().ObjectKind = okText;
+    QImage img(400, 400, QImage::Format_RGB32);
+    TDc dc(&img);
+    for (const int32_t size : {INT32_MAX, INT32_MIN, 0, -12, 100000}) {
+        for (const int region : {rect, ellipse, Shapes.Count - 1}) {
+            TQvTextObject text(&Shapes);
+            text.Info.Size = size;
+            text.Info.Alignment = region == rect ? 1 : -1;
+            text.Info.Text = QStringLiteral("two words\r\nand more");
+            text.Draw(dc, region, false, 0, 0);
+        }
+    }
+    SUCCEED();
+}
+
 }   // namespace
