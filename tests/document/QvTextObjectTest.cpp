@@ -462,6 +462,43 @@ TEST_F(QvTextObjectTest, UnknownFaceDrawsInAStandInFace)
     EXPECT_GT(dark, 50);
 }
 
+// From the record's bytes to pixels: a red text with a gray shadow and a green outline, read
+// and drawn onto a raster at 150 dots per inch.
+TEST_F(QvTextObjectTest, RecordReadAndDrawnOntoARaster)
+{
+    TTextRecordParts parts;
+    parts.style = 1;   // bold
+    parts.alignment = 0;
+    parts.font = "Arial";
+    parts.text = "HHHH";
+    QByteArray bytes = TextRecord(parts);
+    const int r = AddSpecShape(Shapes, skRectangle, 40, 40, 400, 100, okText);
+    TRecordBuffer in(bytes);
+    TQvTextObject text(&Shapes);
+    text.LoadFromFile(in.Device(), {}, lmOpen, r);
+    text.Info.Shadow = {1, 0, 6, 0, 0x808080};   // below
+    text.Info.Outline.Width = 0;
+    QImage img(500, 200, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        TDc dc(&img);
+        dc.SetBkMode(bmTransparent);
+        text.Draw(dc, r, false, 0, 0);
+    }
+    auto count = [&](QRgb colour, QRect area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += (img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+        return n;
+    };
+    // 14 points are 29 pixels: the capitals stand in the first line's cell, the shadow 6 below.
+    EXPECT_GT(count(qRgb(255, 0, 0), QRect(40, 40, 120, 30)), 200);
+    EXPECT_EQ(count(qRgb(255, 0, 0), QRect(200, 40, 200, 100)), 0);
+    EXPECT_GT(count(qRgb(128, 128, 128), QRect(40, 60, 120, 20)), 20);
+    EXPECT_EQ(count(qRgb(255, 0, 0), QRect(0, 0, 500, 39)), 0);
+}
+
 TEST_F(QvTextObjectTest, SizesFromDamagedRecordsDrawWithoutHarm)
 {
     const int rect = AddSpecShape(Shapes, skRectangle, 20, 20, 300, 100, okText);
