@@ -116,6 +116,13 @@ QPoint TDc::SetBrushOrg(int x, int y) { return std::exchange(FState.BrushOrg, QP
 float TDc::SetMiterLimit(float limit) { return std::exchange(FState.MiterLimit, limit); }
 int TDc::SetTextCharacterExtra(int extra) { return std::exchange(FState.CharExtra, extra); }
 
+void TDc::SetTextJustification(int breakExtra, int breakCount)
+{
+    // Counts and sizes come from files: bounded so that sums of advances cannot overflow.
+    FState.BreakCount = std::clamp(breakCount, 0, 1 << 16);
+    FState.BreakExtra = FState.BreakCount == 0 ? 0 : std::clamp(breakExtra, -(1 << 26), 1 << 26);
+}
+
 // ---------------------------------------------------------------- coordinate spaces
 
 TGraphicsMode TDc::SetGraphicsMode(TGraphicsMode mode)

@@ -102,6 +102,10 @@ constexpr std::uint32_t ropWhiteness = 0x00FF0062;
 
 enum TDcTarget : int { dtRaster, dtDevice, dtMetafile };
 
+// The extra advance of each character of a text under a justification: the breakExtra units
+// are shared out among its first breakCount spaces, the rounding spread over them.
+QVector<int> JustificationExtras(const QString &text, int breakExtra, int breakCount);
+
 class TDc {
 public:
     // Draws into a borrowed image. Images that QPainter cannot paint on (1-bit, 8-bit indexed)
@@ -152,6 +156,10 @@ public:
     float SetMiterLimit(float limit);
     int SetTextCharacterExtra(int extra);
     int TextCharacterExtra() const { return FState.CharExtra; }
+    // Extra space (logical units) shared out among the first breakCount spaces of each text.
+    void SetTextJustification(int breakExtra, int breakCount);
+    int TextBreakExtra() const { return FState.BreakExtra; }
+    int TextBreakCount() const { return FState.BreakCount; }
 
     // Coordinate spaces.
     TGraphicsMode SetGraphicsMode(TGraphicsMode mode);
@@ -316,6 +324,7 @@ private:
         QPoint BrushOrg;
         float MiterLimit = 10.0f;
         int CharExtra = 0;
+        int BreakExtra = 0, BreakCount = 0;
         TGraphicsMode GraphicsMode = gmCompatible;
         QTransform World;
         TMapMode MapMode = mmText;
@@ -368,6 +377,7 @@ private:
     void DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, std::uint32_t options,
                     const QRect *rect, TGraphicsMode mode);
     QTransform PageTransform() const;
+    QVector<int> BreakExtras(const QString &text) const;
     bool BlitImage(const QRect &deviceDest, const QImage &source, const QRect &sourceRect, std::uint32_t rop,
                    bool monoSource, TColorRef sourceBk);
     void NoteBounds(const QRectF &deviceBounds);

@@ -61,7 +61,26 @@ const TFontCache &CachedFont(const TFont &font)
     return made;
 }
 
-TTextLayout LayOut(const TFont &font, const QString &text, const QVector<int> *dx, int charExtra)
+} // namespace
+
+QVector<int> JustificationExtras(const QString &text, int breakExtra, int breakCount)
+{
+    QVector<int> extras(text.size(), 0);
+    if (breakCount <= 0 || breakExtra == 0)
+        return extras;
+    qint64 k = 0;
+    for (int i = 0; i < text.size() && k < breakCount; ++i)
+        if (text[i] == QLatin1Char(' ')) {
+            extras[i] = int(qint64(breakExtra) * (k + 1) / breakCount - qint64(breakExtra) * k / breakCount);
+            ++k;
+        }
+    return extras;
+}
+
+namespace {
+
+TTextLayout LayOut(const TFont &font, const QString &text, const QVector<int> *dx, int charExtra,
+                   const QVector<int> &breakExtras = {})
 {
     TTextLayout l;
     const TFontCache &cached = CachedFont(font);
@@ -78,11 +97,11 @@ TTextLayout LayOut(const TFont &font, const QString &text, const QVector<int> *d
             x += (*dx)[i];
         }
         l.Width = x;
-    } else if (charExtra != 0) {
+    } else if (charExtra != 0 || !breakExtras.isEmpty()) {
         qreal x = 0;
-        for (const QChar ch : text) {
+        for (int i = 0; i < text.size(); ++i) {
             l.Offsets.append(x);
-            x += m.horizontalAdvance(ch) + charExtra;
+            x += m.horizontalAdvance(text[i]) + charExtra + (i < breakExtras.size() ? breakExtras[i] : 0);
         }
         l.Width = x;
     } else {
@@ -118,9 +137,16 @@ bool DrawPlacedGlyphs(QPainter &painter, const TTextLayout &l, QPointF origin, c
 
 qint64 TDc::FontsMade() { return FontsMadeCount.load(); }
 
+QVector<int> TDc::BreakExtras(const QString &text) const
+{
+    if (FState.BreakCount <= 0 || FState.BreakExtra == 0)
+        return {};
+    return JustificationExtras(text, FState.BreakExtra, FState.BreakCount);
+}
+
 QSize TDc::TextExtent(const QString &text) const
 {
-    const TTextLayout l = LayOut(FState.Font, text, nullptr, FState.CharExtra);
+    const TTextLayout l = LayOut(FState.Font, text, nullptr, FState.CharExtra, BreakExtras(text));
     return QSize(int(std::lround(l.Width)), int(std::lround(l.Ascent + l.Descent)));
 }
 
@@ -174,7 +200,7 @@ static QTransform TextToDevice(const QTransform &linear, const QPointF &deviceRe
 
 QPainterPath TDc::TextPath(int x, int y, const QString &text) const
 {
-    const TTextLayout l = LayOut(FState.Font, text, nullptr, FState.CharExtra);
+    const TTextLayout l = LayOut(FState.Font, text, nullptr, FState.CharExtra, BreakExtras(text));
     const QPointF o = AlignmentOffset(FState.TextAlign, l);
     QPainterPath path;
     if (l.Offsets.isEmpty()) {
@@ -212,7 +238,7 @@ void TDc::DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, 
 {
     const bool updateCP = (FState.TextAlign & taUpdateCP) != 0;
     const QPoint reference = updateCP ? FState.Position : QPoint(x, y);
-    const TTextLayout l = LayOut(FState.Font, text, dx, FState.CharExtra);
+    const TTextLayout l = LayOut(FState.Font, text, dx, FState.CharExtra, BreakExtras(text));
     const QPointF o = AlignmentOffset(FState.TextAlign & ~taUpdateCP, l);
     if (updateCP) {
         // The position moves along the text's direction by its advance.

@@ -285,6 +285,7 @@ private:
     bool PlayObject(const TEmfRecord &r);
     bool PlayBitmap(const TEmfRecord &r);
     bool PlayText(const TEmfRecord &r);
+    bool PlaySmallText(const TEmfRecord &r);
     bool PlayClip(const TEmfRecord &r);
     bool SelectStockObject(std::uint32_t index);
     QTransform FrameToDest(const QRect &dest) const;

@@ -212,6 +212,7 @@ bool TEmfPlayback::PlayRecord(const TEmfRecord &r)
     case emrTransparentBlt: return PlayBitmap(r);
     case emrExtTextOutA:
     case emrExtTextOutW: return PlayText(r);
+    case emrSmallTextOut: return PlaySmallText(r);
     case emrOffsetClipRgn:
     case emrExcludeClipRect:
     case emrIntersectClipRect:
@@ -370,6 +371,7 @@ bool TEmfPlayback::PlayState(const TEmfRecord &r)
     case emrModifyWorldTransform:
         return r.Fits(8, 28) && dc.ModifyWorldTransform(XForm(r, 8), TWorldTransformMode(r.U32(32)));
     case emrSetArcDirection: dc.SetArcDirection(TArcDirection(r.U32(8))); return true;
+    case emrSetTextJustification: dc.SetTextJustification(r.Coord(8), r.Coord(12)); return r.Fits(8, 8);
     case emrSetMiterLimit: {
         float limit = r.F32(8);
         if (!(limit >= 1 && limit < 1000))
@@ -713,6 +715,29 @@ bool TEmfPlayback::PlayText(const TEmfRecord &r)
     // Writers mark text drawn in the advanced mode; all other text is drawn as in the compatible mode.
     const TGraphicsMode mode = r.U32(24) == gmAdvanced ? gmAdvanced : gmCompatible;
     FDc->ExtTextOut(x, y, options & ~etoPdy, hasRect ? &rect : nullptr, *text, dx.isEmpty() ? nullptr : &dx, mode);
+    return true;
+}
+
+bool TEmfPlayback::PlaySmallText(const TEmfRecord &r)
+{
+    constexpr std::uint32_t etoNoRect = 0x0100, etoSmallChars = 0x0200;
+    if (!r.Fits(8, 28))
+        return false;
+    const int x = r.Coord(8), y = r.Coord(12);
+    const std::uint32_t n = r.U32(16), options = r.U32(20);
+    const bool hasRect = !(options & etoNoRect);
+    const qint64 textAt = hasRect ? 52 : 36;
+    const bool small = options & etoSmallChars;
+    if (n > 65536 || !r.Fits(textAt, qint64(n) * (small ? 1 : 2)))
+        return false;
+    QString text;
+    text.reserve(int(n));
+    for (std::uint32_t i = 0; i < n; ++i)
+        text.append(small ? QChar(std::uint8_t(r.Bytes()[textAt + i])) : QChar(r.U16(textAt + 2 * i)));
+    const QRect rect(QPoint(r.Coord(36), r.Coord(40)), QPoint(r.Coord(44) - 1, r.Coord(48) - 1));
+    const bool useRect = hasRect && rect.width() > 0 && rect.height() > 0;
+    const TGraphicsMode mode = r.U32(24) == gmAdvanced ? gmAdvanced : gmCompatible;
+    FDc->ExtTextOut(x, y, options & (etoOpaque | etoClipped), useRect ? &rect : nullptr, text, nullptr, mode);
     return true;
 }
 

@@ -320,10 +320,12 @@ void TEmfWriter::WriteText(int x, int y, std::uint32_t options, const QRect *rec
     } else {
         // Readers want the advance of every character; they come from the font as drawn here.
         const QFontMetricsF m(ToQFont(FDc->Font()));
+        const QVector<int> breaks = JustificationExtras(text, FDc->TextBreakExtra(), FDc->TextBreakCount());
         qreal acc = 0;
         int placed = 0;
-        for (const QChar ch : text) {
-            acc += m.horizontalAdvance(ch) + FDc->TextCharacterExtra();
+        for (int i = 0; i < text.size(); ++i) {
+            const QChar ch = text[i];
+            acc += m.horizontalAdvance(ch) + FDc->TextCharacterExtra() + breaks[i];
             const int next = int(std::lround(acc));
             widths.append(next - placed);
             placed = next;

@@ -5,8 +5,10 @@
 #include "platform/gdi/Metafile.h"
 #include "platform/rt/TextCodec.h"
 
+#include <QFontMetricsF>
 #include <QtEndian>
 #include <cmath>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -107,9 +109,45 @@ QRect BoundsOf(const QPolygon &points)
     return QRect(b.topLeft(), b.bottomRight());
 }
 
+// The picture's mapping as the records so far leave it, so that records which EMF has no form
+// for (offsets of origins, regions in logical units) can be written in absolute terms.
+struct TWmfMapping {
+    int MapMode = mmText;
+    QPoint WindowOrg, ViewportOrg;
+    QSize WindowExt{1, 1}, ViewportExt{1, 1};
+
+    // Logical units -> reference-device pixels, as the player's context maps them.
+    QPointF ToDevice(QPointF p) const
+    {
+        double sx = 1, sy = 1;
+        switch (MapMode) {
+        case mmIsotropic:
+        case mmAnisotropic:
+            sx = double(ViewportExt.width()) / WindowExt.width();
+            sy = double(ViewportExt.height()) / WindowExt.height();
+            break;
+        case mmLoMetric: sx = 96 / 254.0; break;
+        case mmHiMetric: sx = 96 / 2540.0; break;
+        case mmLoEnglish: sx = 96 / 100.0; break;
+        case mmHiEnglish: sx = 96 / 1000.0; break;
+        case mmTwips: sx = 96 / 1440.0; break;
+        default: break;
+        }
+        if (MapMode >= mmLoMetric && MapMode <= mmTwips)
+            sy = -sx;
+        return QPointF((p.x() - WindowOrg.x()) * sx + ViewportOrg.x(), (p.y() - WindowOrg.y()) * sy + ViewportOrg.y());
+    }
+};
+
 class TWmfConverter {
 public:
     std::vector<TEmfRecord> Records;
+    TWmfMapping Mapping;
+    std::vector<TWmfMapping> SavedMappings;
+    std::vector<std::optional<QVector<QRect>>> SlotRegions; // logical rectangles of region slots
+    std::vector<std::optional<TFont>> SlotFonts;
+    std::optional<TFont> Font; // the selected one
+    int CharExtra = 0;
     std::vector<bool> Slots;
     std::set<size_t> FreeSlots; // the slots below Slots.size() that are not taken
     std::vector<int> SlotCharset; // the character set of a font slot, -1 for other objects
@@ -141,9 +179,14 @@ public:
             Slots.push_back(false);
         }
         Slots[i] = true;
-        if (SlotCharset.size() < Slots.size())
+        if (SlotCharset.size() < Slots.size()) {
             SlotCharset.resize(Slots.size(), -1);
+            SlotRegions.resize(Slots.size());
+            SlotFonts.resize(Slots.size());
+        }
         SlotCharset[i] = -1;
+        SlotRegions[i].reset();
+        SlotFonts[i].reset();
         MaxHandle = std::max<std::uint32_t>(MaxHandle, std::uint32_t(i) + 2);
         return std::uint32_t(i) + 1;
     }
@@ -158,9 +201,24 @@ public:
         Emit(type, out);
     }
 
-    void Text(int x, int y, std::uint32_t options, const QRect *rect, const QByteArray &text, const QVector<int> &dx)
+    void Text(int x, int y, std::uint32_t options, const QRect *rect, const QByteArray &text, QVector<int> dx)
     {
         const int n = int(text.size());
+        // 8-bit text is in the code page of the font's character set; Cyrillic is the one the
+        // program's own pictures use.
+        const QString decoded = Charset == 204 ? DecodeCp1251(text) : QString::fromLatin1(text);
+        if (CharExtra != 0 && dx.isEmpty() && Font) {
+            // EMF keeps no character spacing: the spacing goes into the advances, as GDI records it.
+            const QFontMetricsF m(ToQFont(*Font));
+            qreal at = 0;
+            int placed = 0;
+            for (const QChar ch : decoded) {
+                at += m.horizontalAdvance(ch) + CharExtra;
+                const int next = int(std::lround(std::clamp<qreal>(at, -(1 << 26), 1 << 26)));
+                dx.append(next - placed);
+                placed = next;
+            }
+        }
         const std::uint32_t offString = 76, offDx = dx.isEmpty() ? 0 : offString + std::uint32_t((n * 2 + 3) / 4 * 4);
         TEmfOut out;
         out.I32(0).I32(0).I32(-1).I32(-1).U32(1).U32(0).U32(0);
@@ -170,9 +228,6 @@ public:
         else
             out.I32(0).I32(0).I32(-1).I32(-1);
         out.U32(offDx);
-        // 8-bit text is in the code page of the font's character set; Cyrillic is the one the
-        // program's own pictures use.
-        const QString decoded = Charset == 204 ? DecodeCp1251(text) : QString::fromLatin1(text);
         for (const QChar ch : decoded)
             out.U16(ch.unicode());
         if (n % 2)
@@ -186,8 +241,13 @@ public:
                     std::uint32_t rop, const QByteArray &dib)
     {
         QByteArray info, bits;
-        if (!SplitPackedDib(dib, info, bits))
-            return;
+        if (SplitPackedDib(dib, info, bits))
+            StretchBits(type, xd, yd, wd, hd, xs, ys, ws, hs, rop, info, bits);
+    }
+
+    void StretchBits(std::uint32_t type, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs,
+                     std::uint32_t rop, const QByteArray &info, const QByteArray &bits)
+    {
         TEmfOut out;
         out.I32(xd).I32(yd).I32(xd + wd).I32(yd + hd);
         if (type == emrStretchDIBits) {
@@ -213,27 +273,291 @@ public:
     }
 
     bool Convert(const TWmfRecord &r, std::uint16_t function);
+    bool ConvertMapping(const TWmfRecord &r, std::uint16_t function);
+    bool ConvertRegion(const TWmfRecord &r, std::uint16_t function);
+    bool ConvertBitmap(const TWmfRecord &r, std::uint16_t function);
+    // The region of a slot as EMF region data in reference-device pixels; empty when the slot
+    // holds no region.
+    std::optional<QByteArray> RegionData(std::uint16_t slot) const;
 };
+
+// A region object: its scans, each a band of rows with the left and right ends of its runs.
+std::optional<QVector<QRect>> ReadWmfRegion(const TWmfRecord &record)
+{
+    const QByteArray r = record.Rest(0);
+    auto i16 = [&r](qint64 o) { return qFromLittleEndian<std::int16_t>(r.constData() + o); };
+    if (r.size() < 22)
+        return std::nullopt;
+    const int scans = i16(10);
+    const QRect bounds(QPoint(i16(14), i16(16)), QPoint(i16(18) - 1, i16(20) - 1));
+    QVector<QRect> rects;
+    if (scans <= 0) {
+        if (!bounds.isEmpty())
+            rects.append(bounds);
+        return rects;
+    }
+    qint64 at = 22;
+    for (int i = 0; i < scans; ++i) {
+        if (at + 6 > r.size())
+            return std::nullopt;
+        const int count = std::uint16_t(i16(at)), top = i16(at + 2), bottom = i16(at + 4);
+        const qint64 pairsAt = at + 6;
+        if (count % 2 || pairsAt + qint64(count) * 2 + 2 > r.size())
+            return std::nullopt;
+        for (int k = 0; k < count / 2; ++k) {
+            const int left = i16(pairsAt + 4 * k), right = i16(pairsAt + 4 * k + 2);
+            if (right > left && bottom > top)
+                rects.append(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+        }
+        at = pairsAt + qint64(count) * 2 + 2;
+    }
+    return rects;
+}
+
+// A device-dependent bitmap (type, width, height, bytes per row, planes, bits per pixel, bits)
+// as a top-down DIB; only the layouts that need no palette of the writer's device.
+bool Bitmap16AsDib(const QByteArray &bitmap, QByteArray &info, QByteArray &bits)
+{
+    if (bitmap.size() < 10)
+        return false;
+    auto u16 = [&](int o) { return qFromLittleEndian<std::uint16_t>(bitmap.constData() + o); };
+    const int width = std::int16_t(u16(2)), height = std::int16_t(u16(4)), rowBytes = std::int16_t(u16(6));
+    const int planes = std::uint8_t(bitmap[8]), bitsPerPixel = std::uint8_t(bitmap[9]);
+    if (width <= 0 || height <= 0 || planes != 1 || (bitsPerPixel != 1 && bitsPerPixel != 24 && bitsPerPixel != 32))
+        return false;
+    const qint64 used = (qint64(width) * bitsPerPixel + 7) / 8;
+    if (rowBytes < used || qint64(rowBytes) * height > bitmap.size() - 10)
+        return false;
+    const qint64 stride = (used + 3) / 4 * 4;
+    TEmfOut header;
+    header.U32(40).I32(width).I32(-height).U16(1).U16(std::uint16_t(bitsPerPixel)).U32(0).U32(std::uint32_t(stride * height));
+    header.U32(0).U32(0).U32(bitsPerPixel == 1 ? 2 : 0).U32(0);
+    if (bitsPerPixel == 1)
+        header.U32(0x000000).U32(0xFFFFFF);
+    info = header.Take();
+    bits = QByteArray(stride * height, '\0');
+    for (int y = 0; y < height; ++y)
+        std::memcpy(bits.data() + y * stride, bitmap.constData() + 10 + qint64(y) * rowBytes, size_t(used));
+    return true;
+}
+
+bool TWmfConverter::ConvertMapping(const TWmfRecord &r, std::uint16_t function)
+{
+    TWmfMapping &m = Mapping;
+    auto setExt = [&](QSize &ext, int cx, int cy) {
+        // As the context takes them: only in the scalable modes, never zero.
+        if ((m.MapMode == mmIsotropic || m.MapMode == mmAnisotropic) && cx != 0 && cy != 0)
+            ext = QSize(cx, cy);
+    };
+    auto scaled = [](const QSize &e, int xNum, int xDenom, int yNum, int yDenom) {
+        if (xDenom == 0 || yDenom == 0)
+            return e;
+        const QSize s(int(qint64(e.width()) * xNum / xDenom), int(qint64(e.height()) * yNum / yDenom));
+        return s.width() == 0 || s.height() == 0 ? e : s;
+    };
+    switch (function) {
+    case metaSetMapMode:
+        if (r.U16(0) >= mmText && r.U16(0) <= mmAnisotropic) {
+            m.MapMode = r.U16(0);
+            if (m.MapMode != mmIsotropic && m.MapMode != mmAnisotropic)
+                m.WindowExt = m.ViewportExt = QSize(1, 1);
+        }
+        Emit(emrSetMapMode, {r.U16(0)});
+        return true;
+    case metaSetWindowOrg: m.WindowOrg = QPoint(r.I16(2), r.I16(0)); break;
+    case metaSetViewportOrg: m.ViewportOrg = QPoint(r.I16(2), r.I16(0)); break;
+    case metaOffsetWindowOrg: m.WindowOrg += QPoint(r.I16(2), r.I16(0)); break;
+    case metaOffsetViewportOrg: m.ViewportOrg += QPoint(r.I16(2), r.I16(0)); break;
+    case metaSetWindowExt: setExt(m.WindowExt, r.I16(2), r.I16(0)); Emit(emrSetWindowExtEx, {r.I16(2), r.I16(0)}); return true;
+    case metaSetViewportExt:
+        setExt(m.ViewportExt, r.I16(2), r.I16(0));
+        Emit(emrSetViewportExtEx, {r.I16(2), r.I16(0)});
+        return true;
+    case metaScaleWindowExt: {
+        const QSize e = scaled(m.WindowExt, r.I16(6), r.I16(4), r.I16(2), r.I16(0));
+        setExt(m.WindowExt, e.width(), e.height());
+        Emit(emrScaleWindowExtEx, {r.I16(6), r.I16(4), r.I16(2), r.I16(0)});
+        return true;
+    }
+    case metaScaleViewportExt: {
+        const QSize e = scaled(m.ViewportExt, r.I16(6), r.I16(4), r.I16(2), r.I16(0));
+        setExt(m.ViewportExt, e.width(), e.height());
+        Emit(emrScaleViewportExtEx, {r.I16(6), r.I16(4), r.I16(2), r.I16(0)});
+        return true;
+    }
+    case metaSaveDc:
+        if (SavedMappings.size() < size_t(kMaxMetafileSavedStates))
+            SavedMappings.push_back(m);
+        Emit(emrSaveDc, {});
+        return true;
+    case metaRestoreDc: {
+        const int level = r.I16(0);
+        const qint64 depth = qint64(SavedMappings.size());
+        const qint64 target = level < 0 ? depth + level : qint64(level) - 1;
+        if (target >= 0 && target < depth) {
+            m = SavedMappings[size_t(target)];
+            SavedMappings.resize(size_t(target));
+        }
+        Emit(emrRestoreDc, {level});
+        return true;
+    }
+    default: return false;
+    }
+    // The origins, written whole: EMF has no records that move them.
+    if (function == metaSetWindowOrg || function == metaOffsetWindowOrg)
+        Emit(emrSetWindowOrgEx, {m.WindowOrg.x(), m.WindowOrg.y()});
+    else
+        Emit(emrSetViewportOrgEx, {m.ViewportOrg.x(), m.ViewportOrg.y()});
+    return true;
+}
+
+std::optional<QByteArray> TWmfConverter::RegionData(std::uint16_t slot) const
+{
+    if (slot >= SlotRegions.size() || !SlotRegions[slot])
+        return std::nullopt;
+    QVector<QRect> rects;
+    rects.reserve(SlotRegions[slot]->size());
+    for (const QRect &r : *SlotRegions[slot]) {
+        const QPointF a = Mapping.ToDevice(QPointF(r.left(), r.top()));
+        const QPointF b = Mapping.ToDevice(QPointF(r.left() + r.width(), r.top() + r.height()));
+        auto edge = [](double v) { return int(std::lround(std::clamp(v, -double(1 << 26), double(1 << 26)))); };
+        const QRect d(QPoint(edge(std::min(a.x(), b.x())), edge(std::min(a.y(), b.y()))),
+                      QPoint(edge(std::max(a.x(), b.x())) - 1, edge(std::max(a.y(), b.y())) - 1));
+        if (!d.isEmpty())
+            rects.append(d);
+    }
+    // United pairwise, so that many rectangles cost n log n, not n squared.
+    std::vector<QRegion> parts(rects.begin(), rects.end());
+    while (parts.size() > 1) {
+        std::vector<QRegion> next;
+        next.reserve((parts.size() + 1) / 2);
+        for (size_t i = 0; i + 1 < parts.size(); i += 2)
+            next.push_back(parts[i].united(parts[i + 1]));
+        if (parts.size() % 2)
+            next.push_back(parts.back());
+        parts.swap(next);
+    }
+    return TRegion(parts.empty() ? QRegion() : parts.front()).RegionData();
+}
+
+bool TWmfConverter::ConvertRegion(const TWmfRecord &r, std::uint16_t function)
+{
+    const std::optional<QByteArray> data = RegionData(r.U16(0));
+    if (function == metaSelectClipRegion) {
+        // A slot without a region (or none) removes the clipping.
+        const QByteArray bytes = data.value_or(QByteArray());
+        TEmfOut out;
+        out.U32(std::uint32_t(bytes.size())).U32(rcCopy).Bytes(bytes);
+        Emit(emrExtSelectClipRgn, out);
+        return true;
+    }
+    if (!data)
+        return false;
+    TEmfOut out;
+    out.I32(0).I32(0).I32(-1).I32(-1).U32(std::uint32_t(data->size()));
+    switch (function) {
+    case metaFillRegion:
+    case metaFrameRegion: {
+        const std::uint16_t brush = r.U16(2);
+        if (brush >= Slots.size() || !Slots[brush])
+            return false;
+        out.U32(brush + 1u);
+        if (function == metaFrameRegion) {
+            // The frame's width and height are logical units.
+            const QPointF unit = Mapping.ToDevice(QPointF(r.I16(6), r.I16(4))) - Mapping.ToDevice(QPointF(0, 0));
+            out.I32(std::max(1, int(std::lround(std::min(std::abs(unit.x()), 65535.0)))));
+            out.I32(std::max(1, int(std::lround(std::min(std::abs(unit.y()), 65535.0)))));
+        }
+        out.Bytes(*data);
+        Emit(function == metaFillRegion ? emrFillRgn : emrFrameRgn, out);
+        return true;
+    }
+    case metaInvertRegion:
+    case metaPaintRegion:
+        out.Bytes(*data);
+        Emit(function == metaInvertRegion ? emrInvertRgn : emrPaintRgn, out);
+        return true;
+    default: return false;
+    }
+}
+
+bool TWmfConverter::ConvertBitmap(const TWmfRecord &r, std::uint16_t function)
+{
+    switch (function) {
+    case metaSetDibToDev: {
+        // Usage, scans, first scan, source y and x, height, width, destination y and x, DIB.
+        QByteArray info, bits;
+        if (!SplitPackedDib(r.Rest(18), info, bits))
+            return false;
+        const int xd = r.I16(16), yd = r.I16(14), w = r.I16(12), h = r.I16(10), xs = r.I16(8), ys = r.I16(6);
+        const std::uint32_t offBmi = 76, offBits = offBmi + std::uint32_t(info.size());
+        TEmfOut out;
+        out.I32(xd).I32(yd).I32(xd + w).I32(yd + h).I32(xd).I32(yd).I32(xs).I32(ys).I32(w).I32(h);
+        out.U32(offBmi).U32(std::uint32_t(info.size())).U32(offBits).U32(std::uint32_t(bits.size()));
+        out.U32(r.U16(0)).U32(r.U16(4)).U32(r.U16(2));
+        out.Bytes(info).Bytes(bits);
+        Emit(emrSetDIBitsToDevice, out);
+        return true;
+    }
+    case metaBitBlt:
+    case metaStretchBlt: {
+        // The first forms of the blits: without a bitmap (record of the function's own size) a
+        // pattern blit, else a device-dependent bitmap after the coordinates.
+        const bool stretch = function == metaStretchBlt;
+        const qint64 plainLength = ((function >> 8) + 3) * 2 - 6;
+        const std::uint32_t rop = r.U32(0);
+        if (r.Length() <= plainLength) {
+            const qint64 at = stretch ? 12 : 8; // after the source fields and a reserved word
+            PatBlt(r.I16(at + 8), r.I16(at + 6), r.I16(at + 4), r.I16(at + 2), rop);
+            return true;
+        }
+        QByteArray info, bits;
+        const qint64 at = stretch ? 20 : 16;
+        if (!Bitmap16AsDib(r.Rest(at), info, bits))
+            return false;
+        if (stretch)
+            StretchBits(emrStretchBlt, r.I16(18), r.I16(16), r.I16(14), r.I16(12), r.I16(10), r.I16(8), r.I16(6),
+                        r.I16(4), rop, info, bits);
+        else
+            StretchBits(emrStretchBlt, r.I16(14), r.I16(12), r.I16(10), r.I16(8), r.I16(6), r.I16(4), r.I16(10),
+                        r.I16(8), rop, info, bits);
+        return true;
+    }
+    default: return false;
+    }
+}
 
 bool TWmfConverter::Convert(const TWmfRecord &r, std::uint16_t function)
 {
     switch (function) {
     case metaSetBkMode: Emit(emrSetBkMode, {r.U16(0)}); return true;
-    case metaSetMapMode: Emit(emrSetMapMode, {r.U16(0)}); return true;
     case metaSetRop2: Emit(emrSetRop2, {r.U16(0)}); return true;
     case metaSetPolyFillMode: Emit(emrSetPolyFillMode, {r.U16(0)}); return true;
     case metaSetStretchBltMode: Emit(emrSetStretchBltMode, {r.U16(0)}); return true;
     case metaSetTextAlign: Emit(emrSetTextAlign, {r.U16(0)}); return true;
     case metaSetBkColor: Emit(emrSetBkColor, {std::int32_t(r.U32(0))}); return true;
     case metaSetTextColor: Emit(emrSetTextColor, {std::int32_t(r.U32(0))}); return true;
-    case metaSetWindowOrg: Emit(emrSetWindowOrgEx, {r.I16(2), r.I16(0)}); return true;
-    case metaSetWindowExt: Emit(emrSetWindowExtEx, {r.I16(2), r.I16(0)}); return true;
-    case metaSetViewportOrg: Emit(emrSetViewportOrgEx, {r.I16(2), r.I16(0)}); return true;
-    case metaSetViewportExt: Emit(emrSetViewportExtEx, {r.I16(2), r.I16(0)}); return true;
-    case metaScaleWindowExt: Emit(emrScaleWindowExtEx, {r.I16(6), r.I16(4), r.I16(2), r.I16(0)}); return true;
-    case metaScaleViewportExt: Emit(emrScaleViewportExtEx, {r.I16(6), r.I16(4), r.I16(2), r.I16(0)}); return true;
-    case metaSaveDc: Emit(emrSaveDc, {}); return true;
-    case metaRestoreDc: Emit(emrRestoreDc, {r.I16(0)}); return true;
+    case metaSetMapMode:
+    case metaSetWindowOrg:
+    case metaSetWindowExt:
+    case metaSetViewportOrg:
+    case metaSetViewportExt:
+    case metaOffsetWindowOrg:
+    case metaOffsetViewportOrg:
+    case metaScaleWindowExt:
+    case metaScaleViewportExt:
+    case metaSaveDc:
+    case metaRestoreDc: return ConvertMapping(r, function);
+    case metaSelectClipRegion:
+    case metaFillRegion:
+    case metaFrameRegion:
+    case metaInvertRegion:
+    case metaPaintRegion: return ConvertRegion(r, function);
+    case metaSetDibToDev:
+    case metaBitBlt:
+    case metaStretchBlt: return ConvertBitmap(r, function);
+    case metaSetTextCharExtra: CharExtra = std::clamp<int>(r.I16(0), -(1 << 14), 1 << 14); return true;
+    case metaSetTextJustification: Emit(emrSetTextJustification, {r.I16(2), r.I16(0)}); return true;
     case metaMoveTo: Emit(emrMoveToEx, {r.I16(2), r.I16(0)}); return true;
     case metaLineTo: Emit(emrLineTo, {r.I16(2), r.I16(0)}); return true;
     case metaIntersectClipRect:
@@ -381,6 +705,7 @@ bool TWmfConverter::Convert(const TWmfRecord &r, std::uint16_t function)
             out.U16(i < face.size() && i < 31 ? std::uint8_t(face[i]) : 0);
         Emit(emrExtCreateFontIndirectW, out);
         SlotCharset[h - 1] = r.Slice(13, 1).isEmpty() ? 0 : std::uint8_t(r.Slice(13, 1)[0]);
+        SlotFonts[h - 1] = ReadEmfFont(Records.back());
         return true;
     }
     case metaCreatePalette:
@@ -391,6 +716,8 @@ bool TWmfConverter::Convert(const TWmfRecord &r, std::uint16_t function)
             return false;
         if (function == metaCreatePatternBrush)
             Emit(emrCreateBrushIndirect, {std::int32_t(h), 0, 0x808080, 0});
+        if (function == metaCreateRegion)
+            SlotRegions[h - 1] = ReadWmfRegion(r);
         return true;
     }
     case metaSelectObject: {
@@ -399,6 +726,8 @@ bool TWmfConverter::Convert(const TWmfRecord &r, std::uint16_t function)
             return false;
         if (SlotCharset[slot] >= 0)
             Charset = SlotCharset[slot];
+        if (SlotFonts[slot])
+            Font = SlotFonts[slot];
         Emit(emrSelectObject, {std::int32_t(slot + 1)});
         return true;
     }
@@ -496,6 +825,10 @@ bool TEnhMetafile::LoadWmf(const QByteArray &bytes, QString *error)
     FHeader.DeviceMicrometers = QSize(635000, 508000);
     FHeader.Frame = QRect(QPoint(0, 0), QPoint(int(std::lround(pxW * 2540 / 96)), int(std::lround(pxH * 2540 / 96))));
     FHeader.Bounds = QRect(QPoint(0, 0), QPoint(int(std::ceil(pxW)) - 1, int(std::ceil(pxH)) - 1));
+    converter.Mapping.MapMode = mmAnisotropic;
+    converter.Mapping.WindowOrg = logical.topLeft();
+    converter.Mapping.WindowExt = QSize(std::max(1, logical.width()), std::max(1, logical.height()));
+    converter.Mapping.ViewportExt = QSize(std::max(1, int(std::lround(pxW))), std::max(1, int(std::lround(pxH))));
     converter.Emit(emrSetMapMode, {mmAnisotropic});
     converter.Emit(emrSetWindowOrgEx, {logical.left(), logical.top()});
     converter.Emit(emrSetWindowExtEx, {std::max(1, logical.width()), std::max(1, logical.height())});

@@ -170,3 +170,204 @@ TEST(MetafileText, UprightTextStaysUprightThroughARecording)
     const QImage copy = RenderMetafile(writer.Finish(), 200, 200);
     EXPECT_EQ(copy, direct);
 }
+
+namespace {
+
+// Bytes as the 16-bit words a WMF record holds (padded with a zero byte).
+std::vector<std::int16_t> Words(QByteArray bytes)
+{
+    if (bytes.size() % 2)
+        bytes.append('\0');
+    std::vector<std::int16_t> words(size_t(bytes.size() / 2));
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i] = qFromLittleEndian<std::int16_t>(bytes.constData() + 2 * i);
+    return words;
+}
+
+std::vector<std::int16_t> Join(std::vector<std::int16_t> a, const std::vector<std::int16_t> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A solid brush of 0x00BBGGRR.
+TWmfRecordSpec WmfBrush(TColorRef color)
+{
+    return {metaCreateBrushIndirect, {0, std::int16_t(color & 0xFFFF), std::int16_t(color >> 16), 0}};
+}
+
+const TWmfRecordSpec kNullPen{metaCreatePenIndirect, {psNull, 0, 0, 0, 0}};
+
+TWmfRecordSpec WmfRect(int left, int top, int right, int bottom)
+{
+    return {metaRectangle, {std::int16_t(bottom), std::int16_t(right), std::int16_t(top), std::int16_t(left)}};
+}
+
+// A region of one rectangle, as writers store it: one scan of one run.
+TWmfRecordSpec WmfRectRegion(int left, int top, int right, int bottom)
+{
+    const auto l = std::int16_t(left), t = std::int16_t(top), r = std::int16_t(right), b = std::int16_t(bottom);
+    return {metaCreateRegion, {0, 6, 0, 0, 34, 1, 2, l, t, r, b, 2, t, b, l, r, 2}};
+}
+
+// A 24-bit DIB (header and bits, bottom-up) of rows given top first, 0x00RRGGBB pixels.
+QByteArray Dib24(const std::vector<std::vector<QRgb>> &rows)
+{
+    const int w = int(rows.front().size()), h = int(rows.size()), stride = (w * 3 + 3) / 4 * 4;
+    TRecordParams header{40, w, h};
+    header.I16(1).I16(24).I32(0).I32(stride * h).I32(0).I32(0).I32(0).I32(0);
+    QByteArray bits(stride * h, '\0');
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            char *p = bits.data() + (h - 1 - y) * stride + 3 * x;
+            p[0] = char(qBlue(rows[size_t(y)][size_t(x)]));
+            p[1] = char(qGreen(rows[size_t(y)][size_t(x)]));
+            p[2] = char(qRed(rows[size_t(y)][size_t(x)]));
+        }
+    return header.Data() + bits;
+}
+
+struct TWmfCase {
+    const char *What;
+    std::vector<TWmfRecordSpec> Records;
+    std::vector<std::pair<QPoint, QRgb>> Probes;
+};
+
+constexpr QRgb kBlack = 0x000000, kWhite = 0xFFFFFF, kRed = 0xFF0000, kBlue = 0x0000FF;
+
+std::vector<TWmfCase> WmfRecordCases()
+{
+    // Slots: the pen 0, the black brush 1, then what each case makes. A plain WMF without a
+    // window maps its units 1:1 onto a 100 x 100 picture.
+    const std::vector<TWmfRecordSpec> start = {kNullPen, {metaSelectObject, {0}}, WmfBrush(0), {metaSelectObject, {1}}};
+    auto with = [&](std::vector<TWmfRecordSpec> more) {
+        std::vector<TWmfRecordSpec> all = start;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    const QByteArray dib = Dib24({{0xFF0000, 0x0000FF}, {0x0000FF, 0xFF0000}});
+    // A monochrome device bitmap 8 x 1: four white (set) pixels, then four black.
+    const std::vector<std::int16_t> mono = Words(QByteArray("\0\0\x08\0\x01\0\x02\0\x01\x01\xF0\0", 12));
+    // A 24-bit device bitmap 2 x 1: red, blue (stored blue, green, red).
+    const std::vector<std::int16_t> colour = Words(QByteArray("\0\0\x02\0\x01\0\x06\0\x01\x18\0\0\xFF\xFF\0\0", 16));
+    return {
+        {"OFFSETWINDOWORG", with({{metaOffsetWindowOrg, {-10, -20}}, WmfRect(0, 0, 10, 10)}),
+         {{{25, 15}, kBlack}, {{5, 5}, kWhite}, {{15, 15}, kWhite}}},
+        {"OFFSETVIEWPORTORG", with({{metaOffsetViewportOrg, {40, 30}}, WmfRect(0, 0, 10, 10)}),
+         {{{35, 45}, kBlack}, {{5, 5}, kWhite}}},
+        {"both offsets add up", with({{metaOffsetWindowOrg, {-5, -5}}, {metaOffsetWindowOrg, {-5, -5}}, WmfRect(0, 0, 10, 10)}),
+         {{{15, 15}, kBlack}, {{5, 5}, kWhite}}},
+        {"SCALEWINDOWEXT", with({{metaScaleWindowExt, {2, 1, 2, 1}}, WmfRect(0, 0, 10, 10)}),
+         {{{15, 15}, kBlack}, {{25, 5}, kWhite}}},
+        {"SCALEVIEWPORTEXT", with({{metaScaleViewportExt, {2, 1, 2, 1}}, WmfRect(0, 0, 40, 40)}),
+         {{{15, 15}, kBlack}, {{25, 25}, kWhite}}},
+        {"RESTOREDC undoes an offset", with({{metaSaveDc, {}}, {metaOffsetWindowOrg, {-50, -50}}, {metaRestoreDc, {-1}},
+                                             {metaOffsetWindowOrg, {0, -10}}, WmfRect(0, 0, 10, 10)}),
+         {{{15, 5}, kBlack}, {{55, 55}, kWhite}}},
+        {"SELECTCLIPREGION", with({WmfRectRegion(10, 10, 30, 30), {metaSelectClipRegion, {2}}, WmfRect(0, 0, 100, 100)}),
+         {{{20, 20}, kBlack}, {{10, 10}, kBlack}, {{29, 29}, kBlack}, {{5, 5}, kWhite}, {{30, 20}, kWhite}, {{20, 30}, kWhite}}},
+        {"region clip in a moved window", with({{metaOffsetWindowOrg, {-20, -20}}, WmfRectRegion(0, 0, 10, 10),
+                                                {metaSelectClipRegion, {2}}, WmfRect(-50, -50, 50, 50)}),
+         {{{25, 25}, kBlack}, {{15, 15}, kWhite}, {{35, 35}, kWhite}}},
+        {"FILLREGION", with({WmfBrush(0x0000FF), WmfRectRegion(10, 10, 30, 30), {metaFillRegion, {3, 2}}}),
+         {{{20, 20}, kRed}, {{5, 5}, kWhite}, {{30, 30}, kWhite}}},
+        {"FRAMEREGION", with({WmfBrush(0x0000FF), WmfRectRegion(10, 10, 30, 30), {metaFrameRegion, {3, 2, 2, 2}}}),
+         {{{10, 20}, kRed}, {{11, 20}, kRed}, {{12, 20}, kWhite}, {{20, 20}, kWhite}, {{28, 20}, kRed}, {{30, 20}, kWhite}}},
+        {"INVERTREGION", with({WmfRectRegion(10, 10, 30, 30), {metaInvertRegion, {2}}}),
+         {{{20, 20}, kBlack}, {{5, 5}, kWhite}}},
+        {"PAINTREGION", with({WmfRectRegion(10, 10, 30, 30), {metaPaintRegion, {2}}}),
+         {{{20, 20}, kBlack}, {{30, 30}, kWhite}}},
+        {"SETDIBTODEV", with({{metaSetDibToDev, Join({0, 2, 0, 0, 0, 2, 2, 50, 50}, Words(dib))}}),
+         {{{50, 50}, kRed}, {{51, 50}, kBlue}, {{50, 51}, kBlue}, {{51, 51}, kRed}, {{52, 50}, kWhite}}},
+        {"BITBLT with a bitmap", with({{metaBitBlt, Join({0x0020, 0x00CC, 0, 0, 1, 8, 70, 10}, mono)}}),
+         {{{10, 70}, kWhite}, {{13, 70}, kWhite}, {{14, 70}, kBlack}, {{17, 70}, kBlack}, {{18, 70}, kWhite}}},
+        {"STRETCHBLT with a bitmap", with({{metaStretchBlt, Join({0x0020, 0x00CC, 1, 2, 0, 0, 10, 20, 60, 60}, colour)}}),
+         {{{62, 65}, kRed}, {{77, 65}, kBlue}, {{82, 65}, kWhite}, {{70, 71}, kWhite}}},
+        {"BITBLT without a bitmap", with({{metaBitBlt, {0x0062, 0x00FF, 0, 0, 0, 10, 10, 80, 80}}, // WHITENESS
+                                          {metaBitBlt, {0x0042, 0x0000, 0, 0, 0, 10, 10, 5, 5}}}), // BLACKNESS
+         {{{10, 10}, kBlack}, {{2, 2}, kWhite}}},
+    };
+}
+
+} // namespace
+
+TEST(MetafileWmf, RecordsThatCommonWritersUseAreDrawn)
+{
+    for (const TWmfCase &c : WmfRecordCases()) {
+        TEnhMetafile m;
+        QString error;
+        ASSERT_TRUE(m.LoadFromBytes(WmfFile(c.Records), &error)) << c.What << ": " << error.toStdString();
+        const QImage img = RenderMetafile(m, 100, 100);
+        for (const auto &[at, colour] : c.Probes)
+            EXPECT_EQ(RgbAt(img, at.x(), at.y()), colour) << c.What << " at " << at.x() << "," << at.y();
+    }
+}
+
+namespace {
+
+QRect InkBounds(const QImage &img)
+{
+    QRect ink;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 128)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+QImage WmfTextPicture(int charExtra, const QByteArray &text)
+{
+    const QByteArray font =
+        TRecordParams().I16(-20).I16(0).I16(0).I16(0).I16(400).Bytes(QByteArray(8, '\0')).Bytes("Arial").Data();
+    std::vector<TWmfRecordSpec> records = {{metaCreateFontIndirect, Words(font)}, {metaSelectObject, {0}}};
+    if (charExtra)
+        records.push_back({metaSetTextCharExtra, {std::int16_t(charExtra)}});
+    records.push_back({metaTextOut, Join(Join({std::int16_t(text.size())}, Words(text)), {40, 5})});
+    TEnhMetafile m;
+    EXPECT_TRUE(m.LoadFromBytes(WmfFile(records)));
+    return RenderMetafile(m, 100, 100);
+}
+
+QImage EmfTextPicture(std::vector<TEmfRecord> before, TEmfRecord text)
+{
+    std::vector<TEmfRecord> records = {EmfFont(1, -20, QStringLiteral("Arial")),
+                                       TEmfRecord::Make(emrSelectObject, TRecordParams{1}.Data())};
+    records.insert(records.end(), before.begin(), before.end());
+    records.push_back(std::move(text));
+    return RenderMetafile(EmfPicture(100, 100, std::move(records)), 100, 100);
+}
+
+// An EMF SMALLTEXTOUT record, without a rectangle, of 8-bit or 16-bit characters.
+TEmfRecord EmfSmallText(int x, int y, const QString &text, bool smallChars)
+{
+    constexpr std::int32_t etoNoRect = 0x100, etoSmallChars = 0x200;
+    TRecordParams p{x, y, std::int32_t(text.size()), etoNoRect | (smallChars ? etoSmallChars : 0), gmCompatible};
+    p.F32(1).F32(1);
+    if (smallChars)
+        p.Bytes(text.toLatin1().leftJustified((text.size() + 3) / 4 * 4, '\0'));
+    else
+        p.Utf16(text);
+    return TEmfRecord::Make(emrSmallTextOut, p.Data());
+}
+
+} // namespace
+
+TEST(MetafileText, CharacterSpacingAndJustificationWidenText)
+{
+    const int plain = InkBounds(WmfTextPicture(0, "iiii")).width();
+    EXPECT_NEAR(InkBounds(WmfTextPicture(10, "iiii")).width() - plain, 30, 1) << "three gaps of 10 more";
+
+    const QImage unjustified = EmfTextPicture({}, EmfText(5, 30, QStringLiteral("i i"), gmCompatible));
+    const QImage justified = EmfTextPicture({TEmfRecord::Make(emrSetTextJustification, TRecordParams{40, 1}.Data())},
+                                            EmfText(5, 30, QStringLiteral("i i"), gmCompatible));
+    EXPECT_NEAR(InkBounds(justified).width() - InkBounds(unjustified).width(), 40, 1) << "the one break takes 40";
+}
+
+TEST(MetafileText, SmallTextOutDrawsLikeExtTextOut)
+{
+    const QImage reference = EmfTextPicture({}, EmfText(20, 20, QStringLiteral("Lo"), gmCompatible));
+    ASSERT_FALSE(InkBounds(reference).isEmpty());
+    for (bool smallChars : {true, false})
+        EXPECT_EQ(EmfTextPicture({}, EmfSmallText(20, 20, QStringLiteral("Lo"), smallChars)), reference)
+            << (smallChars ? "8-bit" : "16-bit") << " characters";
+}
