@@ -33,7 +33,7 @@ struct TFixture {
     qint64 Size = 0;
     TLocalHttpServer Server;
     QString Url;
-    double BestMBs[3] = {0, 0, 0};   // curl, session, manager
+    double BestMBs[3] = {0, 0, 0};   // mean MB/s of curl, session, manager
     double WorstGrowthMB[3] = {0, 0, 0};
 };
 
@@ -81,16 +81,6 @@ private:
     std::thread FThread;
 };
 
-void Record(benchmark::State &state, int which, double seconds, double growthMB)
-{
-    const double mbs = double(Fixture->Size) / (1024.0 * 1024.0) / seconds;
-    Fixture->BestMBs[which] = std::max(Fixture->BestMBs[which], mbs);
-    Fixture->WorstGrowthMB[which] = std::max(Fixture->WorstGrowthMB[which], growthMB);
-    state.SetIterationTime(seconds);
-    state.counters["MB_per_s"] = mbs;
-    state.counters["rss_growth_MB"] = growthMB;
-}
-
 void CheckSize(benchmark::State &state, const QString &file)
 {
     if (QFile(file).size() != Fixture->Size)
@@ -98,76 +88,99 @@ void CheckSize(benchmark::State &state, const QString &file)
     QFile::remove(file);
 }
 
-void BM_CurlCommand(benchmark::State &state)
+struct TRun {
+    double Seconds = 0;
+    double GrowthMB = 0;
+};
+
+TRun RunCurl(benchmark::State &state, const QString &out)
 {
-    const QString out = Fixture->Dir->filePath(QStringLiteral("curl.sha"));
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        const int rc = QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), out, Fixture->Url});
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        if (rc != 0)
-            state.SkipWithError("curl failed");
-        Record(state, 0, seconds, 0);
-        CheckSize(state, out);
-    }
+    QElapsedTimer timer;
+    timer.start();
+    const int rc = QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), out, Fixture->Url});
+    TRun run{timer.nsecsElapsed() / 1e9, 0};
+    if (rc != 0)
+        state.SkipWithError("curl failed");
+    CheckSize(state, out);
+    return run;
 }
 
-void BM_HttpSession(benchmark::State &state)
+TRun RunSession(benchmark::State &state, THttpSession &session, const QString &out)
 {
-    const QString out = Fixture->Dir->filePath(QStringLiteral("session.sha"));
-    THttpSession session;
     std::atomic<bool> cancel{false};
-    for (auto _ : state) {
-        THttpRequest request;
-        request.Url = Fixture->Url;
-        request.TargetFile = out;
-        request.ReplyKind = THttpReplyKind::Binary;
-        request.MaxBodySize = Fixture->Size + 1;
-        qint64 updates = 0;
-        TRssSampler sampler;
-        QElapsedTimer timer;
-        timer.start();
-        const THttpOutcome outcome = session.Get(request, [&](qint64, qint64) { ++updates; }, cancel);
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        const double growth = sampler.StopGrowthMB();
-        if (outcome.Status != THttpOutcome::Done)
-            state.SkipWithError(outcome.ErrorText.toUtf8().constData());
-        Record(state, 1, seconds, growth);
-        state.counters["progress_per_s"] = double(updates) / seconds;
-        CheckSize(state, out);
-    }
+    THttpRequest request;
+    request.Url = Fixture->Url;
+    request.TargetFile = out;
+    request.ReplyKind = THttpReplyKind::Binary;
+    TRssSampler sampler;
+    QElapsedTimer timer;
+    timer.start();
+    const THttpOutcome outcome = session.Get(request, {}, cancel);
+    TRun run{timer.nsecsElapsed() / 1e9, sampler.StopGrowthMB()};
+    if (outcome.Status != THttpOutcome::Done)
+        state.SkipWithError(outcome.ErrorText.toUtf8().constData());
+    CheckSize(state, out);
+    return run;
 }
 
-void BM_DownloadManager(benchmark::State &state)
+// Curl, the session and the manager take turns within each iteration, so that the load of a
+// shared machine falls on all three alike.
+void BM_PackageDownload(benchmark::State &state)
 {
-    const QString out = Fixture->Dir->filePath(QStringLiteral("manager.sha"));
+    const QString out = Fixture->Dir->filePath(QStringLiteral("out.sha"));
+    THttpSession session;
     TDownloadProgressView view;
     qint64 updates = 0;
-    TDownloadManager manager(view, [&](qint64, qint64, bool, bool &) { ++updates; });
+    QElapsedTimer sinceLast;
+    double shortestGapMs = 1e9;
+    TDownloadManager manager(view, [&](qint64, qint64, bool, bool &) {
+        if (updates++ > 0)
+            shortestGapMs = std::min(shortestGapMs, sinceLast.nsecsElapsed() / 1e6);
+        sinceLast.start();
+    });
     manager.SetBaseAddress(Fixture->Server.BaseUrl());
+    double seconds[3] = {0, 0, 0};
+    double growth[3] = {0, 0, 0};
+    double total = 0;
     for (auto _ : state) {
+        const TRun curl = RunCurl(state, out);
+        const TRun direct = RunSession(state, session, out);
+
         QString path = QStringLiteral("package.sha");
-        updates = 0;
         TRssSampler sampler;
         QElapsedTimer timer;
         timer.start();
-        const bool ok = manager.Download(path, out, THttpReplyKind::Binary);
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        const double growth = sampler.StopGrowthMB();
-        if (!ok)
+        if (!manager.Download(path, out, THttpReplyKind::Binary))
             state.SkipWithError(manager.LastOutcome().ErrorText.toUtf8().constData());
-        Record(state, 2, seconds, growth);
-        state.counters["progress_per_s"] = double(updates) / seconds;
+        const TRun managed{timer.nsecsElapsed() / 1e9, sampler.StopGrowthMB()};
         CheckSize(state, out);
+
+        const TRun runs[3] = {curl, direct, managed};
+        for (int i = 0; i < 3; ++i) {
+            seconds[i] += runs[i].Seconds;
+            growth[i] = std::max(growth[i], runs[i].GrowthMB);
+        }
+        total += curl.Seconds + direct.Seconds + managed.Seconds;
+        state.SetIterationTime(curl.Seconds + direct.Seconds + managed.Seconds);
     }
+    const double mb = double(Fixture->Size) / (1024.0 * 1024.0) * double(state.iterations());
+    for (int i = 0; i < 3; ++i) {
+        Fixture->BestMBs[i] = mb / seconds[i];   // mean throughput over the iterations
+        Fixture->WorstGrowthMB[i] = growth[i];
+    }
+    state.counters["curl_MB_s"] = Fixture->BestMBs[0];
+    state.counters["session_MB_s"] = Fixture->BestMBs[1];
+    state.counters["manager_MB_s"] = Fixture->BestMBs[2];
+    state.counters["session_x_curl"] = Fixture->BestMBs[1] / Fixture->BestMBs[0];
+    state.counters["manager_x_curl"] = Fixture->BestMBs[2] / Fixture->BestMBs[0];
+    state.counters["manager_growth_MB"] = growth[2];
+    state.counters["progress_shortest_gap_ms"] = shortestGapMs;
+    (void)total;
 }
 
 } // namespace
 
-BENCHMARK(BM_CurlCommand)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_HttpSession)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_DownloadManager)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PackageDownload)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 int main(int argc, char **argv)
 {
@@ -200,7 +213,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("package %lld MB; best MB/s: curl %.0f, session %.0f (%.2f x curl), manager %.0f (%.2f x curl); "
+    std::printf("package %lld MB; mean MB/s: curl %.0f, session %.0f (%.2f x curl), manager %.0f (%.2f x curl); "
                 "largest growth during a transfer: session %.1f MB, manager %.1f MB\n",
                 static_cast<long long>(megabytes), fixture.BestMBs[0], fixture.BestMBs[1],
                 fixture.BestMBs[1] / std::max(fixture.BestMBs[0], 1e-9), fixture.BestMBs[2],

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -22,6 +23,9 @@ using TClock = std::chrono::steady_clock;
 // (rules, file writes, progress) small against the bytes moved.
 constexpr long ReceiveBufferSize = 512 * 1024;
 constexpr auto ProgressInterval = std::chrono::milliseconds(50);   // 20 updates a second
+// A large package is handed to the disk while it arrives, so that the sync before the rename
+// does not wait for all of it at once.
+constexpr qint64 WriteBackStep = qint64(16) << 20;
 constexpr int PollSliceMs = 1000;
 
 void GlobalInit()
@@ -53,7 +57,9 @@ struct TTransfer {
     QString ErrorText;
     TReplyRules Rules;
     std::unique_ptr<TSafeFileWriter> File;
-    TClock::time_point LastProgress{};
+    qint64 WrittenBack = 0;
+    // The thread reports the start itself; updates keep their distance from it.
+    TClock::time_point LastProgress = TClock::now();
 
     void Fail(int error, const QString &text)
     {
@@ -108,15 +114,20 @@ struct TTransfer {
             Fail(NetError::WriteFailed, File->ErrorString());
             return false;
         }
+        const qint64 written = Outcome.Received + size;
+        if (written - WrittenBack >= WriteBackStep && File->Handle() >= 0) {
+            ::sync_file_range(File->Handle(), WrittenBack, written - WrittenBack, SYNC_FILE_RANGE_WRITE);
+            WrittenBack = written;
+        }
         return true;
     }
 
-    void ReportProgress(bool force)
+    void ReportProgress()
     {
         if (!Progress)
             return;
         const auto now = TClock::now();
-        if (!force && now - LastProgress < ProgressInterval)
+        if (now - LastProgress < ProgressInterval)
             return;
         LastProgress = now;
         Progress(std::max<qint64>(Outcome.ContentLength, 0), Outcome.Received);
@@ -153,7 +164,7 @@ struct TTransfer {
         if (!Store(data, size))
             return false;
         Outcome.Received = after;
-        ReportProgress(false);
+        ReportProgress();
         return true;
     }
 };
@@ -403,7 +414,7 @@ THttpOutcome THttpSession::Get(const THttpRequest &request, const THttpProgress 
             outcome.Status = IsConnectionLost(transfer.Error) ? THttpOutcome::ConnectionLost : THttpOutcome::Failed;
             return outcome;
         }
-        transfer.ReportProgress(true);
+        transfer.ReportProgress();   // the end, unless an update went out just now
         outcome.Status = THttpOutcome::Done;
         return outcome;
     }

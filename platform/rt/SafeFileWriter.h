@@ -30,6 +30,9 @@ public:
     bool Failed() const { return !FError.isEmpty(); }
     // The first error seen, prefixed with the file name; empty while nothing failed.
     QString ErrorString() const;
+    // The temporary file's descriptor while open (-1 otherwise), for writers that start the
+    // write-back of a large file early so that the final sync has little left to do.
+    int Handle() const { return FFile.handle(); }
 
     // One call: the whole content written safely. False with *error set on failure.
     static bool WriteWhole(const QString &fileName, const QByteArray &bytes, QString *error = nullptr);

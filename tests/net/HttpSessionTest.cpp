@@ -238,18 +238,32 @@ TEST_F(HttpSessionTest, ConnectionIsReusedAndHeadersSent)
     EXPECT_TRUE(head.contains("\r\nAccept: *.*")) << head.constData();
 }
 
-TEST_F(HttpSessionTest, ProgressIsSixtyFourBitAndEndsAtTheTotal)
+TEST_F(HttpSessionTest, ProgressIsThrottledAndCountsUp)
 {
-    const QByteArray body = Pattern(2 * 1024 * 1024);
+    const QByteArray body(96 * 1024 * 1024, 'p');
     Server.Serve("/p", body);
     THttpRequest request;
     request.Url = Server.BaseUrl() + QStringLiteral("p");
-    std::vector<std::pair<qint64, qint64>> seen;
-    Session.Get(request, [&](qint64 total, qint64 done) { seen.emplace_back(total, done); }, Cancel);
-    ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.back(), std::make_pair(qint64(body.size()), qint64(body.size())));
-    for (size_t i = 1; i < seen.size(); ++i)
-        EXPECT_LE(seen[i - 1].second, seen[i].second);
+    using TClock = std::chrono::steady_clock;
+    std::vector<std::pair<qint64, TClock::time_point>> seen;
+    const auto start = TClock::now();
+    const THttpOutcome outcome = Session.Get(
+        request, [&](qint64 total, qint64 done) {
+            EXPECT_EQ(total, body.size());
+            seen.emplace_back(done, TClock::now());
+        },
+        Cancel);
+    ASSERT_EQ(outcome.Status, THttpOutcome::Done);
+    auto previous = start;
+    qint64 done = 0;
+    for (const auto &[bytes, at] : seen) {
+        EXPECT_GE(bytes, done);
+        EXPECT_LE(bytes, body.size());
+        // At most 20 updates a second, the start of the transfer counting as one.
+        EXPECT_GE(at - previous, std::chrono::milliseconds(45));
+        previous = at;
+        done = bytes;
+    }
 }
 
 TEST(HttpAddresses, OnlyHttpAndHttpsWithAHost)
