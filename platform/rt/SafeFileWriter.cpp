@@ -147,3 +147,29 @@ bool TSafeFileWriter::WriteWhole(const QString &fileName, const QByteArray &byte
         *error = writer.ErrorString();
     return ok;
 }
+
+bool TSafeFileWriter::CopyWhole(const QString &source, const QString &target, QString *error)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = source + QStringLiteral(": ") + in.errorString();
+        return false;
+    }
+    TSafeFileWriter writer(target);
+    bool ok = writer.Open();
+    constexpr qint64 piece = 1 << 20;
+    while (ok && !in.atEnd()) {
+        const QByteArray bytes = in.read(piece);
+        if (bytes.isEmpty() && in.error() != QFileDevice::NoError) {
+            if (error)
+                *error = source + QStringLiteral(": ") + in.errorString();
+            return false;
+        }
+        ok = writer.Write(bytes);
+    }
+    ok = ok && writer.Commit();
+    if (!ok && error)
+        *error = writer.ErrorString();
+    return ok;
+}

@@ -36,6 +36,10 @@ public:
 
     // One call: the whole content written safely. False with *error set on failure.
     static bool WriteWhole(const QString &fileName, const QByteArray &bytes, QString *error = nullptr);
+    // A copy of the source file, written safely in pieces over the target (which it replaces).
+    // False with *error set when the source cannot be read or the target not written; the
+    // target then stays as it was.
+    static bool CopyWhole(const QString &source, const QString &target, QString *error = nullptr);
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;

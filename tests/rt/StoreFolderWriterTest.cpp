@@ -183,6 +183,24 @@ TEST(SafeFileWriter, ReplacesOnlyWhenComplete)
     EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files), QStringList({"doc.qvf"}));
 }
 
+TEST(SafeFileWriter, CopyReplacesTheTargetOrKeepsItAndSaysWhy)
+{
+    TTempFolder dir;
+    QByteArray big(3 << 20, 'x');   // more than one piece
+    big[0] = 'a';
+    dir.Write("picture.jpg", big);
+    dir.Write("old.jpg", "old");
+    QString error;
+    EXPECT_TRUE(TSafeFileWriter::CopyWhole(dir.File("picture.jpg"), dir.File("old.jpg"), &error));
+    EXPECT_EQ(dir.Read("old.jpg"), big);
+    EXPECT_FALSE(TSafeFileWriter::CopyWhole(dir.File("missing.jpg"), dir.File("old.jpg"), &error));
+    EXPECT_TRUE(error.contains("missing.jpg")) << error.toStdString();
+    error.clear();
+    EXPECT_FALSE(TSafeFileWriter::CopyWhole(dir.File("picture.jpg"), dir.File("no folder/x.jpg"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(dir.Read("old.jpg"), big);
+}
+
 TEST(SafeFileWriter, FailedWriteKeepsOldFileAndFirstError)
 {
     TTempFolder dir;
