@@ -13,24 +13,24 @@
 // ext, code, depths 1 2 4 8 16 24 32, quality flag, min, max, default bpp, default quality,
 // always 1, other picture class, icon flag, language key, description
 const RGraphicsFileType GraphicsFileTypes[GraphicsFileTypeCount] = {
-    {"bmp", 6, 1, 0, 1, 1, 1, 1, 1, 0, 0, 0, 24, 100, 1, 1, 0, "bmp_descr", "Windows bitmaps"},
-    {"cur", 92, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 8, 100, 1, 0, 1, "cur_descr", "Windows cursors"},
-    {"emf", 116, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 24, 100, 1, 1, 0, "emf_descr", "Windows Enhanced Metafiles"},
-    {"ico", 91, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 8, 100, 1, 1, 1, "ico_descr", "Windows icons"},
-    {"jpeg", 10, 0, 0, 0, 1, 0, 1, 0, 1, 2, 255, 24, 70, 1, 1, 0, "jpeg_descr", "JPEG"},
-    {"jpg", 10, 0, 0, 0, 1, 0, 1, 0, 1, 2, 255, 24, 70, 1, 1, 0, "jpg_descr", "JPEG"},
-    {"mac", 51, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 100, 1, 0, 0, "mac_descr", "Macintosh Paint"},
-    {"msp", 53, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 100, 1, 0, 0, "msp_descr", "Microsoft Paint"},
-    {"pct", 56, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 24, 100, 1, 0, 0, "pct_descr", "Macintosh Pict"},
-    {"pcx", 1, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 24, 100, 1, 0, 0, "pcx_descr", "ZSoft PCX"},
-    {"png", 75, 1, 0, 1, 1, 1, 1, 1, 1, 0, 9, 24, 70, 1, 0, 0, "png_descr", "Portable Network Graphics"},
-    {"psd", 76, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 24, 100, 1, 0, 0, "psd_descr", "Photoshop"},
-    {"tga", 4, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 24, 100, 1, 0, 0, "tga_descr", "TARGA"},
-    {"tif", 3, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 24, 100, 1, 0, 0, "tif_descr", "Tag Image Files"},
-    {"tiff", 3, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 24, 100, 1, 0, 0, "tiff_descr", "Tag Image Files"},
-    {"wmf", 15, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 24, 100, 1, 1, 0, "wmf_descr", "Windows Metafiles"},
-    {"xpm", 109, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 24, 100, 1, 0, 0, "xpm_descr", "X Window PixMap"},
-    {"zvmf", 109, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 24, 100, 1, 1, 0, "zvmf_descr", "Metafiles"},
+    {"bmp", LFormatBmp, 1, 0, 1, 1, 1, 1, 1, 0, 0, 0, 24, 100, 1, 1, 0, "bmp_descr", "Windows bitmaps"},
+    {"cur", LFormatCur, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 8, 100, 1, 0, 1, "cur_descr", "Windows cursors"},
+    {"emf", LFormatEmfAlt, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 24, 100, 1, 1, 0, "emf_descr", "Windows Enhanced Metafiles"},
+    {"ico", LFormatIco, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 8, 100, 1, 1, 1, "ico_descr", "Windows icons"},
+    {"jpeg", LFormatJpeg, 0, 0, 0, 1, 0, 1, 0, 1, 2, 255, 24, 70, 1, 1, 0, "jpeg_descr", "JPEG"},
+    {"jpg", LFormatJpeg, 0, 0, 0, 1, 0, 1, 0, 1, 2, 255, 24, 70, 1, 1, 0, "jpg_descr", "JPEG"},
+    {"mac", LFormatMac, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 100, 1, 0, 0, "mac_descr", "Macintosh Paint"},
+    {"msp", LFormatMsp, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 100, 1, 0, 0, "msp_descr", "Microsoft Paint"},
+    {"pct", LFormatPict, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 24, 100, 1, 0, 0, "pct_descr", "Macintosh Pict"},
+    {"pcx", LFormatPcx, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 24, 100, 1, 0, 0, "pcx_descr", "ZSoft PCX"},
+    {"png", LFormatPng, 1, 0, 1, 1, 1, 1, 1, 1, 0, 9, 24, 70, 1, 0, 0, "png_descr", "Portable Network Graphics"},
+    {"psd", LFormatPsd, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 24, 100, 1, 0, 0, "psd_descr", "Photoshop"},
+    {"tga", LFormatTga, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 24, 100, 1, 0, 0, "tga_descr", "TARGA"},
+    {"tif", LFormatTif, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 24, 100, 1, 0, 0, "tif_descr", "Tag Image Files"},
+    {"tiff", LFormatTif, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 24, 100, 1, 0, 0, "tiff_descr", "Tag Image Files"},
+    {"wmf", LFormatWmf, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 24, 100, 1, 1, 0, "wmf_descr", "Windows Metafiles"},
+    {"xpm", LFormatXpm, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 24, 100, 1, 0, 0, "xpm_descr", "X Window PixMap"},
+    {"zvmf", LFormatXpm, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 24, 100, 1, 1, 0, "zvmf_descr", "Metafiles"},
 };
 
 const TLangTableRow BitmapSmartTexts[BitmapSmartTextCount] = {
@@ -278,7 +278,7 @@ int FormatOfExtension(const QString &path)
     for (int i = GraphicsFileTypeCount - 1; i >= 0; --i)
         if (ext == QLatin1String(GraphicsFileTypes[i].Ext))
             return GraphicsFileTypes[i].FormatCode;
-    return 6;
+    return LFormatBmp;
 }
 
 bool IsSupportedExtension(const QString &path)

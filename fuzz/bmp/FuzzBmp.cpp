@@ -4,7 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    FuzzDecode(data, size, DecodeBmp);
-    FuzzDecode(data, size, DecodeIco);
+    FuzzFormat(data, size, LFormatBmp);
+    FuzzFormat(data, size, LFormatIco);
     return 0;
 }

@@ -27,3 +27,10 @@ void FuzzDecode(const uint8_t *data, size_t size, TDecode decode)
     if (decode(data, size, b) == LSuccess)
         ExerciseDecoded(b);
 }
+
+// Decodes with the codec-table row of a format, as loading a file of that format does.
+inline void FuzzFormat(const uint8_t *data, size_t size, int format)
+{
+    if (const LCodec *codec = LCodecOf(format))
+        FuzzDecode(data, size, codec->Decode);
+}

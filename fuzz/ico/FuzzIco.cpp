@@ -6,7 +6,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     LBitmap b;
-    if (DecodeIco(data, size, b) == LSuccess) {
+    if (LCodecOf(LFormatIco)->Decode(data, size, b) == LSuccess) {
         ExerciseDecoded(b);
         if (b.Width <= 256 && b.Height <= 256) {
             QByteArray out;

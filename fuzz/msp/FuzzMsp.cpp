@@ -5,7 +5,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     LBitmap b;
-    if (DecodeMsp(data, size, b) == LSuccess) {
+    if (LCodecOf(LFormatMsp)->Decode(data, size, b) == LSuccess) {
         ExerciseDecoded(b);
         QByteArray out;
         LSaveBitmapMemory(out, b, LFormatMsp, 0, 0);

@@ -4,7 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    FuzzDecode(data, size, DecodeMsp);
-    FuzzDecode(data, size, DecodeMacPaint);
+    FuzzFormat(data, size, LFormatMsp);
+    FuzzFormat(data, size, LFormatMac);
     return 0;
 }

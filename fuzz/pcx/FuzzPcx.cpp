@@ -4,6 +4,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    FuzzDecode(data, size, DecodePcx);
+    FuzzFormat(data, size, LFormatPcx);
     return 0;
 }

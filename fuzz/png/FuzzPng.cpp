@@ -4,6 +4,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    FuzzDecode(data, size, DecodePng);
+    FuzzFormat(data, size, LFormatPng);
     return 0;
 }

@@ -5,9 +5,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    for (const LPsdLayout layout : {LPsdLayout::Native, LPsdLayout::FourChannels})
-        FuzzDecode(data, size, [layout](const uint8_t *d, size_t n, LBitmap &b) {
-            return LDecodePsd(d, n, b, layout);
-        });
+    FuzzFormat(data, size, LFormatPsd);
+    FuzzDecode(data, size, [](const uint8_t *d, size_t n, LBitmap &b) {
+        return LDecodePsd(d, n, b, LPsdLayout::FourChannels);
+    });
     return 0;
 }

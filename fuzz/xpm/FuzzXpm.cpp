@@ -4,6 +4,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    FuzzDecode(data, size, DecodeXpm);
+    FuzzFormat(data, size, LFormatXpm);
     return 0;
 }

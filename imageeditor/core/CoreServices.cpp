@@ -1,5 +1,6 @@
 #include "imageeditor/core/CoreServices.h"
 
+#include "platform/imaging/ImageCodecs.h"
 #include "platform/imaging/StatusCallback.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/IniFile.h"
@@ -256,14 +257,15 @@ int LoadShpImageList(QVector<QImage> *ImageList, TASelInfo &List, const QString 
 
 int LeadFormatOfExt(const QString &FileName)
 {
+    // ".ico" is saved as a Windows bitmap, and so is every extension not listed.
     static const QHash<QString, int> Formats = {
-        {QStringLiteral(".pcx"), 1},  {QStringLiteral(".gif"), 2},  {QStringLiteral(".tif"), 3},
-        {QStringLiteral(".tga"), 4},  {QStringLiteral(".png"), 75}, {QStringLiteral(".psd"), 76},
-        {QStringLiteral(".ico"), 6},  {QStringLiteral(".cmp"), 5},  {QStringLiteral(".jpg"), 10},
-        {QStringLiteral(".jpeg"), 10}, {QStringLiteral(".mac"), 51}, {QStringLiteral(".pct"), 56},
-        {QStringLiteral(".msp"), 53}, {QStringLiteral(".wmf"), 15}, {QStringLiteral(".emf"), 64},
+        {QStringLiteral(".pcx"), LFormatPcx},   {QStringLiteral(".gif"), LFormatGif},  {QStringLiteral(".tif"), LFormatTif},
+        {QStringLiteral(".tga"), LFormatTga},   {QStringLiteral(".png"), LFormatPng},  {QStringLiteral(".psd"), LFormatPsd},
+        {QStringLiteral(".ico"), LFormatBmp},   {QStringLiteral(".cmp"), LFormatCmp},  {QStringLiteral(".jpg"), LFormatJpeg},
+        {QStringLiteral(".jpeg"), LFormatJpeg}, {QStringLiteral(".mac"), LFormatMac},  {QStringLiteral(".pct"), LFormatPict},
+        {QStringLiteral(".msp"), LFormatMsp},   {QStringLiteral(".wmf"), LFormatWmf},  {QStringLiteral(".emf"), LFormatEmf},
     };
-    return Formats.value(ExtractFileExt(QString(FileName).replace(QLatin1Char('\\'), QLatin1Char('/'))).toLower(), 6);
+    return Formats.value(ExtractFileExt(QString(FileName).replace(QLatin1Char('\\'), QLatin1Char('/'))).toLower(), LFormatBmp);
 }
 
 bool IsKnownFileFormat(const QString &Ext)

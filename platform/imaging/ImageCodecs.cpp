@@ -12,29 +12,6 @@
 
 namespace {
 
-struct TWritableFormat {
-    int Format;
-    std::initializer_list<int> Depths;
-};
-
-// Depths each writer stores, smallest first.
-const TWritableFormat WritableFormats[] = {
-    {LFormatBmp, {1, 4, 8, 16, 24, 32}},
-    {LFormatIco, {1, 4, 8, 24, 32}},
-    {LFormatCur, {1, 4, 8, 24, 32}},
-    {LFormatJpeg, {8, 24}},
-    {LFormatMac, {1}},
-    {LFormatMsp, {1}},
-    {LFormatPict, {1, 4, 8, 16, 24}},
-    {LFormatPcx, {1, 4, 8, 24}},
-    {LFormatPng, {1, 4, 8, 16, 24, 32}},
-    {LFormatPsd, {8, 24, 32}},
-    {LFormatTga, {8, 16, 24, 32}},
-    {LFormatTif, {1, 4, 8, 16, 24, 32}},
-    {LFormatXpm, {8, 16, 24, 32}},
-    {LFormatGif, {1, 4, 8}},
-};
-
 bool StartsWith(const uchar *data, size_t size, const char *magic, size_t n)
 {
     return size >= n && std::memcmp(data, magic, n) == 0;
@@ -51,28 +28,62 @@ bool LooksLikePict(const uchar *data, size_t size)
     return false;
 }
 
-int Decode(int format, const uchar *data, size_t size, LBitmap &bitmap)
+bool LooksLikeIconDirectory(const uchar *data, size_t size, int type)
 {
-    switch (format) {
-    case LFormatBmp: return DecodeBmp(data, size, bitmap);
-    case LFormatIco:
-    case LFormatCur: return DecodeIco(data, size, bitmap);
-    case LFormatJpeg: return DecodeJpeg(data, size, bitmap);
-    case LFormatPng: return DecodePng(data, size, bitmap);
-    case LFormatTif: return DecodeTiff(data, size, bitmap);
-    case LFormatGif: return DecodeGif(data, size, bitmap);
-    case LFormatPcx: return DecodePcx(data, size, bitmap);
-    case LFormatTga: return DecodeTga(data, size, bitmap);
-    case LFormatMsp: return DecodeMsp(data, size, bitmap);
-    case LFormatMac: return DecodeMacPaint(data, size, bitmap);
-    case LFormatPict: return DecodePict(data, size, bitmap);
-    case LFormatXpm: return DecodeXpm(data, size, bitmap);
-    case LFormatPsd: return DecodePsd(data, size, bitmap);
-    default: return LErrorFormat;
-    }
+    return size >= 6 && data[0] == 0 && data[1] == 0 && data[2] == type && data[3] == 0 && (data[4] | data[5]);
 }
 
+const LCodec Codecs[] = {
+    {LFormatBmp, "BMP", {"bmp", "dib"}, [](const uchar *d, size_t n) { return StartsWith(d, n, "BM", 2); },
+     DecodeBmp, [](const LBitmap &b, int, QByteArray &o) { return EncodeBmp(b, o); }, {1, 4, 8, 16, 24, 32}, 0},
+    {LFormatJpeg, "JPEG", {"jpg", "jpeg", "jpe"}, [](const uchar *d, size_t n) { return StartsWith(d, n, "\xFF\xD8\xFF", 3); },
+     DecodeJpeg, [](const LBitmap &b, int q, QByteArray &o) { return EncodeJpeg(b, LJpegQualityOfFactor(q), o); }, {8, 24},
+     LCodecLossy},
+    {LFormatPng, "PNG", {"png"}, [](const uchar *d, size_t n) { return StartsWith(d, n, "\x89PNG\r\n\x1A\n", 8); },
+     DecodePng, [](const LBitmap &b, int q, QByteArray &o) { return EncodePng(b, std::clamp(q, 0, 9), o); },
+     {1, 4, 8, 16, 24, 32}, 0},
+    {LFormatTif, "TIFF", {"tif", "tiff"},
+     [](const uchar *d, size_t n) { return StartsWith(d, n, "II*\0", 4) || StartsWith(d, n, "MM\0*", 4); }, DecodeTiff,
+     [](const LBitmap &b, int, QByteArray &o) { return EncodeTiff(b, o); }, {1, 4, 8, 16, 24, 32}, 0},
+    {LFormatGif, "GIF", {"gif"},
+     [](const uchar *d, size_t n) { return StartsWith(d, n, "GIF87a", 6) || StartsWith(d, n, "GIF89a", 6); }, DecodeGif,
+     [](const LBitmap &b, int, QByteArray &o) { return EncodeGif(b, o); }, {1, 4, 8}, 0},
+    {LFormatPsd, "PSD", {"psd"}, [](const uchar *d, size_t n) { return StartsWith(d, n, "8BPS", 4); }, DecodePsd,
+     [](const LBitmap &b, int, QByteArray &o) { return EncodePsd(b, o); }, {8, 24, 32}, 0},
+    {LFormatMsp, "MSP", {"msp"},
+     [](const uchar *d, size_t n) { return StartsWith(d, n, "DanM", 4) || StartsWith(d, n, "LinS", 4); }, DecodeMsp,
+     [](const LBitmap &b, int, QByteArray &o) { return EncodeMsp(b, o); }, {1}, 0},
+    {LFormatXpm, "XPM", {"xpm"},
+     [](const uchar *d, size_t n) { return StartsWith(d, n, "/* XPM */", 9) || StartsWith(d, n, "! XPM2", 6); },
+     DecodeXpm, [](const LBitmap &b, int, QByteArray &o) { return EncodeXpm(b, o); }, {8, 16, 24, 32}, 0},
+    {LFormatIco, "ICO", {"ico"}, [](const uchar *d, size_t n) { return LooksLikeIconDirectory(d, n, 1); }, DecodeIco,
+     [](const LBitmap &b, int, QByteArray &o) { return EncodeIco(b, o, false); }, {1, 4, 8, 24, 32}, 0},
+    {LFormatCur, "CUR", {"cur"}, [](const uchar *d, size_t n) { return LooksLikeIconDirectory(d, n, 2); }, DecodeIco,
+     [](const LBitmap &b, int, QByteArray &o) { return EncodeIco(b, o, true); }, {1, 4, 8, 24, 32}, 0},
+    {LFormatPcx, "PCX", {"pcx"},
+     [](const uchar *d, size_t n) {
+         return n >= 128 && d[0] == 0x0A && d[1] <= 5 && d[2] <= 1 && (d[3] == 1 || d[3] == 2 || d[3] == 4 || d[3] == 8);
+     },
+     DecodePcx, [](const LBitmap &b, int, QByteArray &o) { return EncodePcx(b, o); }, {1, 4, 8, 24}, 0},
+    {LFormatPict, "PICT", {"pct", "pict"}, LooksLikePict, DecodePict,
+     [](const LBitmap &b, int, QByteArray &o) { return EncodePict(b, o); }, {1, 4, 8, 16, 24}, 0},
+    {LFormatTga, "TGA", {"tga"}, nullptr, DecodeTga, [](const LBitmap &b, int, QByteArray &o) { return EncodeTga(b, o); },
+     {8, 16, 24, 32}, LCodecByExtension},
+    {LFormatMac, "MacPaint", {"mac"}, nullptr, DecodeMacPaint,
+     [](const LBitmap &b, int, QByteArray &o) { return EncodeMacPaint(b, o); }, {1}, LCodecByExtension | LCodecFixedPage},
+};
+
 } // namespace
+
+std::span<const LCodec> LCodecTable() { return Codecs; }
+
+const LCodec *LCodecOf(int format)
+{
+    for (const LCodec &row : Codecs)
+        if (row.Format == format)
+            return &row;
+    return nullptr;
+}
 
 int LJpegQualityOfFactor(int factor)
 {
@@ -82,61 +93,34 @@ int LJpegQualityOfFactor(int factor)
 
 int LDetectFormat(const uchar *data, size_t size)
 {
-    if (StartsWith(data, size, "BM", 2))
-        return LFormatBmp;
-    if (StartsWith(data, size, "\xFF\xD8\xFF", 3))
-        return LFormatJpeg;
-    if (StartsWith(data, size, "\x89PNG\r\n\x1A\n", 8))
-        return LFormatPng;
-    if (StartsWith(data, size, "II*\0", 4) || StartsWith(data, size, "MM\0*", 4))
-        return LFormatTif;
-    if (StartsWith(data, size, "GIF87a", 6) || StartsWith(data, size, "GIF89a", 6))
-        return LFormatGif;
-    if (StartsWith(data, size, "8BPS", 4))
-        return LFormatPsd;
-    if (StartsWith(data, size, "DanM", 4) || StartsWith(data, size, "LinS", 4))
-        return LFormatMsp;
-    if (StartsWith(data, size, "/* XPM */", 9) || StartsWith(data, size, "! XPM2", 6))
-        return LFormatXpm;
-    if (size >= 6 && data[0] == 0 && data[1] == 0 && (data[2] == 1 || data[2] == 2) && data[3] == 0 && (data[4] | data[5]))
-        return data[2] == 1 ? LFormatIco : LFormatCur;
-    if (size >= 128 && data[0] == 0x0A && data[1] <= 5 && data[2] <= 1 && (data[3] == 1 || data[3] == 2 || data[3] == 4 || data[3] == 8))
-        return LFormatPcx;
-    if (LooksLikePict(data, size))
-        return LFormatPict;
+    for (const LCodec &row : Codecs)
+        if (row.Signature && row.Signature(data, size))
+            return row.Format;
     return LFormatUnknown;
 }
 
 int LFormatOfExtension(const QString &extension)
 {
-    static const struct { const char *Ext; int Format; } table[] = {
-        {"bmp", LFormatBmp}, {"dib", LFormatBmp}, {"cur", LFormatCur}, {"ico", LFormatIco},
-        {"jpg", LFormatJpeg}, {"jpeg", LFormatJpeg}, {"jpe", LFormatJpeg}, {"mac", LFormatMac},
-        {"msp", LFormatMsp}, {"pct", LFormatPict}, {"pict", LFormatPict}, {"pcx", LFormatPcx},
-        {"png", LFormatPng}, {"psd", LFormatPsd}, {"tga", LFormatTga}, {"tif", LFormatTif},
-        {"tiff", LFormatTif}, {"xpm", LFormatXpm}, {"gif", LFormatGif},
-    };
     const QString ext = extension.toLower();
-    for (const auto &row : table)
-        if (ext == QLatin1String(row.Ext))
-            return row.Format;
+    for (const LCodec &row : Codecs)
+        for (const char *e : row.Extensions)
+            if (ext == QLatin1String(e))
+                return row.Format;
     return LFormatUnknown;
 }
 
 int LWritableDepth(int format, int bitsPerPixel)
 {
-    for (const auto &row : WritableFormats) {
-        if (row.Format != format)
-            continue;
-        int largest = 0;
-        for (int d : row.Depths) {
-            if (d >= bitsPerPixel)
-                return d;
-            largest = d;
-        }
-        return largest;
+    const LCodec *row = LCodecOf(format);
+    if (!row || !row->Encode)
+        return 0;
+    int largest = 0;
+    for (int d : row->Depths) {
+        if (d >= bitsPerPixel)
+            return d;
+        largest = d;
     }
-    return 0;
+    return largest;
 }
 
 int LLoadBitmapMemory(const uchar *data, size_t size, LBitmap &bitmap, int bitsPerPixel, int formatHint)
@@ -154,7 +138,8 @@ int LLoadBitmapMemory(const uchar *data, size_t size, LBitmap &bitmap, int bitsP
     LBitmap decoded;
     int r = LErrorDamaged;
     try {
-        r = Decode(format, data, size, decoded);
+        const LCodec *codec = LCodecOf(format);
+        r = codec ? codec->Decode(data, size, decoded) : LErrorFormat;
     } catch (const std::bad_alloc &) {
         r = LErrorNoMemory;
     }
@@ -189,23 +174,8 @@ int LLoadBitmap(const QString &path, LBitmap &bitmap, int bitsPerPixel)
 
 static int Encode(int format, const LBitmap &bitmap, int quality, QByteArray &out)
 {
-    switch (format) {
-    case LFormatBmp: return EncodeBmp(bitmap, out);
-    case LFormatIco: return EncodeIco(bitmap, out, false);
-    case LFormatCur: return EncodeIco(bitmap, out, true);
-    case LFormatJpeg: return EncodeJpeg(bitmap, LJpegQualityOfFactor(quality), out);
-    case LFormatPng: return EncodePng(bitmap, std::clamp(quality, 0, 9), out);
-    case LFormatTif: return EncodeTiff(bitmap, out);
-    case LFormatGif: return EncodeGif(bitmap, out);
-    case LFormatPcx: return EncodePcx(bitmap, out);
-    case LFormatTga: return EncodeTga(bitmap, out);
-    case LFormatMsp: return EncodeMsp(bitmap, out);
-    case LFormatMac: return EncodeMacPaint(bitmap, out);
-    case LFormatPict: return EncodePict(bitmap, out);
-    case LFormatXpm: return EncodeXpm(bitmap, out);
-    case LFormatPsd: return EncodePsd(bitmap, out);
-    default: return LErrorUnsupported;
-    }
+    const LCodec *codec = LCodecOf(format);
+    return codec && codec->Encode ? codec->Encode(bitmap, quality, out) : LErrorUnsupported;
 }
 
 int LSaveBitmapMemory(QByteArray &out, const LBitmap &bitmap, int format, int bitsPerPixel, int quality)

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <initializer_list>
+#include <span>
 
 enum LFileFormat : int {
     LFormatUnknown = 0,
@@ -26,6 +28,30 @@ enum LFileFormat : int {
     LFormatXpm = 109,
     LFormatEmfAlt = 116,
 };
+
+// The codec table: one row per raster format. Format detection, extension lookup, writable
+// depths, decoding and encoding all walk it; adding a format is a row here and its codec file.
+enum LCodecFlag : unsigned {
+    LCodecByExtension = 1,   // no signature: recognised by the file's extension only
+    LCodecLossy = 2,         // the encoder loses detail
+    LCodecFixedPage = 4,     // every picture is one page of a fixed size (MacPaint, 576 x 720)
+};
+
+struct LCodec {
+    int Format;
+    const char *Name;
+    std::initializer_list<const char *> Extensions;   // lower case without the dot, usual one first
+    bool (*Signature)(const uchar *data, size_t size);   // null for LCodecByExtension
+    int (*Decode)(const uchar *data, size_t size, LBitmap &bitmap);
+    int (*Encode)(const LBitmap &bitmap, int quality, QByteArray &out);   // null: not written
+    std::initializer_list<int> Depths;   // depths the encoder stores, smallest first
+    unsigned Flags;
+};
+
+// Every row, in the order detection tries the signatures.
+std::span<const LCodec> LCodecTable();
+// The row of a format code, null for codes without a raster codec (CMP, the metafiles).
+const LCodec *LCodecOf(int format);
 
 // Loads a picture file. The format is recognised by its contents; files without a signature
 // (TGA, MacPaint, raster PICT) by the extension. bitsPerPixel 0 keeps the depth the file

@@ -8,52 +8,61 @@
 
 namespace {
 
-struct TRoundTrip {
-    int Format;
-    const char *Ext;
-    std::vector<int> Depths;
-    int Tolerance;
-    int Width = 37, Height = 23;
-};
-
-// Every format the program writes, at every depth its table row allows.
-const TRoundTrip RoundTrips[] = {
-    {LFormatBmp, "bmp", {1, 4, 8, 16, 24, 32}, 0},
-    {LFormatCur, "cur", {1, 4, 8, 24}, 0},
-    {LFormatIco, "ico", {1, 4, 8, 24}, 0},
-    {LFormatJpeg, "jpg", {24}, 12},
-    {LFormatMac, "mac", {1}, 0, 576, 720},
-    {LFormatMsp, "msp", {1}, 0},
-    {LFormatPict, "pct", {1, 4, 8, 16, 24}, 0},
-    {LFormatPcx, "pcx", {1, 4, 8, 24}, 0},
-    {LFormatPng, "png", {1, 4, 8, 16, 24, 32}, 0},
-    {LFormatPsd, "psd", {8, 24}, 0},
-    {LFormatTga, "tga", {8, 16, 24, 32}, 0},
-    {LFormatTif, "tif", {1, 4, 8, 16, 24, 32}, 0},
-    {LFormatXpm, "xpm", {8, 16, 24, 32}, 0},
-    {LFormatGif, "gif", {8}, 0},
-};
+// A grey copy of a picture, as an 8-bit JPEG stores it.
+LBitmap GreyOf(const LBitmap &b)
+{
+    LBitmap grey;
+    LCreateBitmap(grey, b.Width, b.Height, 24);
+    for (int y = 0; y < b.Height; ++y)
+        for (int x = 0; x < b.Width; ++x) {
+            const QRgb c = LPixelColor(b, x, y);
+            const uchar v = uchar((qRed(c) * 77 + qGreen(c) * 150 + qBlue(c) * 29 + 128) >> 8);
+            std::memset(grey.Row(y) + 3 * x, v, 3);
+        }
+    return grey;
+}
 
 } // namespace
 
-TEST(Codecs, RoundTripEveryWritableDepth)
+TEST(Codecs, RoundTripEveryWritableRowOfTheCodecTable)
 {
+    // Every row with an encoder, at every depth it writes, saved under its usual extension and
+    // loaded back through detection (or the extension, for rows without a signature).
     TTempFolder folder;
-    for (const auto &row : RoundTrips)
-        for (int bits : row.Depths) {
-            SCOPED_TRACE(QStringLiteral("%1 at %2 bits").arg(row.Ext).arg(bits).toStdString());
-            LBitmap source = MakeTestBitmap(row.Width, row.Height, bits);
-            if (row.Format == LFormatJpeg) {
-                // JPEG keeps smooth pictures close; sharp colour edges it may not.
-                source = MakeTestBitmap(4, 3, 24);
-                LSizeBitmap(source, row.Width, row.Height, LSizeResample);
+    int rows = 0;
+    for (const LCodec &codec : LCodecTable()) {
+        if (!codec.Encode)
+            continue;
+        ++rows;
+        const bool lossy = codec.Flags & LCodecLossy;
+        const int w = codec.Flags & LCodecFixedPage ? 576 : 37, h = codec.Flags & LCodecFixedPage ? 720 : 23;
+        for (int bits : codec.Depths) {
+            SCOPED_TRACE(testing::Message() << codec.Name << " at " << bits << " bits");
+            LBitmap source = MakeTestBitmap(w, h, bits);
+            if (lossy) {
+                // Lossy coding keeps smooth pictures close; sharp colour edges it may not.
+                LBitmap smooth = MakeTestBitmap(4, 3, 24);
+                LSizeBitmap(smooth, w, h, LSizeResample);
+                source = std::move(smooth);
             }
-            const QString path = folder.File(QStringLiteral("pic%1.%2").arg(bits).arg(row.Ext));
-            ASSERT_EQ(LSaveBitmap(path, source, row.Format, bits, row.Format == LFormatJpeg ? 2 : 6), LSuccess);
+            const QString path = folder.File(QStringLiteral("pic%1.%2").arg(bits).arg(QLatin1String(*codec.Extensions.begin())));
+            ASSERT_EQ(LSaveBitmap(path, source, codec.Format, bits, lossy ? 2 : 6), LSuccess);
             LBitmap loaded;
             ASSERT_EQ(LLoadBitmap(path, loaded, 0), LSuccess);
-            EXPECT_LE(MaxPixelDifference(source, loaded, bits == 32, true), row.Tolerance);
+            // Lossy formats store 8 bits as grey.
+            const LBitmap expected = lossy && bits == 8 ? GreyOf(source) : std::move(source);
+            EXPECT_LE(MaxPixelDifference(expected, loaded, bits == 32, true), lossy ? 12 : 0);
         }
+    }
+    EXPECT_EQ(rows, 14);
+    // The table is what detection and the extension lookup walk.
+    for (const LCodec &codec : LCodecTable()) {
+        EXPECT_EQ(LCodecOf(codec.Format), &codec);
+        for (const char *ext : codec.Extensions)
+            EXPECT_EQ(LFormatOfExtension(QString::fromLatin1(ext).toUpper()), codec.Format) << ext;
+        EXPECT_EQ(codec.Signature == nullptr, (codec.Flags & LCodecByExtension) != 0) << codec.Name;
+    }
+    EXPECT_EQ(LCodecOf(LFormatWmf), nullptr);
 }
 
 TEST(Codecs, JpegGreyAndQualityMapping)
