@@ -1,4 +1,6 @@
-// Feeds arbitrary bytes to the ini reader and to the language file's text-list reader.
+// Feeds arbitrary bytes to the ini reader and to the language file's text-list reader. A key
+// written into a new section keeps every byte that was there: the file grows at its end only,
+// in whatever code page it was read.
 #include "foundation/TextLists.h"
 #include "platform/rt/IniFile.h"
 #include "platform/rt/TextCodec.h"
@@ -10,16 +12,35 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+QTemporaryDir &WorkDir()
+{
+    // A memory file system where there is one: every input is written, and a change synced.
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/tessaro-fuzz-XXXXXX")
+                                                                       : QDir::tempPath() + QStringLiteral("/tessaro-fuzz-XXXXXX"));
+    return dir;
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
-    const QString path = dir.path() + "/input.ini";
+    const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString path = WorkDir().path() + "/input.ini";
     {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return 0;
-        f.write(reinterpret_cast<const char *>(data), qint64(size));
+        f.write(input);
     }
 
     TIniFile ini(path);
@@ -32,8 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             (void)ini.ReadInteger(section, line.section('=', 0, 0), 0);
     }
 
+    const QString added = QStringLiteral("zz fuzz");
+    if (ini.LoadError().isEmpty() && !ini.SectionExists(added) && (input.isEmpty() || input.endsWith('\n'))) {
+        try {
+            ini.WriteString(added, "k", "v");
+        } catch (const EIniWriteError &) {
+            std::abort();
+        }
+        const QByteArray written = ReadAll(path);
+        if (!written.startsWith(input) || (!written.endsWith("k=v\n") && !written.endsWith("k=v\r\n")))
+            std::abort();
+    }
+
     QStringList messages{QString()}, captions;
-    ParseTextListLines(DecodeText8(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size))).split('\n'),
-                       messages, captions);
+    ParseTextListLines(DecodeText8(input).split('\n'), messages, captions);
     return 0;
 }
