@@ -132,9 +132,11 @@ bool ReadChannelPlanes(TByteReader &in, const LPsdHeader &h, int channels, std::
 // with that channel as alpha. CMYK is stored inverted (255 is no ink), as Photoshop writes it.
 int DecodeWidePsd(TByteReader &in, const LPsdHeader &h, LBitmap &bitmap)
 {
-    const int colours = h.Mode == 1 ? 1 : h.Mode == 4 ? 4 : std::min(h.Channels, 3);
-    const bool alpha = h.Channels > colours && (colours > 1 || h.Mode == 1);
-    const int used = colours + (alpha ? 1 : 0);
+    // Multichannel files of fewer than three channels give colour with the missing channels 0,
+    // as the 8-bit reading does.
+    const int colours = h.Mode == 1 ? 1 : h.Mode == 4 ? 4 : 3;
+    const bool alpha = h.Channels > colours;
+    const int used = std::min(colours + (alpha ? 1 : 0), h.Channels);
     const size_t plane = size_t(h.Width) * size_t(h.Height);
     const size_t bytes = plane * size_t(h.Depth / 8) * size_t(h.Channels);
     const size_t least = h.Compression == 0 ? bytes : size_t(h.Channels) * size_t(h.Height) * 2 + bytes / 64;
@@ -151,7 +153,7 @@ int DecodeWidePsd(TByteReader &in, const LPsdHeader &h, LBitmap &bitmap)
     for (int y = 0; y < h.Height; ++y) {
         uchar *out = bitmap.Row(y);
         const size_t at = size_t(y) * size_t(h.Width);
-        auto sample = [&](int c, int x) { return int(planes[size_t(c) * plane + at + size_t(x)]); };
+        auto sample = [&](int c, int x) { return c < used ? int(planes[size_t(c) * plane + at + size_t(x)]) : 0; };
         for (int x = 0; x < h.Width; ++x, out += n) {
             if (colours == 1) {
                 out[0] = uchar(sample(0, x));
