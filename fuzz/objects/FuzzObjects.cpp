@@ -1,9 +1,11 @@
-// Feeds arbitrary bytes to the object-record readers. The first byte picks the object kind,
-// the second the shape of the region the object belongs to; the rest is the record. A record is
-// either refused with EObjectRecordError or read whole; a record read whole writes a record that
-// reads back to the same object and writes the same bytes again, and the object draws.
+// Feeds arbitrary bytes to the object-record readers of contours, lines, texts and calendars
+// (pictures have their own target). The first byte picks the object kind, the second the shape
+// of the region the object belongs to; the rest is the record. A record is either refused with
+// EObjectRecordError or read whole; a record read whole writes a record that reads back whole and
+// writes the same bytes again, and the object draws. Records are read in the count-only mode
+// beside a design file that does not exist, so no picture name copies files.
 #include "document/BezierShapes.h"
-#include "document/objects/QvGraphObject.h"
+#include "document/objects/ObjectFactory.h"
 #include "document/objects/QvObject.h"
 #include "document/objects/QvTextObject.h"
 #include "foundation/TessaroGlobal.h"
@@ -29,16 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 namespace {
 
-std::unique_ptr<TQvObject> MakeObject(uint8_t kind, TBezierShapes *shapes)
-{
-    switch (kind) {
-    case okLine:
-    case okLine2: return std::make_unique<TQvGraphObject>(shapes);
-    case okText:
-    case okText2: return std::make_unique<TQvTextObject>(shapes);
-    default: return std::make_unique<TQvObject>(shapes);
-    }
-}
+const QString DesignPath = QStringLiteral("/nonexistent/Card.shp");
 
 void AddRegion(TBezierShapes &shapes, uint8_t shapeKind, uint8_t objectKind)
 {
@@ -67,7 +60,7 @@ QByteArray Write(TQvObject &object)
     QByteArray bytes;
     QBuffer out(&bytes);
     out.open(QIODevice::WriteOnly);
-    object.SaveToFile(out, {}, smEditor, 0);
+    object.SaveToFile(out, DesignPath, smArchiveCopy, 0);
     return bytes;
 }
 
@@ -78,27 +71,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 2)
         return 0;
     ResetTessaroGlobals();
-    const uint8_t kind = data[0] % 6 == 3 ? uint8_t(okText2) : uint8_t(data[0] % 6);   // 0, 1, 2, 4, 5
+    const uint8_t kinds[] = {okContour, okLine, okText, okLine2, okText2, okCalendar, okCalendar2};
+    const uint8_t kind = kinds[data[0] % 7];
     const uint8_t shapeKind = uint8_t(data[1] % 5 + 1);
     TBezierShapes shapes;
     shapes.FrameWidth = 300;
     shapes.FrameHeight = 200;
     AddRegion(shapes, shapeKind, kind);
+    shapes.CurrentShape = 0;
 
     QByteArray bytes(reinterpret_cast<const char *>(data + 2), static_cast<qsizetype>(size - 2));
     QBuffer in(&bytes);
     in.open(QIODevice::ReadOnly);
-    std::unique_ptr<TQvObject> object = MakeObject(kind, &shapes);
+    std::unique_ptr<TQvObject> object = CreateObjectForKind(kind, &shapes);
     try {
-        object->LoadFromFile(in, {}, lmOpen, 0);
+        object->LoadFromFile(in, DesignPath, lmCountOnly, 0);
     } catch (const EObjectRecordError &) {
         return 0;
     }
     const QByteArray written = Write(*object);
     QBuffer again(const_cast<QByteArray *>(&written));
     again.open(QIODevice::ReadOnly);
-    std::unique_ptr<TQvObject> reread = MakeObject(kind, &shapes);
-    reread->LoadFromFile(again, {}, lmOpen, 0);
+    std::unique_ptr<TQvObject> reread = CreateObjectForKind(kind, &shapes);
+    reread->LoadFromFile(again, DesignPath, lmCountOnly, 0);
     if (!again.atEnd() || Write(*reread) != written)
         std::abort();
 

@@ -25,3 +25,9 @@ seeds = {
 }
 for name, data in seeds.items():
     open('corpus/' + name, 'wb').write(data)
+
+# A calendar: an empty picture record (as the picture object writes it) and a few parameter lines.
+picture = struct.pack('<h', 0) + struct.pack('<iiBxxxiI', -1, 12, 0, 0, 0) + struct.pack('<iii', -2, 0, 0) \
+    + struct.pack('<iB', -3, 0) + struct.pack('<IiB', 0, 1, 0) + struct.pack('<IBB', 0xFFFFFF, 1, 0) + counted(b'')
+lines = [b'm_origH_MM=6500', b'm_origW_MM=10000', b'angle=0', b'calendaryear=2030', b'h2_30=1', b'monthholidaybgcolor=255']
+open('corpus/calendar.bin', 'wb').write(bytes([5, 1]) + picture + struct.pack('<i', len(lines)) + b''.join(counted(l) for l in lines))

@@ -308,3 +308,37 @@ TEST(AttribFormStateTest, DatabaseFieldsFillBothListsAndOfferTheirTypes)
 }
 
 }   // namespace
+
+#include "document/objects/ObjectFactory.h"
+#include "document/objects/QvCalendarObject.h"
+#include "document/objects/QvImageObject.h"
+#include "document/objects/QvTextObject.h"
+
+namespace {
+
+TEST(ObjectFactoryTest, EveryKnownKindHasItsClassAndUnknownKindsNone)
+{
+    TBezierShapes shapes;
+    auto is = [&](uint8_t kind, auto *sample) {
+        const std::unique_ptr<TQvObject> object = CreateObjectForKind(kind, &shapes);
+        return object && typeid(*object) == typeid(*sample);
+    };
+    TQvObject contour(&shapes);
+    TQvGraphObject line(&shapes);
+    TQvTextObject text(&shapes);
+    TQvImageObject picture(&shapes);
+    TQvCalendarObject calendar(&shapes);
+    EXPECT_TRUE(is(okContour, &contour));
+    EXPECT_TRUE(is(okLine, &line));
+    EXPECT_TRUE(is(okLine2, &line));
+    EXPECT_TRUE(is(okText, &text));
+    EXPECT_TRUE(is(okText2, &text));
+    EXPECT_TRUE(is(okImage, &picture));
+    EXPECT_TRUE(is(okImage2, &picture));
+    EXPECT_TRUE(is(okCalendar, &calendar));
+    EXPECT_TRUE(is(okCalendar2, &calendar));
+    for (const int kind : {9, 10, 127, 255})
+        EXPECT_EQ(CreateObjectForKind(uint8_t(kind), &shapes), nullptr) << kind;
+}
+
+}   // namespace

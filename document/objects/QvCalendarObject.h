@@ -1,0 +1,50 @@
+#pragma once
+// TQvCalendarObject: the calendar of a region (kinds 7 and 8). A picture object whose region
+// always shows its background, carrying a calendar's parameters and an overlay metafile placed
+// over the region. Record: the picture record, then the calendar block (CalendarInfo.h).
+// Producing the overlay from the parameters (GenerateCalendar) is left empty: the overlay stays
+// an empty picture and the parameters are kept exactly as stored.
+#include "document/objects/CalendarInfo.h"
+#include "document/objects/QvImageObject.h"
+
+#include <QRect>
+
+#include <memory>
+
+class TQvMetafile;
+
+// The overlay's device rectangle: a rectangle in the calendar's own design pixels of a w x h
+// calendar, mapped into the picture's screen box for a frame rotation of 0, 90, 180 or 270.
+// Rectangles are Windows rectangles as WinRect makes them (right = x + width).
+QRect MapCalendarOverlay(const QRect &ownRect, int w, int h, const QRect &screen, int rotation);
+
+class TQvCalendarObject : public TQvImageObject {
+public:
+    explicit TQvCalendarObject(TBezierShapes *shapes);
+    ~TQvCalendarObject() override;
+
+    void SetObjectType(int kind, int regionIndex) override;
+    void Draw(TDc &dc, int regionIndex, bool rendering, int rotation, int pass) override;
+    void LoadFromFile(QIODevice &file, const QString &designFilePath, int loadMode, int regionIndex) override;
+    void SaveToFile(QIODevice &file, const QString &designFilePath, int saveMode, int regionIndex) override;
+    void Assign(const TQvObject &source, bool reloadPicture = false) override;
+    void ToPropertiesDialog(TAttribFormState &dialog, int typeOffset, bool &fromDatabase) override;
+    void GetSize(int &width, int &height) override;
+    void MarkOutlinePass(int regionIndex, bool before) override;
+    void RotateImage(int angle, int metafileAngle) override;
+
+    // Makes the overlay from the parameters; here it leaves it as it is and reports success.
+    bool GenerateCalendar();
+    const TQvMetafile &Overlay() const { return *FOverlay; }
+
+    float OrigHeightMM = -1.0f;
+    float OrigWidthMM = -1.0f;
+    TCalendarInfo CalendarInfo;
+
+private:
+    TCalendarParams Params() const;
+    void SetParams(const TCalendarParams &params);
+    QRect OverlayOwnRect(int w, int h) const;
+
+    std::unique_ptr<TQvMetafile> FOverlay;
+};
