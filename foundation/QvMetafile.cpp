@@ -68,7 +68,7 @@ bool HasRasterRecords(const TEnhMetafile &metafile)
         case emrSetDIBitsToDevice:
         case emrStretchDIBits:
         case emrTransparentBlt:
-        case 117: // a reserved record number the test has always counted; ALPHABLEND (114) is not
+        case emrReserved117: // a reserved record number the test has always counted; ALPHABLEND (114) is not
             found = true;
             return false;
         default: return true;

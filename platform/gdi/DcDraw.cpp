@@ -348,7 +348,7 @@ QPoint TDc::MoveTo(int x, int y)
         QByteArray p(8, '\0');
         qToLittleEndian<std::int32_t>(x, p.data());
         qToLittleEndian<std::int32_t>(y, p.data() + 4);
-        FRecorder->Write(27, p);
+        FRecorder->Write(emrMoveToEx, p);
     }
     const QPoint old = std::exchange(FState.Position, QPoint(x, y));
     if (FPathOpen) {
@@ -365,7 +365,7 @@ void TDc::LineTo(int x, int y)
         QByteArray p(8, '\0');
         qToLittleEndian<std::int32_t>(x, p.data());
         qToLittleEndian<std::int32_t>(y, p.data() + 4);
-        FRecorder->Write(54, p);
+        FRecorder->Write(emrLineTo, p);
     }
     const QPoint a = ToDevice(FState.Position.x(), FState.Position.y()), b = ToDevice(x, y);
     FState.Position = QPoint(x, y);
@@ -384,7 +384,7 @@ void TDc::Polyline(const QPolygon &points)
         return;
     if (FRecorder) {
         FRecorder->BeforeDrawing();
-        FRecorder->WritePoints(4, 87, points);
+        FRecorder->WritePoints(emrPolyline, emrPolyline16, points);
     }
     const QPolygon d = ToDevice(points);
     if (FPathOpen) {
@@ -402,7 +402,7 @@ void TDc::PolylineTo(const QPolygon &points)
         return;
     if (FRecorder) {
         FRecorder->BeforeDrawing();
-        FRecorder->WritePoints(6, 89, points);
+        FRecorder->WritePoints(emrPolylineTo, emrPolylineTo16, points);
     }
     QPolygon all;
     all.reserve(points.size() + 1);
@@ -423,7 +423,7 @@ void TDc::PolyPolyline(const QVector<QPolygon> &polylines)
 {
     if (FRecorder) {
         FRecorder->BeforeDrawing();
-        FRecorder->WritePolyPoints(7, 90, polylines);
+        FRecorder->WritePolyPoints(emrPolyPolyline, emrPolyPolyline16, polylines);
     }
     for (const QPolygon &poly : polylines) {
         if (poly.size() < 2)
@@ -454,7 +454,7 @@ void TDc::PolyBezier(const QPolygon &points)
         return;
     if (FRecorder) {
         FRecorder->BeforeDrawing();
-        FRecorder->WritePoints(2, 85, points);
+        FRecorder->WritePoints(emrPolyBezier, emrPolyBezier16, points);
     }
     const QPainterPath path = BezierPath(QPolygonF(ToDevice(points)), 0);
     if (FPathOpen) {
@@ -470,7 +470,7 @@ void TDc::PolyBezierTo(const QPolygon &points)
         return;
     if (FRecorder) {
         FRecorder->BeforeDrawing();
-        FRecorder->WritePoints(5, 88, points);
+        FRecorder->WritePoints(emrPolyBezierTo, emrPolyBezierTo16, points);
     }
     QPolygon all;
     all.append(FState.Position);
@@ -768,7 +768,7 @@ void TDc::Arc(int left, int top, int right, int bottom, int xStart, int yStart, 
 {
     if (FRecorder) {
         FRecorder->BeforeDrawing();
-        FRecorder->WriteArc(45, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
+        FRecorder->WriteArc(emrArc, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
     }
     DrawArcShape(left, top, right, bottom, xStart, yStart, xEnd, yEnd, kArc);
 }
@@ -808,7 +808,7 @@ void TDc::ArcTo(int left, int top, int right, int bottom, int xStart, int yStart
 {
     if (FRecorder) {
         FRecorder->BeforeDrawing();
-        FRecorder->WriteArc(55, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
+        FRecorder->WriteArc(emrArcTo, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
     }
     const QPainterPath path = ArcPath(left, top, right, bottom, xStart, yStart, xEnd, yEnd, kArc, true);
     bool invertible = false;
@@ -830,7 +830,7 @@ void TDc::Polygon(const QPolygon &points)
         return;
     if (FRecorder) {
         FRecorder->BeforeDrawing();
-        FRecorder->WritePoints(3, 86, points);
+        FRecorder->WritePoints(emrPolygon, emrPolygon16, points);
     }
     const QPolygon d = ToDevice(points);
     if (FPathOpen) {
@@ -865,7 +865,7 @@ void TDc::PolyPolygon(const QVector<QPolygon> &polygons)
 {
     if (FRecorder) {
         FRecorder->BeforeDrawing();
-        FRecorder->WritePolyPoints(8, 91, polygons);
+        FRecorder->WritePolyPoints(emrPolyPolygon, emrPolyPolygon16, polygons);
     }
     QPainterPath path;
     for (const QPolygon &poly : polygons) {
@@ -881,7 +881,7 @@ void TDc::Rectangle(int left, int top, int right, int bottom)
 {
     if (FRecorder) {
         FRecorder->BeforeDrawing();
-        FRecorder->WriteRect(43, left, top, right, bottom);
+        FRecorder->WriteRect(emrRectangle, left, top, right, bottom);
     }
     if (!IsAxisAligned() || FPathOpen) {
         const QPolygon d = ToDevice(QPolygon({QPoint(left, top), QPoint(right, top), QPoint(right, bottom),
@@ -921,7 +921,7 @@ void TDc::RoundRect(int left, int top, int right, int bottom, int cornerWidth, i
         const std::int32_t v[6] = {left, top, right, bottom, cornerWidth, cornerHeight};
         for (int i = 0; i < 6; ++i)
             qToLittleEndian<std::int32_t>(v[i], p.data() + 4 * i);
-        FRecorder->Write(44, p);
+        FRecorder->Write(emrRoundRect, p);
     }
     QPainterPath path;
     if (IsAxisAligned()) {
@@ -951,7 +951,7 @@ void TDc::Ellipse(int left, int top, int right, int bottom)
 {
     if (FRecorder) {
         FRecorder->BeforeDrawing();
-        FRecorder->WriteRect(42, left, top, right, bottom);
+        FRecorder->WriteRect(emrEllipse, left, top, right, bottom);
     }
     QPainterPath path;
     if (IsAxisAligned()) {
@@ -976,7 +976,7 @@ void TDc::Chord(int left, int top, int right, int bottom, int xStart, int yStart
 {
     if (FRecorder) {
         FRecorder->BeforeDrawing();
-        FRecorder->WriteArc(46, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
+        FRecorder->WriteArc(emrChord, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
     }
     DrawArcShape(left, top, right, bottom, xStart, yStart, xEnd, yEnd, kChord);
 }
@@ -985,7 +985,7 @@ void TDc::Pie(int left, int top, int right, int bottom, int xStart, int yStart, 
 {
     if (FRecorder) {
         FRecorder->BeforeDrawing();
-        FRecorder->WriteArc(47, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
+        FRecorder->WriteArc(emrPie, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
     }
     DrawArcShape(left, top, right, bottom, xStart, yStart, xEnd, yEnd, kPie);
 }
@@ -1097,7 +1097,7 @@ void TDc::FillRgn(const TRegion &region, const TBrush &brush)
 {
     if (FRecorder) {
         FRecorder->BeforeDrawing();
-        FRecorder->WriteRegion(71, region, &brush, 0, 0);
+        FRecorder->WriteRegion(emrFillRgn, region, &brush, 0, 0);
     }
     FillDeviceRegion(region.ToQRegion(), brush);
 }
@@ -1106,7 +1106,7 @@ void TDc::PaintRgn(const TRegion &region)
 {
     if (FRecorder) {
         FRecorder->BeforeDrawing();
-        FRecorder->WriteRegion(74, region, nullptr, 0, 0);
+        FRecorder->WriteRegion(emrPaintRgn, region, nullptr, 0, 0);
     }
     FillDeviceRegion(region.ToQRegion(), FState.Brush);
 }
@@ -1115,7 +1115,7 @@ void TDc::FrameRgn(const TRegion &region, const TBrush &brush, int width, int he
 {
     if (FRecorder) {
         FRecorder->BeforeDrawing();
-        FRecorder->WriteRegion(72, region, &brush, width, height);
+        FRecorder->WriteRegion(emrFrameRgn, region, &brush, width, height);
     }
     const QRegion &r = region.ToQRegion();
     QRegion inner = r;
@@ -1130,7 +1130,7 @@ void TDc::InvertRgn(const TRegion &region)
 {
     if (FRecorder) {
         FRecorder->BeforeDrawing();
-        FRecorder->WriteRegion(73, region, nullptr, 0, 0);
+        FRecorder->WriteRegion(emrInvertRgn, region, nullptr, 0, 0);
         NoteBounds(QRectF(region.Bounds()));
         return;
     }
@@ -1207,7 +1207,7 @@ TColorRef TDc::SetPixel(int x, int y, TColorRef color)
         qToLittleEndian<std::int32_t>(x, p.data());
         qToLittleEndian<std::int32_t>(y, p.data() + 4);
         qToLittleEndian<std::uint32_t>(color, p.data() + 8);
-        FRecorder->Write(15, p);
+        FRecorder->Write(emrSetPixelV, p);
         NoteBounds(QRectF(QPointF(ToDevice(x, y)), QSizeF(1, 1)));
         return color;
     }
@@ -1238,7 +1238,7 @@ bool TDc::ExtFloodFill(int x, int y, TColorRef color, TFloodFillType type)
         qToLittleEndian<std::int32_t>(y, p.data() + 4);
         qToLittleEndian<std::uint32_t>(color, p.data() + 8);
         qToLittleEndian<std::uint32_t>(std::uint32_t(type), p.data() + 12);
-        FRecorder->Write(53, p);
+        FRecorder->Write(emrExtFloodFill, p);
         return true;
     }
     const QImage *img = FUsesWorkImage ? &FWorkImage : FImage;
@@ -1304,7 +1304,7 @@ bool TDc::BeginPath()
 {
     if (FRecorder) {
         FRecorder->BeforeDrawing();
-        FRecorder->Write(59, {});
+        FRecorder->Write(emrBeginPath, {});
     }
     FPath = QPainterPath();
     FPathOpen = true;
@@ -1317,7 +1317,7 @@ bool TDc::EndPath()
     if (!FPathOpen)
         return false;
     if (FRecorder)
-        FRecorder->Write(60, {});
+        FRecorder->Write(emrEndPath, {});
     FPathOpen = false;
     return true;
 }
@@ -1325,7 +1325,7 @@ bool TDc::EndPath()
 bool TDc::AbortPath()
 {
     if (FRecorder)
-        FRecorder->Write(68, {});
+        FRecorder->Write(emrAbortPath, {});
     FPath = QPainterPath();
     FPathOpen = false;
     return true;
@@ -1336,7 +1336,7 @@ bool TDc::CloseFigure()
     if (!FPathOpen)
         return false;
     if (FRecorder)
-        FRecorder->Write(61, {});
+        FRecorder->Write(emrCloseFigure, {});
     FPath.closeSubpath();
     FPathClosedFigure = true;
     return true;
@@ -1347,7 +1347,7 @@ bool TDc::FlattenPath()
     if (FPathOpen)
         return false;
     if (FRecorder)
-        FRecorder->Write(65, {});
+        FRecorder->Write(emrFlattenPath, {});
     QPainterPath flat;
     for (const QPolygonF &poly : FPath.toSubpathPolygons())
         flat.addPolygon(poly);
@@ -1360,7 +1360,7 @@ bool TDc::WidenPath()
     if (FPathOpen)
         return false;
     if (FRecorder)
-        FRecorder->Write(66, {});
+        FRecorder->Write(emrWidenPath, {});
     QPainterPathStroker stroker;
     stroker.setWidth(DevicePenWidth());
     FPath = stroker.createStroke(FPath);
@@ -1374,7 +1374,7 @@ bool TDc::StrokePath()
     if (FRecorder) {
         FRecorder->BeforeDrawing();
         QByteArray p(16, '\0');
-        FRecorder->Write(64, p);
+        FRecorder->Write(emrStrokePath, p);
     }
     StrokeDevicePath(FPath);
     FPath = QPainterPath();
@@ -1387,7 +1387,7 @@ bool TDc::FillPath()
         return false;
     if (FRecorder) {
         FRecorder->BeforeDrawing();
-        FRecorder->Write(62, QByteArray(16, '\0'));
+        FRecorder->Write(emrFillPath, QByteArray(16, '\0'));
     }
     QPainterPath p = FPath;
     p.setFillRule(FState.FillMode == pfWinding ? Qt::WindingFill : Qt::OddEvenFill);
@@ -1402,7 +1402,7 @@ bool TDc::StrokeAndFillPath()
         return false;
     if (FRecorder) {
         FRecorder->BeforeDrawing();
-        FRecorder->Write(63, QByteArray(16, '\0'));
+        FRecorder->Write(emrStrokeAndFillPath, QByteArray(16, '\0'));
     }
     StrokeAndFill(FPath, true);
     FPath = QPainterPath();
@@ -1416,7 +1416,7 @@ bool TDc::SelectClipPath(TRegionCombine mode)
     if (FRecorder) {
         QByteArray p(4, '\0');
         qToLittleEndian<std::uint32_t>(std::uint32_t(mode), p.data());
-        FRecorder->Write(67, p);
+        FRecorder->Write(emrSelectClipPath, p);
     }
     const std::optional<TRegion> r = PathToRegion();
     if (!r)

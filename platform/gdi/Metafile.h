@@ -121,6 +121,7 @@ enum TEmfRecordType : std::uint32_t {
     emrSetLayout = 115,
     emrAlphaBlend = 114,
     emrTransparentBlt = 116,
+    emrReserved117 = 117,
     emrGradientFill = 118,
     emrSetTextJustification = 120,
 };

@@ -190,6 +190,9 @@ std::vector<std::int16_t> Join(std::vector<std::int16_t> a, const std::vector<st
     return a;
 }
 
+// A raster operation as the two words a WMF record stores it in, low word first.
+std::vector<std::int16_t> RopWords(std::uint32_t rop) { return {std::int16_t(rop & 0xFFFF), std::int16_t(rop >> 16)}; }
+
 // A solid brush of 0x00BBGGRR.
 TWmfRecordSpec WmfBrush(TColorRef color)
 {
@@ -279,12 +282,13 @@ std::vector<TWmfCase> WmfRecordCases()
          {{{20, 20}, kBlack}, {{30, 30}, kWhite}}},
         {"SETDIBTODEV", with({{metaSetDibToDev, Join({0, 2, 0, 0, 0, 2, 2, 50, 50}, Words(dib))}}),
          {{{50, 50}, kRed}, {{51, 50}, kBlue}, {{50, 51}, kBlue}, {{51, 51}, kRed}, {{52, 50}, kWhite}}},
-        {"BITBLT with a bitmap", with({{metaBitBlt, Join({0x0020, 0x00CC, 0, 0, 1, 8, 70, 10}, mono)}}),
+        {"BITBLT with a bitmap", with({{metaBitBlt, Join(Join(RopWords(ropSrcCopy), {0, 0, 1, 8, 70, 10}), mono)}}),
          {{{10, 70}, kWhite}, {{13, 70}, kWhite}, {{14, 70}, kBlack}, {{17, 70}, kBlack}, {{18, 70}, kWhite}}},
-        {"STRETCHBLT with a bitmap", with({{metaStretchBlt, Join({0x0020, 0x00CC, 1, 2, 0, 0, 10, 20, 60, 60}, colour)}}),
+        {"STRETCHBLT with a bitmap",
+         with({{metaStretchBlt, Join(Join(RopWords(ropSrcCopy), {1, 2, 0, 0, 10, 20, 60, 60}), colour)}}),
          {{{62, 65}, kRed}, {{77, 65}, kBlue}, {{82, 65}, kWhite}, {{70, 71}, kWhite}}},
-        {"BITBLT without a bitmap", with({{metaBitBlt, {0x0062, 0x00FF, 0, 0, 0, 10, 10, 80, 80}}, // WHITENESS
-                                          {metaBitBlt, {0x0042, 0x0000, 0, 0, 0, 10, 10, 5, 5}}}), // BLACKNESS
+        {"BITBLT without a bitmap", with({{metaBitBlt, Join(RopWords(ropWhiteness), {0, 0, 0, 10, 10, 80, 80})},
+                                          {metaBitBlt, Join(RopWords(ropBlackness), {0, 0, 0, 10, 10, 5, 5})}}),
          {{{10, 10}, kBlack}, {{2, 2}, kWhite}}},
     };
 }

@@ -325,16 +325,16 @@ TEST(Metafile, EightBitTextFollowsTheFontCharacterSet)
         w16(font, v);
     font += QByteArray("\0\0\0\xCC\0\0\0\0", 8); // charset 204
     font += QByteArray("Arial\0", 6);
-    record(wmf, 0x02FB, font);
+    record(wmf, metaCreateFontIndirect, font);
     QByteArray select;
     w16(select, 0);
-    record(wmf, 0x012D, select);
+    record(wmf, metaSelectObject, select);
     QByteArray text;
     w16(text, 2);
     text += QByteArray("\xCF\xF0", 2);
     w16(text, 10); // y
     w16(text, 5);  // x
-    record(wmf, 0x0521, text);
+    record(wmf, metaTextOut, text);
     record(wmf, 0, {});
     TEnhMetafile m;
     QString error;
@@ -567,9 +567,9 @@ QByteArray PlainWmf(const std::vector<std::pair<std::uint16_t, std::vector<std::
     return file + body;
 }
 
-const std::pair<std::uint16_t, std::vector<std::uint16_t>> kCreatePen{0x02FA, {0, 1, 0, 0, 0}};
+const std::pair<std::uint16_t, std::vector<std::uint16_t>> kCreatePen{metaCreatePenIndirect, {0, 1, 0, 0, 0}};
 
-std::pair<std::uint16_t, std::vector<std::uint16_t>> DeleteObject(std::uint16_t slot) { return {0x01F0, {slot}}; }
+std::pair<std::uint16_t, std::vector<std::uint16_t>> DeleteObject(std::uint16_t slot) { return {metaDeleteObject, {slot}}; }
 
 } // namespace
 
