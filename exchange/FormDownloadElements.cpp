@@ -1163,10 +1163,10 @@ bool TFormDownloadElements::eventFilter(QObject *watched, QEvent *event)
     }
     const QVariant index = watched->property(IndexProperty);
     if (index.isValid()) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
         if (event->type() == QEvent::MouseButtonPress) {
-            FThumbModifiers = mouse->modifiers();
+            FThumbModifiers = static_cast<QMouseEvent *>(event)->modifiers();
         } else if (event->type() == QEvent::MouseButtonDblClick) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
             const int i = index.toInt();
             const Qt::KeyboardModifiers modifiers = FThumbModifiers;
             // The handlers may rebuild the pane and so delete the control that got the event.

@@ -320,6 +320,14 @@ TEST_F(DownloadDialog, DestinationChecks)
     EXPECT_EQ(Messages().value(3), u"M95\nM96");
     EXPECT_EQ(Messages().value(4), u"M97");
     EXPECT_EQ(Messages().size(), 5);
+
+    Dialogs.QueueFolder(Target.File(QStringLiteral("chosen")));
+    dialog.BrowseDstDirButtonClick();
+    EXPECT_EQ(dialog.EditDstDir->text(), Target.File(QStringLiteral("chosen")));
+    EXPECT_EQ(Dialogs.Questions().back().Text, u"Select Directory");
+    Dialogs.QueueCancel(TScriptedDialogService::dkFolder);
+    dialog.BrowseDstDirButtonClick();
+    EXPECT_EQ(dialog.EditDstDir->text(), Target.File(QStringLiteral("chosen")));
     EXPECT_EQ(Server.RequestedPaths().size(), before);   // no batch ran
     EXPECT_EQ(dialog.ListBoxSelected->count(), 3);
 }
@@ -432,6 +440,77 @@ TEST_F(DownloadDialog, PublisherThatIsNotAWebAddress)
         EXPECT_NE(Child(publisher, QStringLiteral("C262")), nullptr);
         EXPECT_TRUE(Server.RequestedPaths().isEmpty());
     }
+}
+
+TEST_F(DownloadDialog, EmptyPackageCountsAsFetched)
+{
+    Server.Serve("/pub/readyforms/23/birthday/card2.sha", TLocalReply(200, QByteArray()));
+    TFormDownloadElements dialog;
+    TDownloadItem *birthday = OpenCategory(dialog, QStringLiteral("Birthday"));
+    dialog.TreeViewDblClick(birthday->ChildNode(1));
+    dialog.EditDstDir->setText(Target.Path());
+    dialog.ButtonStartDownloadClick();
+    EXPECT_EQ(dialog.ListBoxSelected->count(), 0);
+    EXPECT_FALSE(QFile::exists(Target.File(QStringLiteral("card2.sha"))));
+    EXPECT_TRUE(dialog.ReportSent());
+}
+
+TEST_F(DownloadDialog, TwoPublishersOnTwoHosts)
+{
+    TLocalHttpServer second;
+    ASSERT_TRUE(second.Start());
+    second.Serve("/other/readyforms/23/birthday/fileslist.eng", TLocalReply(200, "o1/Other/5/5\n"));
+    second.Serve("/other/readyforms/23/birthday/o1.sha", TLocalReply(200, "other package"));
+    Program.Write(QStringLiteral("Interf/inet.ini"),
+                  "[Publishers]\n1=" + Server.BaseUrl().toUtf8() + "pub/;First;-;\n2=" + second.BaseUrl().toUtf8() +
+                      "other;Second;-;\n");
+    TFormDownloadElements dialog;
+    ASSERT_EQ(dialog.Tree->TopCount(), 2);
+    TDownloadItem *first = OpenCategory(dialog, QStringLiteral("Birthday"));
+    TDownloadItem *publisher2 = dialog.Tree->TopNode(1);
+    Expand(dialog, publisher2);
+    EXPECT_EQ(dialog.Manager().BaseAddress(), second.BaseUrl() + QStringLiteral("other/"));
+    TDownloadItem *cards = Child(publisher2, QStringLiteral("Greeting Cards"));
+    Expand(dialog, cards);
+    TDownloadItem *other = Child(cards, QStringLiteral("Birthday"));
+    Expand(dialog, other);
+    ASSERT_EQ(other->rowCount(), 1);
+    EXPECT_EQ(other->ChildNode(0)->Info()->Address, second.BaseUrl() + QStringLiteral("other"));
+    // One template of each publisher; the batch fetches each from its own host.
+    dialog.TreeViewDblClick(first->ChildNode(0));
+    dialog.TreeViewDblClick(other->ChildNode(0));
+    ASSERT_EQ(dialog.ListBoxSelected->count(), 2);
+    dialog.EditDstDir->setText(Target.Path());
+    dialog.ButtonStartDownloadClick();
+    EXPECT_EQ(Target.Read(QStringLiteral("card1.sha")), Package[1]);
+    EXPECT_EQ(Target.Read(QStringLiteral("o1.sha")), "other package");
+    EXPECT_TRUE(second.RequestedPaths().contains(QStringLiteral("/other/readyforms/23/birthday/o1.sha")));
+    EXPECT_FALSE(Server.RequestedPaths().contains(QStringLiteral("/pub/readyforms/23/birthday/o1.sha")));
+}
+
+TEST_F(DownloadDialog, HoverShowsTheFetchedPreviewAndItsMark)
+{
+    TFormDownloadElements dialog;
+    dialog.show();
+    TDownloadItem *birthday = OpenCategory(dialog, QStringLiteral("Birthday"));
+    TDownloadItem *card1 = birthday->ChildNode(0);
+    TDownloadItem *card2 = birthday->ChildNode(1);
+    dialog.TreeViewRDblClick(card1);
+    QApplication::processEvents();
+    const QPoint over2 = dialog.TreeView->visualRect(dialog.Tree->indexFromItem(card2)).center();
+    const QPoint over1 = dialog.TreeView->visualRect(dialog.Tree->indexFromItem(card1)).center();
+    dialog.TreeViewMouseMove(over2);   // no preview: nothing shown
+    EXPECT_TRUE(dialog.ImagePreview->pixmap().isNull());
+    EXPECT_TRUE(dialog.ImageChecking->isHidden());
+    dialog.TreeViewMouseMove(over1);
+    EXPECT_FALSE(dialog.ImagePreview->pixmap().isNull());
+    EXPECT_FALSE(dialog.ImageChecking->isHidden());
+    const QImage unticked = dialog.ImageChecking->pixmap().toImage();
+    dialog.TreeViewDblClick(card1);
+    EXPECT_NE(dialog.ImageChecking->pixmap().toImage(), unticked);
+    dialog.TreeViewMouseLeave();
+    EXPECT_TRUE(dialog.ImagePreview->pixmap().isNull());
+    EXPECT_TRUE(dialog.ImageChecking->isHidden());
 }
 
 // The whole road through the window: mouse on the tree, a package selected, the DownLoad
