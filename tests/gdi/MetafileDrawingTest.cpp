@@ -375,3 +375,86 @@ TEST(MetafileText, SmallTextOutDrawsLikeExtTextOut)
         EXPECT_EQ(EmfTextPicture({}, EmfSmallText(20, 20, QStringLiteral("Lo"), smallChars)), reference)
             << (smallChars ? "8-bit" : "16-bit") << " characters";
 }
+
+TEST(MetafileFixtures, HatchedBrushesDrawTheHatchesOfTheContext)
+{
+    // One 16 x 16 block for each hatch, from a WMF and from an EMF, against the same fills made
+    // directly (whose patterns the pixel-rule tests hold to GDI's).
+    std::vector<TWmfRecordSpec> wmf = {kNullPen, {metaSelectObject, {0}}, {metaSetBkMode, {bmTransparent}}};
+    std::vector<TEmfRecord> emf = {TEmfRecord::Make(emrSetBkMode, TRecordParams{bmTransparent}.Data()),
+                                   TEmfRecord::Make(emrSelectObject, TRecordParams{std::int32_t(0x80000008)}.Data())};
+    QImage direct(96, 16, QImage::Format_RGB32);
+    direct.fill(Qt::white);
+    {
+        TDc dc(&direct);
+        dc.SetBkMode(bmTransparent);
+        for (int hatch = hsHorizontal; hatch <= hsDiagCross; ++hatch)
+            dc.FillRect(16 * hatch, 0, 16 * hatch + 16, 16, TBrush::Hatched(THatchStyle(hatch), 0));
+    }
+    for (int hatch = hsHorizontal; hatch <= hsDiagCross; ++hatch) {
+        const auto slot = std::int16_t(1 + hatch);
+        wmf.push_back({metaCreateBrushIndirect, {bsHatched, 0, 0, std::int16_t(hatch)}});
+        wmf.push_back({metaSelectObject, {slot}});
+        wmf.push_back(WmfRect(16 * hatch, 0, 16 * hatch + 16, 16));
+        emf.push_back(TEmfRecord::Make(emrCreateBrushIndirect, TRecordParams{slot, bsHatched, 0, hatch}.Data()));
+        emf.push_back(TEmfRecord::Make(emrSelectObject, TRecordParams{slot}.Data()));
+        emf.push_back(TEmfRecord::Make(emrRectangle, TRecordParams{16 * hatch, 0, 16 * hatch + 16, 16}.Data()));
+    }
+    // The forward diagonal starts at the top left and runs down, the backward one at the top right.
+    EXPECT_EQ(RgbAt(direct, 16 * hsFDiagonal, 0), kBlack);
+    EXPECT_EQ(RgbAt(direct, 16 * hsFDiagonal + 7, 0), kWhite);
+    EXPECT_EQ(RgbAt(direct, 16 * hsBDiagonal + 7, 0), kBlack);
+    EXPECT_EQ(RgbAt(direct, 16 * hsBDiagonal, 0), kWhite);
+    const QRect box(QPoint(0, 0), QPoint(96, 16));
+    TEnhMetafile fromWmf;
+    ASSERT_TRUE(fromWmf.LoadFromBytes(WmfFile(wmf, &box, 96)));
+    EXPECT_EQ(RenderMetafile(fromWmf, 96, 16), direct);
+    EXPECT_EQ(RenderMetafile(EmfPicture(96, 16, std::move(emf)), 96, 16), direct);
+}
+
+TEST(MetafileFixtures, AOneUnitPenScalesWithThePicture)
+{
+    // A picture of 25 x 25 units drawn at 100 x 100 pixels: a 1-unit line across it is 4 pixels
+    // thick, a width-0 line and a cosmetic pen one pixel.
+    struct Case {
+        const char *What;
+        TEnhMetafile Picture;
+        int Thickness;
+    };
+    auto wmfLine = [](int width) {
+        const QRect box(QPoint(0, 0), QPoint(25, 25));
+        TEnhMetafile m;
+        EXPECT_TRUE(m.LoadFromBytes(WmfFile({{metaCreatePenIndirect, {psSolid, std::int16_t(width), 0, 0, 0}},
+                                             {metaSelectObject, {0}},
+                                             {metaMoveTo, {12, 2}}, // y, x
+                                             {metaLineTo, {12, 22}}},
+                                            &box, 24)));
+        return m;
+    };
+    auto emfLine = [](TEmfRecord pen) {
+        return EmfPicture(100, 100, {TEmfRecord::Make(emrSetMapMode, TRecordParams{mmAnisotropic}.Data()),
+                                     TEmfRecord::Make(emrSetWindowExtEx, TRecordParams{25, 25}.Data()),
+                                     TEmfRecord::Make(emrSetViewportExtEx, TRecordParams{100, 100}.Data()), std::move(pen),
+                                     TEmfRecord::Make(emrSelectObject, TRecordParams{1}.Data()),
+                                     TEmfRecord::Make(emrMoveToEx, TRecordParams{2, 12}.Data()),
+                                     TEmfRecord::Make(emrLineTo, TRecordParams{22, 12}.Data())});
+    };
+    constexpr std::int32_t psCosmetic = 0, psGeometric = 0x10000;
+    auto extPen = [](std::int32_t type) {
+        return TEmfRecord::Make(emrExtCreatePen, TRecordParams{1, 0, 0, 0, 0, type | psSolid, 1, bsSolid, 0, 0, 0}.Data());
+    };
+    Case cases[] = {
+        {"WMF pen of width 1", wmfLine(1), 4},
+        {"WMF pen of width 0", wmfLine(0), 1},
+        {"EMF pen of width 1", emfLine(TEmfRecord::Make(emrCreatePen, TRecordParams{1, psSolid, 1, 0, 0}.Data())), 4},
+        {"EMF cosmetic pen", emfLine(extPen(psCosmetic)), 1},
+        {"EMF geometric pen of width 1", emfLine(extPen(psGeometric)), 4},
+    };
+    for (const Case &c : cases) {
+        const QImage img = RenderMetafile(c.Picture, 100, 100);
+        int across = 0;
+        for (int i = 0; i < 100; ++i)
+            across += qGray(img.pixel(50, i)) < 128;
+        EXPECT_EQ(across, c.Thickness) << c.What;
+    }
+}
