@@ -241,13 +241,21 @@ void TDc::DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, 
     const TTextLayout l = LayOut(FState.Font, text, dx, FState.CharExtra, BreakExtras(text));
     const QPointF o = AlignmentOffset(FState.TextAlign & ~taUpdateCP, l);
     if (updateCP) {
-        // The position moves along the text's direction by its advance.
+        // The position moves along the text as drawn by its advance: on the device, then back to
+        // logical units (upright text on a flipped axis runs against that axis).
         const double a = FState.Font.Escapement / 10.0 * M_PI / 180.0;
         const int adv = int(std::lround(l.Width));
         const int h = FState.TextAlign & taCenter;
-        if (h != taCenter)
-            FState.Position = reference + QPoint(int(std::lround((h == taRight ? -adv : adv) * std::cos(a))),
-                                                 int(std::lround(-(h == taRight ? -adv : adv) * std::sin(a))));
+        const QTransform glyphs = TextLinear(mode);
+        const QTransform logical = LinearPart(LogicalToDevice());
+        bool invertible = false;
+        const QTransform back = logical.inverted(&invertible);
+        if (h != taCenter && invertible) {
+            const double along = h == taRight ? -adv : adv;
+            const QPointF delta = back.map(glyphs.map(QPointF(along * std::cos(a), -along * std::sin(a))));
+            auto clamp = [](double v) { return int(std::lround(std::clamp(v, -double(1 << 26), double(1 << 26)))); };
+            FState.Position = reference + QPoint(clamp(delta.x()), clamp(delta.y()));
+        }
     }
     const QTransform toDevice = TextToDevice(TextLinear(mode), LogicalToDevice().map(QPointF(reference)),
                                              FState.Font.Escapement);

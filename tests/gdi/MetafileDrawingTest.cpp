@@ -458,3 +458,23 @@ TEST(MetafileFixtures, AOneUnitPenScalesWithThePicture)
         EXPECT_EQ(across, c.Thickness) << c.What;
     }
 }
+
+TEST(MetafileText, UpdatedPositionFollowsUprightText)
+{
+    // Compatible text on a mirrored x axis still runs to the right, and so does the current
+    // position it leaves: the second text follows the first on the screen.
+    const TMappingCase c = YUpMappings()[3];
+    ASSERT_STREQ(c.What, "anisotropic, negative window width");
+    std::vector<TEmfRecord> records = c.Mapping;
+    records.push_back(EmfFont(1, -c.Height, QStringLiteral("Arial")));
+    records.push_back(TEmfRecord::Make(emrSelectObject, TRecordParams{1}.Data()));
+    records.push_back(TEmfRecord::Make(emrSetBkMode, TRecordParams{bmTransparent}.Data()));
+    records.push_back(TEmfRecord::Make(emrSetTextAlign, TRecordParams{taUpdateCP}.Data()));
+    records.push_back(TEmfRecord::Make(emrMoveToEx, TRecordParams{c.Text.x(), c.Text.y()}.Data()));
+    records.push_back(EmfText(0, 0, QStringLiteral("L"), gmCompatible));
+    records.push_back(EmfText(0, 0, QStringLiteral("L"), gmCompatible));
+    const QRect ink = InkBounds(RenderMetafile(EmfPicture(200, 200, std::move(records)), 200, 200));
+    const int one = InkBounds(RenderText(c, gmCompatible)).width();
+    EXPECT_GE(ink.left(), 100) << "the text starts at its reference point";
+    EXPECT_GT(ink.width(), one * 3 / 2) << "two letters side by side";
+}
