@@ -144,7 +144,10 @@ bool TBitmapSmart::LoadMetafile(const QString &path, const QString &ext)
         if (!metafile->LoadFromFile(path, &error))
             throw EInvalidGraphic(error.isEmpty() ? QStringLiteral("Invalid metafile") : error);
     }
-    const int w = metafile->Width(), h = metafile->Height();
+    const std::optional<QSize> size = metafile->RasterSize();
+    if (!size)
+        return false;
+    const int w = size->width(), h = size->height();
     try {
         if (LCreateBitmap(Bitmap, w, h, 24) != LSuccess)
             return false;

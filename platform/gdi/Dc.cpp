@@ -458,6 +458,61 @@ QRect TDc::ClipBox() const
     return invertible ? inv.mapRect(QRectF(device)).toAlignedRect() : device;
 }
 
+// ---------------------------------------------------------------- work counting
+
+bool TDc::SpendWork(qint64 units)
+{
+    if (FWorkExhausted)
+        return false;
+    units = std::max<qint64>(units, 0);
+    if (units > FWorkLimit - FWork) {
+        FWorkExhausted = true;
+        return false;
+    }
+    FWork += units;
+    return true;
+}
+
+qint64 TDc::SetWorkLimit(qint64 limit)
+{
+    FWorkExhausted = false;
+    return std::exchange(FWorkLimit, std::max(limit, FWork));
+}
+
+qint64 TDc::PixelCount() const
+{
+    const QSize size = FRecorder ? FRecorder->PictureSize() : DeviceSize();
+    return size.isEmpty() ? 0 : qint64(size.width()) * size.height();
+}
+
+QRect TDc::VisibleBox() const
+{
+    const QSize size = DeviceSize();
+    QRect box = size.isEmpty() ? TRegionBuild().Within : QRect(QPoint(0, 0), size);
+    if (FState.Clip)
+        box &= FState.Clip->Bounds();
+    if (FState.MetaClip)
+        box &= FState.MetaClip->Bounds();
+    return box;
+}
+
+qint64 TDc::AreaWithin(const QRectF &deviceBounds) const
+{
+    const QRect r = deviceBounds.toAlignedRect() & VisibleBox();
+    return r.isEmpty() ? 0 : qint64(r.width()) * r.height();
+}
+
+TRegionBuild TDc::RegionBuild(bool drawnAtOnce) const
+{
+    TRegionBuild build;
+    const QSize size = DeviceSize();
+    if (drawnAtOnce)
+        build.Within = VisibleBox();
+    else if (!size.isEmpty())
+        build.Within = QRect(QPoint(0, 0), size);
+    return build;
+}
+
 // ---------------------------------------------------------------- saved states
 
 int TDc::SaveDC()

@@ -23,6 +23,7 @@
 #include <QTransform>
 #include <QVector>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -305,6 +306,23 @@ public:
 
     TEmfWriter *Recorder() const { return FRecorder; }
 
+    // Work counting, which bounds what a hostile picture can cost. Drawing calls add the device
+    // pixels they cover inside the visible box (lines their length, text its cell, gradients and
+    // flood fills every pixel they shade or visit), region building the rows and spans it makes.
+    // A call that would go past the limit does nothing, and every later one neither; the
+    // metafile player gives each picture a budget this way.
+    qint64 WorkDone() const { return FWork; }
+    qint64 WorkLimit() const { return FWorkLimit; }
+    qint64 SetWorkLimit(qint64 limit);
+    bool WorkExhausted() const { return FWorkExhausted; }
+    // Adds units of work; false (and nothing may be drawn) when that goes past the limit.
+    bool SpendWork(qint64 units);
+    // Pixels of the target: the image or device, or the picture a recorder records.
+    qint64 PixelCount() const;
+    // How regions for this target are built: inside the device box (and the visible box for
+    // regions that are drawn at once), or inside the whole scan band where there is no device.
+    TRegionBuild RegionBuild(bool drawnAtOnce) const;
+
 private:
     friend class TEmfWriter;
     explicit TDc(TEmfWriter *recorder, int logPixels);
@@ -381,6 +399,9 @@ private:
     bool BlitImage(const QRect &deviceDest, const QImage &source, const QRect &sourceRect, std::uint32_t rop,
                    bool monoSource, TColorRef sourceBk);
     void NoteBounds(const QRectF &deviceBounds);
+    // The device pixels drawing can reach: the device box within the clip and meta regions.
+    QRect VisibleBox() const;
+    qint64 AreaWithin(const QRectF &deviceBounds) const;
 
     TDcTarget FTarget = dtRaster;
     QImage *FImage = nullptr;
@@ -397,4 +418,7 @@ private:
     bool FPathOpen = false;
     QPainterPath FPath;
     bool FPathClosedFigure = true;
+    qint64 FWork = 0;
+    qint64 FWorkLimit = std::numeric_limits<qint64>::max();
+    bool FWorkExhausted = false;
 };

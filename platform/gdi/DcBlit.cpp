@@ -104,6 +104,9 @@ bool TDc::BlitImage(const QRect &dest, const QImage &source, const QRect &source
     const QRect target = SourcePartOfDestination(dest.normalized(), wanted, src, mirrorX, mirrorY);
     if (target.isEmpty())
         return false;
+    // Source pixels are bounded where they are decoded (the metafile player's bitmap budget).
+    if (!FRecorder && !SpendWork(AreaWithin(QRectF(target))))
+        return false;
     QImage part = source.copy(src);
     if (monoSource || IsMono(part)) {
         // Monochrome sources take the destination's text colour for 0 bits and background for 1 bits.
@@ -212,7 +215,8 @@ bool TDc::AlphaBlend(int x, int y, int width, int height, const QImage &bits, in
         NoteBounds(QRectF(target));
         return true;
     }
-    if (!BeginClippedPainter())
+    if (!SpendWork(AreaWithin(QRectF(target.normalized()))) ||
+        !BeginClippedPainter())
         return false;
     FPainter->save();
     FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);

@@ -99,6 +99,31 @@ QVector<QLineF> CosmeticSegments(const QPolygon &points, bool closed)
     return lines;
 }
 
+// Work of the pixels that are computed one by one, against 1 for a pixel the painter fills:
+// a gradient pixel is shaded from three weights, a flood-filled one is read, marked and pushed.
+constexpr qint64 kShadeWork = 8;
+constexpr qint64 kFloodWork = 16;
+
+qint64 StrokeWork(const QPolygon &points, bool closed, const QRect &box, qreal penWidth)
+{
+    // Each segment costs its length, but no more than it can cover of the box.
+    const qint64 reach = qint64(box.width()) + box.height();
+    const int n = int(points.size());
+    qint64 work = n;
+    for (int i = 0; i + 1 < n + (closed ? 1 : 0); ++i) {
+        const QPoint a = points[i], b = points[(i + 1) % n];
+        work += std::min(reach, qint64(std::max(std::abs(qint64(b.x()) - a.x()), std::abs(qint64(b.y()) - a.y()))));
+    }
+    return work * qint64(std::ceil(std::min<qreal>(penWidth, 32000)));
+}
+
+qint64 PathStrokeWork(const QPainterPath &path, const QRect &box, qreal penWidth)
+{
+    const QRect r = path.boundingRect().toAlignedRect() & box;
+    const qint64 reach = r.isEmpty() ? 0 : qint64(r.width()) + r.height();
+    return path.elementCount() + 2 * reach * qint64(std::ceil(std::min<qreal>(penWidth, 32000)));
+}
+
 } // namespace
 
 bool TDc::BeginClippedPainter()
@@ -220,7 +245,7 @@ void TDc::StrokeDevicePolyline(const QPolygon &points, bool closed)
         NoteBounds(QRectF(points.boundingRect()).adjusted(-h, -h, h, h));
         return;
     }
-    if (!PreparePaint())
+    if (!SpendWork(StrokeWork(points, closed, VisibleBox(), PenIsOnePixel() ? 1 : DevicePenWidth())) || !PreparePaint())
         return;
     FPainter->setBrush(Qt::NoBrush);
     if (!PenIsOnePixel()) {
@@ -259,7 +284,7 @@ void TDc::StrokeDevicePath(const QPainterPath &path)
         NoteBounds(path.boundingRect().adjusted(-h, -h, h, h));
         return;
     }
-    if (!PreparePaint())
+    if (!SpendWork(PathStrokeWork(path, VisibleBox(), PenIsOnePixel() ? 1 : DevicePenWidth())) || !PreparePaint())
         return;
     FPainter->setBrush(Qt::NoBrush);
     UsePenForStroke();
@@ -274,7 +299,7 @@ void TDc::FillDevicePath(const QPainterPath &path, const TBrush &brush)
         NoteBounds(path.boundingRect());
         return;
     }
-    if (!PreparePaint())
+    if (!SpendWork(path.elementCount() + AreaWithin(path.boundingRect())) || !PreparePaint())
         return;
     FPainter->setPen(Qt::NoPen);
     if (brush.Style == bsHatched && FState.BkMode == bmOpaque) {
@@ -293,7 +318,7 @@ void TDc::FillDeviceRegion(const QRegion &region, const TBrush &brush)
         NoteBounds(QRectF(region.boundingRect()));
         return;
     }
-    if (!PreparePaint())
+    if (!SpendWork(region.rectCount() + AreaWithin(QRectF(region.boundingRect()))) || !PreparePaint())
         return;
     const QBrush b = DeviceBrush(brush);
     for (const QRect &r : region) {
@@ -846,7 +871,7 @@ void TDc::Polygon(const QPolygon &points)
         NoteBounds(QRectF(d.boundingRect()));
         return;
     }
-    if (!PreparePaint())
+    if (!SpendWork(d.size() + (FState.Brush.IsNull() ? 0 : AreaWithin(QRectF(d.boundingRect())))) || !PreparePaint())
         return;
     const Qt::FillRule rule = FState.FillMode == pfWinding ? Qt::WindingFill : Qt::OddEvenFill;
     if (!FState.Brush.IsNull()) {
@@ -1118,6 +1143,11 @@ void TDc::FrameRgn(const TRegion &region, const TBrush &brush, int width, int he
         FRecorder->WriteRegion(emrFrameRgn, region, &brush, width, height);
     }
     const QRegion &r = region.ToQRegion();
+    width = std::clamp(width, 0, 256);
+    height = std::clamp(height, 0, 256);
+    // Every step of the frame's width intersects the whole region twice.
+    if (!FRecorder && !SpendWork(4 * qint64(width + height) * r.rectCount()))
+        return;
     QRegion inner = r;
     for (int k = 1; k <= std::clamp(width, 0, 256); ++k)
         inner &= r.translated(k, 0) & r.translated(-k, 0);
@@ -1148,7 +1178,7 @@ void TDc::GradientFillRect(int left, int top, int right, int bottom, TColorRef c
         NoteBounds(QRectF(d));
         return;
     }
-    if (!PreparePaint())
+    if (!SpendWork(AreaWithin(QRectF(d))) || !PreparePaint())
         return;
     const QPointF a = ToDeviceF(left, top), b = ToDeviceF(vertical ? left : right, vertical ? bottom : top);
     QLinearGradient gradient(a, b);
@@ -1159,17 +1189,19 @@ void TDc::GradientFillRect(int left, int top, int right, int bottom, TColorRef c
 
 void TDc::GradientFillTriangle(const QPolygon &corners, TColorRef c0, TColorRef c1, TColorRef c2)
 {
-    if (corners.size() != 3)
+    if (corners.size() != 3 || WorkExhausted())
         return;
     const QPolygon d = ToDevice(corners);
-    const TRegion area = TRegion::FromPolygon(d, pfAlternate);
     if (FRecorder) {
-        NoteBounds(QRectF(area.Bounds()));
+        NoteBounds(QRectF(d.boundingRect()));
         return;
     }
-    const QRect box = area.Bounds().intersected(QRect(QPoint(0, 0), DeviceSize().isEmpty() ? QSize(1 << 14, 1 << 14)
-                                                                                        : DeviceSize()));
-    if (box.isEmpty() || qint64(box.width()) * box.height() > (1 << 24) || !PreparePaint())
+    // The triangle is shaded pixel by pixel, inside the visible box only.
+    TRegionBuild build = RegionBuild(true);
+    const std::optional<TRegion> area = TRegion::FromPolygon(d, pfAlternate, build);
+    const QRect box = area ? area->Bounds() : QRect();
+    if (!SpendWork(build.Work + kShadeWork * box.width() * box.height()) || box.isEmpty() ||
+        qint64(box.width()) * box.height() > (1 << 24) || !PreparePaint())
         return;
     // Barycentric shading of every pixel centre of the bounding box, drawn through the triangle.
     const QPointF p0 = d[0], p1 = d[1], p2 = d[2];
@@ -1178,20 +1210,23 @@ void TDc::GradientFillTriangle(const QPolygon &corners, TColorRef c0, TColorRef 
         return;
     QImage shade(box.size(), QImage::Format_RGB32);
     const QColor k0 = ColorRefToQColor(c0), k1 = ColorRefToQColor(c1), k2 = ColorRefToQColor(c2);
+    const double r0 = k0.red(), g0 = k0.green(), b0 = k0.blue(), r1 = k1.red(), g1 = k1.green(), b1 = k1.blue();
+    const double r2 = k2.red(), g2 = k2.green(), b2 = k2.blue();
+    // The weights are linear in x: each row starts from its first pixel and steps.
+    const double dw0 = (p1.y() - p2.y()) / den, dw1 = (p2.y() - p0.y()) / den;
     for (int y = 0; y < box.height(); ++y) {
         QRgb *line = reinterpret_cast<QRgb *>(shade.scanLine(y));
-        const double py = box.top() + y + 0.5;
-        for (int x = 0; x < box.width(); ++x) {
-            const double px = box.left() + x + 0.5;
-            const double w0 = std::clamp(((p1.y() - p2.y()) * (px - p2.x()) + (p2.x() - p1.x()) * (py - p2.y())) / den, 0.0, 1.0);
-            const double w1 = std::clamp(((p2.y() - p0.y()) * (px - p2.x()) + (p0.x() - p2.x()) * (py - p2.y())) / den, 0.0, 1.0);
+        const double py = box.top() + y + 0.5, px0 = box.left() + 0.5;
+        double u = ((p1.y() - p2.y()) * (px0 - p2.x()) + (p2.x() - p1.x()) * (py - p2.y())) / den;
+        double v = ((p2.y() - p0.y()) * (px0 - p2.x()) + (p0.x() - p2.x()) * (py - p2.y())) / den;
+        for (int x = 0; x < box.width(); ++x, u += dw0, v += dw1) {
+            const double w0 = std::clamp(u, 0.0, 1.0), w1 = std::clamp(v, 0.0, 1.0);
             const double w2 = std::clamp(1 - w0 - w1, 0.0, 1.0);
-            line[x] = qRgb(int(k0.red() * w0 + k1.red() * w1 + k2.red() * w2),
-                           int(k0.green() * w0 + k1.green() * w1 + k2.green() * w2),
-                           int(k0.blue() * w0 + k1.blue() * w1 + k2.blue() * w2));
+            line[x] = qRgb(int(r0 * w0 + r1 * w1 + r2 * w2), int(g0 * w0 + g1 * w1 + g2 * w2),
+                           int(b0 * w0 + b1 * w1 + b2 * w2));
         }
     }
-    const QRegion visible = area.ToQRegion() & (EffectiveClip() ? EffectiveClip()->ToQRegion() : QRegion(box));
+    const QRegion visible = area->ToQRegion() & (EffectiveClip() ? EffectiveClip()->ToQRegion() : QRegion(box));
     FPainter->save();
     FPainter->setClipRegion(visible);
     FPainter->drawImage(box.topLeft(), shade);
@@ -1211,7 +1246,7 @@ TColorRef TDc::SetPixel(int x, int y, TColorRef color)
         NoteBounds(QRectF(QPointF(ToDevice(x, y)), QSizeF(1, 1)));
         return color;
     }
-    if (!BeginClippedPainter())
+    if (!SpendWork(1) || !BeginClippedPainter())
         return 0xFFFFFFFF;
     FPainter->setCompositionMode(QPainter::CompositionMode_Source);
     FPainter->fillRect(QRect(ToDevice(x, y), QSize(1, 1)), ColorRefToQColor(color));
@@ -1258,11 +1293,13 @@ bool TDc::ExtFloodFill(int x, int y, TColorRef color, TFloodFillType type)
     };
     if (!fillable(start.x(), start.y()))
         return false;
-    // Scanline fill over a visited mask; memory is bounded by the image size.
+    // Scanline fill over a visited mask; memory is bounded by the image size, and so is the work:
+    // the mask, and each pixel looked at a few times.
     const int w = area.width(), h = area.height();
+    if (!SpendWork(kFloodWork * w * h))
+        return false;
     std::vector<std::uint8_t> seen(size_t(w) * size_t(h), 0);
     std::vector<QPoint> stack{start};
-    QRegion filled;
     std::vector<QRect> rows;
     while (!stack.empty()) {
         const QPoint p = stack.back();
@@ -1288,8 +1325,9 @@ bool TDc::ExtFloodFill(int x, int y, TColorRef color, TFloodFillType type)
                     stack.push_back(QPoint(px, ny));
         }
     }
-    for (const QRect &r : rows)
-        filled += r;
+    if (!SpendWork(kFloodWork * qint64(rows.size())))
+        return false;
+    QRegion filled = TRegion::FromSpans(std::move(rows)).ToQRegion();
     if (clip)
         filled &= clip->ToQRegion();
     const TRop2 mix = SetROP2(r2CopyPen);
@@ -1431,5 +1469,9 @@ std::optional<TRegion> TDc::PathToRegion()
     QPainterPath p = FPath;
     p.setFillRule(FState.FillMode == pfWinding ? Qt::WindingFill : Qt::OddEvenFill);
     FPath = QPainterPath();
-    return TRegion::FromPath(p);
+    TRegionBuild build = RegionBuild(false);
+    std::optional<TRegion> region = TRegion::FromPath(p, build);
+    if (!SpendWork(build.Work))
+        return std::nullopt;
+    return region;
 }

@@ -14,6 +14,22 @@
 
 namespace {
 
+// Work of characters turned into outlines: a fixed part and the square of the em in device
+// pixels, whether or not the glyph is seen, because the whole outline is built and scanned.
+qint64 OutlineWork(const QString &text, double deviceEm)
+{
+    const double em = std::min(std::abs(deviceEm), 1e6);
+    return qint64(text.size()) * (256 + qint64(em * em));
+}
+
+double DeviceEm(const QFont &font, const QTransform &toDevice)
+{
+    const double scaleX = std::hypot(toDevice.m11(), toDevice.m12()), scaleY = std::hypot(toDevice.m21(), toDevice.m22());
+    // A stretched font widens every glyph by its stretch factor on top of the transform.
+    const double stretch = font.stretch() > 100 ? font.stretch() / 100.0 : 1.0;
+    return font.pixelSize() * std::max(scaleX * stretch, scaleY);
+}
+
 struct TTextLayout {
     QFont Font;
     QRawFont Raw;
@@ -261,6 +277,9 @@ void TDc::DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, 
                                              FState.Font.Escapement);
     QPainterPath textPath;
     const bool needPath = FPathOpen;
+    // Outlines cost per character whatever the size; drawn text covers its cell.
+    if (needPath && !SpendWork(OutlineWork(text, DeviceEm(l.Font, toDevice))))
+        return;
     if (needPath) {
         if (l.Offsets.isEmpty())
             textPath.addText(o, l.Font, text);
@@ -280,7 +299,7 @@ void TDc::DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, 
             NoteBounds(QRectF(ToDeviceRect(rect->left(), rect->top(), rect->right() + 1, rect->bottom() + 1)));
         return;
     }
-    if (!PreparePaint())
+    if (!SpendWork(text.size() + AreaWithin(toDevice.mapRect(cell))) || !PreparePaint())
         return;
     // Only a clipping rectangle needs the painter's state saved; everything else is reset below.
     const bool clipped = rect && (options & etoClipped);
@@ -310,10 +329,17 @@ void TDc::DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, 
     // Very large or strongly distorted glyphs go through outlines: the glyph cache of the font
     // engine is made for text sizes, not for posters or degenerate transforms.
     const double scaleX = std::hypot(toDevice.m11(), toDevice.m12()), scaleY = std::hypot(toDevice.m21(), toDevice.m22());
-    // A stretched font widens every glyph by its stretch factor on top of the transform.
-    const double stretch = l.Font.stretch() > 100 ? l.Font.stretch() / 100.0 : 1.0;
-    const double deviceEm = l.Font.pixelSize() * std::max(scaleX * stretch, scaleY);
+    const double deviceEm = DeviceEm(l.Font, toDevice);
     if (deviceEm > 400 || std::min(scaleX, scaleY) < 0.02 || std::max(scaleX, scaleY) / std::min(scaleX, scaleY) > 20) {
+        if (!SpendWork(OutlineWork(text, deviceEm))) {
+            FPainter->resetTransform();
+            FPainter->setRenderHint(QPainter::Antialiasing, false);
+            if (clipped) {
+                FPainter->restore();
+                FClipDirty = true;
+            }
+            return;
+        }
         QPainterPath outline;
         if (l.Offsets.isEmpty())
             outline.addText(o, l.Font, text);

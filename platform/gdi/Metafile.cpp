@@ -242,6 +242,14 @@ int TEnhMetafile::Height() const
     return MulDiv(qint64(FHeader.Frame.bottom()) - FHeader.Frame.top(), 96, 2540);
 }
 
+std::optional<QSize> TEnhMetafile::RasterSize() const
+{
+    const int w = Width(), h = Height();
+    if (IsEmpty() || !PictureSizeAcceptable(w, h))
+        return std::nullopt;
+    return QSize(w, h);
+}
+
 QRectF TEnhMetafile::FramePixels() const
 {
     const QRect f = FHeader.Frame;
@@ -277,7 +285,7 @@ bool TEnhMetafile::Enumerate(TDc *dc, const QRect &dest, const TRecordCallback &
     playback.Begin(dest);
     bool completed = true;
     for (const TEmfRecord &record : FRecords) {
-        if (!callback(playback, record)) {
+        if (!callback(playback, record) || playback.Exhausted()) {
             completed = false;
             break;
         }

@@ -3,6 +3,7 @@
 // plain) are converted into the same record model when loaded, so that playing, enumerating and
 // saving treat both alike. Saving always writes an EMF file.
 #include "platform/gdi/GdiObjects.h"
+#include "platform/gdi/PictureLimits.h"
 #include "platform/gdi/Region.h"
 
 #include <QByteArray>
@@ -276,9 +277,12 @@ public:
     bool SetObject(std::uint32_t index, TGdiObject object);
     std::uint32_t HandleCount() const { return std::uint32_t(FObjects.size()); }
 
-    // Called by TEnhMetafile: maps the picture frame onto dest and saves the context's state.
+    // Called by TEnhMetafile: maps the picture frame onto dest, saves the context's state and
+    // gives the picture its work budget.
     void Begin(const QRect &dest);
     void End();
+    // The picture has spent its work budget: playback stops there and reports failure.
+    bool Exhausted() const;
 
 private:
     bool PlayDrawing(const TEmfRecord &r);
@@ -303,6 +307,7 @@ private:
     bool FMuted = false; // an empty destination: objects are kept, nothing is drawn
     qint64 FDecodedPixels = 0;
     qint64 FPatternPixels = 0; // of the pattern brushes created, which the handle table may hold
+    qint64 FOuterWorkLimit = 0;
     QTransform FPictureTransform;
     std::optional<TRegion> FOuterClip;
 };
@@ -328,6 +333,9 @@ public:
     // The picture size in pixels at 96 dpi, from the frame.
     int Width() const;
     int Height() const;
+    // Width() x Height() when a picture of that size may be made (PictureSizeAcceptable);
+    // nothing for an empty metafile or a frame past the picture limits.
+    std::optional<QSize> RasterSize() const;
     // The frame in reference-device pixels (exclusive right and bottom).
     QRectF FramePixels() const;
     bool HasPalette() const { return !FPalette.isEmpty(); }
@@ -336,7 +344,8 @@ public:
 
     // PlayEnhMetaFile: the picture's frame is mapped onto dest, whose right edge is
     // left() + width() and bottom edge top() + height() (the GDI rectangle's right and bottom).
-    // Answers false when the metafile is empty.
+    // Answers false when the metafile is empty, and when playback stopped because the picture
+    // spent its work budget (kMetafileWorkPerPixel units for every pixel of the target).
     bool Play(TDc &dc, const QRect &dest) const;
 
     // EnumEnhMetaFile: the callback sees every drawing record in order (header and end record
@@ -362,3 +371,6 @@ constexpr qint64 kMaxMetafileBitmapPixels = 16LL * 1024 * 1024;
 // full pixel limit, so the file size alone does not bound the work.
 constexpr qint64 kMaxMetafileDecodedPixels = 4 * kMaxMetafileBitmapPixels;
 constexpr int kMaxMetafileSavedStates = 65535;
+// The work one playback may do, in units of TDc work per pixel of the target: a picture may
+// cover its target this many times over before it is taken as hostile and stopped.
+constexpr qint64 kMetafileWorkPerPixel = 64;

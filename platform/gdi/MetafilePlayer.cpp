@@ -145,7 +145,13 @@ void TEmfPlayback::Begin(const QRect &dest)
     FDc->SetMetaRegion(visible);
     FDc->SetGraphicsMode(gmAdvanced);
     FOuterClip = visible;
+    // A picture played inside another one spends from the outer budget too.
+    FOuterWorkLimit = FDc->WorkLimit();
+    const qint64 budget = kMetafileWorkPerPixel * FDc->PixelCount();
+    FDc->SetWorkLimit(FDc->WorkDone() > FOuterWorkLimit - budget ? FOuterWorkLimit : FDc->WorkDone() + budget);
 }
+
+bool TEmfPlayback::Exhausted() const { return FDc && FStarted && FDc->WorkExhausted(); }
 
 void TEmfPlayback::End()
 {
@@ -155,6 +161,7 @@ void TEmfPlayback::End()
     if (FDc->InPathBracket())
         FDc->AbortPath();
     FDc->RestoreDC(FSavedDepth);
+    FDc->SetWorkLimit(FOuterWorkLimit);
 }
 
 bool TEmfPlayback::SelectStockObject(std::uint32_t index)
@@ -512,8 +519,9 @@ bool TEmfPlayback::PlayDrawing(const TEmfRecord &r)
         const qint64 at = type == emrFillRgn ? 32 : type == emrFrameRgn ? 40 : 28;
         if (!r.Fits(at, cb))
             return false;
-        const std::optional<TRegion> rgn = TRegion::FromRegionData(r.Slice(at, cb), &FPictureTransform);
-        if (!rgn)
+        TRegionBuild build = dc.RegionBuild(true);
+        const std::optional<TRegion> rgn = TRegion::FromRegionData(r.Slice(at, cb), &FPictureTransform, &build);
+        if (!dc.SpendWork(build.Work) || !rgn)
             return false;
         if (type == emrInvertRgn) {
             dc.InvertRgn(*rgn);
@@ -552,7 +560,7 @@ bool TEmfPlayback::PlayDrawing(const TEmfRecord &r)
         const int perMesh = mode == 2 ? 3 : 2;
         if (mode > 2 || !r.Fits(meshAt, qint64(nTri) * perMesh * 4))
             return false;
-        for (std::uint32_t m = 0; m < nTri; ++m) {
+        for (std::uint32_t m = 0; m < nTri && !dc.WorkExhausted(); ++m) {
             QPoint p[3];
             TColorRef c[3];
             bool ok = true;
@@ -598,8 +606,9 @@ bool TEmfPlayback::PlayClip(const TEmfRecord &r)
         }
         if (!r.Fits(16, cb))
             return false;
-        const std::optional<TRegion> rgn = TRegion::FromRegionData(r.Slice(16, cb), &FPictureTransform);
-        if (!rgn)
+        TRegionBuild build = dc.RegionBuild(false);
+        const std::optional<TRegion> rgn = TRegion::FromRegionData(r.Slice(16, cb), &FPictureTransform, &build);
+        if (!dc.SpendWork(build.Work) || !rgn)
             return false;
         return dc.ExtSelectClipRgn(&*rgn, mode) != rkError;
     }

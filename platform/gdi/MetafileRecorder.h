@@ -19,6 +19,7 @@ public:
     TEmfWriter &operator=(const TEmfWriter &) = delete;
 
     TDc &Dc() { return *FDc; }
+    QSize PictureSize() const { return FSize; }
     // Completes the recording (the context must not be used after it).
     TEnhMetafile Finish();
 

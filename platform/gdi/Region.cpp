@@ -27,9 +27,6 @@ QRegion RegionFromRows(int top, const std::vector<TSpanRow> &rows)
     return region;
 }
 
-// Rows are only scanned inside this band; pixels farther out are never drawn or hit.
-constexpr int kScanLimit = 1 << 18;
-
 // First pixel whose centre is at or right of x; far-out x (hostile metafile coordinates)
 // saturates instead of overflowing the conversion.
 int FirstPixelAtOrAfter(double x)
@@ -43,7 +40,9 @@ struct TEdge {
     int Dir;
 };
 
-QRegion ScanPolygons(const QVector<QPolygonF> &polygons, TPolyFillMode mode)
+// Pixels whose centres lie inside the polygons, scanned row by row inside build.Within only, so
+// that the rows and spans made are bounded by that box whatever the coordinates.
+std::optional<QRegion> ScanPolygons(const QVector<QPolygonF> &polygons, TPolyFillMode mode, TRegionBuild &build)
 {
     std::vector<TEdge> edges;
     double minY = 1e300, maxY = -1e300;
@@ -60,19 +59,20 @@ QRegion ScanPolygons(const QVector<QPolygonF> &polygons, TPolyFillMode mode)
             maxY = std::max({maxY, a.y(), b.y()});
         }
     }
-    if (edges.empty())
-        return {};
-    minY = std::max(minY, -double(kScanLimit));
-    maxY = std::min(maxY, double(kScanLimit));
-    constexpr double kLimit = 1 << 24;
-    const int top = FirstPixelAtOrAfter(minY);
-    const int bottom = FirstPixelAtOrAfter(maxY); // exclusive
+    build.Work += qint64(edges.size());
+    const QRect within = build.Within;
+    if (edges.empty() || within.isEmpty())
+        return QRegion();
+    const int top = std::max(FirstPixelAtOrAfter(minY), within.top());
+    const int bottom = std::min(FirstPixelAtOrAfter(maxY), within.top() + within.height()); // exclusive
     if (bottom <= top)
-        return {};
+        return QRegion();
+    const int left = within.left(), right = within.left() + within.width();
     std::sort(edges.begin(), edges.end(), [](const TEdge &a, const TEdge &b) { return a.Y0 < b.Y0; });
     std::vector<TSpanRow> rows(size_t(bottom - top));
     std::vector<const TEdge *> active;
     std::vector<std::pair<double, int>> crossings;
+    qint64 spans = 0;
     size_t next = 0;
     for (int y = top; y < bottom; ++y) {
         const double yc = y + 0.5;
@@ -80,41 +80,38 @@ QRegion ScanPolygons(const QVector<QPolygonF> &polygons, TPolyFillMode mode)
             active.push_back(&edges[next++]);
         active.erase(std::remove_if(active.begin(), active.end(), [yc](const TEdge *e) { return e->Y1 <= yc; }),
                      active.end());
+        build.Work += 1 + qint64(active.size());
         crossings.clear();
         for (const TEdge *e : active) {
-            if (e->Y0 > yc)
-                continue;
             const double t = (yc - e->Y0) / (e->Y1 - e->Y0);
             crossings.emplace_back(e->X0 + t * (e->X1 - e->X0), e->Dir);
         }
         std::sort(crossings.begin(), crossings.end());
         TSpanRow &row = rows[size_t(y - top)];
         int winding = 0;
-        for (size_t k = 0; k < crossings.size(); ++k) {
-            const int before = winding;
-            winding += mode == pfWinding ? crossings[k].second : (winding ? -1 : 1);
-            const bool insideBefore = before != 0;
+        int start = 0;
+        for (const auto &[x, dir] : crossings) {
+            const bool insideBefore = winding != 0;
+            winding += mode == pfWinding ? dir : (winding ? -1 : 1);
             const bool insideAfter = winding != 0;
             if (!insideBefore && insideAfter) {
-                row.emplace_back(FirstPixelAtOrAfter(std::max(crossings[k].first, -kLimit)), 0);
-            } else if (insideBefore && !insideAfter && !row.empty()) {
-                row.back().second = FirstPixelAtOrAfter(std::min(crossings[k].first, kLimit));
-                if (row.back().second <= row.back().first)
-                    row.pop_back();
+                start = std::max(FirstPixelAtOrAfter(x), left);
+            } else if (insideBefore && !insideAfter) {
+                const int end = std::min(FirstPixelAtOrAfter(x), right);
+                if (end <= start)
+                    continue;
+                // Touching spans become one, so the banded form stays valid.
+                if (!row.empty() && start <= row.back().second)
+                    row.back().second = std::max(row.back().second, end);
+                else
+                    row.emplace_back(start, end);
             }
         }
-        if (!row.empty() && row.back().second == 0 && winding != 0)
-            row.pop_back();
-        // Touching spans become one, so the banded form stays valid.
-        TSpanRow merged;
-        for (const auto &span : row) {
-            if (!merged.empty() && span.first <= merged.back().second)
-                merged.back().second = std::max(merged.back().second, span.second);
-            else
-                merged.push_back(span);
-        }
-        row.swap(merged);
+        spans += qint64(row.size());
+        if (spans > kMaxRegionSpans)
+            return std::nullopt;
     }
+    build.Work += spans;
     return RegionFromRows(top, rows);
 }
 
@@ -139,8 +136,8 @@ QRegion EllipseRows(const QRectF &box)
         return {};
     const double cx = box.center().x(), cy = box.center().y();
     const double a = box.width() / 2, b = box.height() / 2;
-    const int top = int(std::max<double>(std::floor(box.top()), -kScanLimit));
-    const int bottom = int(std::min<double>(std::ceil(box.bottom()), kScanLimit));
+    const int top = int(std::max<double>(std::floor(box.top()), -kRegionScanLimit));
+    const int bottom = int(std::min<double>(std::ceil(box.bottom()), kRegionScanLimit));
     if (bottom <= top)
         return {};
     std::vector<TSpanRow> rows(size_t(std::max(0, bottom - top)));
@@ -183,7 +180,34 @@ TRegion TRegion::FromRoundRect(int left, int top, int right, int bottom, int cor
 
 TRegion TRegion::FromPolygon(const QPolygon &points, TPolyFillMode mode)
 {
-    return TRegion(ScanPolygons({QPolygonF(points)}, mode));
+    TRegionBuild build;
+    return FromPolygon(points, mode, build).value_or(TRegion());
+}
+
+std::optional<TRegion> TRegion::FromPolygon(const QPolygon &points, TPolyFillMode mode, TRegionBuild &build)
+{
+    const std::optional<QRegion> region = ScanPolygons({QPolygonF(points)}, mode, build);
+    return region ? std::optional<TRegion>(TRegion(*region)) : std::nullopt;
+}
+
+TRegion TRegion::FromSpans(std::vector<QRect> spans)
+{
+    if (spans.empty())
+        return TRegion();
+    std::sort(spans.begin(), spans.end(), [](const QRect &a, const QRect &b) {
+        return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
+    });
+    const int top = spans.front().top();
+    std::vector<TSpanRow> rows(size_t(spans.back().top() - top + 1));
+    for (const QRect &r : spans) {
+        TSpanRow &row = rows[size_t(r.top() - top)];
+        const int x1 = r.left() + r.width();
+        if (!row.empty() && r.left() <= row.back().second)
+            row.back().second = std::max(row.back().second, x1); // touching spans become one
+        else
+            row.emplace_back(r.left(), x1);
+    }
+    return TRegion(RegionFromRows(top, rows));
 }
 
 TRegion TRegion::FromPolyPolygon(const QVector<QPolygon> &polygons, TPolyFillMode mode)
@@ -192,14 +216,23 @@ TRegion TRegion::FromPolyPolygon(const QVector<QPolygon> &polygons, TPolyFillMod
     polys.reserve(polygons.size());
     for (const QPolygon &p : polygons)
         polys.append(QPolygonF(p));
-    return TRegion(ScanPolygons(polys, mode));
+    TRegionBuild build;
+    return TRegion(ScanPolygons(polys, mode, build).value_or(QRegion()));
 }
 
 TRegion TRegion::FromPath(const QPainterPath &path)
 {
+    TRegionBuild build;
+    return FromPath(path, build).value_or(TRegion());
+}
+
+std::optional<TRegion> TRegion::FromPath(const QPainterPath &path, TRegionBuild &build)
+{
     const QList<QPolygonF> polys = path.toSubpathPolygons();
-    return TRegion(ScanPolygons(QVector<QPolygonF>(polys.begin(), polys.end()),
-                                path.fillRule() == Qt::WindingFill ? pfWinding : pfAlternate));
+    const std::optional<QRegion> region = ScanPolygons(QVector<QPolygonF>(polys.begin(), polys.end()),
+                                                       path.fillRule() == Qt::WindingFill ? pfWinding : pfAlternate,
+                                                       build);
+    return region ? std::optional<TRegion>(TRegion(*region)) : std::nullopt;
 }
 
 QByteArray TRegion::RegionData() const
@@ -227,7 +260,49 @@ QByteArray TRegion::RegionData() const
     return out;
 }
 
-std::optional<TRegion> TRegion::FromRegionData(const QByteArray &data, const QTransform *transform)
+namespace {
+
+// Unites rectangles that need not be banded pairwise, which keeps large lists near n log n
+// instead of one growing union.
+QRegion UniteRects(std::vector<QRegion> parts)
+{
+    while (parts.size() > 1) {
+        std::vector<QRegion> merged;
+        merged.reserve(parts.size() / 2 + 1);
+        for (size_t i = 0; i + 1 < parts.size(); i += 2)
+            merged.push_back(parts[i].united(parts[i + 1]));
+        if (parts.size() % 2)
+            merged.push_back(parts.back());
+        parts.swap(merged);
+    }
+    return parts.empty() ? QRegion() : parts.front();
+}
+
+// Scales and moves keep rectangles rectangles: each one maps straight to the pixels whose
+// centres it covers, without scanning it row by row.
+bool KeepsRectangles(const QTransform &t) { return t.type() <= QTransform::TxScale; }
+
+QRect MapRectToPixels(const QTransform &t, const QRect &r)
+{
+    static constexpr double kFar = double(1 << 29); // keeps the width inside int
+    const QRectF m = t.mapRect(QRectF(r));
+    auto pixel = [](double v) { return FirstPixelAtOrAfter(std::clamp(v, -kFar, kFar)); };
+    const int l = pixel(m.left()), rr = pixel(m.right()), top = pixel(m.top()), b = pixel(m.bottom());
+    return QRect(l, top, std::max(0, rr - l), std::max(0, b - top));
+}
+
+std::optional<TRegion> Bounded(QRegion region, TRegionBuild &build)
+{
+    build.Work += region.rectCount();
+    if (region.rectCount() > kMaxRegionSpans)
+        return std::nullopt;
+    return TRegion(region);
+}
+
+} // namespace
+
+std::optional<TRegion> TRegion::FromRegionData(const QByteArray &data, const QTransform *transform,
+                                               TRegionBuild *build)
 {
     if (data.size() < 32)
         return std::nullopt;
@@ -238,30 +313,26 @@ std::optional<TRegion> TRegion::FromRegionData(const QByteArray &data, const QTr
     if (headerSize < 32 || headerSize > data.size() || type != 1 || count < 0 ||
         qint64(count) * 16 > qint64(data.size()) - headerSize)
         return std::nullopt;
-    QVector<QRect> rects;
-    rects.reserve(count);
+    TRegionBuild whole;
+    TRegionBuild &b = build ? *build : whole;
+    const bool direct = !transform || KeepsRectangles(*transform);
+    std::vector<QRegion> parts;
+    parts.reserve(size_t(count));
+    b.Work += count;
     for (qint64 i = 0; i < count; ++i) {
         const qint64 o = headerSize + i * 16;
-        const QRect r = NormalRect(get(o), get(o + 4), get(o + 8), get(o + 12));
+        QRect r = NormalRect(get(o), get(o + 4), get(o + 8), get(o + 12));
+        if (direct && transform)
+            r = MapRectToPixels(*transform, r);
+        if (direct)
+            r &= b.Within;
         if (!r.isEmpty())
-            rects.append(r);
+            parts.emplace_back(r);
     }
-    // The rectangles of foreign data need not be banded; they are united pairwise, which keeps
-    // large lists near n log n instead of one growing union.
-    std::vector<QRegion> parts(rects.begin(), rects.end());
-    while (parts.size() > 1) {
-        std::vector<QRegion> merged;
-        merged.reserve(parts.size() / 2 + 1);
-        for (size_t i = 0; i + 1 < parts.size(); i += 2)
-            merged.push_back(parts[i].united(parts[i + 1]));
-        if (parts.size() % 2)
-            merged.push_back(parts.back());
-        parts.swap(merged);
-    }
-    const TRegion plain(parts.empty() ? QRegion() : parts.front());
-    if (!transform || transform->isIdentity())
+    const std::optional<TRegion> plain = Bounded(UniteRects(std::move(parts)), b);
+    if (!plain || direct)
         return plain;
-    return plain.Transformed(*transform);
+    return plain->Transformed(*transform, b);
 }
 
 TRegionKind TRegion::Combine(const TRegion &a, const TRegion &b, TRegionCombine mode)
@@ -286,13 +357,30 @@ TRegion TRegion::Combined(const TRegion &other, TRegionCombine mode) const
 
 TRegion TRegion::Transformed(const QTransform &transform) const
 {
+    TRegionBuild build;
+    return Transformed(transform, build).value_or(TRegion());
+}
+
+std::optional<TRegion> TRegion::Transformed(const QTransform &transform, TRegionBuild &build) const
+{
     if (transform.type() <= QTransform::TxTranslate && transform.dx() == std::round(transform.dx()) &&
         transform.dy() == std::round(transform.dy()))
-        return TRegion(FRegion.translated(int(transform.dx()), int(transform.dy())));
+        return Bounded(FRegion.translated(int(transform.dx()), int(transform.dy())) & build.Within, build);
+    if (KeepsRectangles(transform)) {
+        std::vector<QRegion> parts;
+        parts.reserve(size_t(FRegion.rectCount()));
+        for (const QRect &r : FRegion) {
+            const QRect m = MapRectToPixels(transform, r) & build.Within;
+            if (!m.isEmpty())
+                parts.emplace_back(m);
+        }
+        return Bounded(UniteRects(std::move(parts)), build);
+    }
     QVector<QPolygonF> polys;
     for (const QRect &r : FRegion)
         polys.append(transform.map(QPolygonF(QRectF(r))));
-    return TRegion(ScanPolygons(polys, pfWinding));
+    const std::optional<QRegion> region = ScanPolygons(polys, pfWinding, build);
+    return region ? std::optional<TRegion>(TRegion(*region)) : std::nullopt;
 }
 
 TRegionKind TRegion::Kind() const

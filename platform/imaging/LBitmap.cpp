@@ -157,8 +157,7 @@ bool LIsValidDepth(int bitsPerPixel)
 
 bool LSizeAcceptable(int64_t width, int64_t height)
 {
-    return width > 0 && height > 0 && width <= LMaxDimension && height <= LMaxDimension
-        && width * height <= LMaxPixels;
+    return PictureSizeAcceptable(width, height);
 }
 
 int LInitBitmap(LBitmap &bitmap, int width, int height, int bitsPerPixel)

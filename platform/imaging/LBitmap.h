@@ -2,6 +2,8 @@
 // The bitmap handle that the program and the image editor pass around, and the memory-level
 // operations on it. Pixels are stored top row first, blue-green-red(-alpha) byte order, rows
 // padded to a multiple of 4 bytes, so a QImage can wrap the buffer without copying.
+#include "platform/gdi/PictureLimits.h"
+
 #include <QImage>
 #include <QList>
 #include <QRgb>
@@ -30,9 +32,9 @@ enum LResult : int {
 using TColorRef = uint32_t;
 constexpr TColorRef RGBColor(int r, int g, int b) { return uint32_t(r & 255) | uint32_t(g & 255) << 8 | uint32_t(b & 255) << 16; }
 
-// Limits every decoder and allocation honours.
-constexpr int LMaxDimension = 65535;
-constexpr int64_t LMaxPixels = int64_t(1) << 28;
+// Limits every decoder and allocation honours: the program's picture limits.
+constexpr int LMaxDimension = kMaxPictureSide;
+constexpr int64_t LMaxPixels = kMaxPicturePixels;
 
 enum LViewPerspective : int { LTopLeft = 0, LBottomLeft = 2 };
 

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kMaxRenderSide = 16384;
-
 std::unique_ptr<TQvMetafile> LoadAnyMetafile(const QString &path, QString &error)
 {
     if (QFileInfo(path).suffix().toLower() == QLatin1String("zvmf")) {
@@ -43,7 +41,8 @@ int RenderMetafile(const QStringList &args)
         std::fprintf(stderr, "metafile-render: %s: %s\n", qPrintable(args[0]), qPrintable(error));
         return 1;
     }
-    int width = metafile->Width(), height = metafile->Height();
+    const std::optional<QSize> own = metafile->RasterSize();
+    int width = own ? own->width() : metafile->Width(), height = own ? own->height() : metafile->Height();
     if (args.size() == 4) {
         bool okW = false, okH = false;
         width = args[2].toInt(&okW);
@@ -53,9 +52,10 @@ int RenderMetafile(const QStringList &args)
             return 2;
         }
     }
-    if (width <= 0 || height <= 0 || width > kMaxRenderSide || height > kMaxRenderSide) {
-        std::fprintf(stderr, "metafile-render: picture size %d x %d is out of range (1..%d)\n", width, height,
-                     kMaxRenderSide);
+    if (!PictureSizeAcceptable(width, height)) {
+        std::fprintf(stderr,
+                     "metafile-render: picture size %d x %d is out of range (1..%d a side, %lld pixels in all)\n",
+                     width, height, kMaxPictureSide, static_cast<long long>(kMaxPicturePixels));
         return 1;
     }
     QImage image(width, height, QImage::Format_RGB888);
