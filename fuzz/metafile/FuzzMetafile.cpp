@@ -1,6 +1,6 @@
-// Loads arbitrary bytes as a metafile and, when they load, plays them into a small raster,
-// enumerates them without a device context, tests them for raster records and turns them by
-// records, which reads every drawing record a second way.
+// Loads arbitrary bytes as a metafile and, when they load, plays them into a small and a
+// page-sized raster, enumerates them without a device context, tests them for raster records
+// and turns them by records, which reads every drawing record a second way.
 #include "foundation/QvMetafile.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/Metafile.h"
@@ -23,11 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
         return 0;
     (void)metafile.Width();
     (void)metafile.Height();
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
+    // A thumbnail, and a page-sized raster where faults of memory and time show.
+    for (const QSize size : {QSize(64, 48), QSize(2000, 2000)}) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::white);
         TDc dc(&image);
-        metafile.Play(dc, QRect(0, 0, 64, 48));
+        metafile.Play(dc, QRect(QPoint(0, 0), size));
     }
     metafile.Enumerate(nullptr, QRect(), [](TEmfPlayback &playback, const TEmfRecord &record) {
         playback.PlayRecord(record);
