@@ -259,6 +259,28 @@ TEST_F(QvImageObjectTest, EditorSaveNamesThePictureAfterTheDesignAndCopiesIt)
     EXPECT_TRUE(QFile::exists(Folder.File("designs/Image/Card_ann.jpg")));
 }
 
+TEST_F(QvImageObjectTest, SavedPictureComesBackFromTheDesignFolderAndDraws)
+{
+    // Editor save: the record names the copy in the design's picture folder; opening the design
+    // again copies it into the work folder and the region shows it.
+    const int r = Region(200, 200);
+    TQvImageObject saved(&Shapes);
+    saved.SetPictureFile(Picture("chosen/quadrants.bmp", Bmp32WithClearQuadrant()), true);
+    saved.SetStretchMode(stStretch);
+    TRecordBuffer out;
+    saved.SaveToFile(out.Device(), Design(), smEditor, r);
+    QFile::remove(Folder.File("chosen/quadrants.bmp"));
+
+    TQvImageObject opened(&Shapes);
+    TRecordBuffer in(out.Bytes());
+    opened.LoadFromFile(in.Device(), Design(), lmOpen, r);
+    EXPECT_TRUE(in.AtEnd());
+    EXPECT_EQ(opened.GetPictureFile(), Folder.File("work/Card_quadrants.bmp"));
+    ASSERT_TRUE(opened.Is32BitPicture());
+    DrawInto(opened, r);
+    ExpectSamples({{60, 60, Red}, {160, 60, Grey}, {60, 160, Blue}, {160, 160, Yellow}}, "reopened");
+}
+
 TEST_F(QvImageObjectTest, SaveWhosePictureCannotBeCopiedFails)
 {
     const int r = Region(200, 100);
