@@ -185,6 +185,8 @@ BENCHMARK(BM_PackageDownload)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    qputenv("no_proxy", "127.0.0.1,localhost");   // curl and the session talk to the local server directly
+    qputenv("NO_PROXY", "127.0.0.1,localhost");
     TFixture fixture;
     Fixture = &fixture;
     const QString base = qEnvironmentVariable("TESSARO_BENCH_NET_FOLDER", QStringLiteral("/tmp"));

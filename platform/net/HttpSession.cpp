@@ -238,6 +238,11 @@ bool IsFetchableUrl(const QString &url)
     return parsed.isValid() && !parsed.host().isEmpty();
 }
 
+bool IsRedirectAllowed(const QString &from, const QString &to)
+{
+    return IsFetchableUrl(to) && !(IsHttps(from) && !IsHttps(to));
+}
+
 bool IsConnectionLost(int error)
 {
     return error == NetError::Shutdown || error == NetError::NoDirectAccess || error == NetError::CannotConnect ||
@@ -380,10 +385,8 @@ THttpOutcome THttpSession::Get(const THttpRequest &request, const THttpProgress 
             const QString next = QString::fromUtf8(location ? location : "");
             if (hop >= request.MaxRedirects)
                 transfer.Fail(NetError::Protocol, QStringLiteral("more than %1 redirects").arg(request.MaxRedirects));
-            else if (!IsFetchableUrl(next))
-                transfer.Fail(NetError::Protocol, QStringLiteral("redirect to an address we do not fetch: %1").arg(next));
-            else if (IsHttps(url) && !IsHttps(next))
-                transfer.Fail(NetError::Secure, QStringLiteral("redirect from https to http refused"));
+            else if (!IsRedirectAllowed(url, next))
+                transfer.Fail(NetError::Secure, QStringLiteral("redirect to %1 refused (only http and https, never from https to http)").arg(next));
             else {
                 url = next;
                 continue;

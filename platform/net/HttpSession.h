@@ -92,6 +92,9 @@ private:
 
 // True for the addresses a transfer may fetch: http or https with a host.
 bool IsFetchableUrl(const QString &url);
+// Whether a redirect from one address to the next may be followed: the next must be
+// fetchable, and a secure address never leads to a plain one.
+bool IsRedirectAllowed(const QString &from, const QString &to);
 // True for the errors that mean the connection to the server is gone: shutdown, no direct
 // access, cannot connect, connection aborted (a stalled transfer ends as aborted).
 bool IsConnectionLost(int error);

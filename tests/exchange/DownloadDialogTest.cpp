@@ -52,6 +52,9 @@ protected:
     void SetUp() override
     {
         ResetTessaroGlobals();
+        // The server is local: a proxy from the environment must not stand between.
+        qputenv("no_proxy", "127.0.0.1,localhost");
+        qputenv("NO_PROXY", "127.0.0.1,localhost");
         ASSERT_TRUE(Server.Start());
         TTessaroParam &param = TessaroGlobals().Param;
         param.ProgramFolder = Program.Path();

@@ -23,7 +23,13 @@ QByteArray Pattern(int size)
 
 class HttpSessionTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(Server.Start()); }
+    void SetUp() override
+    {
+        // The server is local: a proxy from the environment must not stand between.
+        qputenv("no_proxy", "127.0.0.1,localhost");
+        qputenv("NO_PROXY", "127.0.0.1,localhost");
+        ASSERT_TRUE(Server.Start());
+    }
 
     THttpOutcome Get(const QByteArray &path, const QString &target = QString(),
                      THttpReplyKind kind = THttpReplyKind::Binary, int stallMs = 30000)
@@ -273,6 +279,11 @@ TEST(HttpAddresses, OnlyHttpAndHttpsWithAHost)
     for (const char *bad : {"", "example.org/x", "ftp://example.org/", "file:///etc/passwd", "http://", "http:///x",
                             "http://exa mple.org/", "javascript:alert(1)", "http://host/\n"})
         EXPECT_FALSE(IsFetchableUrl(QString::fromUtf8(bad))) << bad;
+    EXPECT_TRUE(IsRedirectAllowed(QStringLiteral("http://a.example/"), QStringLiteral("https://b.example/x")));
+    EXPECT_TRUE(IsRedirectAllowed(QStringLiteral("https://a.example/"), QStringLiteral("HTTPS://b.example/x")));
+    EXPECT_TRUE(IsRedirectAllowed(QStringLiteral("http://a.example/"), QStringLiteral("http://b.example/x")));
+    EXPECT_FALSE(IsRedirectAllowed(QStringLiteral("https://a.example/"), QStringLiteral("http://a.example/x")));
+    EXPECT_FALSE(IsRedirectAllowed(QStringLiteral("http://a.example/"), QStringLiteral("ftp://a.example/x")));
     EXPECT_TRUE(IsConnectionLost(NetError::CannotConnect));
     EXPECT_TRUE(IsConnectionLost(12012));
     EXPECT_TRUE(IsConnectionLost(12023));
