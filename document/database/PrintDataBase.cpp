@@ -148,17 +148,20 @@ QString TPrintDB::FileNameOf(const QString &name)
 
 QString TPrintDB::FilePathOf(const QString &name)
 {
+    // Without a database folder a name would be taken relative to whatever the current folder is.
     const QString fileName = FileNameOf(name);
-    if (!IsPlainFileName(fileName))
+    const QString folder = TessaroGlobals().DatabaseFolder;
+    if (!IsPlainFileName(fileName) || folder.isEmpty())
         return QString();
-    return IncludeTrailingSlash(TessaroGlobals().DatabaseFolder) + fileName;
+    return IncludeTrailingSlash(folder) + fileName;
 }
 
 QString TPrintDB::ImagePathOf(const QString &value)
 {
-    if (!IsPlainFileName(value))
+    const QString folder = TessaroGlobals().DatabaseFolder;
+    if (!IsPlainFileName(value) || folder.isEmpty())
         return QString();
-    return IncludeTrailingSlash(TessaroGlobals().DatabaseFolder) + QStringLiteral("Image/") + value;
+    return IncludeTrailingSlash(folder) + QStringLiteral("Image/") + value;
 }
 
 // ---------------------------------------------------------------- file

@@ -93,7 +93,7 @@ public:
 
     static QString FileNameOf(const QString &name);
     // The path of the database file of a name, or "" when the name could reach outside the
-    // database folder (a separator, "..", a drive).
+    // database folder (a separator, "..", a drive) or no database folder is set.
     static QString FilePathOf(const QString &name);
     // The path of a picture value in the "Image" sub-folder of the database folder, or "" when
     // the value is not a plain file name.

@@ -222,6 +222,11 @@ TEST_F(PrintDataBaseTest, NamesAndPictureValuesCannotLeaveTheDatabaseFolder)
         EXPECT_TRUE(TPrintDB::ImagePathOf(bad).isEmpty()) << bad.toStdString();
 
     EXPECT_EQ(TPrintDB::FileNameOf("Club members 2.pdb"), "Club_members_2.pdb");
+
+    // No database folder: no path at all, rather than one relative to the current folder.
+    TessaroGlobals().DatabaseFolder.clear();
+    EXPECT_EQ(TPrintDB::FilePathOf("db.pdb"), "");
+    EXPECT_EQ(TPrintDB::ImagePathOf("Ann.jpg"), "");
 }
 
 TEST_F(PrintDataBaseTest, FailedSaveKeepsTheOldFileAndSaysSo)
