@@ -4,6 +4,7 @@
 
 #include "platform/imaging/ParallelRows.h"
 
+#include <algorithm>
 #include <png.h>
 #include <zlib.h>
 
@@ -71,7 +72,8 @@ int DecodePngInto(const uchar *data, size_t size, LBitmap &bitmap, TPngWork &wor
     }
     png_set_read_fn(png, &source, ReadFromMemory);
     png_set_user_limits(png, LMaxDimension, LMaxDimension);
-    png_set_chunk_malloc_max(png, 64u << 20);
+    // A chunk never takes more memory than the file could hold at deflate's best ratio.
+    png_set_chunk_malloc_max(png, png_alloc_size_t(std::min<uint64_t>(64u << 20, uint64_t(size) * 1032)));
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
     if (!LSizeAcceptable(w, h)) {
