@@ -516,6 +516,30 @@ TEST_F(DownloadDialog, HoverShowsTheFetchedPreviewAndItsMark)
     EXPECT_TRUE(dialog.ImageChecking->isHidden());
 }
 
+TEST_F(DownloadDialog, SingleLinePartitionPointsAtItsSubCategories)
+{
+    Program.Write(QStringLiteral("categoryDB/4/address/Category.wiz"), "[category]\nsmall=Small;\nlarge=Large;\n");
+    TFormDownloadElements dialog;
+    dialog.show();
+    TDownloadItem *labels = Child(dialog.Tree->TopNode(0), QStringLiteral("Labels"));
+    Expand(dialog, dialog.Tree->TopNode(0));
+    Expand(dialog, labels);
+    ASSERT_EQ(labels->rowCount(), 2);
+    EXPECT_EQ(labels->ChildNode(0)->Info()->Kind, dkSubCategory);
+    EXPECT_EQ(labels->ChildNode(1)->Info()->Path, u"4/address/large/");
+
+    // A double click on a label marks; it never collapses the node.
+    QApplication::processEvents();
+    const QModelIndex index = dialog.Tree->indexFromItem(labels);
+    ASSERT_TRUE(dialog.TreeView->isExpanded(index));
+    const QPointF at = dialog.TreeView->visualRect(index).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick}) {
+        QMouseEvent event(type, at, dialog.TreeView->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(dialog.TreeView->viewport(), &event);
+    }
+    EXPECT_TRUE(dialog.TreeView->isExpanded(index));
+}
+
 // The whole road through the window: mouse on the tree, a package selected, the DownLoad
 // button, the written bytes and the thumbnail's pixels.
 TEST_F(DownloadDialog, EndToEndThroughTheWindow)
