@@ -346,6 +346,25 @@ TEST_F(QvTextObjectTest, RectangleTextWrapsAndStopsAtTheBottom)
     }
 }
 
+// A rectangle mirrored left to right carries its text turned half round: the lines start at the
+// bottom-right corner, which now lies up in the text's direction, and go up the rectangle.
+TEST_F(QvTextObjectTest, MirroredRectangleTurnsItsText)
+{
+    const int r = AddSpecShape(Shapes, skRectangle, 50, 50, 301, 101, okText);
+    Shapes.MirrorShape(400, r);   // x -> 400 - x: the rectangle now spans 50 .. 350 again
+    TQvTextObject text(&Shapes);
+    text.Info.FontName = QStringLiteral("Courier New");
+    text.Info.Alignment = 0;
+    text.Info.Text = QStringLiteral("one\r\ntwo");
+    const std::vector<TRecordedText> out = DrawRecorded(text, r);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].Font.Escapement, 1800);
+    EXPECT_EQ(out[0].X, 350);
+    EXPECT_EQ(out[0].Y, 150);
+    EXPECT_EQ(out[1].X, 350);
+    EXPECT_EQ(out[1].Y, 125);
+}
+
 TEST_F(QvTextObjectTest, RectangleTextAlignsRightAndCentre)
 {
     const int r = AddSpecShape(Shapes, skRectangle, 50, 50, 301, 101, okText);
@@ -513,6 +532,8 @@ TEST_F(QvTextObjectTest, SizesFromDamagedRecordsDrawWithoutHarm)
             text.Info.Size = size;
             text.Info.Alignment = region == rect ? 1 : -1;
             text.Info.Text = QStringLiteral("two words\r\nand more");
+            text.Info.Shadow = {1, 0, INT16_MAX, INT32_MIN, 0};
+            text.Info.Outline = {INT32_MAX, 0, 0};
             text.Draw(dc, region, false, 0, 0);
         }
     }
