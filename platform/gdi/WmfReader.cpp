@@ -147,6 +147,9 @@ public:
     std::vector<std::optional<QVector<QRect>>> SlotRegions; // logical rectangles of region slots
     std::vector<std::optional<TFont>> SlotFonts;
     std::optional<TFont> Font; // the selected one
+    // Metrics of the fonts last measured: a file of many texts in a few fonts must not build a
+    // font for every text.
+    std::vector<std::pair<TFont, QFontMetricsF>> Metrics;
     int CharExtra = 0;
     std::vector<bool> Slots;
     std::set<size_t> FreeSlots; // the slots below Slots.size() that are not taken
@@ -201,6 +204,17 @@ public:
         Emit(type, out);
     }
 
+    const QFontMetricsF &MetricsOf(const TFont &font)
+    {
+        const auto known = std::find_if(Metrics.begin(), Metrics.end(), [&](const auto &m) { return m.first == font; });
+        if (known != Metrics.end())
+            return known->second;
+        if (Metrics.size() >= 8)
+            Metrics.erase(Metrics.begin());
+        Metrics.emplace_back(font, QFontMetricsF(ToQFont(font)));
+        return Metrics.back().second;
+    }
+
     void Text(int x, int y, std::uint32_t options, const QRect *rect, const QByteArray &text, QVector<int> dx)
     {
         const int n = int(text.size());
@@ -209,7 +223,7 @@ public:
         const QString decoded = Charset == 204 ? DecodeCp1251(text) : QString::fromLatin1(text);
         if (CharExtra != 0 && dx.isEmpty() && Font) {
             // EMF keeps no character spacing: the spacing goes into the advances, as GDI records it.
-            const QFontMetricsF m(ToQFont(*Font));
+            const QFontMetricsF &m = MetricsOf(*Font);
             qreal at = 0;
             int placed = 0;
             for (const QChar ch : decoded) {
