@@ -1,0 +1,15 @@
+#include "widgets/CaptionTexts.h"
+
+#include "foundation/TessaroGlobal.h"
+
+QString CaptionTextOr(int n, const QString &builtIn)
+{
+    const QString text = CaptionText(n);
+    return text.isEmpty() ? builtIn : text;
+}
+
+QString MessageTextOr(int n, const QString &builtIn)
+{
+    const QString text = MessageText(n);
+    return text.isEmpty() ? builtIn : text;
+}
