@@ -18,14 +18,14 @@ function(tessaro_library target)
   endif()
 endfunction()
 
-# tessaro_tests(<folder-name> DEPS <targets...> [WIDGETS])
+# tessaro_tests(<folder-name> DEPS <targets...> [WIDGETS] [HEAVY_SUITES <suites...>])
 # One GoogleTest executable per folder under tests/<folder-name>/ (its sub-folders included),
 # run by ctest on the offscreen Qt platform. WIDGETS gives the tests a QApplication instead of a QGuiApplication.
 function(tessaro_tests name)
   if(NOT TESSARO_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "WIDGETS" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS" "" "DEPS;HEAVY_SUITES" ${ARGN})
   set(dir ${PROJECT_SOURCE_DIR}/tests/${name})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT sources)
@@ -41,10 +41,17 @@ function(tessaro_tests name)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
   target_compile_definitions(${target} PRIVATE TESSARO_TEST_SOURCE_DIR="${dir}"
                              TESSARO_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-  add_test(NAME ${target} COMMAND ${target})
-  set_tests_properties(${target} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QPA_FONTDIR=/usr/share/fonts/truetype"
-    TIMEOUT 900)
+  set(environment "QT_QPA_PLATFORM=offscreen;QT_QPA_FONTDIR=/usr/share/fonts/truetype")
+  if(ARG_HEAVY_SUITES)
+    list(TRANSFORM ARG_HEAVY_SUITES APPEND ".*")
+    list(JOIN ARG_HEAVY_SUITES ":" heavy)
+    add_test(NAME ${target} COMMAND ${target} --gtest_filter=-${heavy})
+    add_test(NAME ${target}_heavy COMMAND ${target} --gtest_filter=${heavy})
+    set_tests_properties(${target}_heavy PROPERTIES LABELS heavy ENVIRONMENT "${environment}" TIMEOUT 900)
+  else()
+    add_test(NAME ${target} COMMAND ${target})
+  endif()
+  set_tests_properties(${target} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 900)
 endfunction()
 
 # tessaro_fuzz_target(<name> DEPS <targets...> [SOURCES <files...>])

@@ -105,13 +105,47 @@ void TPrintSpace::BuildLinks()
     FindLoops();
 }
 
+// A depth-first search with its own stack rather than the call stack: a chain of contours can
+// make the path as long as the step budget, deeper than a thread's stack allows.
 void TPrintSpace::Search(int region, bool leaveByEnd, int target, std::vector<int> &path, std::vector<int> &best,
                          int &steps)
 {
-    if (++steps > MaxSearchSteps)
+    struct TFrame {
+        const TArraySmallInt *Links;
+        size_t Next;
+    };
+    std::vector<TFrame> stack;
+    const auto enter = [&](int r, bool byEnd) {
+        if (++steps > MaxSearchSteps)
+            return false;
+        stack.push_back({byEnd ? &FEndLinks[r] : &FStartLinks[r], 0});
+        return true;
+    };
+    // Every frame above the first stands for one region pushed onto the path and marked.
+    const auto leaveRegion = [&] {
+        FVisited[path.back()] = 0;
+        path.pop_back();
+    };
+    const auto unwind = [&] {
+        for (size_t k = 1; k < stack.size(); ++k)
+            leaveRegion();
+    };
+    if (!enter(region, leaveByEnd))
         return;
-    const TArraySmallInt &links = leaveByEnd ? FEndLinks[region] : FStartLinks[region];
-    for (int16_t v : links) {
+    while (!stack.empty()) {
+        TFrame &frame = stack.back();
+        if (frame.Next == frame.Links->size()) {
+            stack.pop_back();
+            if (stack.empty())
+                break;
+            leaveRegion();
+            if (steps > MaxSearchSteps) {
+                unwind();
+                return;
+            }
+            continue;
+        }
+        const int16_t v = (*frame.Links)[frame.Next++];
         const int next = LinkRegion(v);
         if (next == target) {
             if (best.empty() || path.size() + 1 < best.size()) {
@@ -124,11 +158,11 @@ void TPrintSpace::Search(int region, bool leaveByEnd, int target, std::vector<in
             continue;
         FVisited[next] = 1;
         path.push_back(next);
-        Search(next, v > 0, target, path, best, steps);
-        path.pop_back();
-        FVisited[next] = 0;
-        if (steps > MaxSearchSteps)
+        if (!enter(next, v > 0)) {
+            leaveRegion();
+            unwind();
             return;
+        }
     }
 }
 

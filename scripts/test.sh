@@ -1,8 +1,26 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Tessaro and runs every test.
+# Installs what is missing, builds Tessaro and runs every test twice: in build/ (warnings are
+# errors), then in build-asan/ under AddressSanitizer and UndefinedBehaviorSanitizer, leaving
+# out the tests labelled heavy. Both passes replay the fuzz corpora. Extra arguments go to both
+# ctest runs; TESSARO_SANITIZE_PASS=0 skips the second pass.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-scripts/build.sh
+# Paths relative to the checkout, so ccache serves a fresh clone from what an earlier one built.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "${TESSARO_BUILD_DIR:-build}" --output-on-failure --parallel "$(nproc)" "$@"
+JOBS=${TESSARO_JOBS:-$(nproc)}
+BUILD_DIR=${TESSARO_BUILD_DIR:-build}
+ASAN_DIR=${TESSARO_ASAN_BUILD_DIR:-build-asan}
+
+TESSARO_BUILD_DIR=$BUILD_DIR scripts/build.sh
+ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$JOBS" "$@"
+
+if [ "${TESSARO_SANITIZE_PASS:-1}" != 0 ]; then
+  # The compiler's bounds warnings see through the sanitizers' checks and report false faults,
+  # so this pass keeps warnings as warnings; the first pass holds them to errors.
+  TESSARO_BUILD_DIR=$ASAN_DIR scripts/build.sh -DTESSARO_SANITIZE=ON -DTESSARO_WERROR=OFF
+  ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1} \
+  UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+    ctest --test-dir "$ASAN_DIR" --output-on-failure --parallel "$JOBS" --label-exclude heavy "$@"
+fi

@@ -6,6 +6,8 @@
 #include "tests/document/ShapeTestSupport.h"
 
 #include <QImage>
+#include <QThread>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -273,5 +275,22 @@ TEST_F(PrintSpaceTest, LongOpenChainOfContoursIsAnalysedQuickly)
     TPrintSpace space;
     space.SetShapes(&S, 100, 100);
     space.BuildLinks();
+    EXPECT_TRUE(space.Loops().empty());
+}
+
+TEST_F(PrintSpaceTest, LongOpenChainOfContoursIsAnalysedOnASmallStack)
+{
+    // The search along such a chain goes as deep as its step budget; it must not take the
+    // call stack with it (a worker thread has far less of it than the main thread).
+    for (int k = 0; k < 30000; ++k) {
+        const int x = k % 2 ? 11 : 10;
+        AppendRawLine(S, x, k, 21 - x, k + 1);
+    }
+    TPrintSpace space;
+    space.SetShapes(&S, 100, 100);
+    std::unique_ptr<QThread> worker(QThread::create([&space] { space.BuildLinks(); }));
+    worker->setStackSize(256 * 1024);
+    worker->start();
+    ASSERT_TRUE(worker->wait(QDeadlineTimer(60000)));
     EXPECT_TRUE(space.Loops().empty());
 }
