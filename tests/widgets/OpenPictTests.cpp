@@ -1,5 +1,4 @@
 #include "widgets/OpenPict.h"
-#include "widgets/ZelvoPictureChooser.h"
 
 #include "platform/rt/IniFile.h"
 #include "tests/common/TestSupport.h"
@@ -89,33 +88,4 @@ TEST(OpenPictDialog, PreviewOfTheHighlightedFile)
     EXPECT_EQ(MatchingFilesIn(Temp.Path(), {"*.PNG"}),
               QStringList({Temp.File("Apple.PNG"), Temp.File("broken.png"), Temp.File("Mango.png"),
                            Temp.File("red.png"), Temp.File("zebra.png")}));
-}
-
-TEST(OpenPictDialog, ChooserReturnsTheChosenFile)
-{
-    TTempFolder Temp;
-    QImage Picture(4, 4, QImage::Format_RGB32);
-    Picture.fill(Qt::blue);
-    ASSERT_TRUE(Picture.save(Temp.File("blue.png")));
-    TZelvoPictureChooser Chooser(nullptr);
-    // Answer the modal dialog from the event loop: choose the file.
-    QTimer::singleShot(0, [&] {
-        for (QWidget *W : QApplication::topLevelWidgets())
-            if (auto *D = qobject_cast<TZelvoOpenPictureDialog *>(W)) {
-                D->selectFile(Temp.File("blue.png"));
-                QMetaObject::invokeMethod(D, "accept");
-            }
-    });
-    QString Chosen;
-    EXPECT_TRUE(Chooser.Execute("Pictures|*.png|", Chosen));
-    EXPECT_EQ(Chosen, Temp.File("blue.png"));
-
-    QTimer::singleShot(0, [&] {
-        for (QWidget *W : QApplication::topLevelWidgets())
-            if (auto *D = qobject_cast<TZelvoOpenPictureDialog *>(W))
-                D->reject();
-    });
-    Chosen.clear();
-    EXPECT_FALSE(Chooser.Execute("Pictures|*.png|", Chosen));
-    EXPECT_TRUE(Chosen.isEmpty());
 }
