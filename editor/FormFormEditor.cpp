@@ -518,8 +518,8 @@ void TFormFormEditor::FormCreate()
         } catch (const std::exception &) {
         }
         Zoom = 1.0;
-        PixelsPerMm = 150.0 / 25.4;
-        MmPerPixel = 25.4 / 150.0;
+        PixelsPerMm = DesignPixelsPerMm;
+        MmPerPixel = MmPerDesignPixel;
         PaperWidth = 210;
         PaperHeight = 297;
         GridShown = false;

@@ -1,6 +1,8 @@
 #pragma once
 // Tessaro's main window: its creation with the program folders, skin, language and options,
 // the long-lived editor objects, the first show and activation, and the close sequence.
+#include "foundation/DesignUnits.h"
+
 #include <QMainWindow>
 #include <QPixmap>
 #include <QStringList>
@@ -72,8 +74,8 @@ public:
 
     // Window state.
     double Zoom = 1.0;
-    double PixelsPerMm = 150.0 / 25.4;
-    double MmPerPixel = 25.4 / 150.0;
+    double PixelsPerMm = DesignPixelsPerMm;
+    double MmPerPixel = MmPerDesignPixel;
     qint32 PaperWidth = 210;
     qint32 PaperHeight = 297;
     bool GridShown = false;

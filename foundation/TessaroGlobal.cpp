@@ -56,14 +56,6 @@ TTessaroGlobals &TessaroGlobals() { return *GlobalsHolder(); }
 
 void ResetTessaroGlobals() { GlobalsHolder() = std::make_unique<TTessaroGlobals>(); }
 
-qint32 MmToDesignPixels(double mm)
-{
-    // Halves go to the even neighbour; values from files beyond the range saturate.
-    return RoundInt(mm * DesignResolution / 25.4);
-}
-
-double DesignPixelsToMm(double px) { return px * 25.4 / DesignResolution; }
-
 // --- String and line routines -------------------------------------------------------------
 
 void TrimLeadingSeparators(QString &s)

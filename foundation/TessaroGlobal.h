@@ -4,6 +4,8 @@
 // Everything here belongs to the GUI thread and lives for the whole run. The state is one
 // object (TessaroGlobals()) so that tests can put it back to its start values with
 // ResetTessaroGlobals(). Paths are internal paths: '/'-separated, folders end with '/'.
+#include "foundation/DesignUnits.h"
+
 #include <QCursor>
 #include <QFile>
 #include <QImage>
@@ -23,9 +25,6 @@ class TAttribForm;    // the object-properties dialog
 
 using TArrString = QStringList;
 using TArrWord = std::vector<std::uint16_t>;
-
-// Design pixels per inch: every geometry of a design is kept at this resolution.
-constexpr int DesignResolution = 150;
 
 // The program parameters.
 struct TTessaroParam {
@@ -161,10 +160,6 @@ struct TTessaroGlobals {
 
 TTessaroGlobals &TessaroGlobals();
 void ResetTessaroGlobals();
-
-// Millimetres to design pixels, rounded half to even, and back.
-qint32 MmToDesignPixels(double mm);
-double DesignPixelsToMm(double px);
 
 // --- String and line routines -------------------------------------------------------------
 

@@ -285,6 +285,15 @@ TEST(GlobalUnits, MillimetresToDesignPixelsRoundHalfToEven)
     EXPECT_NEAR(DesignPixelsToMm(150), 25.4, 1e-9);
 }
 
+TEST(GlobalUnits, InchesToDesignPixelsRoundHalfToEven)
+{
+    EXPECT_EQ(InchesToDesignPixels(1), DesignResolution);
+    EXPECT_EQ(InchesToDesignPixels(0.25), 38);   // 37.5
+    EXPECT_EQ(InchesToDesignPixels(0.75), 112);  // 112.5
+    EXPECT_DOUBLE_EQ(DesignPixelsToInches(75), 0.5);
+    EXPECT_DOUBLE_EQ(DesignPixelsPerMm * MmPerDesignPixel, 1.0);
+}
+
 } // namespace
 
 namespace {
