@@ -1,0 +1,34 @@
+#pragma once
+// What the design file needs of a sheet layout: the placements of the items on the page, in
+// design pixels. The sheet layout base implements it; the design file reads placements into it
+// and writes the placement strings from it.
+#include <QImage>
+
+class TQvCustomForm;
+
+struct TSheetPlacement {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;    // the current (turned) width and height
+    int Height = 0;
+    int Angle = 0;    // 0, 90, 180 or 270
+    int Cell = -1;    // cell of the paper template, -1 for none
+};
+
+class TPlacementSheet {
+public:
+    virtual ~TPlacementSheet() = default;
+
+    virtual int PlacementCount() const = 0;
+    virtual TSheetPlacement Placement(int index) const = 0;
+    virtual void ClearPlacements() = 0;
+    // Appends one placement and returns its index.
+    virtual int AddPlacement() = 0;
+    virtual void SetPlacementPosition(int index, int left, int top, int angle) = 0;
+    virtual void SetPlacementCell(int index, int cell) = 0;
+    // Renders both sides of the document's frame of that placement at the unturned size given,
+    // then turns the renderings by the placement's angle.
+    virtual void RenderPlacement(int index, int width, int height, double zoom, TQvCustomForm &document) = 0;
+    // The rendering of one side (0 first, 1 second) of a placement; null when none.
+    virtual QImage SidePicture(int index, int side) const = 0;
+};
