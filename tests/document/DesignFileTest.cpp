@@ -447,8 +447,9 @@ TEST_F(DamagedDesignTest, EveryTruncationIsRefusedAndLeavesOneConsistentDocument
         EXPECT_EQ(doc.Version, -1.0);
         ExpectConsistent(doc);
         ASSERT_EQ(Dialogs.Questions().size(), n >= headerEnd ? 1u : 0u) << n;
-        if (n >= headerEnd)
+        if (n >= headerEnd) {
             EXPECT_EQ(Dialogs.Questions()[0].Text, "The design file is damaged.");
+        }
     }
     TQvCustomForm doc;
     EXPECT_TRUE(ReadBytes(doc, whole, nullptr, DesignPath(), lmOpen));
