@@ -251,6 +251,12 @@ QString FindHelpFile(const QString &fileName)
 
 void SetHelpFileOpener(THelpFileOpener opener) { HelpFileOpener() = std::move(opener); }
 
+void OpenHelpFile(const QString &path)
+{
+    if (HelpFileOpener())
+        HelpFileOpener()(path);
+}
+
 void ShowDesignHelp(const std::optional<QString> &accompanyingDocument)
 {
     if (!accompanyingDocument)

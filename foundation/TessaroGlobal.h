@@ -196,6 +196,8 @@ QString FindHelpFile(const QString &fileName);
 // (the help window); without one nothing is opened.
 using THelpFileOpener = std::function<void(const QString &path)>;
 void SetHelpFileOpener(THelpFileOpener opener);
+// Hands an existing help file to the opener the program set; without one nothing happens.
+void OpenHelpFile(const QString &path);
 void ShowDesignHelp(const std::optional<QString> &accompanyingDocument);
 
 // --- Shape descriptions, partition list, picture filter - ----------------------------------
