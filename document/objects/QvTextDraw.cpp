@@ -9,6 +9,7 @@
 #include "platform/gdi/Dc.h"
 #include "platform/rt/Numbers.h"
 
+#include <QHash>
 #include <QImage>
 
 #include <algorithm>
@@ -90,10 +91,20 @@ private:
         return f;
     }
 
+    // Width of one character on the measuring canvas; each character is measured once a drawing.
     int DesignWidth(const QString &s)
     {
-        Measure.SelectFont(MeasuringFont());
-        return Measure.TextExtent(s).width();
+        const QChar key = s.isEmpty() ? QChar() : s[0];
+        if (s.size() == 1)
+            if (const auto it = Widths.constFind(key); it != Widths.constEnd())
+                return *it;
+        const TFont measuring = MeasuringFont();
+        if (!(Measure.Font() == measuring))
+            Measure.SelectFont(measuring);
+        const int w = Measure.TextExtent(s).width();
+        if (s.size() == 1)
+            Widths.insert(key, w);
+        return w;
     }
 
     int DeviceWidth(const QString &s, const TFont &drawing)
@@ -262,6 +273,7 @@ private:
     TColorRef TextColour = 0;
     QImage MeasureImage;
     TDc Measure;
+    QHash<QChar, int> Widths;
 };
 
 void TQvTextObject::Draw(TDc &dc, int regionIndex, bool rendering, int rotation, int pass)

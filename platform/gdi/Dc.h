@@ -288,7 +288,8 @@ public:
     // The outline of the text as TextOut would place it, in logical coordinates.
     QPainterPath TextPath(int x, int y, const QString &text) const;
     // How many fonts the text routines of every context have built from logical fonts so far.
-    // A font is built once per face, size and style and reused at every escapement.
+    // A font is built once per face, size and style and reused at every escapement; single
+    // characters drawn turned add one raw font per escapement of that font, also built once.
     static qint64 FontsMade();
 
     // Blits. Source rectangles are counted from the top row of the source image.

@@ -42,11 +42,16 @@ struct TTextLayout {
 // The Qt fonts of the logical fonts used lately: pages draw many texts in a few fonts, and
 // building a font with its metrics costs more than drawing a short text. The escapement is not
 // part of a font here (the text is turned by the transform), so text along a path, turned at
-// every character, reuses one font for all its angles.
+// every character, reuses one font and its metrics for all its angles.
+//
+// Single characters drawn turned (text along a path) go through a raw font of their own per
+// escapement: the font engine keeps the glyphs of only a few turns, so characters at many angles
+// would have every glyph rendered again at every drawing.
 struct TFontCache {
     QFont Font;
     std::optional<QFontMetricsF> Metrics;
     QRawFont Raw;
+    mutable std::unordered_map<int, QRawFont> Turned;   // by escapement
 };
 
 struct TFontKeyHash {
@@ -75,6 +80,23 @@ const TFontCache &CachedFont(const TFont &font)
     made.Raw = QRawFont::fromFont(made.Font);
     ++FontsMadeCount;
     return made;
+}
+
+// The raw font of a turned single character. A pixel size a millionth of a pixel apart per
+// escapement gives it an engine of its own; the glyphs are rendered at the same 1/64-pixel size.
+QRawFont TurnedRawFont(const TFont &font)
+{
+    const TFontCache &cached = CachedFont(font);
+    const int escapement = font.Escapement % 3600;
+    if (escapement == 0 || !cached.Raw.isValid())
+        return cached.Raw;
+    if (const auto it = cached.Turned.find(escapement); it != cached.Turned.end())
+        return it->second;
+    QRawFont turned = cached.Raw;
+    turned.setPixelSize(cached.Raw.pixelSize() + 1e-6 * double(cached.Turned.size() + 1));
+    cached.Turned.emplace(escapement, turned);
+    ++FontsMadeCount;
+    return turned;
 }
 
 } // namespace
@@ -147,6 +169,14 @@ bool DrawPlacedGlyphs(QPainter &painter, const TTextLayout &l, QPointF origin, c
     run.setStrikeOut(l.Font.strikeOut());
     painter.drawGlyphRun(QPointF(0, 0), run);
     return true;
+}
+
+bool DrawSingleGlyph(QPainter &painter, const TTextLayout &l, const TFont &font, QPointF origin, const QString &text)
+{
+    TTextLayout one = l;
+    one.Offsets = {0};
+    one.Raw = TurnedRawFont(font);
+    return DrawPlacedGlyphs(painter, one, origin, text);
 }
 
 } // namespace
@@ -348,7 +378,10 @@ void TDc::DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, 
                 outline.addText(o + QPointF(l.Offsets[i], 0), l.Font, QString(text[i]));
         FPainter->fillPath(outline, ColorRefToQColor(FState.TextColor));
     } else if (l.Offsets.isEmpty()) {
-        FPainter->drawText(o, text);
+        // A single character needs no shaping: its glyph goes straight through the raw font,
+        // which spares the text layout of every character of text along a path.
+        if (!(text.size() == 1 && DrawSingleGlyph(*FPainter, l, FState.Font, o, text)))
+            FPainter->drawText(o, text);
     } else if (DrawPlacedGlyphs(*FPainter, l, o, text)) {
     } else {
         for (int i = 0; i < text.size(); ++i)

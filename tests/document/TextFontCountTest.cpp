@@ -2,9 +2,9 @@
 // angle triples the layouts use, and none at all when the frame is drawn again.
 #include "ObjectTestSupport.h"
 #include "TextFrameFixture.h"
+#include "TextRecording.h"
 
 #include "document/objects/TextLayout.h"
-#include "platform/rt/Numbers.h"
 
 #include <QImage>
 
@@ -13,25 +13,19 @@
 
 namespace {
 
-// A lower bound of the triples the frame's layouts use: one angle per rectangle and line text
-// (its baseline's), at least one per outline text, and the measuring font of every face and
-// size at angle 0.
-size_t TriplesUsedAtLeast(const TTextFrame &frame)
+// The triples the frame's layouts use: the fonts the drawing selects (face, height, style and
+// escapement, as a recording context receives them) and the measuring font of every face, size
+// and style at angle 0.
+size_t TriplesUsed(TTextFrame &frame)
 {
-    // face, measuring font or not, size, angle
-    std::set<std::tuple<QString, bool, int, int>> triples;
-    for (size_t i = 0; i < frame.Objects.size(); ++i) {
-        const TQvTextObject &t = *frame.Objects[i];
-        const TShapeRecord &r = frame.Shapes.Shapes[i];
-        const int measured = MeasuringPointSize(t.Info.Size, 1.0);
-        triples.insert({t.Info.FontName, true, measured, 0});
-        int angle = -1;
-        if (r.ShapeKind != skEllipse) {
-            const TShapePoint a = frame.Shapes.StartPointOrMin(int(i), false), b = frame.Shapes.EndPointOrMax(int(i), false);
-            angle = r.ShapeKind == skLine ? MakeTextBaseline(a.x, a.y, b.x, b.y, 1).Escapement : 3600;
-        }
-        triples.insert({t.Info.FontName, false, t.Info.Size, angle});
-    }
+    std::set<std::tuple<QString, int, int, bool, int>> triples;
+    TEmfWriter recorder(frame.Shapes.FrameWidth, frame.Shapes.FrameHeight);
+    recorder.Dc().SetBkMode(bmTransparent);
+    frame.Draw(recorder.Dc());
+    for (const TRecordedText &t : RecordedTexts(recorder.Finish()))
+        triples.insert({t.Font.FaceName, t.Font.Height, t.Font.Weight, t.Font.Italic, t.Font.Escapement});
+    for (const auto &object : frame.Objects)
+        triples.insert({object->Info.FontName, -1000 - MeasuringPointSize(object->Info.Size, 1.0), 0, false, 0});
     return triples.size();
 }
 
@@ -52,10 +46,8 @@ TEST(TextFontCountTest, FrameOfSixtyTextsBuildsEachFontOnce)
     const qint64 both = TDc::FontsMade() - before;
 
     EXPECT_GT(first, 0);
-    EXPECT_LE(size_t(both), TriplesUsedAtLeast(*frame));
     EXPECT_EQ(both, first);   // the second drawing reuses every font
-    // Three faces in four sizes, drawn and measured.
-    EXPECT_LE(both, 2 * 3 * 4);
+    EXPECT_LE(size_t(both), TriplesUsed(*frame));
 }
 
 }   // namespace
