@@ -1,0 +1,95 @@
+// Feeds arbitrary bytes to the design-file reader. The first byte picks the load mode (open,
+// names from the list, names only, count only, insert); the rest is the file. A file is refused
+// or read; either way the document holds as many frames as it counts (at least one after a
+// refusal), every frame one object and one name per region. A design read whole in the open mode writes bytes that read again; from
+// the second writing on (the first may still move regions stored by name, rename duplicates or
+// drop bindings) reading and writing give the same bytes.
+#include "document/form/QvCustomForm.h"
+#include "foundation/TessaroGlobal.h"
+#include "platform/rt/DialogService.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+
+#include <cstdint>
+#include <cstdlib>
+
+// Qt and fontconfig keep their font caches until the process ends; those are not leaks of ours.
+extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+const QString DesignPath = QStringLiteral("/nonexistent/Card.shp");
+
+class TSilentDialogs : public TScriptedDialogService {
+public:
+    TSilentDialogs()
+    {
+        SetUnexpectedHandler([](const QString &) {});
+    }
+};
+
+// A design may hold no frame; a failed load always leaves at least one.
+void CheckConsistent(const TQvCustomForm &doc, bool loaded)
+{
+    if ((!loaded && doc.FrameCount() < 1) || doc.CurrentFrame != doc.FrameCount() - 1)
+        std::abort();
+    for (const auto &frame : doc.Frames)
+        if (int(frame->Objects.size()) != frame->GetRegionCount() || frame->RegionNames.size() != frame->GetRegionCount())
+            std::abort();
+}
+
+QByteArray Write(TQvCustomForm &doc)
+{
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    doc.WriteDesign(out, nullptr, DesignPath, smArchiveCopy);
+    return bytes;
+}
+
+bool Read(TQvCustomForm &doc, QByteArray bytes, int mode)
+{
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    return doc.ReadDesign(in, nullptr, DesignPath, mode);
+}
+
+}   // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv);
+    static TSilentDialogs dialogs;
+    SetDialogService(&dialogs);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    static const int modes[] = {lmOpen, lmPageNames, lmNamesOnly, lmCountOnly, lmInsertFrame};
+    const int mode = modes[data[0] % 5];
+    ResetTessaroGlobals();
+    const QByteArray bytes(reinterpret_cast<const char *>(data + 1), static_cast<qsizetype>(size - 1));
+    TQvCustomForm doc;
+    doc.FrameToInsert = data[0] / 5 % 3;
+    const bool ok = Read(doc, bytes, mode);
+    if (mode != lmCountOnly)
+        CheckConsistent(doc, ok);
+    if (!ok || mode != lmOpen)
+        return 0;
+    try {
+        TQvCustomForm second, third;
+        if (!Read(second, Write(doc), lmOpen))
+            std::abort();
+        const QByteArray written = Write(second);
+        if (!Read(third, written, lmOpen) || Write(third) != written)
+            std::abort();
+    } catch (const std::exception &) {
+        // A frame whose points a design file cannot address is refused when written.
+    }
+    return 0;
+}
