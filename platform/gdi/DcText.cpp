@@ -171,8 +171,12 @@ bool DrawPlacedGlyphs(QPainter &painter, const TTextLayout &l, QPointF origin, c
     return true;
 }
 
+// False when the font has no glyph for the character: the text layout then finds it in another
+// face, as for any text.
 bool DrawSingleGlyph(QPainter &painter, const TTextLayout &l, const TFont &font, QPointF origin, const QString &text)
 {
+    if (!l.Raw.isValid() || !l.Raw.supportsCharacter(text[0]))
+        return false;
     TTextLayout one = l;
     one.Offsets = {0};
     one.Raw = TurnedRawFont(font);

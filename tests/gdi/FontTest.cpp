@@ -92,6 +92,38 @@ TEST(Font, ArialMeasuresLikeWindows)
     EXPECT_LT(dc.TextExtent("HHHH").width(), 72 * 4 * 0.8);
 }
 
+// A character drawn on its own, upright or turned, looks as it does inside a longer text,
+// also when the face has no glyph for it and another face stands in.
+TEST(Font, SingleCharactersDrawAsInsideAText)
+{
+    for (const int escapement : {0, 300}) {
+        for (const QString &ch : {QStringLiteral("g"), QString(QChar(0x2654))}) {
+            auto draw = [&](const QString &text) {
+                QImage img(120, 120, QImage::Format_RGB32);
+                img.fill(Qt::white);
+                TDc dc(&img);
+                TFont f;
+                f.Height = -40;
+                f.Escapement = escapement;
+                dc.SelectFont(f);
+                dc.SetBkMode(bmTransparent);
+                dc.TextOut(40, 50, text);
+                dc.Flush();
+                return img;
+            };
+            const QImage alone = draw(ch), inText = draw(ch + QStringLiteral("  "));
+            int differ = 0, ink = 0;
+            for (int y = 0; y < 120; ++y)
+                for (int x = 0; x < 120; ++x) {
+                    differ += std::abs(qGray(alone.pixel(x, y)) - qGray(inText.pixel(x, y))) > 64;
+                    ink += qGray(alone.pixel(x, y)) < 128;
+                }
+            EXPECT_GT(ink, 30) << escapement;
+            EXPECT_LT(differ, 8) << escapement << " " << ch.toStdString();
+        }
+    }
+}
+
 TEST(Font, TextTurnsWithItsEscapement)
 {
     QImage img(200, 200, QImage::Format_RGB32);
