@@ -110,7 +110,9 @@ QString ValueText(const TField &field)
         QString operator()(uint8_t *v) const { return QString::number(*v); }
         QString operator()(int64_t *v) const { return QString::number(*v); }
         QString operator()(QString *v) const { return *v; }
-        QString operator()(float *v) const { return QString::number(Trunc(double(*v) * 100)); }
+        // The nearest hundredth: a single-precision size read as hundredths is a hair below
+        // most of them (69.07 is 69.0699997), and truncating would shrink it at every save.
+        QString operator()(float *v) const { return QString::number(Round(double(*v) * 100)); }
         QString operator()(TStyleBit b) const { return QString::number((*b.Style & b.Mask) ? 1 : 0); }
     } text;
     return std::visit(text, field);

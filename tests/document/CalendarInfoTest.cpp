@@ -120,6 +120,19 @@ TEST(CalendarInfoTest, BlockReadsBackEqual)
     EXPECT_EQ(CalendarParamLines(read), CalendarParamLines(written));
 }
 
+TEST(CalendarInfoTest, SizesInHundredthsStayTheSameThroughSaves)
+{
+    TCalendarParams p;
+    for (const char *value : {"6907", "1", "-100", "12345", "99999"}) {
+        ASSERT_TRUE(ApplyCalendarParamLines({QStringLiteral("m_origH_MM=") + value}, p));
+        for (int save = 0; save < 3; ++save) {
+            const QStringList lines = CalendarParamLines(p);
+            EXPECT_EQ(lines[0], QStringLiteral("m_origH_MM=") + value);
+            ASSERT_TRUE(ApplyCalendarParamLines(lines, p));
+        }
+    }
+}
+
 TEST(CalendarInfoTest, EmptyBlockGivesTheDefaults)
 {
     TRecordBuffer in(TBytes().I32(0));
