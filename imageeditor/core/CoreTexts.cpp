@@ -8,6 +8,9 @@ namespace {
 
 const std::pair<const char *, const char *> BuiltInTerms[] = {
     {"scopy", "copy"},
+    {"sBrush", "Brush tool"},
+    {"sPen", "Pen tool"},
+    {"sEraser", "Eraser tool"},
     {"sBackground", "Background"},
     {"sLayerName", "Layer"},
     {"sNoIntersect", "Could not perform operation because selected area is empty."},

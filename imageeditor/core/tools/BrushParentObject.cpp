@@ -1,0 +1,660 @@
+#include "imageeditor/core/tools/BrushParentObject.h"
+
+#include "imageeditor/core/CoreFunctions.h"
+#include "imageeditor/core/CoreServices.h"
+#include "imageeditor/core/CoreTexts.h"
+#include "imageeditor/core/DrawObject.h"
+#include "imageeditor/core/SelectionObject.h"
+#include "platform/gdi/Dc.h"
+#include "platform/gdi/GdiObjects.h"
+#include "platform/rt/IniFile.h"
+#include "platform/rt/Numbers.h"
+
+#include <QHash>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+TColor32 *PixelRow(LBitmap &Bitmap, int Y) { return reinterpret_cast<TColor32 *>(Bitmap.Row(Y)); }
+
+// Hue, saturation and value of a colour, each scaled to 0..255 (hue 0 is red).
+void RgbToHsv255(int R, int G, int B, int &H, int &S, int &V)
+{
+    const int Max = std::max({R, G, B});
+    const int Min = std::min({R, G, B});
+    const int Delta = Max - Min;
+    V = Max;
+    S = Max == 0 ? 0 : Delta * 255 / Max;
+    if (Delta == 0) {
+        H = 0;
+        return;
+    }
+    double Hue;
+    if (Max == R)
+        Hue = 60.0 * double(G - B) / Delta;
+    else if (Max == G)
+        Hue = 120.0 + 60.0 * double(B - R) / Delta;
+    else
+        Hue = 240.0 + 60.0 * double(R - G) / Delta;
+    if (Hue < 0)
+        Hue += 360.0;
+    H = std::clamp(int(Hue * 255.0 / 360.0), 0, 255);
+}
+
+int ClampToInt(double V)
+{
+    constexpr double Limit = double(1 << 30);
+    return int(std::clamp(std::trunc(V), -Limit, Limit));
+}
+
+// Points are stored in scripts as Y * 2^32 + (X as unsigned 32-bit).
+qint64 PackPoint(const QPoint &P)
+{
+    return qint64(quint64(quint32(P.y())) << 32 | quint64(quint32(P.x())));
+}
+
+QPoint UnpackPoint(qint64 V)
+{
+    return QPoint(int(qint32(quint32(quint64(V) & 0xFFFFFFFFu))), int(qint32(quint32(quint64(V) >> 32))));
+}
+
+} // namespace
+
+TBrushParentObject::TBrushParentObject(TConnectorObject &AConnector) : TMouseAction(AConnector)
+{
+    CanAction = false;
+    Color = SetAlpha(AConnector.ForeColor, 254);
+    SetDiameter(100);
+}
+
+QString TBrushParentObject::ClassName() const
+{
+    return QStringLiteral("TBrushParentObject");
+}
+
+const TActionProperties &TBrushParentObject::ClassProperties()
+{
+    static const TActionProperties Table = [] {
+        using TProp = TActionProperties::TProperty;
+        auto Self = [](TActionObject &O) -> TBrushParentObject & { return static_cast<TBrushParentObject &>(O); };
+        auto CSelf = [](const TActionObject &O) -> const TBrushParentObject & {
+            return static_cast<const TBrushParentObject &>(O);
+        };
+        auto Ordinal = [&](const char *Name, TPropertyKind Kind, qint64 Min, qint64 Max,
+                           std::function<qint64(const TBrushParentObject &)> Get,
+                           std::function<void(TBrushParentObject &, qint64)> Set) {
+            TProp P{QString::fromLatin1(Name), Kind, [CSelf, Get](const TActionObject &O) { return Get(CSelf(O)); },
+                    [Self, Set](TActionObject &O, qint64 V) { Set(Self(O), V); }};
+            P.MinValue = Min;
+            P.MaxValue = Max;
+            return P;
+        };
+        constexpr qint64 IntMin = std::numeric_limits<qint32>::min();
+        constexpr qint64 IntMax = std::numeric_limits<qint32>::max();
+        TActionProperties T(&TMouseAction::ClassProperties());
+        T.Add(Ordinal("Step", pkInteger, IntMin, IntMax, [](auto &B) { return B.Step; },
+                      [](auto &B, qint64 V) { B.SetStep(int(V)); }))
+            .Add(Ordinal("BrushType", pkEnumeration, 0, btRedEye, [](auto &B) { return qint64(B.BrushType); },
+                         [](auto &B, qint64 V) { B.SetBrushType(TBrushType(V)); }))
+            .Add(Ordinal("Color", pkInteger, IntMin, qint64(std::numeric_limits<quint32>::max()),
+                         [](auto &B) { return qint64(B.Color); }, [](auto &B, qint64 V) { B.SetColor(TColor32(V)); }))
+            .Add(Ordinal("Angle", pkInteger, IntMin, IntMax, [](auto &B) { return B.Angle; },
+                         [](auto &B, qint64 V) { B.SetAngle(int(V)); }))
+            .Add(Ordinal("Diameter", pkInteger, IntMin, MaxBrushDiameter, [](auto &B) { return B.Diameter; },
+                         [](auto &B, qint64 V) { B.SetDiameter(int(V)); }))
+            .Add(Ordinal("Opacity", pkInteger, 0, 100, [](auto &B) { return B.GetOpacity(); },
+                         [](auto &B, qint64 V) { B.SetOpacity(int(V)); }))
+            .Add(Ordinal("Power", pkInteger, 0, 100, [](auto &B) { return B.Power; },
+                         [](auto &B, qint64 V) { B.SetPower(int(V)); }))
+            .Add(Ordinal("BrushForm", pkEnumeration, 0, bfSquare, [](auto &B) { return qint64(B.BrushForm); },
+                         [](auto &B, qint64 V) { B.SetBrushForm(TBrushForm(V)); }))
+            .Add(Ordinal("Density", pkInteger, 0, 255, [](auto &B) { return B.Density; },
+                         [](auto &B, qint64 V) { B.SetDensity(int(V)); }))
+            .Add(Ordinal("IgnoreRadius", pkBoolean, 0, 1, [](auto &B) { return qint64(B.IgnoreRadius); },
+                         [](auto &B, qint64 V) { B.SetIgnoreRadius(V != 0); }));
+        // The bitmap reference is never written to scripts.
+        T.Add(TProp{QStringLiteral("Bitmap"), pkObject, {}, {}});
+        return T;
+    }();
+    return Table;
+}
+
+const TActionProperties &TBrushParentObject::Properties() const
+{
+    return ClassProperties();
+}
+
+// Parameters ------------------------------------------------------------------------------------
+
+void TBrushParentObject::SetStep(int Value)
+{
+    if (Value >= 1 && Value <= 100)
+        Step = Value;
+}
+
+void TBrushParentObject::SetBrushType(TBrushType Value)
+{
+    BrushType = Value;
+    switch (Value) {
+    case btBrush: FRoutine = prBrush; break;
+    case btPen: FRoutine = prPen; break;
+    case btEraser: FRoutine = prEraser; break;
+    case btRedEye: FRoutine = prRedEye; break;
+    case btBitmap:
+    case btColorResampler: break;
+    }
+}
+
+void TBrushParentObject::SetDiameter(int Value)
+{
+    if (Value <= 0 || Value > MaxBrushDiameter)
+        return;
+    Diameter = Value;
+    FRadius = float(Value) / 2.0f;
+    RebuildDab();
+}
+
+void TBrushParentObject::SetOpacity(int Percent)
+{
+    OpacityByte = quint8(std::clamp(Percent, 0, 100) * 255 / 100);
+}
+
+int TBrushParentObject::GetOpacity() const
+{
+    // Rounded, so that every percent reads back as it was set.
+    return (OpacityByte * 100 + 127) / 255;
+}
+
+void TBrushParentObject::SetPower(int Percent)
+{
+    Power = std::clamp(Percent, 0, 100);
+    FSoftness = 1.0f - float(Power) / 100.0f;
+    FStrengthValid = false;
+}
+
+void TBrushParentObject::SetBrushForm(TBrushForm Value)
+{
+    if (Value == BrushForm)
+        return;
+    BrushForm = Value;
+    if (Value == bfRound)
+        FBuilder = mbRound;
+    else if (Value == bfSquare)
+        FBuilder = mbSquare;
+    RebuildDab();
+}
+
+void TBrushParentObject::SetDensity(int Percent)
+{
+    Density = quint8(std::clamp(Percent, 0, 255));
+    RebuildDab();
+}
+
+void TBrushParentObject::SetIgnoreRadius(bool Value)
+{
+    IgnoreRadius = Value;
+    FStrengthValid = false;
+}
+
+// The dab map ------------------------------------------------------------------------------------
+
+void TBrushParentObject::RebuildDab()
+{
+    if (FBuilder == mbNone)
+        FBuilder = mbRound;
+    FMap.assign(size_t(Diameter) * size_t(Diameter), 0.0f);
+    if (FBuilder == mbRound)
+        BuildRoundDab();
+    else
+        BuildSquareDab();
+    ApplyDabDensity();
+    FStrengthValid = false;
+    DabRebuilt();
+}
+
+void TBrushParentObject::BuildRoundDab()
+{
+    const int W = Diameter, H = Diameter;
+    const int Cx = Diameter / 2, Cy = Diameter / 2;
+    for (int Y = 0; Y <= Cy; ++Y)
+        for (int X = 0; X <= Cx; ++X) {
+            const float Wt = std::sqrt(float((X - Cx) * (X - Cx) + (Y - Cy) * (Y - Cy))) / FRadius;
+            const auto Put = [&](int Row, int Col) {
+                if (Row >= 0 && Row < H && Col >= 0 && Col < W)
+                    FMap[size_t(Row) * size_t(W) + size_t(Col)] = Wt;
+            };
+            Put(Y, X);
+            Put(Y, W - 1 - X);
+            Put(H - 1 - Y, X);
+            Put(H - 1 - Y, W - 1 - X);
+        }
+}
+
+void TBrushParentObject::BuildSquareDab()
+{
+    const int W = Diameter;
+    const int Cx = Diameter / 2, Cy = Diameter / 2;
+    for (int Y = 0; Y <= Cy && Y < W; ++Y)
+        for (int X = 0; X <= Cx && X < W; ++X)
+            FMap[size_t(Y) * size_t(W) + size_t(X)] = (1.0f / (float(std::abs(X - Cx)) + 0.00001f)) / FRadius;
+}
+
+void TBrushParentObject::ApplyDabDensity()
+{
+    QRandomGenerator *Random = QRandomGenerator::global();
+    for (float &Wt : FMap)
+        if (Wt < 1.0f && int(Random->bounded(101)) > Density)
+            Wt = 2.0f;
+}
+
+// Per cell the strength k of the brush and eraser and, per row, the span of cells that paint,
+// so that a dab touches only the pixels it changes.
+void TBrushParentObject::RebuildStrengths()
+{
+    const int D = Diameter;
+    FStrength.assign(FMap.size(), -1.0f);
+    FRowFirst.assign(size_t(D), D);
+    FRowLast.assign(size_t(D), -1);
+    for (int Y = 0; Y < D; ++Y)
+        for (int X = 0; X < D; ++X) {
+            const size_t I = size_t(Y) * size_t(D) + size_t(X);
+            const float Wt = IgnoreRadius ? 0.0f : FMap[I];
+            if (Wt >= 1.0f)
+                continue;
+            FStrength[I] = FSoftness + (1.0f - FSoftness) * Wt;
+            FRowFirst[size_t(Y)] = std::min(FRowFirst[size_t(Y)], X);
+            FRowLast[size_t(Y)] = std::max(FRowLast[size_t(Y)], X);
+        }
+    FStrengthValid = true;
+}
+
+// Stroke points ----------------------------------------------------------------------------------
+
+void TBrushParentObject::AddStrokePoint(const QPoint &P)
+{
+    SetStep(Diameter > 10 ? 10 : 1);
+    if (FPoints.size() >= MaxStrokePoints)
+        return;
+    if (FPoints.isEmpty() || FPoints.last() == P) {
+        FPoints.append(P);
+        return;
+    }
+    const QPoint L = FPoints.last();
+    const double Dx = double(P.x()) - L.x(), Dy = double(P.y()) - L.y();
+    const double D = std::sqrt(Dx * Dx + Dy * Dy);
+    // A segment longer than any picture would otherwise ask for millions of dabs.
+    const qint64 N = std::min<qint64>(Round(D / Step), MaxSegmentPoints);
+    const double Mx = N == 0 ? 0 : Dx / double(N), My = N == 0 ? 0 : Dy / double(N);
+    for (qint64 T = 1; T <= N && FPoints.size() < MaxStrokePoints; ++T)
+        FPoints.append(QPoint(ClampToInt(L.x() + double(T) * Mx), ClampToInt(L.y() + double(T) * My)));
+    if (FPoints.size() < MaxStrokePoints)
+        FPoints.append(P);
+}
+
+QRect TBrushParentObject::DabRect(const QPoint &P) const
+{
+    const double R = FRadius;
+    QRect D(QPoint(ClampToInt(P.x() - R), ClampToInt(P.y() - R)),
+            QPoint(ClampToInt(P.x() + R - 1), ClampToInt(P.y() + R - 1)));
+    if (Diameter % 2 == 1)
+        D.translate(1, 1);
+    return D;
+}
+
+// Painting ---------------------------------------------------------------------------------------
+
+void TBrushParentObject::RefreshColor()
+{
+    if (AlphaComponent(Color) == 254)
+        Color = SetAlpha(Connector->ForeColor, 254);
+}
+
+bool TBrushParentObject::PaintsIntoBuffer() const
+{
+    return BrushType == btBrush || BrushType == btPen || BrushType == btBitmap || BrushType == btColorResampler;
+}
+
+void TBrushParentObject::PaintPendingDabs()
+{
+    TConnectorObject &C = *Connector;
+    RefreshColor();
+    const int ColourAlpha = AlphaComponent(Color);
+    for (int A = 0; A < 256; ++A)
+        FBrushAlpha[size_t(A)] = quint8(BrushMap[size_t(ColourAlpha)][size_t(A)] * OpacityByte >> 8);
+    const QRect Document = C.View.ImageRect;
+    try {
+        for (int I = FFirstUnpainted; I < FPoints.size(); ++I) {
+            FDab = DabRect(FPoints[I]);
+            QRect Clipped = FDab & Document;
+            if (Clipped.isEmpty())
+                continue;
+            if (BrushType == btBrush || BrushType == btPen) {
+                if (!C.StrokeBuffer || !C.StrokeBuffer->IsAllocated())
+                    continue;
+                Clipped &= BitmapRect(C.StrokeBuffer->Width, C.StrokeBuffer->Height);
+                if (Clipped.isEmpty())
+                    continue;
+                FDirty = FDirty.isNull() ? Clipped : (FDirty | Clipped);
+                FColumnOffset = Clipped.left() - FDab.left();
+                FRowOffset = Clipped.top() - FDab.top();
+                ApplyDab(Clipped, *C.StrokeBuffer, Document);
+                C.DirtyRect = FDirty;
+                FBufferPainted = true;
+            } else if (BrushType == btEraser || BrushType == btRedEye) {
+                if (!C.LayerBitmap || !C.LayerBitmap->IsAllocated())
+                    continue;
+                QRect InLayer = Clipped & C.LayerRect;
+                if (InLayer.isEmpty())
+                    continue;
+                InLayer.translate(-C.LayerRect.topLeft());
+                InLayer &= BitmapRect(C.LayerBitmap->Width, C.LayerBitmap->Height);
+                if (InLayer.isEmpty())
+                    continue;
+                FColumnOffset = InLayer.left() + C.LayerRect.left() - FDab.left();
+                FRowOffset = InLayer.top() + C.LayerRect.top() - FDab.top();
+                ApplyDab(InLayer, *C.LayerBitmap, C.LayerRect);
+                FBufferPainted = false;
+            }
+        }
+    } catch (const std::exception &) {
+        // A failing dab ends this batch; the stroke goes on with the next one.
+    }
+    C.DirtyRect = FDirty;
+    if (!FReplay)
+        FFirstUnpainted = std::max(0, int(FPoints.size()) - 1);
+}
+
+void TBrushParentObject::ApplyDab(const QRect &Cl, LBitmap &Target, const QRect &T)
+{
+    if (FRoutine == prNone || Target.BitsPerPixel != 32)
+        return;
+    if (!FStrengthValid)
+        RebuildStrengths();
+    const TSelectionObject *Selection = Connector->Selection;
+    const bool Selected = Selection && !Selection->IsEmpty;
+    if (Selected && !Selection->Bounds.intersects(T))
+        return;
+    const LBitmap *Mask = Selected ? &Selection->Mask : nullptr;
+    if (Mask && (!Mask->IsAllocated() || Mask->BitsPerPixel != 8))
+        return;
+    ++FDabsApplied;
+    const int D = Diameter;
+    const TColor32 Rgb = Color & 0x00FFFFFFu;
+    const TColor32 PenPixel = SetAlpha(Color, OpacityByte);
+    for (int Y = Cl.top(); Y <= Cl.bottom(); ++Y) {
+        const int MapRow = Y - Cl.top() + FRowOffset;
+        if (MapRow < 0 || MapRow >= D)
+            continue;
+        // Only the columns of this map row that paint.
+        const int First = std::max(Cl.left(), FRowFirst[size_t(MapRow)] - FColumnOffset + Cl.left());
+        const int Last = std::min(Cl.right(), FRowLast[size_t(MapRow)] - FColumnOffset + Cl.left());
+        if (First > Last)
+            continue;
+        const uchar *MaskLine = nullptr;
+        const int MaskY = T.top() + Y;
+        if (Mask) {
+            if (MaskY < 0 || MaskY >= Mask->Height)
+                continue;
+            MaskLine = Mask->Row(MaskY);
+        }
+        TColor32 *Line = PixelRow(Target, Y);
+        // Column X of the target is column X + ToMap of the map row.
+        const int ToMap = FColumnOffset - Cl.left();
+        const float *K = FStrength.data() + size_t(MapRow) * size_t(D);
+        const float *Wts = FMap.data() + size_t(MapRow) * size_t(D);
+        for (int X = First; X <= Last; ++X) {
+            const float Kx = K[X + ToMap];
+            if (Kx < 0)
+                continue;
+            if (MaskLine) {
+                const int MaskX = T.left() + X;
+                if (MaskX < 0 || MaskX >= Mask->Width || MaskLine[MaskX] < 2)
+                    continue;
+            }
+            TColor32 &P = Line[X];
+            const int Pa = AlphaComponent(P);
+            switch (FRoutine) {
+            case prBrush: {
+                const int Tv = FBrushAlpha[size_t(Pa)];
+                const int A = std::clamp(int(float(Pa) * Kx + (1.0f - Kx) * float(Tv)), 0, 255);
+                P = Rgb | TColor32(A) << 24;
+                break;
+            }
+            case prPen:
+                P = PenPixel;
+                break;
+            case prEraser:
+                if (Pa != 0)
+                    P = SetAlpha(P, std::max(1, int(std::nearbyint(float(Pa) * Kx))));
+                break;
+            case prRedEye: {
+                const int R = int(P >> 16 & 0xFF), G = int(P >> 8 & 0xFF), B = int(P & 0xFF);
+                int H, S, V;
+                RgbToHsv255(R, G, B, H, S, V);
+                if ((H <= 30 || H >= 230) && S > 80) {
+                    const int Grey = (61 * R + 174 * G + 21 * B) >> 9;
+                    const float Wt = IgnoreRadius ? 0.0f : Wts[X + ToMap];
+                    const int A = std::clamp(int(std::nearbyint(float(Pa) * (1.0f - Wt))), 0, 255);
+                    const TColor32 GreyPixel = TColor32(A) << 24 | TColor32(Grey) << 16 | TColor32(Grey) << 8
+                                               | TColor32(Grey);
+                    BlendLayerPixel(GreyPixel, P, 255);
+                }
+                break;
+            }
+            case prNone: break;
+            }
+        }
+    }
+}
+
+// Strokes ----------------------------------------------------------------------------------------
+
+void TBrushParentObject::MouseDown(TMouseButton Button, TShiftState Shift, int ImageX, int ImageY, int, int)
+{
+    (void)Button;
+    if (!(Shift & ssLeft))
+        return;
+    TConnectorObject &C = *Connector;
+    if (C.LayerKind == 1) {
+        C.Status = scNeedRasterize;
+        return;
+    }
+    if (IsLowMemory()) {
+        C.Status = scToolUndoFailed;
+        return;
+    }
+    if (!C.LayerBitmap || !C.LayerBitmap->IsAllocated())
+        return;
+    FStroking = true;
+    C.StrokeBufferInUse = PaintsIntoBuffer();
+    FBufferPainted = false;
+    SaveUndoState();
+    FDirty = QRect();
+    if (Shift & ssShift) {
+        FFirstUnpainted = 0;
+        if (!FPoints.isEmpty())
+            FPoints = TArrayOfPoint{FPoints.last()};
+    } else {
+        FPoints.clear();
+        FFirstUnpainted = 0;
+    }
+    AddStrokePoint(QPoint(ImageX, ImageY));
+    PaintPendingDabs();
+    C.Changes = chRepaint | (C.StrokeBufferInUse ? quint64(chKeepComposite) : 0);
+}
+
+void TBrushParentObject::MouseMove(TShiftState Shift, int ImageX, int ImageY, int X, int Y)
+{
+    TConnectorObject &C = *Connector;
+    if (C.LayerKind == 1)
+        C.Cursor = crNoOperation;
+    else if (BrushType == btBrush)
+        C.Cursor = crBrushTool;
+    else if (BrushType == btPen)
+        C.Cursor = crPenTool;
+    else if (BrushType == btEraser)
+        C.Cursor = crEraserTool;
+    else if (BrushType == btRedEye)
+        C.Cursor = crRedEyeTool;
+    FWindowPos = QPoint(X, Y);
+    if (FStroking && (Shift & ssLeft) && BrushType != btRedEye) {
+        AddStrokePoint(QPoint(ImageX, ImageY));
+        PaintPendingDabs();
+        C.StrokeBufferInUse = PaintsIntoBuffer();
+        C.Changes = chRepaint;
+    } else {
+        C.Changes = chSelectionOutline;
+    }
+}
+
+bool TBrushParentObject::MergeStrokeBuffer()
+{
+    TConnectorObject &C = *Connector;
+    if (!C.StrokeBuffer || !C.LayerBitmap)
+        return false;
+    QRect B;
+    ContentBounds(*C.StrokeBuffer, B);
+    if (B.width() <= 0 || B.height() <= 0 || B.left() < 0 || B.top() < 0)
+        return false;
+    MergeStrokeIntoLayer(*C.LayerBitmap, *C.StrokeBuffer, C.LayerRect, B, C.LayerOpacity);
+    // The layer may have grown to take the stroke in.
+    if (TDrawObject *Layer = C.CurrentLayer(); Layer && Layer->ID == C.LayerID)
+        Layer->Rect = C.LayerRect;
+    C.LayerWidth = C.LayerBitmap->Width;
+    C.LayerHeight = C.LayerBitmap->Height;
+    return true;
+}
+
+void TBrushParentObject::MouseUp(TMouseButton, TShiftState, int, int, int, int)
+{
+    // A release without a press that was taken (a refused press, a text layer) changes nothing.
+    if (!FStroking)
+        return;
+    FStroking = false;
+    TConnectorObject &C = *Connector;
+    FDirty = QRect();
+    if (FBufferPainted && !MergeStrokeBuffer())
+        return;
+    C.Changes = chPushTool | chRepaint | chLayerRect | chResetStroke | (C.StrokeBufferInUse ? quint64(chFreeComposite) : 0);
+    C.Modified = true;
+    C.StrokeBufferInUse = false;
+}
+
+bool TBrushParentObject::Execute()
+{
+    TConnectorObject &C = *Connector;
+    FFirstUnpainted = 0;
+    FDirty = QRect();
+    PaintPendingDabs();
+    const bool IntoBuffer = BrushType == btBrush || BrushType == btPen;
+    FBufferPainted = IntoBuffer;
+    C.StrokeBufferInUse = IntoBuffer;
+    if (IntoBuffer && !MergeStrokeBuffer())
+        return false;
+    C.Modified = true;
+    C.Changes = chRepaint | chLayerRect | chResetStroke;
+    C.StrokeBufferInUse = false;
+    return true;
+}
+
+void TBrushParentObject::Draw2(TDc &Canvas)
+{
+    if (!PointerInside)
+        return;
+    const TViewRec &View = Connector->View;
+    QPoint Q0, Q1;
+    ImageToView(QPoint(0, 0), View, Q0);
+    ImageToView(QPoint(Diameter - 1, Diameter - 1), View, Q1);
+    const int W = Q1.x() - Q0.x(), H = Q1.y() - Q0.y();
+    const int Left = Q0.x() + TruncInt(FWindowPos.x() - View.ScreenRect.left() - W / 2.0);
+    const int Top = Q0.y() + TruncInt(FWindowPos.y() - View.ScreenRect.top() - H / 2.0);
+    const TBrush OldBrush = Canvas.SelectBrush(TBrush::Hollow());
+    const TPen OldPen = Canvas.SelectPen(TPen(psSolid, 1, 0));
+    const TRop2 OldRop = Canvas.SetROP2(r2Not);
+    Canvas.Ellipse(Left, Top, Left + W, Top + H);
+    Canvas.SetROP2(OldRop);
+    Canvas.SelectPen(OldPen);
+    Canvas.SelectBrush(OldBrush);
+}
+
+void TBrushParentObject::Assign(TMouseAction &Source)
+{
+    auto *From = dynamic_cast<TBrushParentObject *>(&Source);
+    if (!From)
+        return;
+    Color = SetAlpha(From->Color, 255);
+    Angle = From->Angle;
+    FPoints.clear();
+    for (const QPoint &P : From->FPoints)
+        AddStrokePoint(P);
+    SetDiameter(From->Diameter);
+    // The byte itself: a round trip through the percent could change the stroke's opacity.
+    OpacityByte = From->OpacityByte;
+    SetPower(From->Power);
+    SetBrushForm(From->BrushForm);
+    SetDensity(From->Density);
+    SetIgnoreRadius(From->IgnoreRadius);
+    SetStep(From->Step);
+    SetBrushType(From->BrushType);
+    TakeUndoRecord(*From);
+    FReplay = true;
+}
+
+// Persistence ------------------------------------------------------------------------------------
+
+void TBrushParentObject::WriteToIni(TIniFile &IniFile, const QString &Section)
+{
+    const bool AutoFlush = IniFile.AutoFlush();
+    IniFile.SetAutoFlush(false);
+    TMouseAction::WriteToIni(IniFile, Section);
+    IniFile.WriteInteger(Section, QStringLiteral("Length"), int(FPoints.size()));
+    for (int I = 0; I < FPoints.size(); ++I)
+        IniFile.WriteString(Section, QStringLiteral("Step%1").arg(I), QString::number(PackPoint(FPoints[I])));
+    IniFile.SetAutoFlush(AutoFlush);
+    if (AutoFlush)
+        IniFile.UpdateFile();
+}
+
+void TBrushParentObject::LoadFromStrings(const QStringList &Strings)
+{
+    TMouseAction::LoadFromStrings(Strings);
+    FPoints.clear();
+    FFirstUnpainted = 0;
+    QHash<QString, QString> Values;
+    for (const QString &Line : Strings) {
+        const qsizetype Eq = Line.indexOf(u'=');
+        const QString Name = (Eq < 0 ? Line : Line.left(Eq)).toCaseFolded();
+        if (!Values.contains(Name))
+            Values.insert(Name, Eq < 0 ? QString() : Line.mid(Eq + 1));
+    }
+    const auto LengthIt = Values.constFind(QStringLiteral("length"));
+    qint64 Length = 0;
+    if (LengthIt == Values.cend() || !TryStrToInt64(*LengthIt, Length) || Length < 0 || Length > MaxStrokePoints)
+        throw EConvertError(QStringLiteral("'%1' is not a valid value for Length")
+                                .arg(LengthIt == Values.cend() ? QString() : *LengthIt));
+    for (qint64 I = 0; I < Length; ++I) {
+        const auto It = Values.constFind(QStringLiteral("step%1").arg(I));
+        if (It == Values.cend() || It->isEmpty())
+            continue;
+        qint64 Packed = 0;
+        if (!TryStrToInt64(*It, Packed))
+            throw EConvertError(QStringLiteral("'%1' is not a valid value for Step%2").arg(*It).arg(I));
+        AddStrokePoint(UnpackPoint(Packed));
+    }
+}
+
+QString TBrushParentObject::GetCaption() const
+{
+    switch (BrushType) {
+    case btBrush: return CoreTexts().Term(QStringLiteral("sBrush"));
+    case btPen: return CoreTexts().Term(QStringLiteral("sPen"));
+    case btEraser: return CoreTexts().Term(QStringLiteral("sEraser"));
+    case btRedEye: return QStringLiteral("Red Eye Remover");
+    case btBitmap:
+    case btColorResampler: break;
+    }
+    return QString();
+}
