@@ -11,6 +11,8 @@
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Numbers.h"
 #include "platform/rt/Paths.h"
+#include "platform/ui/ShellOpen.h"
+#include "widgets/FormHelp.h"
 
 #include <QAction>
 #include <QApplication>
@@ -470,6 +472,8 @@ void TFormFormEditor::ConnectCommands()
     on("ExitMI", [this] { ExitMIClick(); });
     on("SBExit", [this] { ExitMIClick(); });
     on("GalleryMI", [this] { GalleryMIClick(); });
+    on("HelpTessaroMI", [this] { HelpTessaroMIClick(); });
+    on("sbHelp", [this] { HelpTessaroMIClick(); });
     on("SBGallery", [this] { GalleryMIClick(); });
     on("HomesiteMI", [] { InetOpenHomeSite(); });
     on("SiteDownloadMI", [] { InetOpenSiteDownload(); });
@@ -858,7 +862,47 @@ void TFormFormEditor::CreateSheetLayout() { /* the sheet layout, published in Te
 void TFormFormEditor::CreateRegionClipboard() { /* the two lists of the region clipboard */ }
 void TFormFormEditor::CreateRegionPens() { /* four pens of the region drawing */ }
 void TFormFormEditor::CreatePrinterDriver() { /* the printer driver */ }
-void TFormFormEditor::CreateHelpWindow() { /* the help window */ }
+void TFormFormEditor::CreateHelpWindow()
+{
+    // The program-wide help window, hidden until a page is shown; it carries the caption of
+    // the help menu entry and lives as long as this window.
+    if (!FHelpWindow)
+        FHelpWindow = new TFormHelp(this, Action(QStringLiteral("HelpTessaroMI"))->text().remove(QLatin1Char('&')));
+}
+
+void TFormFormEditor::HelpTessaroMIClick()
+{
+    const TTessaroGlobals &g = TessaroGlobals();
+    const QString folder = g.Param.HelpFolder;
+    const QRect rightEdge(PrimaryScreenInfo().Width - 505, 20, 500, 500);
+    const QString chm = FindFileCaseInsensitive(folder + QStringLiteral("formEditor.chm"));
+    if (!chm.isEmpty()) {
+        if (FormHelp() && FormHelp()->HTMLViewer->UrlForFile(chm).isValid()) {
+            ShowHelpFile(chm, rightEdge);
+        } else {
+            const QString htm = FindFileCaseInsensitive(folder + QStringLiteral("formEditor.htm"));
+            if (!htm.isEmpty())
+                ShellOpen(htm);
+        }
+        return;
+    }
+    const bool placing = g.PlacingMode != 0 || !DesignOpen();
+    if (!HelpTopicsExist()) {
+        ShowHelpFile(folder + QStringLiteral("formEditor.htm"), rightEdge);
+        return;
+    }
+    const QString topics = FindFileCaseInsensitive(folder + QStringLiteral("topics.ini"));
+    const QString value = TIniFile(topics)
+                              .ReadString(QStringLiteral("HELP TOPICS"), placing ? QStringLiteral("Printpreview") : QStringLiteral("QvHelp"),
+                                          QStringLiteral("NotFound"))
+                              .section(QLatin1Char(';'), 0, 0)
+                              .trimmed();
+    if (value != u"NotFound") {
+        ShowHelpFile(folder + PathFromIni(value), rightEdge);
+        return;
+    }
+    ShowHelpTopic(!DesignOpen() ? QStringLiteral("contents") : placing ? QStringLiteral("printpreview") : QStringLiteral("edit_mode"));
+}
 void TFormFormEditor::CreateDesignManager() { /* the design manager */ }
 void TFormFormEditor::RunStartupScreens() { /* start-up video and splash */ }
 void TFormFormEditor::LoadImageEditorPlugin() { /* the image editor, loaded once for the run */ }
@@ -932,6 +976,8 @@ void TFormFormEditor::hideEvent(QHideEvent *event)
 void TFormFormEditor::FormHide()
 {
     // The frame properties, frame list and quick-topic windows hide with the main window.
+    if (FHelpWindow)
+        FHelpWindow->hide();
     WindowWasHidden = true;
 }
 
@@ -979,6 +1025,8 @@ void TFormFormEditor::CloseDocument()
         UpdateControls(false);
         FDocument.reset();
     }
+    if (FHelpWindow)
+        FHelpWindow->hide();
     setWindowTitle(QString());
 }
 

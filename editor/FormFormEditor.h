@@ -21,6 +21,7 @@ class QPushButton;
 class QToolBar;
 class QToolButton;
 class QWidget;
+class TFormHelp;
 
 // What the close sequence needs of the open design until the document classes take its
 // place: the design manager creates it, CloseDocument frees it.
@@ -66,6 +67,8 @@ public:
     void CloseDocument();
     void ExitMIClick();
     void GalleryMIClick(bool askToSave = true);
+    // The help menu entry and button: the editor's help file, or its topic for the mode.
+    void HelpTessaroMIClick();
 
     // The open design (nullptr when none).
     TEditorDocument *Document() const { return FDocument.get(); }
@@ -156,4 +159,5 @@ private:
     bool FActivated = false;
     bool FDestroyed = false;
     std::unique_ptr<TEditorDocument> FDocument;
+    TFormHelp *FHelpWindow = nullptr;
 };

@@ -1,0 +1,47 @@
+#pragma once
+// Read access to a compiled help file (.chm) through chmlib: the pages, pictures and style
+// sheets it holds, by their path inside the file, and the page it opens with.
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+struct chmFile;
+
+class TChmFile {
+public:
+    // Objects larger than this are refused, so a damaged length cannot exhaust memory.
+    static constexpr std::int64_t MaxObjectSize = 32 * 1024 * 1024;
+
+    TChmFile() = default;
+    explicit TChmFile(const QString &path) { Open(path); }
+    ~TChmFile();
+    TChmFile(const TChmFile &) = delete;
+    TChmFile &operator=(const TChmFile &) = delete;
+
+    // False when the file is missing or is not a compiled help file.
+    bool Open(const QString &path);
+    void Close();
+    bool IsOpen() const { return FHandle != nullptr; }
+    QString Path() const { return FPath; }
+
+    // The object at a path inside the file ("/index.htm"); a path without a leading '/' gets
+    // one, "." and ".." are resolved and may not climb above the root. Empty when missing,
+    // unreadable or too large.
+    QByteArray Read(const QString &innerPath) const;
+    bool Contains(const QString &innerPath) const;
+    // The page the file opens with: the default topic of its system record, else the first of
+    // "/index.htm", "/index.html", "/default.htm", "/default.html" that exists, else the first
+    // page found. Empty when the file holds no page.
+    QString DefaultTopic() const;
+
+    // The cleaned inner path, or an empty text when it climbs above the root.
+    static QString CleanInnerPath(const QString &innerPath);
+
+private:
+    QString TopicFromSystemRecord() const;
+    QString FirstPage() const;
+
+    chmFile *FHandle = nullptr;
+    QString FPath;
+};
