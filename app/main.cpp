@@ -1,17 +1,23 @@
 // Tessaro's main block.
+#include "editor/ProgramServices.h"
 #include "editor/ProgramStart.h"
-#include "platform/ui/QtDialogService.h"
 
 #include <QApplication>
+
+#include <cstdio>
+#include <exception>
 
 int main(int argc, char **argv)
 {
     // The units start before anything else runs.
     StartUnits();
     QApplication application(argc, argv);
-    TQtDialogService dialogs;
-    SetDialogService(&dialogs);
-    const int exitCode = TessaroMain(PrimaryScreenInfo(), QString(), RunMainWindow);
-    SetDialogService(nullptr);
-    return exitCode;
+    TProgramServices services;
+    try {
+        RequireProgramServices();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "tessaro: %s\n", e.what());
+        return 1;
+    }
+    return TessaroMain(PrimaryScreenInfo(), QString(), RunMainWindow);
 }

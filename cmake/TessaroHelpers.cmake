@@ -1,21 +1,65 @@
+# The layers are shared libraries in the program folder's lib/, so that Tessaro and the plug-in
+# it loads share one copy of every program-wide service (dialog service, settings store, work
+# folder, class registries, hooks): a static copy in the plug-in would be a second one. Fuzz
+# builds link static, instrumented copies of their own.
+if(TESSARO_BUILD_FUZZ)
+  set(TESSARO_LIBRARY_KIND STATIC)
+else()
+  set(TESSARO_LIBRARY_KIND SHARED)
+endif()
+set(TESSARO_LIBRARY_DIR ${TESSARO_PROGRAM_DIR}/lib)
+
 # tessaro_library(<target> [DEPS <targets...>])
 # One library per source folder, its sub-folders included (imageeditor/core/tools/,
 # document/objects/ ...): a sub-folder groups units, it is not a target of its own. A folder
 # without sources yet becomes an interface target, so later folders can already name it as a
-# dependency.
+# dependency. A program-wide object is defined out of line in one source file of its library
+# (never as a static in an inline function of a header), so that every module reaches the same one.
 function(tessaro_library target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(sources)
-    add_library(${target} STATIC ${sources} ${headers})
+    add_library(${target} ${TESSARO_LIBRARY_KIND} ${sources} ${headers})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    if(TESSARO_LIBRARY_KIND STREQUAL SHARED)
+      # The libraries find each other beside themselves, in the build tree as in a copied
+      # program folder.
+      set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${TESSARO_LIBRARY_DIR}
+        BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN")
+    endif()
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
   endif()
+endfunction()
+
+# tessaro_executable_in_program(<target>)
+# An executable of the program folder: it finds the layers in the folder's lib/.
+function(tessaro_executable_in_program target)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TESSARO_PROGRAM_DIR}
+    BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN/lib")
+endfunction()
+
+# tessaro_plugin(<target> NAME <file-name> FOLDER <dir> [SOURCES <files...>] DEPS <targets...>)
+# A plug-in library <dir>/<file-name>.so (its .cpp files unless SOURCES names them), loaded
+# with dlopen from below a program folder's Plugins/<name>/: its symbols are hidden but for the
+# entry points it marks with default visibility, and it finds the layers of the program it is
+# loaded into two folders up, in lib/ (the host has loaded them already).
+function(tessaro_plugin target)
+  cmake_parse_arguments(ARG "" "NAME;FOLDER" "SOURCES;DEPS" ${ARGN})
+  set(sources ${ARG_SOURCES})
+  if(NOT sources)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_library(${target} MODULE ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${ARG_NAME}
+    LIBRARY_OUTPUT_DIRECTORY ${ARG_FOLDER}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN/../../lib")
 endfunction()
 
 # tessaro_tests(<folder-name> DEPS <targets...> [WIDGETS] [HEAVY_SUITES <suites...>])

@@ -257,6 +257,8 @@ void OpenHelpFile(const QString &path)
         HelpFileOpener()(path);
 }
 
+bool HelpFileOpenerInstalled() { return bool(HelpFileOpener()); }
+
 void ShowDesignHelp(const std::optional<QString> &accompanyingDocument)
 {
     if (!accompanyingDocument)

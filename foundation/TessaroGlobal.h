@@ -198,6 +198,7 @@ using THelpFileOpener = std::function<void(const QString &path)>;
 void SetHelpFileOpener(THelpFileOpener opener);
 // Hands an existing help file to the opener the program set; without one nothing happens.
 void OpenHelpFile(const QString &path);
+bool HelpFileOpenerInstalled();
 void ShowDesignHelp(const std::optional<QString> &accompanyingDocument);
 
 // --- Shape descriptions, partition list, picture filter - ----------------------------------

@@ -1,0 +1,37 @@
+#include "editor/ProgramServices.h"
+
+#include "foundation/TessaroGlobal.h"
+#include "platform/rt/DialogService.h"
+#include "platform/ui/QtDialogService.h"
+#include "platform/ui/ShellOpen.h"
+
+#include <stdexcept>
+
+TProgramServices::TProgramServices() : FDialogs(std::make_unique<TQtDialogService>())
+{
+    FPreviousDialogs = SetDialogService(FDialogs.get());
+    SetHelpFileOpener([](const QString &path) { ShellOpen(path); });
+}
+
+TProgramServices::~TProgramServices()
+{
+    SetHelpFileOpener({});
+    SetDialogService(FPreviousDialogs);
+}
+
+QStringList MissingProgramServices()
+{
+    QStringList missing;
+    if (dynamic_cast<TDefaultDialogService *>(&DialogService()))
+        missing << QStringLiteral("dialog service");
+    if (!HelpFileOpenerInstalled())
+        missing << QStringLiteral("help opener");
+    return missing;
+}
+
+void RequireProgramServices()
+{
+    const QStringList missing = MissingProgramServices();
+    if (!missing.isEmpty())
+        throw std::runtime_error("program services missing: " + missing.join(QStringLiteral(", ")).toStdString());
+}
