@@ -663,9 +663,13 @@ void TQvCustomFrame::LoadRegionObject(QIODevice &file, const QString &path, int 
     Objects.push_back(std::move(object));
     if (kind == okLine2 || kind == okText2 || kind == okImage2) {
         Objects.back()->SecondSide = 1;
-        if (loadMode == lmInsertFrame && G().InsertedPageWidth != G().PageWidthOverScale)
-            Shapes->ShiftShape(RoundInt((G().PageWidthOverScale - G().InsertedPageWidth) * double(G().InsertScale)), 0,
-                               index);
+        if (loadMode == lmInsertFrame && G().InsertedPageWidth != G().PageWidthOverScale) {
+            // The page width comes from the file; a shift beyond the 16-bit points moves them
+            // to the edge of their range, as any larger one would.
+            const double difference = double(G().PageWidthOverScale) - double(G().InsertedPageWidth);
+            const int shift = RoundInt(std::clamp(difference * double(G().InsertScale), -65536.0, 65536.0));
+            Shapes->ShiftShape(shift, 0, index);
+        }
     }
     if (!IsTextKind(kind) && size_t(index) < Shapes->Outsets.size())
         Shapes->Outsets[size_t(index)] = 0;

@@ -61,6 +61,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv);
+    // Picture names from the file reach QFile, which warns about names it cannot use.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     static TSilentDialogs dialogs;
     SetDialogService(&dialogs);
     return 0;
