@@ -1,0 +1,88 @@
+#pragma once
+// The record picker: the merge database shown read-only in a grid, with sorting, a range
+// filter and a search on a key field; the chosen row's record becomes the database's current
+// record, whose values then fill the regions bound to it.
+#include <QDialog>
+
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class TPrintDB;
+
+class TFormViewDB : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormViewDB(TPrintDB &db, QWidget *parent = nullptr);
+
+    QTableWidget *Grid() const { return FGrid; }
+    QComboBox *KeyField() const { return FKeyField; }
+    QLineEdit *SearchText() const { return FSearchText; }
+    QRadioButton *ExactSearch() const { return FExact; }
+    QPushButton *SearchButton() const { return FSearch; }
+    QGroupBox *SearchGroup() const { return FSearchGroup; }
+    QRadioButton *Descending() const { return FDescending; }
+    QPushButton *SortButton() const { return FSort; }
+    QLineEdit *FilterFrom() const { return FFrom; }
+    QLineEdit *FilterTo() const { return FTo; }
+    QCheckBox *FilterCheck() const { return FFilter; }
+    QPushButton *OkButton() const { return FOk; }
+
+    void SortClick();
+    void SearchClick();
+    void FilterClick();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void FillGrid();
+    void ShowRecords();
+    void RowSelected(int tableRow);
+    int KeyColumn() const;
+
+    TPrintDB &FDb;
+    QTableWidget *FGrid = nullptr;
+    QComboBox *FKeyField = nullptr;
+    QGroupBox *FSearchGroup = nullptr;
+    QLineEdit *FSearchText = nullptr;
+    QRadioButton *FNearest = nullptr;
+    QRadioButton *FExact = nullptr;
+    QPushButton *FSearch = nullptr;
+    QRadioButton *FAscending = nullptr;
+    QRadioButton *FDescending = nullptr;
+    QPushButton *FSort = nullptr;
+    QLineEdit *FFrom = nullptr;
+    QLineEdit *FTo = nullptr;
+    QCheckBox *FFilter = nullptr;
+    QPushButton *FOk = nullptr;
+    QPushButton *FCancel = nullptr;
+};
+
+// The small stay-on-top window shown while a chosen record is applied and while printing.
+class TFormMess : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormMess(QWidget *parent = nullptr);
+    QLabel *UpperLabel() const { return FUpper; }
+    QLabel *LowerLabel() const { return FLower; }
+
+private:
+    QLabel *FUpper = nullptr;
+    QLabel *FLower = nullptr;
+};
+
+// The select-record command: loads the picker database of a design's database name (all
+// records), lets the user choose a record and, on OK, applies it under the wait cursor (with
+// the wait window shown in placing mode). The picker database is cleared again in every case.
+// True when a record was chosen and applied. A damaged database file is reported.
+bool RunRecordPicker(TPrintDB &pickerDb, const QString &databaseName, bool placingMode,
+                     const std::function<void(TPrintDB &)> &applyRecord, QWidget *parent = nullptr);
