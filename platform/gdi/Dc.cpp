@@ -274,7 +274,14 @@ QTransform TDc::PageTransform() const
                       FState.ViewportOrg.y() - FState.WindowOrg.y() * sy);
 }
 
-QTransform TDc::LogicalToDevice() const { return FState.World * PageTransform() * FState.Base; }
+QTransform TDc::LogicalToDevice() const
+{
+    // Most drawing happens without a world transform on a one-to-one page: then only the base
+    // transform is left, and nothing needs multiplying.
+    if (FState.WindowExt == FState.ViewportExt && FState.WindowOrg == FState.ViewportOrg && FState.World.isIdentity())
+        return FState.Base;
+    return FState.World * PageTransform() * FState.Base;
+}
 
 static int RoundCoord(double v)
 {
@@ -337,7 +344,13 @@ QPolygon TDc::ToDevice(const QPolygon &points) const
 
 QRect TDc::ToDeviceRect(int left, int top, int right, int bottom) const
 {
-    const QPoint a = ToDevice(left, top), b = ToDevice(right, bottom);
+    return ToDeviceRect(LogicalToDevice(), left, top, right, bottom);
+}
+
+QRect TDc::ToDeviceRect(const QTransform &map, int left, int top, int right, int bottom)
+{
+    const QPointF fa = map.map(QPointF(left, top)), fb = map.map(QPointF(right, bottom));
+    const QPoint a(RoundCoord(fa.x()), RoundCoord(fa.y())), b(RoundCoord(fb.x()), RoundCoord(fb.y()));
     const int l = std::min(a.x(), b.x()), r = std::max(a.x(), b.x());
     const int t = std::min(a.y(), b.y()), bo = std::max(a.y(), b.y());
     return QRect(l, t, r - l, bo - t);
@@ -378,7 +391,9 @@ void TDc::ApplyClip()
     if (clip)
         FPainter->setClipRegion(clip->ToQRegion());
     else
-        FPainter->setClipping(false);
+        // Not setClipping(false): the raster engine can keep a clip disabled that way switched
+        // off when a later region is set, and draw unclipped.
+        FPainter->setClipRegion(QRegion(), Qt::NoClip);
     FClipDirty = false;
 }
 
@@ -496,9 +511,11 @@ QRect TDc::VisibleBox() const
     return box;
 }
 
-qint64 TDc::AreaWithin(const QRectF &deviceBounds) const
+qint64 TDc::AreaWithin(const QRectF &deviceBounds) const { return AreaWithin(deviceBounds.toAlignedRect()); }
+
+qint64 TDc::AreaWithin(const QRect &deviceBounds) const
 {
-    const QRect r = deviceBounds.toAlignedRect() & VisibleBox();
+    const QRect r = deviceBounds & VisibleBox();
     return r.isEmpty() ? 0 : qint64(r.width()) * r.height();
 }
 

@@ -368,6 +368,7 @@ private:
     QPointF ToDeviceF(qreal x, qreal y) const;
     QPolygon ToDevice(const QPolygon &points) const;
     QRect ToDeviceRect(int left, int top, int right, int bottom) const; // normalised, exclusive edges
+    static QRect ToDeviceRect(const QTransform &map, int left, int top, int right, int bottom);
     QPainterPath ToDevice(const QPainterPath &logicalPath) const;
     qreal DevicePenWidth() const;
     bool PenIsOnePixel() const;
@@ -403,6 +404,7 @@ private:
     // The device pixels drawing can reach: the device box within the clip and meta regions.
     QRect VisibleBox() const;
     qint64 AreaWithin(const QRectF &deviceBounds) const;
+    qint64 AreaWithin(const QRect &deviceBounds) const;
 
     TDcTarget FTarget = dtRaster;
     QImage *FImage = nullptr;

@@ -105,9 +105,9 @@ bool TDc::BlitImage(const QRect &dest, const QImage &source, const QRect &source
     if (target.isEmpty())
         return false;
     // Source pixels are bounded where they are decoded (the metafile player's bitmap budget).
-    if (!FRecorder && !SpendWork(AreaWithin(QRectF(target))))
+    if (!FRecorder && !SpendWork(AreaWithin(target)))
         return false;
-    QImage part = source.copy(src);
+    QImage part = src == source.rect() ? source : source.copy(src);
     if (monoSource || IsMono(part)) {
         // Monochrome sources take the destination's text colour for 0 bits and background for 1 bits.
         part = part.convertToFormat(QImage::Format_Indexed8);
@@ -215,7 +215,7 @@ bool TDc::AlphaBlend(int x, int y, int width, int height, const QImage &bits, in
         NoteBounds(QRectF(target));
         return true;
     }
-    if (!SpendWork(AreaWithin(QRectF(target.normalized()))) ||
+    if (!SpendWork(AreaWithin(target.normalized())) ||
         !BeginClippedPainter())
         return false;
     FPainter->save();

@@ -318,7 +318,7 @@ void TDc::FillDeviceRegion(const QRegion &region, const TBrush &brush)
         NoteBounds(QRectF(region.boundingRect()));
         return;
     }
-    if (!SpendWork(region.rectCount() + AreaWithin(QRectF(region.boundingRect()))) || !PreparePaint())
+    if (!SpendWork(region.rectCount() + AreaWithin(region.boundingRect())) || !PreparePaint())
         return;
     const QBrush b = DeviceBrush(brush);
     for (const QRect &r : region) {
@@ -328,7 +328,17 @@ void TDc::FillDeviceRegion(const QRegion &region, const TBrush &brush)
     }
 }
 
-void TDc::FillDeviceRect(const QRect &rect, const TBrush &brush) { FillDeviceRegion(QRegion(rect), brush); }
+void TDc::FillDeviceRect(const QRect &rect, const TBrush &brush)
+{
+    // Solid rectangles, the most common fill of all, go straight to the painter's colour fill.
+    if (brush.Style != bsSolid || FRecorder) {
+        FillDeviceRegion(QRegion(rect), brush);
+        return;
+    }
+    if (rect.isEmpty() || !SpendWork(1 + AreaWithin(rect)) || !PreparePaint())
+        return;
+    FPainter->fillRect(rect, MixColor(FState.Rop2, brush.Color));
+}
 
 // A closed device figure: filled with the brush (current fill mode), outlined with the pen.
 void TDc::DrawClosedShape(const QPainterPath &devicePath, const QPainterPath *fill)
@@ -871,7 +881,7 @@ void TDc::Polygon(const QPolygon &points)
         NoteBounds(QRectF(d.boundingRect()));
         return;
     }
-    if (!SpendWork(d.size() + (FState.Brush.IsNull() ? 0 : AreaWithin(QRectF(d.boundingRect())))) || !PreparePaint())
+    if (!SpendWork(d.size() + (FState.Brush.IsNull() ? 0 : AreaWithin(d.boundingRect()))) || !PreparePaint())
         return;
     const Qt::FillRule rule = FState.FillMode == pfWinding ? Qt::WindingFill : Qt::OddEvenFill;
     if (!FState.Brush.IsNull()) {
@@ -908,7 +918,8 @@ void TDc::Rectangle(int left, int top, int right, int bottom)
         FRecorder->BeforeDrawing();
         FRecorder->WriteRect(emrRectangle, left, top, right, bottom);
     }
-    if (!IsAxisAligned() || FPathOpen) {
+    const QTransform map = LogicalToDevice();
+    if (std::abs(map.m12()) >= 1e-9 || std::abs(map.m21()) >= 1e-9 || FPathOpen) {
         const QPolygon d = ToDevice(QPolygon({QPoint(left, top), QPoint(right, top), QPoint(right, bottom),
                                               QPoint(left, bottom)}));
         QPainterPath p;
@@ -917,7 +928,7 @@ void TDc::Rectangle(int left, int top, int right, int bottom)
         DrawClosedShape(p);
         return;
     }
-    const QRect d = ToDeviceRect(left, top, right, bottom);
+    const QRect d = ToDeviceRect(map, left, top, right, bottom);
     if (d.width() <= 0 || d.height() <= 0)
         return;
     const bool pen = !FState.Pen.IsNull();
@@ -1178,7 +1189,7 @@ void TDc::GradientFillRect(int left, int top, int right, int bottom, TColorRef c
         NoteBounds(QRectF(d));
         return;
     }
-    if (!SpendWork(AreaWithin(QRectF(d))) || !PreparePaint())
+    if (!SpendWork(AreaWithin(d)) || !PreparePaint())
         return;
     const QPointF a = ToDeviceF(left, top), b = ToDeviceF(vertical ? left : right, vertical ? bottom : top);
     QLinearGradient gradient(a, b);

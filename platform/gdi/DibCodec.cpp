@@ -200,6 +200,17 @@ QImage DecodeDib(const QByteArray &info, const QByteArray &bits, TDibAlpha alpha
     const qint64 stride = ((width * bitCount + 31) / 32) * 4;
     if (stride * height > bits.size())
         return {};
+    if (bitCount == 24 && compression == 0) {
+        // The most common bitmap of pictures, decoded row by row straight into the opaque form.
+        QImage rgb(int(width), int(height), QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y) {
+            const uchar *src = reinterpret_cast<const uchar *>(bits.constData()) + stride * y;
+            QRgb *line = reinterpret_cast<QRgb *>(rgb.scanLine(topDown ? y : int(height) - 1 - y));
+            for (int x = 0; x < width; ++x, src += 3)
+                line[x] = 0xFF000000u | QRgb(src[2]) << 16 | QRgb(src[1]) << 8 | src[0];
+        }
+        return rgb;
+    }
     bool anyAlpha = false;
     for (int y = 0; y < height; ++y) {
         const uchar *src = reinterpret_cast<const uchar *>(bits.constData()) + stride * y;

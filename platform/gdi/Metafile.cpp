@@ -219,6 +219,22 @@ TEnhMetafile TEnhMetafile::FromRecords(const TEmfHeader &header, std::vector<TEm
 
 void TEnhMetafile::Clear() { *this = TEnhMetafile(); }
 
+const QImage *TEnhMetafile::CachedBitmap(const TEmfRecord &record, std::uint32_t offBmi, bool premultiplied) const
+{
+    const auto it = FBitmaps.find({record.Bytes().constData(), offBmi, premultiplied});
+    return it == FBitmaps.end() ? nullptr : &it->second;
+}
+
+void TEnhMetafile::CacheBitmap(const TEmfRecord &record, std::uint32_t offBmi, bool premultiplied,
+                               const QImage &image) const
+{
+    const qint64 pixels = qint64(image.width()) * image.height();
+    if (image.isNull() || pixels > kMaxCachedBitmapPixels - FBitmapPixels)
+        return;
+    FBitmapPixels += pixels;
+    FBitmaps[{record.Bytes().constData(), offBmi, premultiplied}] = image;
+}
+
 static int MulDiv(qint64 a, qint64 b, qint64 c)
 {
     if (c == 0)
@@ -271,10 +287,20 @@ QRectF TEnhMetafile::FramePixels() const
 
 bool TEnhMetafile::Play(TDc &dc, const QRect &dest) const
 {
-    return Enumerate(&dc, dest, [](TEmfPlayback &playback, const TEmfRecord &record) {
+    if (IsEmpty())
+        return false;
+    TEmfPlayback playback(&dc, *this);
+    playback.Begin(dest);
+    bool completed = true;
+    for (const TEmfRecord &record : FRecords) {
         playback.PlayRecord(record);
-        return true;
-    });
+        if (playback.Exhausted()) {
+            completed = false;
+            break;
+        }
+    }
+    playback.End();
+    return completed;
 }
 
 bool TEnhMetafile::Enumerate(TDc *dc, const QRect &dest, const TRecordCallback &callback) const

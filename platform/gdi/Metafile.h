@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <tuple>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -342,6 +344,12 @@ public:
     const TEmfPalette &Palette() const { return FPalette; }
     bool LoadedFromWmf() const { return FFromWmf; }
 
+    // Bitmaps of the records as decoded by an earlier playback: a picture is played again on
+    // every repaint, and decoding its bitmaps each time would cost more than drawing them.
+    // Keyed by the record's bytes and the bitmap's offset; at most kMaxCachedBitmapPixels.
+    const QImage *CachedBitmap(const TEmfRecord &record, std::uint32_t offBmi, bool premultiplied) const;
+    void CacheBitmap(const TEmfRecord &record, std::uint32_t offBmi, bool premultiplied, const QImage &image) const;
+
     // PlayEnhMetaFile: the picture's frame is mapped onto dest, whose right edge is
     // left() + width() and bottom edge top() + height() (the GDI rectangle's right and bottom).
     // Answers false when the metafile is empty, and when playback stopped because the picture
@@ -360,6 +368,8 @@ private:
     std::vector<TEmfRecord> FRecords;
     TEmfPalette FPalette;
     bool FFromWmf = false;
+    mutable std::map<std::tuple<const char *, std::uint32_t, bool>, QImage> FBitmaps;
+    mutable qint64 FBitmapPixels = 0;
 };
 
 // Limits that keep hostile files bounded.
@@ -370,6 +380,7 @@ constexpr qint64 kMaxMetafileBitmapPixels = 16LL * 1024 * 1024;
 // All bitmaps one playback decodes together: a compressed bitmap of a few bytes may declare the
 // full pixel limit, so the file size alone does not bound the work.
 constexpr qint64 kMaxMetafileDecodedPixels = 4 * kMaxMetafileBitmapPixels;
+constexpr qint64 kMaxCachedBitmapPixels = kMaxMetafileBitmapPixels;
 constexpr int kMaxMetafileSavedStates = 65535;
 // The work one playback may do, in units of TDc work per pixel of the target: a picture may
 // cover its target this many times over before it is taken as hostile and stopped.

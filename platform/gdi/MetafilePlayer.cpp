@@ -112,17 +112,31 @@ QImage TEmfPlayback::Bitmap(const TEmfRecord &r, qint64 offBmiAt, qint64 cbBmiAt
     const std::uint32_t offBits = r.U32(offBitsAt), cbBits = r.U32(cbBitsAt);
     if (cbBmi == 0 || !r.Fits(offBmi, cbBmi) || !r.Fits(offBits, cbBits))
         return {};
-    const QByteArray info = r.Slice(offBmi, cbBmi);
+    // Views of the record's bytes, which outlive the decoding: a bitmap is not copied to be read.
+    const QByteArray info = QByteArray::fromRawData(r.Bytes().constData() + offBmi, cbBmi);
     const qint64 pixels = DibPixelCount(info);
     if (pixels > kMaxMetafileDecodedPixels - FDecodedPixels)
         return {};
     FDecodedPixels += pixels;
-    return DecodeDib(info, r.Slice(offBits, cbBits), premultiplied ? daPremultiplied : daIgnore);
+    if (const QImage *cached = FMetafile.CachedBitmap(r, offBmi, premultiplied))
+        return *cached;
+    const QImage image = DecodeDib(info, QByteArray::fromRawData(r.Bytes().constData() + offBits, cbBits),
+                                   premultiplied ? daPremultiplied : daIgnore);
+    FMetafile.CacheBitmap(r, offBmi, premultiplied, image);
+    return image;
 }
 
 QTransform TEmfPlayback::FrameToDest(const QRect &dest) const
 {
-    const QRectF frame = FMetafile.FramePixels();
+    QRectF frame = FMetafile.FramePixels();
+    // A frame within half a pixel of the destination's size is that size: the frame is stored
+    // in 0.01 mm, and a picture played at its own size maps one to one, not 0.99999 to one
+    // (whole-pixel coordinates and text stay unscaled).
+    auto snap = [](double extent, int target) { return std::abs(extent - target) < 0.5 ? double(target) : extent; };
+    if (std::abs(dest.width()) > 0 && std::abs(dest.height()) > 0 &&
+        snap(frame.width(), std::abs(dest.width())) == std::abs(dest.width()) &&
+        snap(frame.height(), std::abs(dest.height())) == std::abs(dest.height()))
+        frame = QRectF(std::round(frame.left()), std::round(frame.top()), std::abs(dest.width()), std::abs(dest.height()));
     const double sx = frame.width() > 0 ? dest.width() / frame.width() : 1;
     const double sy = frame.height() > 0 ? dest.height() / frame.height() : 1;
     return QTransform(sx, 0, 0, sy, dest.left() - frame.left() * sx, dest.top() - frame.top() * sy);
@@ -226,6 +240,13 @@ bool TEmfPlayback::PlayRecord(const TEmfRecord &r)
     case emrExtSelectClipRgn:
     case emrSelectClipPath:
     case emrSetMetaRgn: return PlayClip(r);
+    // The records pictures hold most of, straight to their drawing.
+    case emrRectangle:
+    case emrEllipse:
+    case emrPolygon16:
+    case emrPolyline16:
+    case emrPolyBezier16:
+    case emrPolyPolygon16: return PlayDrawing(r);
     default: break;
     }
     if (PlayState(r))
