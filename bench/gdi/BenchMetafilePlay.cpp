@@ -25,6 +25,7 @@
 #include <QRawFont>
 #include <QtEndian>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -520,32 +521,34 @@ const TChecked &Checked(const std::string &name, const TPair &pair)
     return it->second;
 }
 
-void BM_Play(benchmark::State &state, const std::string &name, const TPair &pair)
+// Each iteration draws the pair both ways, one right after the other, so that both sides see the
+// same machine even while other work comes and goes; the time reported is playback's.
+void BM_Pair(benchmark::State &state, const std::string &name, const TPair &pair)
 {
     const TChecked &c = Checked(name, pair);
     if (c.Differences) {
         state.SkipWithError(("playback and direct drawing differ in " + std::to_string(c.Differences) + " pixels").c_str());
         return;
     }
-    state.counters["records"] = double(c.Metafile.Records().size());
     QImage img = WhitePage();
+    double play = 0, direct = 0;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         PlayInto(img, c.Metafile);
         benchmark::DoNotOptimize(img.constBits());
-    }
-}
-
-void BM_Direct(benchmark::State &state, const std::string &name, const TPair &pair)
-{
-    if (Checked(name, pair).Differences) {
-        state.SkipWithError("playback and direct drawing differ");
-        return;
-    }
-    QImage img = WhitePage();
-    for (auto _ : state) {
+        const auto t1 = std::chrono::steady_clock::now();
         DrawInto(img, pair);
         benchmark::DoNotOptimize(img.constBits());
+        const auto t2 = std::chrono::steady_clock::now();
+        play += std::chrono::duration<double>(t1 - t0).count();
+        direct += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
+    const double n = double(state.iterations());
+    state.counters["records"] = double(c.Metafile.Records().size());
+    state.counters["play_ms"] = play / n * 1e3;
+    state.counters["direct_ms"] = direct / n * 1e3;
+    state.counters["ratio"] = direct > 0 ? play / direct : 0;
 }
 
 #ifdef TESSARO_BENCH_CAIRO
@@ -606,38 +609,41 @@ void BM_CairoShapes(benchmark::State &state)
 }
 #endif
 
-// Prints the ratio of playback to direct drawing of each pair after the usual output.
+// Prints the ratio of playback to direct drawing of each pair after the usual output: the median
+// over the repetitions of each pair's ratio.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        for (const Run &run : runs)
-            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
-                FTimes[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+        for (const Run &run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                continue;
+            TTimes &t = FTimes[run.run_name.function_name];
+            for (const auto &[key, list] : {std::pair{"ratio", &t.Ratio}, {"play_ms", &t.Play}, {"direct_ms", &t.Direct}})
+                if (const auto it = run.counters.find(key); it != run.counters.end())
+                    list->push_back(it->second.value);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
         std::printf("\n%-24s %12s %12s %8s\n", "pair (median)", "play ms", "direct ms", "ratio");
-        for (const auto &[name, times] : FTimes) {
-            if (name.rfind("play/", 0) != 0)
-                continue;
-            const auto direct = FTimes.find("direct/" + name.substr(5));
-            if (direct == FTimes.end())
-                continue;
-            const double p = Median(times), d = Median(direct->second);
-            std::printf("%-24s %12.1f %12.1f %8.2f\n", name.substr(5).c_str(), p, d, p / d);
-        }
+        for (const auto &[name, t] : FTimes)
+            if (!t.Ratio.empty())
+                std::printf("%-24s %12.1f %12.1f %8.2f\n", name.c_str(), Median(t.Play), Median(t.Direct), Median(t.Ratio));
     }
 
 private:
+    struct TTimes {
+        std::vector<double> Ratio, Play, Direct;
+    };
     static double Median(std::vector<double> v)
     {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     }
-    std::map<std::string, std::vector<double>> FTimes;
+    std::map<std::string, TTimes> FTimes;
 };
 
 void RegisterPairs()
@@ -649,11 +655,8 @@ void RegisterPairs()
     for (const TKind kind : {kMapped, kClipped, kBitmap, kWhole})
         pairs.push_back({std::string("mapped.") + kKindNames[kind],
                          {[kind] { return RecordMapped(kind); }, [kind](QPainter &p) { DrawMappedDirect(p, kind); }}});
-    for (const auto &[name, pair] : pairs) {
-        // Both sides of a pair run one after the other, so that both see the same machine.
-        benchmark::RegisterBenchmark(("play/" + name).c_str(), BM_Play, name, pair)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("direct/" + name).c_str(), BM_Direct, name, pair)->Unit(benchmark::kMillisecond);
-    }
+    for (const auto &[name, pair] : pairs)
+        benchmark::RegisterBenchmark(name.c_str(), BM_Pair, name, pair)->UseManualTime()->Unit(benchmark::kMillisecond);
 #ifdef TESSARO_BENCH_CAIRO
     benchmark::RegisterBenchmark("cairo/shapes.whole", BM_CairoShapes)->Unit(benchmark::kMillisecond);
 #endif

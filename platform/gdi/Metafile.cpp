@@ -30,7 +30,12 @@ float TEmfRecord::F32(qint64 offset) const
 }
 QRect TEmfRecord::RectL(qint64 offset) const
 {
-    return QRect(QPoint(Coord(offset), Coord(offset + 4)), QPoint(Coord(offset + 8), Coord(offset + 12)));
+    if (!Fits(offset, 16))
+        return QRect(QPoint(Coord(offset), Coord(offset + 4)), QPoint(Coord(offset + 8), Coord(offset + 12)));
+    // Read at once: rectangles are the most frequent parameters of all.
+    const char *p = FBytes.constData() + offset;
+    auto coord = [p](int k) { return std::clamp(qFromLittleEndian<std::int32_t>(p + 4 * k), -(1 << 26), 1 << 26); };
+    return QRect(QPoint(coord(0), coord(1)), QPoint(coord(2), coord(3)));
 }
 QByteArray TEmfRecord::Slice(qint64 offset, qint64 length) const
 {

@@ -203,10 +203,10 @@ enum TWmfRecordType : std::uint16_t {
 class TEmfRecord {
 public:
     TEmfRecord() = default;
-    explicit TEmfRecord(QByteArray bytes) : FBytes(std::move(bytes)) {}
+    explicit TEmfRecord(QByteArray bytes) : FBytes(std::move(bytes)), FType(U32(0)) {}
     static TEmfRecord Make(std::uint32_t type, const QByteArray &parameters);
 
-    std::uint32_t Type() const { return U32(0); }
+    std::uint32_t Type() const { return FType; } // read once: the player asks for it several times
     std::uint32_t Size() const { return std::uint32_t(FBytes.size()); }
     const QByteArray &Bytes() const { return FBytes; }
     // Offsets count from the record's start (the type is at 0, the size at 4).
@@ -227,6 +227,7 @@ public:
 
 private:
     QByteArray FBytes;
+    std::uint32_t FType = 0;
 };
 
 struct TEmfHeader {
