@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -268,6 +269,11 @@ void TBrushParentObject::RebuildStrengths()
             FRowFirst[size_t(Y)] = std::min(FRowFirst[size_t(Y)], X);
             FRowLast[size_t(Y)] = std::max(FRowLast[size_t(Y)], X);
         }
+    FRowDense.assign(size_t(D), 1);
+    for (int Y = 0; Y < D; ++Y)
+        for (int X = FRowFirst[size_t(Y)]; X <= FRowLast[size_t(Y)]; ++X)
+            if (FStrength[size_t(Y) * size_t(D) + size_t(X)] < 0)
+                FRowDense[size_t(Y)] = 0;
     FStrengthValid = true;
 }
 
@@ -338,6 +344,7 @@ void TBrushParentObject::PaintPendingDabs()
                 if (Clipped.isEmpty())
                     continue;
                 FDirty = FDirty.isNull() ? Clipped : (FDirty | Clipped);
+                MarkSpans(Clipped);
                 FColumnOffset = Clipped.left() - FDab.left();
                 FRowOffset = Clipped.top() - FDab.top();
                 ApplyDab(Clipped, *C.StrokeBuffer, Document);
@@ -367,6 +374,107 @@ void TBrushParentObject::PaintPendingDabs()
         FFirstUnpainted = std::max(0, int(FPoints.size()) - 1);
 }
 
+namespace {
+
+// Everything one dab needs, handed to the row loops below.
+struct TDabJob {
+    const float *Strength;   // per map cell; below 0: the cell does not paint
+    const float *Weights;    // the map itself
+    const int *RowFirst;
+    const int *RowLast;
+    const quint8 *RowDense;  // per map row: every cell of the span paints
+    int Diameter;
+    int RowOffset, ColumnOffset;
+    const LBitmap *Mask;     // 8-bit selection mask in document coordinates, or null
+    QRect Placement;         // where the target lies in document coordinates
+    TColor32 Rgb;
+    TColor32 PenPixel;
+    const quint8 *BrushAlpha;
+    bool IgnoreRadius;
+};
+
+enum TRoutineKind { rkBrush, rkPen, rkEraser, rkRedEye };
+
+template <TRoutineKind Kind>
+inline void PaintPixel(const TDabJob &J, TColor32 &P, float K, float W)
+{
+    const int Pa = AlphaComponent(P);
+    if constexpr (Kind == rkBrush) {
+        const int Tv = J.BrushAlpha[Pa];
+        const int A = std::clamp(int(float(Pa) * K + (1.0f - K) * float(Tv)), 0, 255);
+        P = J.Rgb | TColor32(A) << 24;
+    } else if constexpr (Kind == rkPen) {
+        P = J.PenPixel;
+    } else if constexpr (Kind == rkEraser) {
+        if (Pa != 0)
+            P = SetAlpha(P, std::max(1, int(std::nearbyint(float(Pa) * K))));
+    } else {
+        const int R = int(P >> 16 & 0xFF), G = int(P >> 8 & 0xFF), B = int(P & 0xFF);
+        int H, S, V;
+        RgbToHsv255(R, G, B, H, S, V);
+        if ((H <= 30 || H >= 230) && S > 80) {
+            const int Grey = (61 * R + 174 * G + 21 * B) >> 9;
+            const float Wt = J.IgnoreRadius ? 0.0f : W;
+            const int A = std::clamp(int(std::nearbyint(float(Pa) * (1.0f - Wt))), 0, 255);
+            const TColor32 GreyPixel = TColor32(A) << 24 | TColor32(Grey) << 16 | TColor32(Grey) << 8 | TColor32(Grey);
+            BlendLayerPixel(GreyPixel, P, 255);
+        }
+    }
+}
+
+template <TRoutineKind Kind, bool WithMask>
+void PaintDabRows(const TDabJob &J, const QRect &Cl, LBitmap &Target)
+{
+    for (int Y = Cl.top(); Y <= Cl.bottom(); ++Y) {
+        const int MapRow = Y - Cl.top() + J.RowOffset;
+        if (MapRow < 0 || MapRow >= J.Diameter)
+            continue;
+        // Column X of the target is column X + ToMap of the map row; only the painting span.
+        const int ToMap = J.ColumnOffset - Cl.left();
+        const int First = std::max(Cl.left(), J.RowFirst[MapRow] - ToMap);
+        const int Last = std::min(Cl.right(), J.RowLast[MapRow] - ToMap);
+        if (First > Last)
+            continue;
+        const uchar *MaskLine = nullptr;
+        if constexpr (WithMask) {
+            const int MaskY = J.Placement.top() + Y;
+            if (MaskY < 0 || MaskY >= J.Mask->Height)
+                continue;
+            MaskLine = J.Mask->Row(MaskY);
+        }
+        TColor32 *Line = PixelRow(Target, Y);
+        const float *K = J.Strength + size_t(MapRow) * size_t(J.Diameter);
+        const float *Wts = J.Weights + size_t(MapRow) * size_t(J.Diameter);
+        if (!WithMask && J.RowDense[MapRow]) {
+            for (int X = First; X <= Last; ++X)
+                PaintPixel<Kind>(J, Line[X], K[X + ToMap], Wts[X + ToMap]);
+            continue;
+        }
+        for (int X = First; X <= Last; ++X) {
+            const float Kx = K[X + ToMap];
+            if (Kx < 0)
+                continue;
+            if constexpr (WithMask) {
+                const int MaskX = J.Placement.left() + X;
+                if (MaskX < 0 || MaskX >= J.Mask->Width || MaskLine[MaskX] < 2)
+                    continue;
+            }
+            PaintPixel<Kind>(J, Line[X], Kx, Wts[X + ToMap]);
+        }
+    }
+}
+
+template <TRoutineKind Kind>
+void PaintDab(const TDabJob &J, const QRect &Cl, LBitmap &Target)
+{
+    if (J.Mask)
+        PaintDabRows<Kind, true>(J, Cl, Target);
+    else
+        PaintDabRows<Kind, false>(J, Cl, Target);
+}
+
+} // namespace
+
 void TBrushParentObject::ApplyDab(const QRect &Cl, LBitmap &Target, const QRect &T)
 {
     if (FRoutine == prNone || Target.BitsPerPixel != 32)
@@ -381,72 +489,15 @@ void TBrushParentObject::ApplyDab(const QRect &Cl, LBitmap &Target, const QRect 
     if (Mask && (!Mask->IsAllocated() || Mask->BitsPerPixel != 8))
         return;
     ++FDabsApplied;
-    const int D = Diameter;
-    const TColor32 Rgb = Color & 0x00FFFFFFu;
-    const TColor32 PenPixel = SetAlpha(Color, OpacityByte);
-    for (int Y = Cl.top(); Y <= Cl.bottom(); ++Y) {
-        const int MapRow = Y - Cl.top() + FRowOffset;
-        if (MapRow < 0 || MapRow >= D)
-            continue;
-        // Only the columns of this map row that paint.
-        const int First = std::max(Cl.left(), FRowFirst[size_t(MapRow)] - FColumnOffset + Cl.left());
-        const int Last = std::min(Cl.right(), FRowLast[size_t(MapRow)] - FColumnOffset + Cl.left());
-        if (First > Last)
-            continue;
-        const uchar *MaskLine = nullptr;
-        const int MaskY = T.top() + Y;
-        if (Mask) {
-            if (MaskY < 0 || MaskY >= Mask->Height)
-                continue;
-            MaskLine = Mask->Row(MaskY);
-        }
-        TColor32 *Line = PixelRow(Target, Y);
-        // Column X of the target is column X + ToMap of the map row.
-        const int ToMap = FColumnOffset - Cl.left();
-        const float *K = FStrength.data() + size_t(MapRow) * size_t(D);
-        const float *Wts = FMap.data() + size_t(MapRow) * size_t(D);
-        for (int X = First; X <= Last; ++X) {
-            const float Kx = K[X + ToMap];
-            if (Kx < 0)
-                continue;
-            if (MaskLine) {
-                const int MaskX = T.left() + X;
-                if (MaskX < 0 || MaskX >= Mask->Width || MaskLine[MaskX] < 2)
-                    continue;
-            }
-            TColor32 &P = Line[X];
-            const int Pa = AlphaComponent(P);
-            switch (FRoutine) {
-            case prBrush: {
-                const int Tv = FBrushAlpha[size_t(Pa)];
-                const int A = std::clamp(int(float(Pa) * Kx + (1.0f - Kx) * float(Tv)), 0, 255);
-                P = Rgb | TColor32(A) << 24;
-                break;
-            }
-            case prPen:
-                P = PenPixel;
-                break;
-            case prEraser:
-                if (Pa != 0)
-                    P = SetAlpha(P, std::max(1, int(std::nearbyint(float(Pa) * Kx))));
-                break;
-            case prRedEye: {
-                const int R = int(P >> 16 & 0xFF), G = int(P >> 8 & 0xFF), B = int(P & 0xFF);
-                int H, S, V;
-                RgbToHsv255(R, G, B, H, S, V);
-                if ((H <= 30 || H >= 230) && S > 80) {
-                    const int Grey = (61 * R + 174 * G + 21 * B) >> 9;
-                    const float Wt = IgnoreRadius ? 0.0f : Wts[X + ToMap];
-                    const int A = std::clamp(int(std::nearbyint(float(Pa) * (1.0f - Wt))), 0, 255);
-                    const TColor32 GreyPixel = TColor32(A) << 24 | TColor32(Grey) << 16 | TColor32(Grey) << 8
-                                               | TColor32(Grey);
-                    BlendLayerPixel(GreyPixel, P, 255);
-                }
-                break;
-            }
-            case prNone: break;
-            }
-        }
+    const TDabJob Job{FStrength.data(), FMap.data(), FRowFirst.data(), FRowLast.data(), FRowDense.data(), Diameter, FRowOffset,
+                      FColumnOffset, Mask, T, Color & 0x00FFFFFFu, SetAlpha(Color, OpacityByte), FBrushAlpha.data(),
+                      IgnoreRadius};
+    switch (FRoutine) {
+    case prBrush: PaintDab<rkBrush>(Job, Cl, Target); break;
+    case prPen: PaintDab<rkPen>(Job, Cl, Target); break;
+    case prEraser: PaintDab<rkEraser>(Job, Cl, Target); break;
+    case prRedEye: PaintDab<rkRedEye>(Job, Cl, Target); break;
+    case prNone: break;
     }
 }
 
@@ -473,6 +524,7 @@ void TBrushParentObject::MouseDown(TMouseButton Button, TShiftState Shift, int I
     FBufferPainted = false;
     SaveUndoState();
     FDirty = QRect();
+    FSpans.clear();
     if (Shift & ssShift) {
         FFirstUnpainted = 0;
         if (!FPoints.isEmpty())
@@ -510,16 +562,66 @@ void TBrushParentObject::MouseMove(TShiftState Shift, int ImageX, int ImageY, in
     }
 }
 
+void TBrushParentObject::MarkSpans(const QRect &R)
+{
+    const int Rows = Connector->StrokeBuffer ? Connector->StrokeBuffer->Height : 0;
+    if (int(FSpans.size()) != Rows)
+        FSpans.assign(size_t(Rows), {INT_MAX, -1});
+    for (int Y = std::max(0, R.top()); Y <= std::min(Rows - 1, R.bottom()); ++Y) {
+        auto &[First, Last] = FSpans[size_t(Y)];
+        First = std::min(First, R.left());
+        Last = std::max(Last, R.right());
+    }
+}
+
+// The stroke buffer is empty outside the rows' painted spans (the document window clears it
+// after every merge), so its content bounds and the merge look at those spans only: a stroke
+// across a large picture then costs what its dabs cover, not the whole buffer.
+QRect TBrushParentObject::StrokeContentBounds() const
+{
+    const LBitmap &Stroke = *Connector->StrokeBuffer;
+    int Left = INT_MAX, Top = INT_MAX, Right = -1, Bottom = -1;
+    for (int Y = 0; Y < int(FSpans.size()); ++Y) {
+        const auto [First, Last] = FSpans[size_t(Y)];
+        const TColor32 *Line = reinterpret_cast<const TColor32 *>(Stroke.Row(Y));
+        int X0 = First;
+        while (X0 <= Last && Line[X0] <= 0x02FFFFFFu)
+            ++X0;
+        if (X0 > Last)
+            continue;
+        int X1 = Last;
+        while (Line[X1] <= 0x02FFFFFFu)
+            --X1;
+        Left = std::min(Left, X0);
+        Right = std::max(Right, X1);
+        Top = std::min(Top, Y);
+        Bottom = Y;
+    }
+    return Right < 0 ? QRect() : RectOf(Left, Top, Right, Bottom);
+}
+
 bool TBrushParentObject::MergeStrokeBuffer()
 {
     TConnectorObject &C = *Connector;
-    if (!C.StrokeBuffer || !C.LayerBitmap)
+    if (!C.StrokeBuffer || !C.LayerBitmap || !C.StrokeBuffer->IsAllocated())
         return false;
-    QRect B;
-    ContentBounds(*C.StrokeBuffer, B);
-    if (B.width() <= 0 || B.height() <= 0 || B.left() < 0 || B.top() < 0)
+    const QRect B = StrokeContentBounds();
+    if (B.width() <= 0 || B.height() <= 0)
         return false;
-    MergeStrokeIntoLayer(*C.LayerBitmap, *C.StrokeBuffer, C.LayerRect, B, C.LayerOpacity);
+    const QRect &L = C.LayerRect;
+    if (L.contains(B) && C.LayerBitmap->BitsPerPixel == 32 && C.LayerBitmap->Width == L.width()
+        && C.LayerBitmap->Height == L.height()) {
+        const TColor32 Master = TColor32(std::clamp(C.LayerOpacity * 255 / 100, 0, 255));
+        for (int Y = B.top(); Y <= B.bottom(); ++Y) {
+            const auto [First, Last] = FSpans[size_t(Y)];
+            const TColor32 *From = reinterpret_cast<const TColor32 *>(C.StrokeBuffer->Row(Y));
+            TColor32 *To = PixelRow(*C.LayerBitmap, Y - L.top()) - L.left();
+            for (int X = std::max(First, B.left()); X <= std::min(Last, B.right()); ++X)
+                BlendLayerPixel(From[X], To[X], Master);
+        }
+    } else {
+        MergeStrokeIntoLayer(*C.LayerBitmap, *C.StrokeBuffer, C.LayerRect, B, C.LayerOpacity);
+    }
     // The layer may have grown to take the stroke in.
     if (TDrawObject *Layer = C.CurrentLayer(); Layer && Layer->ID == C.LayerID)
         Layer->Rect = C.LayerRect;
@@ -548,6 +650,7 @@ bool TBrushParentObject::Execute()
     TConnectorObject &C = *Connector;
     FFirstUnpainted = 0;
     FDirty = QRect();
+    FSpans.clear();
     PaintPendingDabs();
     const bool IntoBuffer = BrushType == btBrush || BrushType == btPen;
     FBufferPainted = IntoBuffer;

@@ -12,6 +12,7 @@
 #include <QPoint>
 #include <QRect>
 #include <array>
+#include <utility>
 #include <vector>
 
 class TBitmap32;
@@ -108,6 +109,8 @@ private:
     void RebuildStrengths();
     bool PaintsIntoBuffer() const;
     bool MergeStrokeBuffer();
+    void MarkSpans(const QRect &R);
+    QRect StrokeContentBounds() const;
     void RefreshColor();
 
     TArrayOfPoint FPoints;
@@ -116,6 +119,7 @@ private:
     std::vector<float> FStrength;   // k = s + (1 - s) * w per cell, or -1 where the cell does not paint
     std::vector<int> FRowFirst;     // per row: the first and last painting column (first > last: none)
     std::vector<int> FRowLast;
+    std::vector<quint8> FRowDense;  // per row: every cell between first and last paints
     bool FStrengthValid = false;
     float FRadius = 50;
     float FSoftness = 0;            // s = 1 - Power / 100
@@ -123,6 +127,7 @@ private:
     int FColumnOffset = 0;
     int FRowOffset = 0;
     QRect FDirty;                   // null: none
+    std::vector<std::pair<int, int>> FSpans; // per stroke-buffer row: first and last column dabbed
     QPoint FWindowPos;
     bool FBufferPainted = false;
     bool FReplay = false;
