@@ -273,8 +273,11 @@ bool TArchiveFolderOutput::WriteEntry(const QStringList &folders, const QString 
         return false;
     path = FTarget + (folders.isEmpty() ? QString() : folders.join(u'/') + u'/') + name;
     const QByteArray finalName = QFile::encodeName(name);
+    // A new name is written in place (and removed again when the write fails); an existing one
+    // (a file, or a planted link) is replaced by a complete temporary file.
     QByteArray tempName;
-    int fd = -1;
+    int fd = ::openat(dir, finalName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const bool inPlace = fd >= 0;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         tempName = ".unpack-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
         fd = ::openat(dir, tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -302,12 +305,12 @@ bool TArchiveFolderOutput::WriteEntry(const QStringList &folders, const QString 
         ok = false;
         error = SystemError(path);
     }
-    if (ok && ::renameat(dir, tempName.constData(), dir, finalName.constData()) != 0) {
+    if (ok && !inPlace && ::renameat(dir, tempName.constData(), dir, finalName.constData()) != 0) {
         ok = false;
         error = SystemError(path);
     }
     if (!ok)
-        ::unlinkat(dir, tempName.constData(), 0);
+        ::unlinkat(dir, inPlace ? finalName.constData() : tempName.constData(), 0);
     ::close(dir);
     return ok;
 }

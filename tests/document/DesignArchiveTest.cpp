@@ -334,3 +334,20 @@ TEST_F(DesignArchive, NamesAnArchiveCannotHoldAreRefusedWhenPacking)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DesignArchive, UnpackingAgainReplacesTheFilesOfTheFirstTime)
+{
+    const QString target = Out.File("again");
+    for (const QByteArray &content : {QByteArray("first and longer content"), QByteArray("second")}) {
+        const QByteArray stream = CompressZlib(content);
+        const QByteArray size = QByteArray::number(stream.size());
+        ASSERT_EQ(UnpackBytes(MakeArchive({"card.shp;0;" + size + ";", "p.jpg;1;" + size + ";"}, stream + stream), target), "True");
+        EXPECT_EQ(ReadFileBytes(target + "/card.shp"), content);
+        EXPECT_EQ(ReadFileBytes(target + "/Image/p.jpg"), content);
+    }
+    EXPECT_EQ(FilesBelow(target), QStringList({"Image/p.jpg", "card.shp"}));   // no temporary left
+}
+
+}  // namespace
