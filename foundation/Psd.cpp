@@ -41,6 +41,11 @@ void ReadPsdToBitmap(QImage &bitmap, const QString &fileName)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EFileStreamError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+    ReadPsdDataToBitmap(bitmap, bytes);
+}
+
+void ReadPsdDataToBitmap(QImage &bitmap, const QByteArray &bytes)
+{
     LBitmap decoded;
     const int r = LDecodePsd(reinterpret_cast<const uchar *>(bytes.constData()), size_t(bytes.size()), decoded,
                              LPsdLayout::FourChannels);

@@ -1,6 +1,7 @@
 #pragma once
 // The program's own reader of a PSD file's flat image, and loading any picture file into a
 // bitmap by its extension. A "bitmap" here is a QImage.
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <cstdint>
@@ -17,6 +18,8 @@ public:
 // for a signature, version, depth or colour mode it does not take, and also for a file whose
 // image data end early or is larger than the bounds; EFileStreamError when the file cannot be read.
 void ReadPsdToBitmap(QImage &bitmap, const QString &fileName);
+// The same for PSD data already in memory (only EInvalidGraphic).
+void ReadPsdDataToBitmap(QImage &bitmap, const QByteArray &bytes);
 
 // Loads a picture by its extension (psd, jpg/jpeg, bmp, anything else through TBitmapSmart).
 // True when the bitmap holds a picture afterwards. Errors of the PSD and BMP readers pass on.

@@ -90,27 +90,6 @@ QString TChmFile::TopicFromSystemRecord() const
     return QString();
 }
 
-namespace {
-
-int CollectFirstPage(chmFile *, chmUnitInfo *unit, void *context)
-{
-    const QString path = QString::fromUtf8(unit->path);
-    if (path.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive) || path.endsWith(QLatin1String(".html"), Qt::CaseInsensitive)) {
-        *static_cast<QString *>(context) = path;
-        return CHM_ENUMERATOR_SUCCESS;
-    }
-    return CHM_ENUMERATOR_CONTINUE;
-}
-
-} // namespace
-
-QString TChmFile::FirstPage() const
-{
-    QString found;
-    chm_enumerate(FHandle, CHM_ENUMERATE_NORMAL | CHM_ENUMERATE_FILES, CollectFirstPage, &found);
-    return found;
-}
-
 QString TChmFile::DefaultTopic() const
 {
     if (!FHandle)
@@ -122,5 +101,5 @@ QString TChmFile::DefaultTopic() const
         if (Contains(QLatin1String(name)))
             return QLatin1String(name);
     }
-    return CleanInnerPath(FirstPage());
+    return QString();
 }

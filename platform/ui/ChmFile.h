@@ -31,8 +31,9 @@ public:
     QByteArray Read(const QString &innerPath) const;
     bool Contains(const QString &innerPath) const;
     // The page the file opens with: the default topic of its system record, else the first of
-    // "/index.htm", "/index.html", "/default.htm", "/default.html" that exists, else the first
-    // page found. Empty when the file holds no page.
+    // "/index.htm", "/index.html", "/default.htm", "/default.html" that exists. Empty when there
+    // is none. (The file's directory is not walked: a damaged one can chain its chunks in a
+    // circle, which chmlib's walk follows for ever.)
     QString DefaultTopic() const;
 
     // The cleaned inner path, or an empty text when it climbs above the root.
@@ -40,7 +41,6 @@ public:
 
 private:
     QString TopicFromSystemRecord() const;
-    QString FirstPage() const;
 
     chmFile *FHandle = nullptr;
     QString FPath;
