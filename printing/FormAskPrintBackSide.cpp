@@ -183,6 +183,14 @@ void TFormAskPrintBackSide::HelpClick()
 
 bool TFormAskPrintBackSide::eventFilter(QObject *watched, QEvent *event)
 {
+    // Enter is the dialog's OK before the value sees it (which would refuse it with a beep).
+    if (watched == FSpin && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            OkClick();
+            return true;
+        }
+    }
     if (watched == FSpin && event->type() == QEvent::FocusOut && isVisible() &&
         static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason &&
         static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)

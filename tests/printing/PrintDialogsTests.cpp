@@ -61,9 +61,11 @@ TEST_F(FormAskPrintBackSide, SixtyMillimetresCorrectedThenAccepted)
     EXPECT_EQ(spin->MinValue, -50.0f);
     EXPECT_EQ(spin->Increment, 0.1f);
 
+    QSignalSpy beeps(spin, &TSpinEditSingle::Beeped);
     Service.QueueAnswer(IDOK);
     TypeInto(spin, "60");
     QTest::keyClick(spin, Qt::Key_Return);
+    EXPECT_EQ(beeps.count(), 0);  // Enter is the dialog's, not a refused character
     ASSERT_EQ(Service.Questions().size(), 1u);
     EXPECT_EQ(Service.Questions()[0].Text, "Maximum shift 50.00 Millimeters");
     EXPECT_EQ(Service.Questions()[0].Title, "");
