@@ -17,6 +17,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -62,7 +63,32 @@ QString WorkCopy(const QString &source, const QString &name)
     return target;
 }
 
+QString &PictureConfinement()
+{
+    static QString folder;
+    return folder;
+}
+
+// True when no confinement holds or the file (links resolved) lies below the confining folder.
+bool AllowedByConfinement(const QString &path)
+{
+    const QString folder = PictureConfinement();
+    if (folder.isEmpty())
+        return true;
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    QString file = QFileInfo(path).canonicalFilePath();
+    if (file.isEmpty())
+        file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (!canonicalFolder.isEmpty() && file.startsWith(IncludeTrailingSlash(canonicalFolder)))
+        return true;
+    std::fprintf(stderr, "design picture left out: %s lies outside the unpacked folder %s\n", qPrintable(path),
+                 qPrintable(folder));
+    return false;
+}
+
 }   // namespace
+
+void SetPictureConfinement(const QString &folder) { PictureConfinement() = folder; }
 
 bool CopyPictureFile(const QString &source, const QString &target, QString *error)
 {
@@ -288,6 +314,10 @@ void TQvImageObject::ResolvePictureFile(const QString &storedName, const QString
     const bool hasFolder = name.contains(u'/');
     if (name.size() > 3 && !hasFolder) {
         const QString source = ImageFolderOf(designFilePath) + name;
+        if (FileExists(source) && !AllowedByConfinement(source)) {
+            Info.PictureFile.clear();
+            return;
+        }
         if (loadMode == lmOpen || loadMode == lmInsertFrame) {
             QString copyName = name;
             const QString prefix = DesignBaseName(designFilePath) + u'_';
@@ -303,6 +333,10 @@ void TQvImageObject::ResolvePictureFile(const QString &storedName, const QString
     }
 
     QString path = name;
+    if (!path.isEmpty() && !AllowedByConfinement(path)) {
+        Info.PictureFile.clear();
+        return;
+    }
     if (hasFolder && !FileExists(path)) {
         const qsizetype at = path.indexOf(QStringLiteral("readyforms"), 0, Qt::CaseInsensitive);
         if (at >= 0) {

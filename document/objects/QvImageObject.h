@@ -60,6 +60,12 @@ using TPrintBitmapBands =
     std::function<void(TDc &dc, const QRect &destination, const QRect &source, TBitmapSmart &picture)>;
 void SetPrintBitmapBands(TPrintBitmapBands output);
 
+// While a design unpacked from an archive is read, its pictures may come only from the folder it
+// was unpacked into: a picture record that names any other file leaves its region without
+// picture (and says so on standard error); nothing is copied from there. The empty folder lifts
+// the rule.
+void SetPictureConfinement(const QString &folder);
+
 class TQvImageObject : public TQvObject {
 public:
     explicit TQvImageObject(TBezierShapes *shapes);

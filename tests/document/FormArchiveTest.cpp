@@ -2,6 +2,7 @@
 // unpacked: the real path from the design file to the archive and back.
 #include "document/archive/DesignArchive.h"
 #include "document/archive/FormArchiveSource.h"
+#include "document/archive/UnpackedDesign.h"
 #include "foundation/BitmapSmart.h"
 #include "platform/rt/Paths.h"
 #include "platform/rt/WorkFolder.h"
@@ -52,7 +53,7 @@ TEST_F(FormArchiveTest, PackedDesignOpensFromTheUnpackedFolderWithItsPicture)
     QFile::remove(Folder.Path() + "pictures/rose.png");
     DeleteFilesByMask(TessaroGlobals().Param.WorkFolder, "*.png");
     TQvCustomForm reopened;
-    ASSERT_TRUE(reopened.LoadDocument(nullptr, design, lmOpen));
+    ASSERT_TRUE(LoadUnpackedDesign(reopened, nullptr, design, lmOpen));
     const TQvImageObject *photo = nullptr;
     for (const auto &object : reopened.Frame(0)->Objects)
         if (auto *image = dynamic_cast<const TQvImageObject *>(object.get()); image && !image->GetPictureFile().isEmpty())
@@ -61,6 +62,41 @@ TEST_F(FormArchiveTest, PackedDesignOpensFromTheUnpackedFolderWithItsPicture)
     ASSERT_TRUE(photo->Info.Raster);
     EXPECT_EQ(photo->Info.Raster->GetWidth(), 40);
     EXPECT_EQ(FilesBelow(PrivateWorkFolder()), QStringList());   // the buffer file is gone
+}
+
+TEST_F(FormArchiveTest, PictureNamedOutsideTheUnpackedFolderIsLeftOut)
+{
+    QImage raster(8, 6, QImage::Format_RGB32);
+    raster.fill(qRgb(10, 200, 10));
+    const QString outside = Picture("private-photo.png", raster);
+    {
+        // Template variants keep a picture's full path in its record.
+        TQvCustomForm saved;
+        auto *photo = static_cast<TQvImageObject *>(AddRegion(*saved.Frame(0), skRectangle, okImage, 5, 5, 20, 15, "Image0"));
+        photo->SetPictureFile(outside, true);
+        ASSERT_TRUE(saved.SaveToFile(nullptr, DesignPath(), smTemplateVariants));
+    }
+    ASSERT_TRUE(ReadFileBytes(DesignPath()).contains("private-photo.png"));
+    const QString archive = Folder.Path() + "hostile.sha";
+    WriteDesignArchive({DesignPath()}, archive);
+    QString design, document;
+    ASSERT_TRUE(UnpackDesignArchive(archive, Folder.Path() + "unpacked", design, document));
+    DeleteFilesByMask(TessaroGlobals().Param.WorkFolder, "*.*");
+
+    TQvCustomForm reopened;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(LoadUnpackedDesign(reopened, nullptr, design, lmOpen));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("private-photo.png"), std::string::npos) << said;
+    const auto *photo = dynamic_cast<const TQvImageObject *>(reopened.Frame(0)->Objects.at(0).get());
+    ASSERT_NE(photo, nullptr);
+    EXPECT_TRUE(photo->GetPictureFile().isEmpty());
+    EXPECT_FALSE(photo->Info.Raster);
+    EXPECT_EQ(FilesBelow(TessaroGlobals().Param.WorkFolder), QStringList());   // nothing copied
+    // The same design read as an ordinary design file still finds its picture.
+    TQvCustomForm ordinary;
+    ASSERT_TRUE(ordinary.LoadDocument(nullptr, design, lmOpen));
+    EXPECT_FALSE(dynamic_cast<const TQvImageObject *>(ordinary.Frame(0)->Objects.at(0).get())->GetPictureFile().isEmpty());
 }
 
 }  // namespace
