@@ -1,0 +1,118 @@
+// Writing and reading a design of 10 and of 100 frames with 200 regions each (150 contours and
+// 50 texts), in memory. The time must grow no faster than the number of frames: after the run
+// the 100-frame case must cost at most 12 times the 10-frame case, else the run fails.
+#include "document/form/QvCustomForm.h"
+#include "document/objects/QvTextObject.h"
+#include "foundation/TessaroGlobal.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+const QString DesignPath = QStringLiteral("/nonexistent/Bench.shp");
+
+void AddRegions(TQvCustomFrame &frame)
+{
+    for (int i = 0; i < 200; ++i) {
+        TShapeSpec spec;
+        spec.Kind = uint8_t(i % 3 == 0 ? 2 : 2 + i % 3);
+        spec.Left = float(10 + (i % 20) * 25);
+        spec.Top = float(10 + (i / 20) * 25);
+        spec.Width = 20;
+        spec.Height = 15;
+        frame.Shapes->AddShapeFromSpec(spec);
+        const uint8_t kind = i % 4 == 0 ? okText : okContour;
+        std::unique_ptr<TQvObject> object = MakeObjectOfKind(kind, frame.Shapes.get());
+        object->SetObjectType(kind, i);
+        if (auto *text = dynamic_cast<TQvTextObject *>(object.get()))
+            text->SetText(QStringLiteral("Text %1").arg(i));
+        frame.Objects.push_back(std::move(object));
+        frame.RegionNames.append(QStringLiteral("Region%1").arg(i));
+    }
+}
+
+QByteArray DesignOf(int frames)
+{
+    TQvCustomForm doc;
+    doc.PageWidthMm = 210;
+    doc.PageHeightMm = 297;
+    for (int f = 0; f < frames; ++f) {
+        if (f > 0)
+            doc.Frames.push_back(doc.NewFrame());
+        doc.Frames[size_t(f)]->Caption = QString::number(f);
+        AddRegions(*doc.Frames[size_t(f)]);
+    }
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    doc.WriteDesign(out, nullptr, DesignPath, smArchiveCopy);
+    return bytes;
+}
+
+void LoadAndSave(benchmark::State &state)
+{
+    QByteArray bytes = DesignOf(int(state.range(0)));
+    for (auto _ : state) {
+        TQvCustomForm doc;
+        QBuffer in(&bytes);
+        in.open(QIODevice::ReadOnly);
+        if (!doc.ReadDesign(in, nullptr, DesignPath, lmOpen))
+            state.SkipWithError("the design did not read");
+        QByteArray written;
+        QBuffer out(&written);
+        out.open(QIODevice::WriteOnly);
+        doc.WriteDesign(out, nullptr, DesignPath, smArchiveCopy);
+        benchmark::DoNotOptimize(written.constData());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+BENCHMARK(LoadAndSave)->Arg(10)->Arg(100)->Repetitions(5)->Unit(benchmark::kMillisecond);
+
+class TFastestReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> PerIteration;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.iterations <= 0)
+                continue;
+            std::string name = r.benchmark_name();
+            name = name.substr(0, name.find("/repeats"));
+            const double t = r.real_accumulated_time / double(r.iterations);
+            const auto it = PerIteration.find(name);
+            if (it == PerIteration.end() || t < it->second)
+                PerIteration[name] = t;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}   // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    TFastestReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    int status = 0;
+    const auto ten = reporter.PerIteration.find("LoadAndSave/10");
+    const auto hundred = reporter.PerIteration.find("LoadAndSave/100");
+    if (ten != reporter.PerIteration.end() && hundred != reporter.PerIteration.end()) {
+        const double ratio = hundred->second / ten->second;
+        std::printf("100 frames cost %.2f times 10 frames (limit 12)\n", ratio);
+        if (ratio > 12.0)
+            status = 1;
+    }
+    benchmark::Shutdown();
+    return status;
+}
