@@ -518,6 +518,12 @@ TEST(BrushTool, BadStoredValuesGiveTheDefaultOrAClearError)
             EXPECT_TRUE(QString::fromUtf8(E.what()).contains(QLatin1String(Name))) << E.what();
         }
     }
+    // Points go by their numbers, whatever the order of the lines; keys past Length and
+    // misspelt numbers are not points.
+    auto Sparse = Load({QStringLiteral("Diameter=5"), QStringLiteral("Step2=3"), QStringLiteral("Length=3"),
+                        QStringLiteral("Step0=1"), QStringLiteral("Step01=7"), QStringLiteral("Step3=9"),
+                        QStringLiteral("Step1=")});
+    EXPECT_EQ(Sparse->StrokePoints(), (TArrayOfPoint{{1, 0}, {2, 0}, {3, 0}, {3, 0}}));
     // A far point asks for no more dabs than the tool takes.
     auto Far = Load({QStringLiteral("Length=2"), QStringLiteral("Step0=0"), QStringLiteral("Step1=2147483647")});
     EXPECT_LE(Far->StrokePoints().size(), MaxSegmentPoints + 2);

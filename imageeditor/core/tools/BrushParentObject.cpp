@@ -10,12 +10,12 @@
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Numbers.h"
 
-#include <QHash>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -726,25 +726,46 @@ void TBrushParentObject::LoadFromStrings(const QStringList &Strings)
     TMouseAction::LoadFromStrings(Strings);
     FPoints.clear();
     FFirstUnpainted = 0;
-    QHash<QString, QString> Values;
+    // The first line of each name counts; the points are read in the order of their numbers,
+    // looking only at the keys that are there (a large Length with few points costs nothing).
+    QString LengthText;
+    bool HasLength = false;
+    std::map<qint64, QString> Points;
+    QStringList Seen;
+    const QString StepPrefix = QStringLiteral("step");
     for (const QString &Line : Strings) {
         const qsizetype Eq = Line.indexOf(u'=');
         const QString Name = (Eq < 0 ? Line : Line.left(Eq)).toCaseFolded();
-        if (!Values.contains(Name))
-            Values.insert(Name, Eq < 0 ? QString() : Line.mid(Eq + 1));
+        const QString Value = Eq < 0 ? QString() : Line.mid(Eq + 1);
+        if (Name == QLatin1String("length")) {
+            if (!HasLength)
+                LengthText = Value;
+            HasLength = true;
+            continue;
+        }
+        if (!Name.startsWith(StepPrefix) || Name.size() == StepPrefix.size())
+            continue;
+        const QStringView Digits = QStringView(Name).mid(StepPrefix.size());
+        if (!std::all_of(Digits.begin(), Digits.end(), [](QChar Ch) { return Ch >= u'0' && Ch <= u'9'; }))
+            continue;
+        if (Digits.size() > 1 && Digits.front() == u'0')
+            continue; // "Step01" is not the key of point 1
+        bool Ok = false;
+        const qint64 Index = Digits.toLongLong(&Ok);
+        if (Ok && !Points.count(Index))
+            Points.emplace(Index, Value);
     }
-    const auto LengthIt = Values.constFind(QStringLiteral("length"));
     qint64 Length = 0;
-    if (LengthIt == Values.cend() || !TryStrToInt64(*LengthIt, Length) || Length < 0 || Length > MaxStrokePoints)
-        throw EConvertError(QStringLiteral("'%1' is not a valid value for Length")
-                                .arg(LengthIt == Values.cend() ? QString() : *LengthIt));
-    for (qint64 I = 0; I < Length; ++I) {
-        const auto It = Values.constFind(QStringLiteral("step%1").arg(I));
-        if (It == Values.cend() || It->isEmpty())
+    if (!HasLength || !TryStrToInt64(LengthText, Length) || Length < 0 || Length > MaxStrokePoints)
+        throw EConvertError(QStringLiteral("'%1' is not a valid value for Length").arg(LengthText));
+    for (const auto &[Index, Text] : Points) {
+        if (Index >= Length)
+            break;
+        if (Text.isEmpty())
             continue;
         qint64 Packed = 0;
-        if (!TryStrToInt64(*It, Packed))
-            throw EConvertError(QStringLiteral("'%1' is not a valid value for Step%2").arg(*It).arg(I));
+        if (!TryStrToInt64(Text, Packed))
+            throw EConvertError(QStringLiteral("'%1' is not a valid value for Step%2").arg(Text).arg(Index));
         AddStrokePoint(UnpackPoint(Packed));
     }
 }
