@@ -323,7 +323,7 @@ bool TQvCustomForm::SaveToFile(TPlacementSheet *sheet, const QString &path, int 
             *error = why;
         return false;
     };
-    const QString targetFolder = IncludeTrailingSlash(ExtractFileDir(path));
+    const QString targetFolder = IncludeTrailingSlash(QFileInfo(path).absolutePath());
     if (!QDir().mkpath(targetFolder))
         return fail(QStringLiteral("cannot create the folder ") + targetFolder);
     CopyAccompanyingDocument(targetFolder, path);

@@ -534,3 +534,18 @@ TEST_F(DamagedDesignTest, PeekTellsSidesAndOrientation)
 }
 
 }   // namespace
+
+namespace {
+
+TEST_F(DesignFileTest, ARelativePathSavesBesideTheCurrentFolder)
+{
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(Folder.Path() + "designs"));
+    TQvCustomForm doc;
+    const bool saved = doc.SaveToFile(nullptr, "Relative.shp", smEditor);
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(QFile::exists(Folder.Path() + "designs/Relative.shp"));
+}
+
+}   // namespace
