@@ -7,52 +7,182 @@
 
 #include <chm_lib.h>
 
+#include <algorithm>
+#include <map>
+
 namespace {
 
-quint32 Le32(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
-quint64 Le64(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint64>(b.constData() + at); }
+// chmlib trusts what a file's headers say: it allocates the sizes they give before it reads
+// anything, divides by the window size of the compressed section, and follows the chunk
+// numbers of the directory's index without looking for circles. So the file is checked first
+// by a reader of its own that takes nothing on trust.
+class TChmCheck {
+public:
+    explicit TChmCheck(QByteArray data) : FData(std::move(data)) {}
 
-// chmlib trusts the sizes in a file's headers and allocates what they say before it reads
-// anything, so a damaged file could make it ask for gigabytes. The headers are checked first:
-// the signatures, the directory inside the file and a directory chunk of a sane size.
-bool HeadersLookSound(const QString &path)
+    bool Sound()
+    {
+        if (!ReadHeaders() || !CheckChunks())
+            return false;
+        return CheckCompression();
+    }
+
+private:
+    static constexpr quint32 NoChunk = 0xFFFFFFFFu;
+
+    bool Has(quint64 at, quint64 length) const { return at <= quint64(FData.size()) && length <= quint64(FData.size()) - at; }
+    quint32 U32(quint64 at) const { return qFromLittleEndian<quint32>(FData.constData() + at); }
+    quint64 U64(quint64 at) const { return qFromLittleEndian<quint64>(FData.constData() + at); }
+
+    bool ReadHeaders()
+    {
+        if (!Has(0, 0x58) || !FData.startsWith("ITSF"))
+            return false;
+        const quint32 version = U32(4);
+        FDirOffset = U64(0x48);
+        const quint64 dirLength = U64(0x50);
+        if (!Has(FDirOffset, dirLength) || dirLength < 0x54 || FData.mid(qsizetype(FDirOffset), 4) != "ITSP")
+            return false;
+        FDataOffset = version >= 3 && Has(0, 0x60) ? U64(0x58) : FDirOffset + dirLength;
+        const quint32 headerLength = U32(FDirOffset + 8);
+        FBlockLength = U32(FDirOffset + 0x10);
+        FIndexRoot = U32(FDirOffset + 0x1C);
+        if (FBlockLength < 0x200 || FBlockLength > 0x10000 || headerLength < 0x54 || headerLength > dirLength)
+            return false;
+        // The chunks fill the directory, whose length lies in the file; the index starts at
+        // one of them (chmlib starts at the first listing chunk when there is no index).
+        if ((dirLength - headerLength) % FBlockLength != 0 || dirLength - headerLength > quint64(0x100000) * FBlockLength)
+            return false;
+        FBlocks = quint32((dirLength - headerLength) / FBlockLength);
+        FChunksOffset = FDirOffset + headerLength;
+        const quint32 indexHead = U32(FDirOffset + 0x20);
+        return FBlocks > 0 && (FIndexRoot == NoChunk || FIndexRoot < FBlocks) && indexHead < FBlocks;
+    }
+
+    // A number of the directory: seven bits a byte, most significant first.
+    bool EncInt(quint64 &at, quint64 end, quint64 &value) const
+    {
+        value = 0;
+        for (int i = 0; i < 9; ++i) {
+            if (at >= end)
+                return false;
+            const uchar b = uchar(FData[qsizetype(at++)]);
+            value = value << 7 | (b & 0x7F);
+            if (!(b & 0x80))
+                return true;
+        }
+        return false;
+    }
+
+    bool CheckChunks()
+    {
+        for (quint32 i = 0; i < FBlocks; ++i) {
+            const quint64 chunk = FChunksOffset + quint64(i) * FBlockLength;
+            const QByteArray tag = FData.mid(qsizetype(chunk), 4);
+            const quint32 freeSpace = U32(chunk + 4);
+            if (freeSpace > FBlockLength)
+                return false;
+            const quint64 end = chunk + FBlockLength - freeSpace;
+            if (tag == "PMGL") {
+                if (!ReadListing(chunk + 0x14, end))
+                    return false;
+            } else if (tag == "PMGI") {
+                // The index leads from higher chunks to lower ones only, so a walk down it ends.
+                if (!ReadIndex(chunk + 8, end, i))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    bool ReadName(quint64 &at, quint64 end, QByteArray &name) const
+    {
+        quint64 length = 0;
+        if (!EncInt(at, end, length) || length > end - at)
+            return false;
+        name = FData.mid(qsizetype(at), qsizetype(length));
+        at += length;
+        return true;
+    }
+
+    bool ReadListing(quint64 at, quint64 end)
+    {
+        while (at < end) {
+            QByteArray name;
+            quint64 space = 0, start = 0, length = 0;
+            if (!ReadName(at, end, name) || !EncInt(at, end, space) || !EncInt(at, end, start) || !EncInt(at, end, length))
+                return false;
+            if (name.startsWith("::DataSpace/Storage/MSCompressed/")) {
+                TEntry &entry = FEntries[name];
+                entry = {space, start, length};
+            }
+        }
+        return true;
+    }
+
+    bool ReadIndex(quint64 at, quint64 end, quint32 chunk) const
+    {
+        while (at < end) {
+            QByteArray name;
+            quint64 child = 0;
+            if (!ReadName(at, end, name) || !EncInt(at, end, child))
+                return false;
+            if (child >= chunk)
+                return false;
+        }
+        return true;
+    }
+
+    struct TEntry {
+        quint64 Space = 0, Start = 0, Length = 0;
+    };
+
+    // The bytes of an uncompressed entry, or an empty array.
+    QByteArray Entry(const char *name, quint64 least) const
+    {
+        const auto it = FEntries.find(QByteArray(name));
+        if (it == FEntries.end() || it->second.Space != 0 || it->second.Length < least || it->second.Start > ~quint64(0) - FDataOffset
+            || !Has(FDataOffset + it->second.Start, it->second.Length))
+            return QByteArray();
+        return FData.mid(qsizetype(FDataOffset + it->second.Start), qsizetype(std::min<quint64>(it->second.Length, 0x100)));
+    }
+
+    bool CheckCompression() const
+    {
+        const bool hasContent = FEntries.count(QByteArray("::DataSpace/Storage/MSCompressed/Content")) != 0;
+        const QByteArray control = Entry("::DataSpace/Storage/MSCompressed/ControlData", 0x18);
+        const QByteArray reset = Entry("::DataSpace/Storage/MSCompressed/Transform/"
+                                       "{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/ResetTable", 0x28);
+        if (!hasContent && control.isEmpty() && reset.isEmpty())
+            return true;  // nothing is compressed
+        if (control.size() < 0x18 || reset.size() < 0x28 || control.mid(4, 4) != "LZXC")
+            return false;
+        const auto u32 = [&control](int at) { return qFromLittleEndian<quint32>(control.constData() + at); };
+        quint64 resetInterval = u32(0x0C), windowSize = u32(0x10);
+        const quint64 windowsPerReset = u32(0x14);
+        if (u32(8) == 2) {
+            resetInterval *= 0x8000;
+            windowSize *= 0x8000;
+        }
+        if (windowSize < 0x8000 || windowSize > 0x200000 || (windowSize & (windowSize - 1)) != 0 || resetInterval == 0
+            || windowsPerReset == 0 || resetInterval % (windowSize / 2) != 0)
+            return false;
+        const quint64 blockLength = qFromLittleEndian<quint64>(reset.constData() + 0x20);
+        return blockLength > 0 && blockLength <= 0x100000;
+    }
+
+    QByteArray FData;
+    quint64 FDirOffset = 0, FDataOffset = 0, FChunksOffset = 0;
+    quint32 FBlockLength = 0, FIndexRoot = NoChunk, FBlocks = 0;
+    std::map<QByteArray, TEntry> FEntries;
+};
+
+bool LooksSound(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (file.size() > TChmFile::MaxFileSize || !file.open(QIODevice::ReadOnly))
         return false;
-    const qint64 size = file.size();
-    const QByteArray itsf = file.read(0x60);
-    if (itsf.size() < 0x58 || !itsf.startsWith("ITSF"))
-        return false;
-    const quint64 dirOffset = Le64(itsf, 0x48);
-    const quint64 dirLength = Le64(itsf, 0x50);
-    if (dirOffset >= quint64(size) || dirLength > quint64(size) - dirOffset || dirLength < 0x54)
-        return false;
-    if (!file.seek(qint64(dirOffset)))
-        return false;
-    const QByteArray itsp = file.read(0x54);
-    if (itsp.size() < 0x54 || !itsp.startsWith("ITSP"))
-        return false;
-    const quint32 blockLength = Le32(itsp, 0x10);
-    return blockLength >= 0x200 && blockLength <= 0x10000;
-}
-
-// The same for the compressed section: its reset table gives the size of the buffer chmlib
-// allocates for each block it decompresses.
-bool CompressionLooksSound(chmFile *handle)
-{
-    static const char resetTable[] =
-        "::DataSpace/Storage/MSCompressed/Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/ResetTable";
-    chmUnitInfo unit{};
-    if (chm_resolve_object(handle, resetTable, &unit) != CHM_RESOLVE_SUCCESS)
-        return true;  // no compressed section: nothing is decompressed
-    if (unit.space != CHM_UNCOMPRESSED || unit.length < 0x28)
-        return false;
-    QByteArray header(0x28, Qt::Uninitialized);
-    if (chm_retrieve_object(handle, &unit, reinterpret_cast<unsigned char *>(header.data()), 0, 0x28) != 0x28)
-        return false;
-    const quint64 blockLength = Le64(header, 0x20);
-    return blockLength > 0 && blockLength <= 0x100000;
+    return TChmCheck(file.readAll()).Sound();
 }
 
 } // namespace
@@ -65,13 +195,9 @@ bool TChmFile::Open(const QString &path)
     const QFileInfo info(path);
     if (!info.isFile())
         return false;
-    if (!HeadersLookSound(info.absoluteFilePath()))
+    if (!LooksSound(info.absoluteFilePath()))
         return false;
     FHandle = chm_open(QFile::encodeName(info.absoluteFilePath()).constData());
-    if (FHandle && !CompressionLooksSound(FHandle)) {
-        chm_close(FHandle);
-        FHandle = nullptr;
-    }
     if (FHandle)
         FPath = info.absoluteFilePath();
     return FHandle != nullptr;

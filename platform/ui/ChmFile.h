@@ -12,6 +12,8 @@ class TChmFile {
 public:
     // Objects larger than this are refused, so a damaged length cannot exhaust memory.
     static constexpr std::int64_t MaxObjectSize = 32 * 1024 * 1024;
+    // Larger files are not opened: the file is checked in memory before chmlib reads it.
+    static constexpr std::int64_t MaxFileSize = 64 * 1024 * 1024;
 
     TChmFile() = default;
     explicit TChmFile(const QString &path) { Open(path); }
@@ -19,7 +21,9 @@ public:
     TChmFile(const TChmFile &) = delete;
     TChmFile &operator=(const TChmFile &) = delete;
 
-    // False when the file is missing or is not a compiled help file.
+    // False when the file is missing, is not a compiled help file, or has headers, a directory
+    // or a compressed section that chmlib could not read safely (sizes out of bounds, an index
+    // that can lead in a circle, a window size it would divide by zero).
     bool Open(const QString &path);
     void Close();
     bool IsOpen() const { return FHandle != nullptr; }
