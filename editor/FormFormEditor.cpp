@@ -13,6 +13,7 @@
 #include "platform/rt/Paths.h"
 #include "platform/ui/ShellOpen.h"
 #include "widgets/FormHelp.h"
+#include "widgets/GraphicButton.h"
 
 #include <QAction>
 #include <QApplication>
@@ -792,26 +793,36 @@ void TFormFormEditor::ApplyTexts()
 
 void TFormFormEditor::CreateLogoButton()
 {
-    // The logo is a PSD picture of the interface, read by the program's own reader (Qt has
-    // none for PSD). Without the file, or with a damaged one, there is no logo button.
+    // The logo is a skin picture (PSD), a strip of three cells: normal, under the pointer,
+    // pressed. Without the file, or with a damaged one, there is no logo button.
     const QString logo = FindFileCaseInsensitive(TessaroGlobals().Param.InterfaceFolder + QStringLiteral("logotipPanel.psd"));
     if (logo.isEmpty())
         return;
     QImage picture;
     try {
-        if (!LoadAnyPicture(picture, logo))
-            return;
+        LoadSkinPicture(picture, logo);
     } catch (const std::exception &) {
         return;
     }
-    LogoButton = new QToolButton(PanelToolBarButtons);
+    if (picture.isNull())
+        return;
+    auto *strip = new TGraphicPicture(this);
+    strip->SetPicture(picture);
+    LogoButton = new TGraphicButton(PanelToolBarButtons);
     LogoButton->setObjectName(QStringLiteral("LogoButton"));
     LogoButton->setFixedSize(143, 46);
-    LogoButton->setIcon(QIcon(QPixmap::fromImage(picture.copy(0, 0, 143, 46))));
-    LogoButton->setIconSize(QSize(143, 46));
-    LogoButton->setAutoRaise(true);
+    TGraphicResource *cells = LogoButton->Resource();
+    cells->SetImage(strip);
+    cells->SetWidth(143);
+    cells->SetHeight(46);
+    cells->SetCols(3);
+    cells->AutoEnter = 1;
+    cells->AutoLeave = 0;
+    cells->AutoNormal = 0;
+    cells->AutoPressed = 2;
+    LogoButton->SetTransparency(1);
     PanelToolBarButtons->layout()->addWidget(LogoButton);
-    connect(LogoButton, &QToolButton::clicked, this, [] { InetOpenSiteLink(QStringLiteral("website.url")); });
+    connect(LogoButton, &TGraphicButton::Click, this, [] { InetOpenSiteLink(QStringLiteral("website.url")); });
 }
 
 void TFormFormEditor::UpdateControls(bool documentOpen)

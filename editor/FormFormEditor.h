@@ -22,6 +22,7 @@ class QToolBar;
 class QToolButton;
 class QWidget;
 class TFormHelp;
+class TGraphicButton;
 
 // What the close sequence needs of the open design until the document classes take its
 // place: the design manager creates it, CloseDocument frees it.
@@ -114,7 +115,7 @@ public:
     QComboBox *ComboBoxPlacing = nullptr;
     QWidget *StatusPanel = nullptr;
     QWidget *ClientArea = nullptr;
-    QToolButton *LogoButton = nullptr;
+    TGraphicButton *LogoButton = nullptr;
 
     // A menu entry, a menu-bar menu or a button by its name; nullptr when there is none.
     QAction *Action(const QString &name) const;

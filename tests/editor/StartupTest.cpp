@@ -13,6 +13,7 @@
 #include "platform/ui/ShellOpen.h"
 #include "tests/common/TestSupport.h"
 #include "tests/editor/ProgramFixture.h"
+#include "widgets/GraphicButton.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -326,10 +328,10 @@ TEST_F(Startup, LogoButtonShowsThePsdStrip)
     {
         TFormFormEditor window(Root());
         ASSERT_NE(window.LogoButton, nullptr);
-        const QImage shown = window.LogoButton->icon().pixmap(QSize(143, 46)).toImage();
+        const QImage shown = window.LogoButton->grab().toImage();
         ASSERT_EQ(shown.size(), QSize(143, 46));
         EXPECT_EQ(shown.pixel(70, 20), qRgba(200, 30, 40, 255));
-        window.LogoButton->click();
+        QTest::mouseClick(window.LogoButton, Qt::LeftButton, {}, QPoint(70, 20));
         EXPECT_EQ(Opened, QStringList{QStringLiteral("https://maker.example/")});
     }
     // A damaged strip: no button, and the program starts all the same.
