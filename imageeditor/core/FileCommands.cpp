@@ -1,3 +1,4 @@
+#include "imageeditor/core/tools/BrushParentObject.h"
 #include "imageeditor/core/FileCommands.h"
 
 #include "imageeditor/core/CoreFunctions.h"
@@ -520,4 +521,5 @@ void RegisterCoreActionClasses()
     RegisterActionClass<TFileSaveCloseAction>(QStringLiteral("TFileSaveCloseAction"));
     RegisterActionClass<TLayerSaveAction>(QStringLiteral("TLayerSaveAction"));
     RegisterActionClass<TSelectionObject>(QStringLiteral("TSelectionObject"));
+    RegisterActionClass<TBrushParentObject>(QStringLiteral("TBrushParentObject"));
 }

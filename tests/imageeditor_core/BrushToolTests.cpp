@@ -1,6 +1,7 @@
 #include "ActionTestDocument.h"
 
 #include "imageeditor/core/CoreTexts.h"
+#include "imageeditor/core/FileCommands.h"
 #include "imageeditor/core/tools/BrushParentObject.h"
 #include "platform/rt/IniFile.h"
 
@@ -530,4 +531,30 @@ TEST(BrushTool, BadStoredValuesGiveTheDefaultOrAClearError)
     // The setter itself ignores sizes out of range.
     F.Tool->SetDiameter(1000);
     EXPECT_EQ(F.Tool->Diameter, 100);
+}
+
+TEST(BrushTool, ScriptStepsCreateTheToolAndNameABadSize)
+{
+    RegisterCoreActionClasses();
+    TBrushFixture F;
+    const QString File = F.Doc.Temp.Path() + QStringLiteral("tool.act");
+    {
+        TIniFile Ini(File);
+        for (const auto &[Section, Size] : {std::pair{"good", "12"}, std::pair{"big", "300"}}) {
+            Ini.WriteString(QString::fromLatin1(Section), QStringLiteral("ActionType"), QStringLiteral("0"));
+            Ini.WriteString(QString::fromLatin1(Section), QStringLiteral("ActionName"), QStringLiteral("TBrushParentObject"));
+            Ini.WriteString(QString::fromLatin1(Section), QStringLiteral("Diameter"), QString::fromLatin1(Size));
+            Ini.WriteString(QString::fromLatin1(Section), QStringLiteral("Length"), QStringLiteral("0"));
+        }
+    }
+    TIniFile Ini(File);
+    std::unique_ptr<TActionObject> Action;
+    QString Detail;
+    ASSERT_EQ(LoadScriptStep(Ini, QStringLiteral("good"), F.Doc.C, Action, &Detail), ssrOk);
+    ASSERT_NE(dynamic_cast<TBrushParentObject *>(Action.get()), nullptr);
+    EXPECT_EQ(static_cast<TBrushParentObject &>(*Action).Diameter, 12);
+    EXPECT_EQ(LoadScriptStep(Ini, QStringLiteral("big"), F.Doc.C, Action, &Detail), ssrBadValue);
+    EXPECT_EQ(Action, nullptr);
+    EXPECT_TRUE(Detail.contains(QLatin1String("Diameter"))) << Detail.toStdString();
+    EXPECT_TRUE(ScriptStepResultText(ssrBadValue, QStringLiteral("big"), Detail).contains(QLatin1String("300")));
 }
