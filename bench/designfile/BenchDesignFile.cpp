@@ -7,10 +7,11 @@
 
 #include <QBuffer>
 #include <QGuiApplication>
+#include "bench/common/FastestReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -76,25 +77,6 @@ void LoadAndSave(benchmark::State &state)
 
 BENCHMARK(LoadAndSave)->Arg(10)->Arg(100)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
-class TFastestReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> PerIteration;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.iterations <= 0)
-                continue;
-            std::string name = r.benchmark_name();
-            name = name.substr(0, name.find("/repeats"));
-            const double t = r.real_accumulated_time / double(r.iterations);
-            const auto it = PerIteration.find(name);
-            if (it == PerIteration.end() || t < it->second)
-                PerIteration[name] = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }   // namespace
 
 int main(int argc, char **argv)
@@ -105,12 +87,9 @@ int main(int argc, char **argv)
     TFastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     int status = 0;
-    const auto ten = reporter.PerIteration.find("LoadAndSave/10");
-    const auto hundred = reporter.PerIteration.find("LoadAndSave/100");
-    if (ten != reporter.PerIteration.end() && hundred != reporter.PerIteration.end()) {
-        const double ratio = hundred->second / ten->second;
-        std::printf("100 frames cost %.2f times 10 frames (limit 12)\n", ratio);
-        if (ratio > 12.0)
+    if (const auto ratio = reporter.Ratio("LoadAndSave/100", "LoadAndSave/10")) {
+        std::printf("100 frames cost %.2f times 10 frames (limit 12)\n", *ratio);
+        if (*ratio > 12.0)
             status = 1;
     }
     benchmark::Shutdown();

@@ -4,11 +4,12 @@
 #include "document/database/PrintDataBase.h"
 
 #include <QCoreApplication>
+#include "bench/common/FastestReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -109,25 +110,6 @@ BENCHMARK(DatabaseSort)->Arg(1)->Arg(0)->Repetitions(5)->Unit(benchmark::kMillis
 BENCHMARK(StdStableSort)->Arg(1)->Arg(0)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(StdStableSortUpperKeys)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
-class TFastestReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> PerIteration;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.iterations <= 0)
-                continue;
-            std::string name = r.benchmark_name();
-            name = name.substr(0, name.find("/repeats"));
-            const double t = r.real_accumulated_time / double(r.iterations);
-            const auto it = PerIteration.find(name);
-            if (it == PerIteration.end() || t < it->second)
-                PerIteration[name] = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }   // namespace
 
 int main(int argc, char **argv)
@@ -138,21 +120,17 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     int status = 0;
     for (const char *order : {"1", "0"}) {
-        const auto ours = reporter.PerIteration.find(std::string("DatabaseSort/") + order);
-        const auto peer = reporter.PerIteration.find(std::string("StdStableSort/") + order);
-        if (ours == reporter.PerIteration.end() || peer == reporter.PerIteration.end())
+        const auto ratio = reporter.Ratio(std::string("DatabaseSort/") + order, std::string("StdStableSort/") + order);
+        if (!ratio)
             continue;
-        const double ratio = ours->second / peer->second;
         std::printf("%s: the database sort costs %.2f times std::stable_sort (limit 2)\n",
-                    *order == '1' ? "ascending" : "descending", ratio);
-        if (ratio > 2.0)
+                    *order == '1' ? "ascending" : "descending", *ratio);
+        if (*ratio > 2.0)
             status = 1;
     }
-    const auto ours = reporter.PerIteration.find("DatabaseSort/1");
-    const auto keys = reporter.PerIteration.find("StdStableSortUpperKeys");
-    if (ours != reporter.PerIteration.end() && keys != reporter.PerIteration.end())
+    if (const auto ratio = reporter.Ratio("DatabaseSort/1", "StdStableSortUpperKeys"))
         std::printf("ascending: the database sort costs %.2f times std::stable_sort of upper-cased keys"
-                    " (for comparison)\n", ours->second / keys->second);
+                    " (for comparison)\n", *ratio);
     benchmark::Shutdown();
     return status;
 }

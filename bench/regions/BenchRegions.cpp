@@ -7,11 +7,12 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include "bench/common/FastestReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -88,26 +89,6 @@ void Draw(benchmark::State &state)
 BENCHMARK(HitTest)->Arg(200)->Arg(2000)->Arg(20000)->Repetitions(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Draw)->Arg(200)->Arg(2000)->Arg(20000)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
-// Keeps the fastest time per iteration of every benchmark for the growth check.
-class TGrowthReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> PerIteration;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.iterations <= 0)
-                continue;
-            std::string name = r.benchmark_name();
-            name = name.substr(0, name.find("/repeats"));
-            const double t = r.real_accumulated_time / double(r.iterations);
-            const auto it = PerIteration.find(name);
-            if (it == PerIteration.end() || t < it->second)
-                PerIteration[name] = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }   // namespace
 
 int main(int argc, char **argv)
@@ -115,17 +96,15 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    TGrowthReporter reporter;
+    TFastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     int status = 0;
     for (const char *family : {"HitTest", "Draw"}) {
-        const auto mid = reporter.PerIteration.find(std::string(family) + "/2000");
-        const auto big = reporter.PerIteration.find(std::string(family) + "/20000");
-        if (mid == reporter.PerIteration.end() || big == reporter.PerIteration.end())
+        const auto ratio = reporter.Ratio(std::string(family) + "/20000", std::string(family) + "/2000");
+        if (!ratio)
             continue;
-        const double ratio = big->second / mid->second;
-        std::printf("%s: 20000 regions cost %.2f times 2000 regions (limit 12)\n", family, ratio);
-        if (ratio > 12.0)
+        std::printf("%s: 20000 regions cost %.2f times 2000 regions (limit 12)\n", family, *ratio);
+        if (*ratio > 12.0)
             status = 1;
     }
     benchmark::Shutdown();

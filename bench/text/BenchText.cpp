@@ -8,10 +8,11 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include "bench/common/FastestReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 namespace {
@@ -39,26 +40,6 @@ BENCHMARK(DrawFrame)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
 
-// Keeps the fastest time per iteration of every benchmark.
-class TFastestReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> PerIteration;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.iterations <= 0)
-                continue;
-            std::string name = r.benchmark_name();
-            name = name.substr(0, name.find("/repeats"));
-            const double t = r.real_accumulated_time / double(r.iterations);
-            const auto it = PerIteration.find(name);
-            if (it == PerIteration.end() || t < it->second)
-                PerIteration[name] = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }   // namespace
 
 int main(int argc, char **argv)
@@ -69,12 +50,10 @@ int main(int argc, char **argv)
     TFastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     int status = 0;
-    const auto rect = reporter.PerIteration.find("DrawFrame/layouts:" + std::to_string(tfRectangle));
-    const auto outline = reporter.PerIteration.find("DrawFrame/layouts:" + std::to_string(tfOutline));
-    if (rect != reporter.PerIteration.end() && outline != reporter.PerIteration.end()) {
-        const double ratio = outline->second / rect->second;
-        std::printf("outline layout costs %.2f times the rectangle layout of the same texts (limit 5)\n", ratio);
-        if (ratio > 5.0)
+    if (const auto ratio = reporter.Ratio("DrawFrame/layouts:" + std::to_string(tfOutline),
+                                          "DrawFrame/layouts:" + std::to_string(tfRectangle))) {
+        std::printf("outline layout costs %.2f times the rectangle layout of the same texts (limit 5)\n", *ratio);
+        if (*ratio > 5.0)
             status = 1;
     }
     benchmark::Shutdown();

@@ -1,0 +1,41 @@
+#pragma once
+// Benchmarks that check a ratio between two of their cases keep the fastest repetition of
+// each: on a shared machine it is the one least disturbed by other work.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TFastestReporter : public benchmark::ConsoleReporter {
+public:
+    // Fastest seconds per iteration by benchmark name, without the "/repeats:N" suffix.
+    std::map<std::string, double> PerIteration;
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.iterations <= 0)
+                continue;
+            std::string name = r.benchmark_name();
+            name = name.substr(0, name.find("/repeats"));
+            const double t = r.real_accumulated_time / double(r.iterations);
+            const auto it = PerIteration.find(name);
+            if (it == PerIteration.end() || t < it->second)
+                PerIteration[name] = t;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // Time of one case over another, when both ran (a filter may have left one out).
+    std::optional<double> Ratio(const std::string &numerator, const std::string &denominator) const
+    {
+        const auto num = PerIteration.find(numerator);
+        const auto den = PerIteration.find(denominator);
+        if (num == PerIteration.end() || den == PerIteration.end() || den->second <= 0)
+            return std::nullopt;
+        return num->second / den->second;
+    }
+};
