@@ -18,6 +18,17 @@ inline QImage RenderMetafile(const TEnhMetafile &m, int w, int h)
 // The pixel's colour without its alpha byte.
 inline QRgb RgbAt(const QImage &img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
 
+// Bounding box of the dark pixels: where text or lines were drawn on a white page.
+inline QRect InkBounds(const QImage &img)
+{
+    QRect ink;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 128)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
 #include <QtEndian>
 #include <initializer_list>
 #include <utility>

@@ -4,20 +4,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-QRect InkBounds(const QImage &img)
-{
-    QRect ink;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (qGray(img.pixel(x, y)) < 128)
-                ink |= QRect(x, y, 1, 1);
-    return ink;
-}
-
-} // namespace
-
 TEST(MetafileTurnedText, UprightTextTurnsWithThePicture)
 {
     // "L" in a HIMETRIC picture of 200 x 100 pixels, drawn in the compatible mode: upright.

@@ -20,11 +20,7 @@ struct TLetterPose {
 
 TLetterPose PoseOfL(const QImage &img)
 {
-    QRect ink;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (qGray(img.pixel(x, y)) < 128)
-                ink |= QRect(x, y, 1, 1);
+    const QRect ink = InkBounds(img);
     TLetterPose pose;
     if (ink.width() < 4 || ink.height() < 4)
         return pose;
@@ -308,16 +304,6 @@ TEST(MetafileWmf, RecordsThatCommonWritersUseAreDrawn)
 }
 
 namespace {
-
-QRect InkBounds(const QImage &img)
-{
-    QRect ink;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (qGray(img.pixel(x, y)) < 128)
-                ink |= QRect(x, y, 1, 1);
-    return ink;
-}
 
 QImage WmfTextPicture(int charExtra, const QByteArray &text)
 {
