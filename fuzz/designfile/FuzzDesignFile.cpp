@@ -6,10 +6,10 @@
 // drop bindings) reading and writing give the same bytes.
 #include "document/form/QvCustomForm.h"
 #include "foundation/TessaroGlobal.h"
+#include "fuzz/common/FuzzGuiApplication.h"
 #include "platform/rt/DialogService.h"
 
 #include <QBuffer>
-#include <QGuiApplication>
 
 #include <cstdint>
 #include <cstdlib>
@@ -59,8 +59,7 @@ bool Read(TQvCustomForm &doc, QByteArray bytes, int mode)
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
+    StartOffscreenGuiApplication(argc, argv);
     // Picture names from the file reach QFile, which warns about names it cannot use.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     static TSilentDialogs dialogs;

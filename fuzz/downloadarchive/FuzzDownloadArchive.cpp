@@ -3,16 +3,15 @@
 // through must have a plain name and plain folders.
 #include "document/archive/ArcFiles.h"
 #include "fuzz/common/ArchiveFuzzOutput.h"
+#include "fuzz/common/FuzzGuiApplication.h"
 
 #include <QBuffer>
-#include <QGuiApplication>
 
 #include <cstdint>
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
+    StartOffscreenGuiApplication(argc, argv);
     return 0;
 }
 

@@ -8,10 +8,10 @@
 #include "document/BezierShapes.h"
 #include "document/objects/QvImageObject.h"
 #include "foundation/TessaroGlobal.h"
+#include "fuzz/common/FuzzGuiApplication.h"
 #include "platform/gdi/Dc.h"
 
 #include <QBuffer>
-#include <QGuiApplication>
 #include <QImage>
 
 #include <cstdint>
@@ -21,8 +21,7 @@ extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
+    StartOffscreenGuiApplication(argc, argv);
     // Names holding NUL make Qt's file functions warn on every input; the warnings only slow the run.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     return 0;

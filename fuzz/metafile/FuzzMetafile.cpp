@@ -2,17 +2,16 @@
 // page-sized raster, enumerates them without a device context, tests them for raster records
 // and turns them by records, which reads every drawing record a second way.
 #include "foundation/QvMetafile.h"
+#include "fuzz/common/FuzzGuiApplication.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/Metafile.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
+    StartOffscreenGuiApplication(argc, argv);
     return 0;
 }
 

@@ -9,10 +9,10 @@
 #include "document/objects/QvObject.h"
 #include "document/objects/QvTextObject.h"
 #include "foundation/TessaroGlobal.h"
+#include "fuzz/common/FuzzGuiApplication.h"
 #include "platform/gdi/Dc.h"
 
 #include <QBuffer>
-#include <QGuiApplication>
 #include <QImage>
 
 #include <cstdint>
@@ -24,8 +24,7 @@ extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
+    StartOffscreenGuiApplication(argc, argv);
     return 0;
 }
 

@@ -1,18 +1,17 @@
 // Feeds arbitrary bytes to the reader of region files. A file is either refused or gives a
 // region that writes back to a file of the same region, and that can be moved into a layer's
 // coordinates and combined as the commands that keep the selection do.
+#include "fuzz/common/FuzzGuiApplication.h"
 #include "imageeditor/core/CoreFunctions.h"
 
 #include <QByteArray>
-#include <QGuiApplication>
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
+    StartOffscreenGuiApplication(argc, argv);
     return 0;
 }
 

@@ -1,11 +1,11 @@
 // Feeds arbitrary bytes to the reader of the selection's undo files. A file is either refused
 // or gives a region; that region is put on a document's selection as undo puts it back, and
 // written again in the form the selection would choose, which reads back to the same pixels.
+#include "fuzz/common/FuzzGuiApplication.h"
 #include "imageeditor/core/ConnectorObject.h"
 #include "imageeditor/core/SelectionObject.h"
 
 #include <QByteArray>
-#include <QGuiApplication>
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,8 +25,7 @@ TRegion WithinDocument(const std::optional<TRegion> &Region)
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
+    StartOffscreenGuiApplication(argc, argv);
     return 0;
 }
 

@@ -4,17 +4,16 @@
 #include "document/BezierShapes.h"
 #include "document/PrintSpace.h"
 #include "foundation/TessaroGlobal.h"
+#include "fuzz/common/FuzzGuiApplication.h"
 
 #include <QBuffer>
-#include <QGuiApplication>
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
+    StartOffscreenGuiApplication(argc, argv);
     return 0;
 }
 
