@@ -4,6 +4,8 @@
 // and writes the placement strings from it.
 #include <QImage>
 
+#include <vector>
+
 class TQvCustomForm;
 
 struct TSheetPlacement {
@@ -31,4 +33,39 @@ public:
     virtual void RenderPlacement(int index, int width, int height, double zoom, TQvCustomForm &document) = 0;
     // The rendering of one side (0 first, 1 second) of a placement; null when none.
     virtual QImage SidePicture(int index, int side) const = 0;
+};
+
+// A sheet that only keeps the placements it is given and renders nothing: for reading a design
+// where no sheet layout is shown. Without a rendering the design file leaves each parsed size in
+// the program frame size, so a placement takes its size from there when its cell is set.
+class TPlacementRecorder : public TPlacementSheet {
+public:
+    std::vector<TSheetPlacement> Items;
+
+    int PlacementCount() const override { return int(Items.size()); }
+    TSheetPlacement Placement(int index) const override { return Items.at(size_t(index)); }
+    void ClearPlacements() override { Items.clear(); }
+    int AddPlacement() override
+    {
+        Items.emplace_back();
+        return int(Items.size()) - 1;
+    }
+    void SetPlacementPosition(int index, int left, int top, int angle) override
+    {
+        TSheetPlacement &p = Items.at(size_t(index));
+        p.Left = left;
+        p.Top = top;
+        p.Angle = angle;
+    }
+    void SetPlacementCell(int index, int cell) override
+    {
+        TSheetPlacement &p = Items.at(size_t(index));
+        p.Cell = cell;
+        TakeFrameSize(p);
+    }
+    void RenderPlacement(int, int, int, double, TQvCustomForm &) override {}
+    QImage SidePicture(int, int) const override { return QImage(); }
+
+protected:
+    static void TakeFrameSize(TSheetPlacement &p);
 };

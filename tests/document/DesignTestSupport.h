@@ -20,36 +20,15 @@
 
 #include <gtest/gtest.h>
 
-// A sheet layout that keeps what the design file gives it.
-class TRecordingSheet : public TPlacementSheet {
+// A sheet layout that keeps what the design file gives it, with the parsed size on every
+// position and pictures the tests hand it for the first placement.
+class TRecordingSheet : public TPlacementRecorder {
 public:
-    std::vector<TSheetPlacement> Items;
-    int PlacementCount() const override { return int(Items.size()); }
-    TSheetPlacement Placement(int index) const override { return Items.at(size_t(index)); }
-    void ClearPlacements() override { Items.clear(); }
-    int AddPlacement() override
-    {
-        Items.emplace_back();
-        return int(Items.size()) - 1;
-    }
     void SetPlacementPosition(int index, int left, int top, int angle) override
     {
-        TSheetPlacement &p = Items.at(size_t(index));
-        p.Left = left;
-        p.Top = top;
-        p.Angle = angle;
-        // Without a rendering the design file leaves the parsed size in the program frame size.
-        p.Width = TessaroGlobals().Param.FrameWidth;
-        p.Height = TessaroGlobals().Param.FrameHeight;
+        TPlacementRecorder::SetPlacementPosition(index, left, top, angle);
+        TakeFrameSize(Items.at(size_t(index)));
     }
-    void SetPlacementCell(int index, int cell) override
-    {
-        TSheetPlacement &p = Items.at(size_t(index));
-        p.Cell = cell;
-        p.Width = TessaroGlobals().Param.FrameWidth;
-        p.Height = TessaroGlobals().Param.FrameHeight;
-    }
-    void RenderPlacement(int, int, int, double, TQvCustomForm &) override {}
     QImage SidePicture(int index, int side) const override
     {
         return side < int(Pictures.size()) && index == 0 ? Pictures[size_t(side)] : QImage();

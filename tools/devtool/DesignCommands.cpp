@@ -19,38 +19,6 @@ int Fail(const QString &text)
     return 1;
 }
 
-// A sheet layout that keeps the placements a load gives it. Placements are not rendered here,
-// so the design file leaves each parsed size in the program frame size, read back at the end
-// of each placement.
-class TPlacementRecorder : public TPlacementSheet {
-public:
-    std::vector<TSheetPlacement> Items;
-    int PlacementCount() const override { return int(Items.size()); }
-    TSheetPlacement Placement(int index) const override { return Items.at(size_t(index)); }
-    void ClearPlacements() override { Items.clear(); }
-    int AddPlacement() override
-    {
-        Items.emplace_back();
-        return int(Items.size()) - 1;
-    }
-    void SetPlacementPosition(int index, int left, int top, int angle) override
-    {
-        TSheetPlacement &p = Items.at(size_t(index));
-        p.Left = left;
-        p.Top = top;
-        p.Angle = angle;
-    }
-    void SetPlacementCell(int index, int cell) override
-    {
-        TSheetPlacement &p = Items.at(size_t(index));
-        p.Cell = cell;
-        p.Width = TessaroGlobals().Param.FrameWidth;
-        p.Height = TessaroGlobals().Param.FrameHeight;
-    }
-    void RenderPlacement(int, int, int, double, TQvCustomForm &) override {}
-    QImage SidePicture(int, int) const override { return QImage(); }
-};
-
 // JSON with the keys in the order given (QJsonObject would sort them).
 class TJsonObject {
 public:

@@ -1,0 +1,9 @@
+#include "document/form/PlacementSheet.h"
+
+#include "foundation/TessaroGlobal.h"
+
+void TPlacementRecorder::TakeFrameSize(TSheetPlacement &p)
+{
+    p.Width = TessaroGlobals().Param.FrameWidth;
+    p.Height = TessaroGlobals().Param.FrameHeight;
+}
