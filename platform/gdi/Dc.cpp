@@ -276,11 +276,18 @@ QTransform TDc::PageTransform() const
 
 QTransform TDc::LogicalToDevice() const
 {
+    QTransform product;
+    return LogicalToDevice(product);
+}
+
+const QTransform &TDc::LogicalToDevice(QTransform &product) const
+{
     // Most drawing happens without a world transform on a one-to-one page: then only the base
-    // transform is left, and nothing needs multiplying.
+    // transform is left, and nothing needs multiplying or copying.
     if (FState.WindowExt == FState.ViewportExt && FState.WindowOrg == FState.ViewportOrg && FState.World.isIdentity())
         return FState.Base;
-    return FState.World * PageTransform() * FState.Base;
+    product = FState.World * PageTransform() * FState.Base;
+    return product;
 }
 
 static int RoundCoord(double v)
@@ -347,8 +354,35 @@ QRect TDc::ToDeviceRect(int left, int top, int right, int bottom) const
     return ToDeviceRect(LogicalToDevice(), left, top, right, bottom);
 }
 
+// The whole-pixel offset of a map that only moves by whole pixels, the map of a picture played
+// at its own size: such a map needs no floating point to be applied.
+static std::optional<QPoint> WholePixelMove(const QTransform &map)
+{
+    constexpr double kReach = 1 << 26;
+    // The entries compared exactly, not the map's own fuzzy kind: then x + dx is exactly what
+    // mapping a point gives.
+    if (map.m11() != 1 || map.m22() != 1 || map.m12() != 0 || map.m21() != 0 || map.m13() != 0 || map.m23() != 0 ||
+        map.m33() != 1 || !(std::abs(map.dx()) <= kReach && std::abs(map.dy()) <= kReach))
+        return std::nullopt;
+    const int dx = int(map.dx()), dy = int(map.dy());
+    if (dx != map.dx() || dy != map.dy())
+        return std::nullopt;
+    return QPoint(dx, dy);
+}
+
 QRect TDc::ToDeviceRect(const QTransform &map, int left, int top, int right, int bottom)
 {
+    // Exactly what mapping and rounding gives, limits included: a whole-pixel move is exact.
+    auto coord = [](qint64 v) { return int(std::clamp<qint64>(v, -(1 << 27), 1 << 27)); };
+    if (map.type() == QTransform::TxNone) { // mapping leaves the points as they are
+        const int ax = coord(left), bx = coord(right), ay = coord(top), by = coord(bottom);
+        return QRect(std::min(ax, bx), std::min(ay, by), std::abs(bx - ax), std::abs(by - ay));
+    }
+    if (const std::optional<QPoint> move = WholePixelMove(map)) {
+        const int ax = coord(qint64(left) + move->x()), bx = coord(qint64(right) + move->x());
+        const int ay = coord(qint64(top) + move->y()), by = coord(qint64(bottom) + move->y());
+        return QRect(std::min(ax, bx), std::min(ay, by), std::abs(bx - ax), std::abs(by - ay));
+    }
     const QPointF fa = map.map(QPointF(left, top)), fb = map.map(QPointF(right, bottom));
     const QPoint a(RoundCoord(fa.x()), RoundCoord(fa.y())), b(RoundCoord(fb.x()), RoundCoord(fb.y()));
     const int l = std::min(a.x(), b.x()), r = std::max(a.x(), b.x());
@@ -515,8 +549,15 @@ qint64 TDc::AreaWithin(const QRectF &deviceBounds) const { return AreaWithin(dev
 
 qint64 TDc::AreaWithin(const QRect &deviceBounds) const
 {
-    const QRect r = deviceBounds & VisibleBox();
-    return r.isEmpty() ? 0 : qint64(r.width()) * r.height();
+    const QRect box = VisibleBox();
+    if (!deviceBounds.isValid() || !box.isValid()) {
+        const QRect r = deviceBounds & box;
+        return r.isEmpty() ? 0 : qint64(r.width()) * r.height();
+    }
+    // Counted for every rectangle drawn: the overlap of two proper rectangles, without building it.
+    const qint64 w = qint64(std::min(deviceBounds.right(), box.right())) - std::max(deviceBounds.left(), box.left()) + 1;
+    const qint64 h = qint64(std::min(deviceBounds.bottom(), box.bottom())) - std::max(deviceBounds.top(), box.top()) + 1;
+    return w > 0 && h > 0 ? w * h : 0;
 }
 
 TRegionBuild TDc::RegionBuild(bool drawnAtOnce) const

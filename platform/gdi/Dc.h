@@ -364,6 +364,8 @@ private:
     void ApplyClip();
     bool BeginClippedPainter(); // the painter with the clip applied; false when there is none
     bool IsAxisAligned() const;
+    // The logical-to-device map: the base transform itself on a plain page, else product.
+    const QTransform &LogicalToDevice(QTransform &product) const;
     QPoint ToDevice(int x, int y) const;
     QPointF ToDeviceF(qreal x, qreal y) const;
     QPolygon ToDevice(const QPolygon &points) const;
@@ -383,6 +385,7 @@ private:
     void FillDevicePath(const QPainterPath &devicePath, const TBrush &brush);
     void FillDeviceRegion(const QRegion &region, const TBrush &brush);
     void FillDeviceRect(const QRect &rect, const TBrush &brush);
+    bool FillPlainSolidRect(int left, int top, int right, int bottom);
     void StrokeAndFill(const QPainterPath &devicePath, bool fill);
     // A closed figure: added to the open path, else filled and outlined.
     QRect DrawingWindow() const;

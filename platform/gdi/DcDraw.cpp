@@ -918,7 +918,10 @@ void TDc::Rectangle(int left, int top, int right, int bottom)
         FRecorder->BeforeDrawing();
         FRecorder->WriteRect(emrRectangle, left, top, right, bottom);
     }
-    const QTransform map = LogicalToDevice();
+    if (FillPlainSolidRect(left, top, right, bottom))
+        return;
+    QTransform product;
+    const QTransform &map = LogicalToDevice(product);
     if (std::abs(map.m12()) >= 1e-9 || std::abs(map.m21()) >= 1e-9 || FPathOpen) {
         const QPolygon d = ToDevice(QPolygon({QPoint(left, top), QPoint(right, top), QPoint(right, bottom),
                                               QPoint(left, bottom)}));
@@ -947,6 +950,36 @@ void TDc::Rectangle(int left, int top, int right, int bottom)
     QPainterPath p;
     p.addRect(QRectF(d.left(), d.top(), d.width() - 1, d.height() - 1));
     StrokeDevicePath(p);
+}
+
+// The rectangle pictures draw most, a solid fill without outline on a page that maps logical
+// units to pixels one to one, straight to the painter: the same pixels and work as the steps of
+// the general case, which cost as much as the fill of a small rectangle. False when the
+// rectangle or the context is any other.
+bool TDc::FillPlainSolidRect(int left, int top, int right, int bottom)
+{
+    if (!FPainter || FClipDirty || FPathOpen || FTarget != dtRaster || !FImage || FState.Rop2 != r2CopyPen ||
+        FState.Clip || FState.MetaClip || !FState.Pen.IsNull() || FState.Brush.Style != bsSolid)
+        return false;
+    if (FState.WindowExt != FState.ViewportExt || FState.WindowOrg != FState.ViewportOrg ||
+        !FState.World.isIdentity() || !FState.Base.isIdentity())
+        return false;
+    const QSize size = FImage->size();
+    if (size.isEmpty())
+        return false;
+    // Mapping leaves the corners as they are; rounding only limits them.
+    auto coord = [](int v) { return std::clamp(v, -(1 << 27), 1 << 27); };
+    const int ax = coord(left), bx = coord(right), ay = coord(top), by = coord(bottom);
+    const QRect d(std::min(ax, bx), std::min(ay, by), std::abs(bx - ax), std::abs(by - ay));
+    if (d.width() <= 0 || d.height() <= 0)
+        return true;
+    const qint64 w = qint64(std::min(d.right(), size.width() - 1)) - std::max(d.left(), 0) + 1;
+    const qint64 h = qint64(std::min(d.bottom(), size.height() - 1)) - std::max(d.top(), 0) + 1;
+    if (!SpendWork(1 + (w > 0 && h > 0 ? w * h : 0)))
+        return true;
+    FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    FPainter->fillRect(d, ColorRefToQColor(FState.Brush.Color));
+    return true;
 }
 
 void TDc::RoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight)

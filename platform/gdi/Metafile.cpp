@@ -299,7 +299,7 @@ bool TEnhMetafile::Play(TDc &dc, const QRect &dest) const
     bool completed = true;
     for (const TEmfRecord &record : FRecords) {
         playback.PlayRecord(record);
-        if (playback.Exhausted()) {
+        if (dc.WorkExhausted()) { // what the playback's Exhausted() asks, without a call per record
             completed = false;
             break;
         }

@@ -289,6 +289,7 @@ public:
 
 private:
     bool PlayDrawing(const TEmfRecord &r);
+    bool PlayRectangle(const TEmfRecord &r);
     bool PlayState(const TEmfRecord &r);
     bool PlayObject(const TEmfRecord &r);
     bool PlayBitmap(const TEmfRecord &r);
@@ -296,6 +297,7 @@ private:
     bool PlaySmallText(const TEmfRecord &r);
     bool PlayClip(const TEmfRecord &r);
     bool SelectStockObject(std::uint32_t index);
+    TGdiObject *Slot(std::uint32_t index); // null for slot 0 and slots out of range
     QTransform FrameToDest(const QRect &dest) const;
     // A record's bitmap, decoded within the playback's budget of decoded pixels; null when it
     // is malformed or the budget is spent.

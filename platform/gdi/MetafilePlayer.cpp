@@ -97,11 +97,17 @@ const TGdiObject *TEmfPlayback::Object(std::uint32_t index) const
     return index < FObjects.size() ? &FObjects[index] : nullptr;
 }
 
+TGdiObject *TEmfPlayback::Slot(std::uint32_t index)
+{
+    return index == 0 || index >= FObjects.size() ? nullptr : &FObjects[index];
+}
+
 bool TEmfPlayback::SetObject(std::uint32_t index, TGdiObject object)
 {
-    if (index == 0 || index >= FObjects.size())
+    TGdiObject *slot = Slot(index);
+    if (!slot)
         return false;
-    FObjects[index] = std::move(object);
+    *slot = std::move(object);
     return true;
 }
 
@@ -241,7 +247,7 @@ bool TEmfPlayback::PlayRecord(const TEmfRecord &r)
     case emrSelectClipPath:
     case emrSetMetaRgn: return PlayClip(r);
     // The records pictures hold most of, straight to their drawing.
-    case emrRectangle:
+    case emrRectangle: return PlayRectangle(r);
     case emrEllipse:
     case emrPolygon16:
     case emrPolyline16:
@@ -278,7 +284,13 @@ bool TEmfPlayback::PlayObject(const TEmfRecord &r)
             return false;
         return true;
     }
-    case emrDeleteObject: return r.Fits(8, 4) && SetObject(ih, std::monostate());
+    case emrDeleteObject: {
+        TGdiObject *slot = Slot(ih);
+        if (!r.Fits(8, 4) || !slot)
+            return false;
+        slot->emplace<std::monostate>();
+        return true;
+    }
     case emrCreatePen:
         if (!r.Fits(8, 20))
             return false;
@@ -303,9 +315,11 @@ bool TEmfPlayback::PlayObject(const TEmfRecord &r)
         return SetObject(ih, pen);
     }
     case emrCreateBrushIndirect: {
-        if (!r.Fits(8, 16))
+        TGdiObject *slot = Slot(ih);
+        if (!r.Fits(8, 16) || !slot)
             return false;
-        TBrush brush(r.U32(16) & 0xFFFFFF);
+        // Made in its slot: pictures make a brush for nearly every colour change.
+        TBrush &brush = slot->emplace<TBrush>(r.U32(16) & 0xFFFFFF);
         const std::uint32_t style = r.U32(12);
         if (style == bsNull) {
             brush.Style = bsNull;
@@ -313,7 +327,7 @@ bool TEmfPlayback::PlayObject(const TEmfRecord &r)
             brush.Style = bsHatched;
             brush.Hatch = THatchStyle(std::min<std::uint32_t>(r.U32(20), hsDiagCross));
         }
-        return SetObject(ih, brush);
+        return true;
     }
     case emrCreateMonoBrush:
     case emrCreateDibPatternBrushPt: {
@@ -480,11 +494,7 @@ bool TEmfPlayback::PlayDrawing(const TEmfRecord &r)
         dc.Ellipse(b.left(), b.top(), b.right(), b.bottom());
         return r.Fits(8, 16);
     }
-    case emrRectangle: {
-        const QRect b = r.RectL(8);
-        dc.Rectangle(b.left(), b.top(), b.right(), b.bottom());
-        return r.Fits(8, 16);
-    }
+    case emrRectangle: return PlayRectangle(r);
     case emrRoundRect: {
         if (!r.Fits(8, 24))
             return false;
@@ -598,6 +608,13 @@ bool TEmfPlayback::PlayDrawing(const TEmfRecord &r)
     }
     default: return false; // unknown records are skipped
     }
+}
+
+bool TEmfPlayback::PlayRectangle(const TEmfRecord &r)
+{
+    const QRect b = r.RectL(8);
+    FDc->Rectangle(b.left(), b.top(), b.right(), b.bottom());
+    return r.Fits(8, 16);
 }
 
 bool TEmfPlayback::PlayClip(const TEmfRecord &r)

@@ -394,3 +394,23 @@ TEST(DcPixelRules, HalvesAndQuartersOfTheEllipseTile)
                     << tiling.front().first << " at " << x << "," << y;
     }
 }
+
+// Filled rectangles without outline on a one-to-one page take a short way to the painter once it
+// is running; they must keep the pixels, the work and the clip of every other rectangle.
+TEST(DcPixelRules, SolidRectanglesWithoutOutlineKeepTheirPixelsWorkAndClip)
+{
+    QImage img = WhiteImage(6, 5);
+    {
+        TDc dc(&img);
+        dc.SelectPen(TPen(psNull, 0, 0));
+        dc.SelectBrush(TBrush(0));
+        dc.Rectangle(1, 1, 3, 3); // starts the painter
+        dc.Rectangle(6, 0, 4, 2); // corners given right to left
+        dc.Rectangle(4, 4, 8, 9); // reaches past the image: two pixels are counted
+        dc.Rectangle(2, 2, 2, 5); // empty
+        EXPECT_EQ(dc.WorkDone(), (1 + 4) + (1 + 4) + (1 + 2));
+        dc.IntersectClipRect(0, 0, 3, 5);
+        dc.Rectangle(0, 3, 6, 4);
+    }
+    EXPECT_EQ(Picture(img), Rows({"....##", ".##.##", ".##...", "###...", "....##"}));
+}
