@@ -4,6 +4,7 @@
 #include "platform/gdi/Metafile.h"
 #include "platform/rt/TextCodec.h"
 
+#include <QtEndian>
 #include <cmath>
 
 namespace {
@@ -210,6 +211,9 @@ bool TEmfPlayback::PlayRecord(const TEmfRecord &r)
 {
     if (r.Size() < 8)
         return false;
+    // The record pictures hold most of, before any other is looked for.
+    if (r.Type() == emrRectangle && FDc && !FMuted)
+        return PlayRectangle(r);
     switch (r.Type()) {
     case emrSelectObject:
     case emrCreatePen:
@@ -247,7 +251,6 @@ bool TEmfPlayback::PlayRecord(const TEmfRecord &r)
     case emrSelectClipPath:
     case emrSetMetaRgn: return PlayClip(r);
     // The records pictures hold most of, straight to their drawing.
-    case emrRectangle: return PlayRectangle(r);
     case emrEllipse:
     case emrPolygon16:
     case emrPolyline16:
@@ -612,9 +615,16 @@ bool TEmfPlayback::PlayDrawing(const TEmfRecord &r)
 
 bool TEmfPlayback::PlayRectangle(const TEmfRecord &r)
 {
-    const QRect b = r.RectL(8);
-    FDc->Rectangle(b.left(), b.top(), b.right(), b.bottom());
-    return r.Fits(8, 16);
+    if (!r.Fits(8, 16)) {
+        const QRect b = r.RectL(8);
+        FDc->Rectangle(b.left(), b.top(), b.right(), b.bottom());
+        return false;
+    }
+    // Read here, as RectL reads them, without a call per record.
+    const char *p = r.Bytes().constData() + 8;
+    auto coord = [p](int k) { return std::clamp(qFromLittleEndian<std::int32_t>(p + 4 * k), -(1 << 26), 1 << 26); };
+    FDc->Rectangle(coord(0), coord(1), coord(2), coord(3));
+    return true;
 }
 
 bool TEmfPlayback::PlayClip(const TEmfRecord &r)
