@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes as a script step of the painting tool: the parameters and the stroke's
 // points are read back and the stroke is replayed onto a small document, with and without a
 // selection, so every stored size, shape, type and point list is painted once.
+#include "fuzz/common/FuzzInputFile.h"
 #include "imageeditor/core/ActionObject.h"
 #include "imageeditor/core/CoreFunctions.h"
 #include "imageeditor/core/DrawObject.h"
@@ -8,24 +9,16 @@
 #include "imageeditor/core/tools/BrushParentObject.h"
 #include "platform/rt/IniFile.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir(QStringLiteral("/dev/shm/fuzz-brushstroke-XXXXXX"));
-    const QString path = dir.path() + QStringLiteral("/step.ini");
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        f.write(reinterpret_cast<const char *>(data), qint64(size));
-    }
-    CoreGlobals().TempFolder = dir.path() + u'/';
+    const QString path = WriteFuzzInputFile(data, size, QStringLiteral("step.ini"));
+    if (path.isEmpty())
+        return 0;
+    CoreGlobals().TempFolder = FuzzScratchFolder().path() + u'/';
     const TIniFile ini(path);
     QStringList sections;
     ini.ReadSections(sections);

@@ -1,23 +1,16 @@
 // Feeds arbitrary bytes to the reader of "inet.ini": publishers, addresses, the message
 // register, mail defaults and choice lists.
 #include "exchange/InetSettings.h"
-
-#include <QFile>
-#include <QTemporaryDir>
+#include "fuzz/common/FuzzInputFile.h"
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir(QStringLiteral("/dev/shm/fuzz-inetini-XXXXXX"));
-    const QString path = dir.path() + QStringLiteral("/inet.ini");
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        f.write(reinterpret_cast<const char *>(data), qint64(size));
-    }
+    const QString path = WriteFuzzInputFile(data, size, QStringLiteral("inet.ini"));
+    if (path.isEmpty())
+        return 0;
     const TInetSettings ini(path);
     for (const QString &value : ini.PublisherValues())
         (void)ParsePublisherValue(value);

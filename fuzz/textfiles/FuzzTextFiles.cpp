@@ -2,27 +2,18 @@
 // written into a new section keeps every byte that was there: the file grows at its end only,
 // in whatever code page it was read.
 #include "foundation/TextLists.h"
+#include "fuzz/common/FuzzInputFile.h"
 #include "platform/rt/IniFile.h"
 #include "platform/rt/TextCodec.h"
 
-#include <QDir>
 #include <QFile>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
-
-QTemporaryDir &WorkDir()
-{
-    // A memory file system where there is one: every input is written, and a change synced.
-    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/tessaro-fuzz-XXXXXX")
-                                                                       : QDir::tempPath() + QStringLiteral("/tessaro-fuzz-XXXXXX"));
-    return dir;
-}
 
 QByteArray ReadAll(const QString &path)
 {
@@ -35,13 +26,9 @@ QByteArray ReadAll(const QString &path)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QString path = WorkDir().path() + "/input.ini";
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        f.write(input);
-    }
+    const QString path = WriteFuzzInputFile(data, size, QStringLiteral("input.ini"));
+    if (path.isEmpty())
+        return 0;
 
     TIniFile ini(path);
     QStringList sections;
