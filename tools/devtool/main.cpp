@@ -1,7 +1,7 @@
 // tessaro-devtool: developers' command-line tool, not part of the shipped program.
 #include "tools/devtool/DevCommand.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <cstdio>
 
 std::map<QString, TDevCommand> &DevCommands()
@@ -22,7 +22,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
         return PrintUsage();
