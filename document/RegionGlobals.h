@@ -6,8 +6,11 @@
 #include "platform/gdi/Region.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
+
+class TQvObject;
 
 // One 4-byte point cell of the shapes block.
 struct TShapePoint {
@@ -30,10 +33,13 @@ struct TShapeRecord {
     int32_t LineWidth = 0;
 };
 
-// The one program-wide region clipboard.
+// The one program-wide region clipboard: the geometry keeps the shape records and points, the
+// editor frame one object copy per copied region (the copies borrow no geometry). Clear empties
+// what the geometry keeps.
 struct TRegionClipboard {
     std::vector<TShapeRecord> Shapes;   // FirstPoint relative to Points below
     std::vector<TShapePoint> Points;
+    std::vector<std::shared_ptr<TQvObject>> Objects;
     void Clear()
     {
         Shapes.clear();

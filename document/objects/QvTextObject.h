@@ -63,12 +63,12 @@ public:
     int GetFontSize() const { return Info.Size; }
     QString GetFieldName() const { return Info.FieldName; }
     void ClearDatabaseField();
+    // The region's outset becomes the font size, or -1 for a text in lines in a rectangle.
+    void UpdateOutset(int regionIndex);
 
     TQvTextInfo Info;
     int32_t TextOutMode = 0;   // along an outline: 0 on the outside, 1 within
 
 private:
     friend class TQvTextPainter;
-    // The region's outset becomes the font size, or -1 for a text in lines in a rectangle.
-    void UpdateOutset(int regionIndex);
 };

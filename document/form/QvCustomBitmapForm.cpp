@@ -1,0 +1,261 @@
+#include "document/form/QvCustomBitmapForm.h"
+
+#include "document/RegionGlobals.h"
+#include "document/form/QvCustomForm.h"
+#include "foundation/BitmapSmart.h"
+#include "foundation/TessaroGlobal.h"
+#include "platform/rt/Numbers.h"
+
+#include <cmath>
+
+namespace {
+
+TTessaroGlobals &G() { return TessaroGlobals(); }
+
+// The program-wide drawing state a rendering changes, put back when it ends (also after an
+// error): edit view, shown side, update rectangle, frame clip region, render background.
+class TRenderStateGuard {
+public:
+    TRenderStateGuard()
+        : FEditView(G().Param.EditView), FSide(G().SecondSideShown), FUpdate(G().UpdateRect),
+          FClip(RegionGlobals().ClipRegion), FBackground(G().RenderBackground)
+    {
+    }
+    ~TRenderStateGuard()
+    {
+        G().Param.EditView = FEditView;
+        G().SecondSideShown = FSide;
+        G().UpdateRect = FUpdate;
+        RegionGlobals().ClipRegion = FClip;
+        G().RenderBackground = FBackground;
+    }
+    TRenderStateGuard(const TRenderStateGuard &) = delete;
+    TRenderStateGuard &operator=(const TRenderStateGuard &) = delete;
+
+private:
+    uint8_t FEditView, FSide;
+    TUpdateRect FUpdate;
+    std::optional<TRegion> FClip;
+    TBitmapSmart *FBackground;
+};
+
+// The document's zoom, origin and offset of one frame, put back through the document's own
+// operations.
+class TFrameViewGuard {
+public:
+    TFrameViewGuard(TQvCustomForm &document, int index) : FDoc(document), FIndex(index) {}
+    ~TFrameViewGuard()
+    {
+        FDoc.SetFrameScale(FDoc.PageWidth, FDoc.PageHeight, FIndex, float(FDoc.Zoom));
+        FDoc.SetFrameOrigin(FDoc.OriginX, FDoc.OriginY, FIndex);
+        FDoc.SetFrameOffset(FDoc.OffsetX, FDoc.OffsetY, FIndex);
+    }
+    TFrameViewGuard(const TFrameViewGuard &) = delete;
+    TFrameViewGuard &operator=(const TFrameViewGuard &) = delete;
+
+private:
+    TQvCustomForm &FDoc;
+    int FIndex;
+};
+
+}   // namespace
+
+TBitmapPlacement::TBitmapPlacement() = default;
+TBitmapPlacement::~TBitmapPlacement() = default;
+TBitmapPlacement::TBitmapPlacement(TBitmapPlacement &&) noexcept = default;
+TBitmapPlacement &TBitmapPlacement::operator=(TBitmapPlacement &&) noexcept = default;
+
+TQvCustomBitmapForm::TQvCustomBitmapForm() = default;
+
+TQvCustomBitmapForm::~TQvCustomBitmapForm() { Clear(); }
+
+void TQvCustomBitmapForm::Clear() { Placements.clear(); }
+
+int TQvCustomBitmapForm::AddPlacement()
+{
+    const int index = PlacementCount();
+    InitPlacement(index);
+    return index;
+}
+
+void TQvCustomBitmapForm::InitPlacement(int index)
+{
+    if (index < 0)
+        return;
+    if (size_t(index) >= Placements.size())
+        Placements.resize(size_t(index) + 1);
+    TBitmapPlacement &p = Placements[size_t(index)];
+    p.FirstSide = std::make_unique<TBitmapSmart>();
+    p.SecondSide = std::make_unique<TBitmapSmart>();
+    p.Left = 0;
+    p.Top = 0;
+    p.Width = G().Param.FrameWidth;
+    p.Height = G().Param.FrameHeight;
+    p.Angle = 0;
+    p.ContourShown = false;
+    p.CellNumber = -1;
+}
+
+void TQvCustomBitmapForm::DeselectAll()
+{
+    for (TBitmapPlacement &p : Placements)
+        p.Selected = false;
+}
+
+TSheetPlacement TQvCustomBitmapForm::Placement(int index) const
+{
+    const TBitmapPlacement &p = PlacementAt(index);
+    TSheetPlacement s;
+    s.Left = p.Left;
+    s.Top = p.Top;
+    s.Width = p.Width;
+    s.Height = p.Height;
+    s.Angle = p.Angle;
+    s.Cell = p.CellNumber;
+    return s;
+}
+
+void TQvCustomBitmapForm::SetPlacementPosition(int index, int left, int top, int angle)
+{
+    TBitmapPlacement &p = PlacementAt(index);
+    p.Left = left;
+    p.Top = top;
+    p.Angle = angle;
+}
+
+void TQvCustomBitmapForm::SetPlacementCell(int index, int cell) { PlacementAt(index).CellNumber = cell; }
+
+QImage TQvCustomBitmapForm::SidePicture(int index, int side) const
+{
+    if (index < 0 || index >= PlacementCount())
+        return QImage();
+    const TBitmapSmart *picture = PlacementAt(index).Side(side);
+    return picture && !picture->GetEmpty() ? LToImage(picture->Bitmap) : QImage();
+}
+
+void TQvCustomBitmapForm::RenderPlacement(int index, int width, int height, double zoom, TQvCustomForm &document)
+{
+    RenderPlacementSide(index, 0, width, height, zoom, document);
+    if (document.TwoSided)
+        RenderPlacementSide(index, 1, width, height, zoom, document);
+}
+
+void TQvCustomBitmapForm::RenderPlacementSide(int index, int side, int width, int height, double zoom,
+                                              TQvCustomForm &document)
+{
+    if (index < 0 || index >= PlacementCount() || !document.Frame(index) || zoom <= 0)
+        return;
+    TBitmapPlacement &p = PlacementAt(index);
+
+    // The contour pixel: the size given holds it when the last rendering had the switch on.
+    const bool contourSwitch = G().Param.ShowContour != 0;
+    int w = width, h = height;
+    if (contourSwitch && !p.ContourShown) {
+        ++w;
+        ++h;
+    } else if (!contourSwitch && p.ContourShown) {
+        --w;
+        --h;
+    }
+    if (!document.TwoSided || side == 1)
+        p.ContourShown = contourSwitch;
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+
+    const int angle = p.Angle, left = p.Left, top = p.Top;
+    if (side == 0) {
+        G().Param.FrameWidth = RoundInt(w / zoom);
+        G().Param.FrameHeight = RoundInt(h / zoom);
+        p.Angle = 0;
+    }
+    TBitmapSmart &picture = side == 1 ? *p.SecondSide : *p.FirstSide;
+    if (!picture.Allocate(w, h, 24))
+        return;
+    picture.Fill(0xFFFFFF);
+    if (side == 0) {
+        p.Width = w;
+        p.Height = h;
+    }
+
+    {
+        TFrameViewGuard view(document, index);
+        TRenderStateGuard state;
+        document.SetFrameScale(document.PageWidth, document.PageHeight, index, float(zoom));
+        document.SetFrameOrigin(0, 0, index);
+        if (side == 0) {
+            G().SecondSideShown = 0;
+            document.SetFrameOffset(0, 0, index);
+        } else {
+            // The second side is drawn mirrored about the page width.
+            G().SecondSideShown = 1;
+            int x0 = w - RoundInt(document.PageWidth / double(G().DesignScale));
+            if (p.ContourShown)
+                --x0;
+            document.SetFrameOffset(x0, 0, index);
+        }
+        G().Param.EditView = 0;
+        G().UpdateRect.Clear();
+        RegionGlobals().ClipRegion = TRegion::FromRect(0, 0, w + 1, h + 1);
+        G().RenderBackground = &picture;
+        std::unique_ptr<LBitmapDc> lead = picture.CreateDC();
+        TDc &dc = lead->Dc();
+        document.DrawFrame(dc, false, 0, index);
+        G().RenderBackground = nullptr;
+
+        const uint32_t contourPen = document.ContourPenColour;
+        document.ContourPenColour = RenderedContourColour;
+        try {
+            p.HasContour = document.DrawFrameOutline(dc, index);
+        } catch (const std::exception &) {
+            // The flag stays as it was; the picture holds what was drawn.
+        }
+        document.ContourPenColour = contourPen;
+        lead.reset();
+    }
+    ApplyRememberedAngle(index, side, left, top, angle, document);
+}
+
+void TQvCustomBitmapForm::ApplyRememberedAngle(int index, int side, int left, int top, int angle,
+                                               const TQvCustomForm &document)
+{
+    TBitmapPlacement &p = PlacementAt(index);
+    if (document.ExtraPaperName.trimmed().isEmpty()) {
+        if (angle == 90) {
+            RotatePlacement(index, side);
+            p.Left = left;
+            p.Top = top;
+            p.Angle = 90;
+        }
+    } else if (angle != 0) {
+        p.Angle = 360 - angle;
+        RotatePlacement(index, side);
+        p.Left = left;
+        p.Top = top;
+        p.Angle = angle;
+    }
+}
+
+void TQvCustomBitmapForm::RotatePlacement(int index, int side, int)
+{
+    if (index < 0 || index >= PlacementCount())
+        return;
+    TBitmapPlacement &p = PlacementAt(index);
+    TBitmapSmart *picture = p.Side(side);
+    const int turn = p.Angle == 90 ? 90 : p.Angle == 180 ? 180 : 270;
+    if (picture && !picture->GetEmpty())
+        picture->RotateBy(turn);
+    if (side == 1 || p.Angle == 180)
+        return;
+    const double b = M_PI / 2;
+    const int cx = RoundInt(p.Left + p.Width / 2.0), cy = RoundInt(p.Top + p.Height / 2.0);
+    const int dx = p.Left - cx, dy = p.Top - cy;
+    p.Left = cx - RoundInt(dx * std::cos(b) - dy * std::sin(b));
+    p.Top = cy + RoundInt(dx * std::sin(b) + dy * std::cos(b));
+    if (picture && !picture->GetEmpty()) {
+        p.Width = picture->GetWidth();
+        p.Height = picture->GetHeight();
+    } else {
+        std::swap(p.Width, p.Height);
+    }
+    p.Angle = p.Angle == 0 ? 90 : 0;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// TQvCustomBitmapForm: the sheet layout of a design. One placement per frame (same index), each
+// with the rendered pictures of the frame's two sides and the frame's place, turned size,
+// angle and cell on the paper. Printing draws these pictures, the placing mode shows and moves
+// them, the design file stores them as placement strings.
+//
+// Rendering uses program-wide drawing state (the frame clip region, the render background, the
+// edit-view flag, the shown side, the update rectangle); it saves and restores it and must not
+// be nested.
+#include "document/form/PlacementSheet.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TBitmapSmart;
+class TQvCustomForm;
+
+struct TBitmapPlacement {
+    TBitmapPlacement();
+    ~TBitmapPlacement();
+    TBitmapPlacement(TBitmapPlacement &&) noexcept;
+    TBitmapPlacement &operator=(TBitmapPlacement &&) noexcept;
+
+    std::unique_ptr<TBitmapSmart> FirstSide;    // 24 bits per pixel
+    std::unique_ptr<TBitmapSmart> SecondSide;   // present also for one-sided documents, then empty
+    int32_t Width = 0;    // on the sheet, design pixels: the turned size, equal to the picture's
+    int32_t Height = 0;
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Angle = 0;    // 0 or 90 from the editor; 180 and 270 also from files and paper templates
+    bool Selected = false;
+    bool ContourShown = false;   // rendered with the contour switch on (the size holds the contour pixel)
+    bool HasContour = false;     // the frame drew a contour: its near-white outside is left out when drawn
+    int32_t CellNumber = -1;     // cell of the paper template, -1 for none
+
+    TBitmapSmart *Side(int side) const { return side == 1 ? SecondSide.get() : FirstSide.get(); }
+};
+
+class TQvCustomBitmapForm : public TPlacementSheet {
+public:
+    // The colour the frame contour is drawn in on the rendered pictures, RGB(255, 247, 247).
+    static constexpr uint32_t RenderedContourColour = 0xF7F7FF;
+
+    TQvCustomBitmapForm();
+    ~TQvCustomBitmapForm() override;
+    TQvCustomBitmapForm(const TQvCustomBitmapForm &) = delete;
+    TQvCustomBitmapForm &operator=(const TQvCustomBitmapForm &) = delete;
+
+    // Turns the picture of one side; side 0 also turns the placement about its centre.
+    virtual void RotatePlacement(int index, int side, int unused = 0);
+
+    void Clear();
+    void InitPlacement(int index);
+    void DeselectAll();
+    // Renders one side at the unturned size w x h (in the document's zoom), then turns the
+    // picture again by the angle the placement had.
+    void RenderPlacementSide(int index, int side, int width, int height, double zoom, TQvCustomForm &document);
+
+    TBitmapPlacement &PlacementAt(int index) { return Placements.at(size_t(index)); }
+    const TBitmapPlacement &PlacementAt(int index) const { return Placements.at(size_t(index)); }
+
+    // ---- what the design file needs ----
+    int PlacementCount() const override { return int(Placements.size()); }
+    TSheetPlacement Placement(int index) const override;
+    void ClearPlacements() override { Clear(); }
+    int AddPlacement() override;
+    void SetPlacementPosition(int index, int left, int top, int angle) override;
+    void SetPlacementCell(int index, int cell) override;
+    void RenderPlacement(int index, int width, int height, double zoom, TQvCustomForm &document) override;
+    QImage SidePicture(int index, int side) const override;
+
+    std::vector<TBitmapPlacement> Placements;
+
+private:
+    void ApplyRememberedAngle(int index, int side, int left, int top, int angle, const TQvCustomForm &document);
+};
