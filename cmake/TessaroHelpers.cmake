@@ -9,15 +9,19 @@ else()
 endif()
 set(TESSARO_LIBRARY_DIR ${TESSARO_PROGRAM_DIR}/lib)
 
-# tessaro_library(<target> [DEPS <targets...>])
+# tessaro_library(<target> [EXCLUDE <regex>] [DEPS <targets...>])
 # One library per source folder, its sub-folders included (imageeditor/core/tools/,
 # document/objects/ ...): a sub-folder groups units, it is not a target of its own. A folder
 # without sources yet becomes an interface target, so later folders can already name it as a
 # dependency. A program-wide object is defined out of line in one source file of its library
 # (never as a static in an inline function of a header), so that every module reaches the same one.
+# EXCLUDE leaves out the sources whose paths match (a plug-in's entry points, built apart).
 function(tessaro_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(sources)
     add_library(${target} ${TESSARO_LIBRARY_KIND} ${sources} ${headers})

@@ -4,6 +4,7 @@
 // English text as the default.
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 class TIniFile;
 
@@ -23,6 +24,8 @@ public:
     void SetTerm(const QString &Key, const QString &Text) { FTexts.insert(Key, Text); }
     // The built-in text of a term; empty when unknown.
     static QString BuiltIn(const QString &Key);
+    // The keys of every known term, in lookup order.
+    static QStringList Keys();
 
 private:
     QHash<QString, QString> FTexts;
