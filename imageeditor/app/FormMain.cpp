@@ -1,0 +1,715 @@
+#include "imageeditor/app/FormMain.h"
+
+#include "imageeditor/app/PluginState.h"
+#include "imageeditor/app/ZelvoPictureChooser.h"
+#include "imageeditor/core/ActionObject.h"
+#include "imageeditor/core/CoreServices.h"
+#include "imageeditor/core/CoreTypes.h"
+#include "imageeditor/core/DrawObject.h"
+#include "imageeditor/core/LayeredSave.h"
+#include "platform/imaging/LBitmap.h"
+#include "platform/rt/IniFile.h"
+#include "platform/rt/Paths.h"
+#include "platform/rt/WorkFolder.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QMimeData>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+
+const TCursorEntry EditorCursors[49] = {
+    {99, "PEN"},            {101, "BRUSH"},         {102, "ERASER"},        {103, "PIPETTE"},
+    {104, "MODIFY"},        {105, "EYE"},           {107, "EYELNS"},        {108, "HANDFLAT"},
+    {109, "HANDGRAB"},      {110, "HANDPOINT"},     {111, "HANDFLATALL"},   {112, "HANDGRABALL"},
+    {113, "ROTATE"},        {114, "LASSO"},         {115, "LASSOADD"},      {116, "LASSOSUB"},
+    {117, "LASSOINT"},      {118, "POLYLASSO"},     {119, "POLYLASSOADD"},  {120, "POLYLASSOSUB"},
+    {121, "POLYLASSOINT"},  {122, "POLYLASSOFIRST"}, {123, "SEL"},          {124, "SELADD"},
+    {125, "SELSUB"},        {126, "SELINT"},        {127, "SELMOVE"},       {128, "MagicWand"},
+    {129, "MagicWandADD"},  {130, "MagicWandSUB"},  {131, "MagicWandINT"},  {132, "ZOOMIN"},
+    {133, "ZOOMOUT"},       {134, "GOO"},           {135, "MAGICERASER"},   {136, "MOVE"},
+    {137, "MOVEDUP"},       {138, "MOVESCI"},       {139, "ADDTEXT"},       {140, "SELTEXT"},
+    {142, "GRIDMASKALL"},   {143, "GRIDUNMASKALL"}, {144, "NOOPERATION"},   {145, "REDEYE"},
+    {146, "CROP"},          {147, "NHAND"},         {148, "NHANDDRAG"},     {149, "NHANDPOINT"},
+    {150, "MAGICFILL"},
+};
+
+// The progress panel of the status bar: the running action's caption centred, and the part of
+// the panel that the progress has reached in black with the caption in white over it.
+class TStatusProgressPanel : public QWidget {
+public:
+    TStatusProgressPanel(TFormMain *Owner, QWidget *Parent) : QWidget(Parent), FOwner(Owner) {}
+    QString Text;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter P(this);
+        const QRect R = rect();
+        P.fillRect(R, palette().color(QPalette::Button));
+        P.setPen(Qt::black);
+        P.drawText(R, Qt::AlignCenter, Text);
+        const int Done = R.width() * FOwner->Progress() / 100;
+        if (Done <= 0)
+            return;
+        const QRect Part(R.left(), R.top(), Done, R.height());
+        P.fillRect(Part, Qt::black);
+        P.setClipRect(Part);
+        P.setPen(Qt::white);
+        P.drawText(R, Qt::AlignCenter, Text);
+    }
+
+private:
+    TFormMain *FOwner;
+};
+
+namespace {
+
+TFormMain *GFormMain = nullptr;   // the one main window, reached by the status and print callbacks
+
+// The document window until the document windows of the editor take its place: it shows the
+// opened picture and reports no changes.
+class TPictureDocument : public TMainDocument {
+public:
+    TPictureDocument(QWidget *Parent, const LBitmap *Loaded) : FView(new QLabel(Parent))
+    {
+        FView->setObjectName(QStringLiteral("FormImage"));
+        FView->setAlignment(Qt::AlignCenter);
+        if (Loaded && Loaded->Width > 0 && Loaded->Height > 0)
+            FView->setPixmap(QPixmap::fromImage(LToImage(*Loaded)));
+    }
+    ~TPictureDocument() override { delete FView; }
+    QWidget *Widget() override { return FView; }
+    void Opened(std::unique_ptr<TFileOpenAction> Step, const QString &) override { FStep = std::move(Step); }
+    bool CloseQuery() override { return true; }
+    bool Modified() const override { return false; }
+    bool IsReady() const override { return true; }
+
+private:
+    QLabel *FView;
+    std::unique_ptr<TFileOpenAction> FStep;
+};
+
+QString IncludeSlash(const QString &Folder) { return IncludeTrailingSlash(Folder); }
+
+bool ClipboardHoldsPicture()
+{
+    const QClipboard *Clipboard = QGuiApplication::clipboard();
+    return Clipboard && Clipboard->mimeData() && Clipboard->mimeData()->hasImage();
+}
+
+} // namespace
+
+TFormMain::TFormMain(TMode Mode, QWidget *Parent) : QMainWindow(Parent), FMode(Mode)
+{
+    FormCreate();
+}
+
+TFormMain::~TFormMain() { FormDestroy(); }
+
+void TFormMain::FormCreate()
+{
+    GFormMain = this;
+    setObjectName(QStringLiteral("FormMain"));
+    setWindowTitle(QStringLiteral("Image Editor"));
+    PluginState().TitleFromFile = false;
+    FHostCallBack = nullptr;
+    FMinimized = false;
+    ReadFolders();
+    FContext = std::make_unique<TConnectorObject>();
+    FContext->DialogLeft = DefaultDialogLeft;
+    FContext->DialogTop = DefaultDialogTop;
+    RegisterCoreActionClasses();
+    BuildBrushMap(BrushMap);
+    CreateActions();
+    BuildMainMenuBar();
+    BuildCommandBar();
+    BuildLayerBar();
+    BuildToolPanel();
+    BuildStatusBar();
+    ClientArea = new QWidget(this);
+    ClientArea->setObjectName(QStringLiteral("ClientArea"));
+    ClientArea->setLayout(new QVBoxLayout);
+    ClientArea->layout()->setContentsMargins(0, 0, 0, 0);
+    setCentralWidget(ClientArea);
+    EnsureTempFolder(FTempFolder);
+    SetFixedShortcuts();
+    LoadCursors();
+    SetDocumentHost(this);
+    FSavedStatus = LSetStatusCallBack(&TFormMain::LeadStatusCallback, this, &FSavedStatusData);
+    SetProgressHook(&TFormMain::LeadStatusCallback);
+    FContext->ForeColor = 0x00FFFFFF;
+    FContext->BackColor = 0x00000000;
+    setAcceptDrops(true);
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    Timer1->start();
+    TimerCallBack = new QTimer(this);
+    TimerCallBack->setInterval(100);
+    TimerCallBack->setSingleShot(true);
+    connect(TimerCallBack, &QTimer::timeout, this, [this] { TimerCallBackTimer(); });
+    setWindowState(Qt::WindowMaximized);
+}
+
+void TFormMain::ReadFolders()
+{
+    FModuleFileName = ModuleFolderOf(reinterpret_cast<const void *>(&TFormMain::LeadStatusCallback));
+    FPluginFolder = FModuleFileName;
+    const QString Host = PluginState().GlobInfo.HostFolder();
+    FHelpFolder = Host.isEmpty() ? QString() : IncludeSlash(Host) + QStringLiteral("help/");
+    // Temporary files of the editor live in the user's private work folder, not below the
+    // program folder, which other users share and may not be writable.
+    const QString Work = PrivateWorkFolder();
+    FTempFolder = Work.isEmpty() ? QString() : Work + QStringLiteral("GravelinTemp/");
+    CoreGlobals().PluginFolder = FPluginFolder;
+    CoreGlobals().TempFolder = FTempFolder;
+    const QString Icon = FPluginFolder + QStringLiteral("icon.ico");
+    if (QFileInfo::exists(Icon))
+        setWindowIcon(QIcon(Icon));
+}
+
+QAction *TFormMain::AddAction(const QString &Name, const QString &Caption, const QString &MenuName)
+{
+    auto *A = new QAction(Caption, this);
+    A->setObjectName(Name);
+    if (QMenu *M = Menu(MenuName))
+        M->addAction(A);
+    return A;
+}
+
+// The commands the window itself needs; the action table adds the rest.
+void TFormMain::CreateActions()
+{
+    for (const char *Name : {"File", "Edit", "Image", "Layer", "Select", "Filter", "View", "Window", "Help"}) {
+        auto *M = new QMenu(QString::fromLatin1(Name), this);
+        M->setObjectName(QString::fromLatin1(Name) + QStringLiteral("Menu"));
+        FMenus.insert(QString::fromLatin1(Name), M);
+    }
+    connect(AddAction(QStringLiteral("ActionPrintImage"), QStringLiteral("Print"), QStringLiteral("File")),
+            &QAction::triggered, this, [this] { ActionPrintImageExecute(); });
+    connect(AddAction(QStringLiteral("FileExit1"), QStringLiteral("E&xit"), QStringLiteral("File")),
+            &QAction::triggered, this, [this] { FileExit1(); });
+    for (const char *Name : {"ActionUndoStep", "ActionRedoStep"})
+        AddAction(QString::fromLatin1(Name), QString::fromLatin1(Name).mid(6, 4), QStringLiteral("Edit"));
+    AddAction(QStringLiteral("ActionCut"), QStringLiteral("Cut"), QStringLiteral("Edit"));
+    AddAction(QStringLiteral("ActionCopy"), QStringLiteral("Copy"), QStringLiteral("Edit"));
+    AddAction(QStringLiteral("ActionPaste"), QStringLiteral("Paste"), QStringLiteral("Edit"));
+    AddAction(QStringLiteral("ActionHSL"), QStringLiteral("Hue..."), QStringLiteral("Image"));
+    AddAction(QStringLiteral("ActionContrast"), QStringLiteral("Contrast..."), QStringLiteral("Image"));
+    AddAction(QStringLiteral("ActionColorBalance"), QStringLiteral("Coloration"), QStringLiteral("Image"));
+    AddAction(QStringLiteral("ActionGamma"), QStringLiteral("Gamma..."), QStringLiteral("Image"));
+    AddAction(QStringLiteral("ActionDesaturate"), QStringLiteral("Desaturate"), QStringLiteral("Image"));
+    AddAction(QStringLiteral("ActionInvert"), QStringLiteral("Invert"), QStringLiteral("Image"));
+    AddAction(QStringLiteral("ActionZoomIn"), QStringLiteral("Zoom In"), QStringLiteral("View"));
+    AddAction(QStringLiteral("ActionZoomOut"), QStringLiteral("Zoom Out"), QStringLiteral("View"));
+    AddAction(QStringLiteral("ActionActualPixels"), QStringLiteral("Actual Pixels"), QStringLiteral("View"));
+    AddAction(QStringLiteral("ActionFitOnScreen"), QStringLiteral("Fit on Screen"), QStringLiteral("View"));
+    QAction *Navigator = AddAction(QStringLiteral("ActionShowNavigator1"), QStringLiteral("Navigator"), QStringLiteral("Window"));
+    Navigator->setCheckable(true);
+    QAction *Actions = AddAction(QStringLiteral("ActionShowActions"), QStringLiteral("Actions"), QStringLiteral("Window"));
+    Actions->setCheckable(true);
+}
+
+// The bar of nine menu buttons at the top.
+void TFormMain::BuildMainMenuBar()
+{
+    ToolBarMainMenu = new QToolBar(QStringLiteral("ToolBarMainMenu"), this);
+    ToolBarMainMenu->setObjectName(QStringLiteral("ToolBarMainMenu"));
+    ToolBarMainMenu->setMovable(false);
+    QFont Font(QStringLiteral("Arial"));
+    Font.setBold(true);
+    ToolBarMainMenu->setFont(Font);
+    ToolBarMainMenu->setStyleSheet(QStringLiteral("QToolBar { background: white; } QToolButton { color: rgb(1,133,197); }"));
+    for (const char *Name : {"File", "Edit", "Image", "Layer", "Select", "Filter", "View", "Window", "Help"}) {
+        auto *B = new QToolButton(ToolBarMainMenu);
+        B->setObjectName(QString::fromLatin1(Name) + QStringLiteral("Button"));
+        B->setText(QString::fromLatin1(Name));
+        B->setMenu(Menu(QString::fromLatin1(Name)));
+        B->setPopupMode(QToolButton::InstantPopup);
+        B->setAutoRaise(true);
+        ToolBarMainMenu->addWidget(B);
+    }
+    addToolBar(Qt::TopToolBarArea, ToolBarMainMenu);
+    addToolBarBreak();
+    PanelTools = new QWidget(this);
+    PanelTools->setObjectName(QStringLiteral("PanelTools"));
+    PanelTools->setLayout(new QHBoxLayout);
+    PanelTools->layout()->setContentsMargins(0, 0, 0, 0);
+    auto *ToolsBar = new QToolBar(QStringLiteral("PanelTools"), this);
+    ToolsBar->setMovable(false);
+    ToolsBar->addWidget(PanelTools);
+    addToolBar(Qt::TopToolBarArea, ToolsBar);
+    addToolBarBreak();
+}
+
+// The command bar: captions under the pictures, in their fixed order.
+void TFormMain::BuildCommandBar()
+{
+    ToolBarUndo = new QToolBar(QStringLiteral("ToolBarUndo"), this);
+    ToolBarUndo->setObjectName(QStringLiteral("ToolBarUndo"));
+    ToolBarUndo->setMovable(false);
+    ToolBarUndo->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    const struct {
+        const char *Button;
+        const char *Action;
+    } Buttons[] = {
+        {"ToolButton1", "ActionUndoStep"},  {"ToolButton2", "ActionRedoStep"},   {"ToolButton3", "ActionCut"},
+        {"ToolButton4", "ActionCopy"},      {"ToolButton5", "ActionPaste"},      {"ToolButton59", "ActionHSL"},
+        {"ToolButton60", "ActionContrast"}, {"ToolButton61", "ActionColorBalance"}, {"ToolButton62", "ActionGamma"},
+        {"ToolButton63", "ActionDesaturate"}, {"ToolButton64", "ActionInvert"}, {"ToolButton48", "ActionPrintImage"},
+        {"ToolButton49", "FileExit1"},
+    };
+    for (const auto &B : Buttons) {
+        QAction *A = Action(QString::fromLatin1(B.Action));
+        if (!A)
+            continue;
+        ToolBarUndo->addAction(A);
+        if (QWidget *W = ToolBarUndo->widgetForAction(A))
+            W->setObjectName(QString::fromLatin1(B.Button));
+    }
+    addToolBar(Qt::TopToolBarArea, ToolBarUndo);
+    addToolBarBreak();
+}
+
+// The layer bar; the tool panel's unit fills it.
+void TFormMain::BuildLayerBar()
+{
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setLayout(new QHBoxLayout);
+    Panel1->layout()->setContentsMargins(0, 0, 0, 0);
+    auto *Bar = new QToolBar(QStringLiteral("Panel1"), this);
+    Bar->setMovable(false);
+    Bar->addWidget(Panel1);
+    addToolBar(Qt::TopToolBarArea, Bar);
+}
+
+// The colour swatches and tool buttons on the left; the tool panel's unit fills them.
+void TFormMain::BuildToolPanel()
+{
+    PanelVisual = new QWidget(this);
+    PanelVisual->setObjectName(QStringLiteral("PanelVisual"));
+    auto *Layout = new QVBoxLayout(PanelVisual);
+    Layout->setContentsMargins(0, 0, 0, 0);
+    PanelColor = new QWidget(PanelVisual);
+    PanelColor->setObjectName(QStringLiteral("PanelColor"));
+    PanelVisualButtons = new QWidget(PanelVisual);
+    PanelVisualButtons->setObjectName(QStringLiteral("PanelVisualButtons"));
+    Layout->addWidget(PanelColor);
+    Layout->addWidget(PanelVisualButtons, 1);
+    auto *Bar = new QToolBar(QStringLiteral("PanelVisual"), this);
+    Bar->setMovable(false);
+    Bar->addWidget(PanelVisual);
+    addToolBar(Qt::LeftToolBarArea, Bar);
+}
+
+void TFormMain::BuildStatusBar()
+{
+    QStatusBar *Bar = statusBar();
+    Bar->setObjectName(QStringLiteral("StatusBar"));
+    Bar->setSizeGripEnabled(false);
+    StatusPanel0 = new QLabel(Bar);
+    StatusPanel1 = new TStatusProgressPanel(this, Bar);
+    StatusPanel2 = new QLabel(Bar);
+    StatusPanel0->setFixedWidth(100);
+    StatusPanel1->setFixedWidth(100);
+    StatusPanel2->setMinimumWidth(70);
+    Bar->addWidget(StatusPanel0);
+    Bar->addWidget(StatusPanel1);
+    Bar->addWidget(StatusPanel2, 1);
+}
+
+void TFormMain::SetFixedShortcuts()
+{
+    const struct {
+        const char *Action;
+        const char *Keys;
+    } Fixed[] = {
+        {"ActionZoomIn", "Ctrl+="},
+        {"ActionZoomOut", "Ctrl+-"},
+        {"ActionActualPixels", "Alt+Ctrl+0"},
+        {"ActionFitOnScreen", "Ctrl+0"},
+    };
+    for (const auto &F : Fixed)
+        if (QAction *A = Action(QString::fromLatin1(F.Action)))
+            A->setShortcut(QKeySequence(QString::fromLatin1(F.Keys)));
+}
+
+void TFormMain::LoadCursors()
+{
+    FCursors.clear();
+    const QString Folder = FPluginFolder + QStringLiteral("Cursors/");
+    for (const TCursorEntry &E : EditorCursors) {
+        const QString File = FindFileCaseInsensitive(Folder + QString::fromLatin1(E.Resource) + QStringLiteral(".png"));
+        QImage Picture;
+        if (File.isEmpty() || !Picture.load(File))
+            continue;   // that number keeps the default cursor
+        const int HotX = Picture.text(QStringLiteral("HotSpotX")).toInt();
+        const int HotY = Picture.text(QStringLiteral("HotSpotY")).toInt();
+        FCursors.insert(E.Number, QCursor(QPixmap::fromImage(Picture), HotX, HotY));
+    }
+}
+
+QCursor TFormMain::CursorOf(int Number) const
+{
+    if (Number == -11)
+        return QCursor(Qt::WaitCursor);
+    return FCursors.value(Number, QCursor(Qt::ArrowCursor));
+}
+
+QAction *TFormMain::Action(const QString &Name) const
+{
+    return Name.isEmpty() ? nullptr : findChild<QAction *>(Name, Qt::FindDirectChildrenOnly);
+}
+
+QMenu *TFormMain::Menu(const QString &Name) const { return FMenus.value(Name, nullptr); }
+
+QStatusBar *TFormMain::StatusBarWidget() const { return const_cast<TFormMain *>(this)->statusBar(); }
+
+QWidget *TFormMain::ProgressPanel() const { return StatusPanel1; }
+
+int TFormMain::PanelWidth(int Index) const
+{
+    const QWidget *Panels[] = {StatusPanel0, StatusPanel1, StatusPanel2};
+    if (Index < 0 || Index > 2)
+        return 0;
+    return Index == 2 ? Panels[2]->minimumWidth() : Panels[Index]->minimumWidth();
+}
+
+QString TFormMain::PanelText(int Index) const
+{
+    switch (Index) {
+    case 0: return StatusPanel0->text();
+    case 1: return StatusPanel1->Text;
+    case 2: return StatusPanel2->text();
+    default: return {};
+    }
+}
+
+void TFormMain::UpdateStatusBar()
+{
+    const TDrawObject *Layer = FDocument ? FContext->CurrentLayer() : nullptr;
+    const QString LayerName = Layer ? Layer->Name : QString();
+    const QFontMetrics Metrics(StatusPanel0->font());
+    StatusPanel0->setText(LayerName);
+    StatusPanel0->setFixedWidth(std::max(50, Metrics.horizontalAdvance(LayerName) + 10));
+    StatusPanel1->setFixedWidth(std::max(100, Metrics.horizontalAdvance(StatusPanel1->Text) + 10));
+    StatusPanel1->update();
+    StatusPanel2->setText(FContext->StatusText);
+}
+
+int TFormMain::LeadStatusCallback(int Percent, void *)
+{
+    TFormMain *Form = GFormMain;
+    if (!Form)
+        return 1;
+    Form->FProgress = Percent == 100 ? 0 : Percent;
+    if (Percent % 10 == 0 && Form->StatusPanel1)
+        Form->StatusPanel1->repaint();
+    return 1;
+}
+
+void TFormMain::PlaceDialog(QWidget *Form)
+{
+    const QScreen *Screen = Form->screen() ? Form->screen() : QGuiApplication::primaryScreen();
+    const QRect Area = Screen ? QRect(QPoint(0, 0), Screen->geometry().size()) : QRect();
+    Form->move(::PlaceDialog(*FContext, Form->frameGeometry().size(), Area));
+}
+
+void TFormMain::RememberDialogPos(QWidget *Form) { ::RememberDialogPos(*FContext, Form->pos()); }
+
+// Opening ---------------------------------------------------------------------------------------
+
+void TFormMain::OpenDocumentWindow(TConnectorObject &Context, const QString &, bool)
+{
+    FDocument.reset();
+    auto Document = std::make_unique<TPictureDocument>(ClientArea, Context.LayerBitmap);
+    ClientArea->layout()->addWidget(Document->Widget());
+    FDocument = std::move(Document);
+    Context.Changes = 0;
+}
+
+bool TFormMain::OpenForEditing(const QString &FileName, TPluginCallBack CallBack)
+{
+    FHostCallBack = CallBack;
+    auto Open = std::make_unique<TFileOpenAction>(*FContext);
+    Open->FileName = FileName;
+    TZelvoPictureChooser Chooser(this);
+    SetOpenPictureChooser(&Chooser);
+    const bool Executed = Open->Execute();
+    SetOpenPictureChooser(nullptr);
+    const bool Opened = Executed && FContext->Status == scOk && FDocument;
+    if (Opened) {
+        FDocument->Opened(std::move(Open), FileName);
+    } else {
+        FDocument.reset();
+        if (FContext->Status == scLoadFailed) {
+            FContext->FileName = FileName;
+            ShowStatusMessage(*FContext, scLoadFailed);
+        }
+    }
+    FContext->Status = scOk;
+    RefreshDocumentReady();
+    show();
+    return Opened;
+}
+
+void TFormMain::RefreshDocumentReady() { FDocumentReady = FDocument && FDocument->IsReady(); }
+
+bool TFormMain::RunNonMouseAction(const QString &ClassName)
+{
+    if (!FDocument)
+        return false;
+    std::unique_ptr<TActionObject> Created = ActionClasses().Create(ClassName, *FContext);
+    auto *Command = dynamic_cast<TNonMouseAction *>(Created.get());
+    if (!Command)
+        return false;
+    Command->PrepareUndo();
+    return Command->Execute();
+}
+
+// Showing, closing and hiding ------------------------------------------------------------------
+
+void TFormMain::showEvent(QShowEvent *Event)
+{
+    QMainWindow::showEvent(Event);
+    if (!Event->spontaneous())
+        FormShow();
+}
+
+void TFormMain::FormShow()
+{
+    RefreshDocumentReady();
+    if (QAction *Paste = Action(QStringLiteral("ActionPaste")))
+        Paste->setEnabled(FDocumentReady && ClipboardHoldsPicture());
+    if (FormNavigator)
+        FormNavigator->show();
+}
+
+void TFormMain::closeEvent(QCloseEvent *Event)
+{
+    if (FormCloseQuery())
+        Event->accept();
+    else
+        Event->ignore();
+}
+
+bool TFormMain::FormCloseQuery()
+{
+    const bool Agreed = !FDocument || FDocument->CloseQuery();
+    if (FMode == PluginMode) {
+        // The window of a plug-in never closes: the edit cycle ends when it hides.
+        if (Agreed) {
+            HideToolWindows();
+            hide();
+        }
+        return false;
+    }
+    if (Agreed)
+        FDocument.reset();
+    return Agreed;
+}
+
+void TFormMain::HideToolWindows()
+{
+    for (QWidget *W : {PluginState().FormShowTumb.data(), FormNavigator.data(), PluginState().FormActions.data()})
+        if (W && W->isVisible())
+            W->hide();
+}
+
+void TFormMain::FileExit1()
+{
+    if (FMode == PluginMode)
+        hide();
+    else
+        close();
+}
+
+void TFormMain::hideEvent(QHideEvent *Event)
+{
+    QMainWindow::hideEvent(Event);
+    if (!Event->spontaneous())
+        FormHide();
+}
+
+void TFormMain::FormHide()
+{
+    if (FHiddenForPrint)
+        return;
+    const bool Changed = FDocument && FDocument->Modified();
+    FDocument.reset();
+    if (FHostCallBack)
+        FHostCallBack(Changed ? 1 : 0);
+    UnloadProgrammLibrary(FPrintPlugin);
+}
+
+void TFormMain::FormDestroy()
+{
+    Timer1->stop();
+    TimerCallBack->stop();
+    FDocument.reset();
+    LSetStatusCallBack(FSavedStatus, FSavedStatusData);
+    SetProgressHook(nullptr);
+    SetDocumentHost(nullptr);
+    ClosePrintPlugin();
+    UnloadProgrammLibrary(FPrintPlugin);
+    EmptyTempFolder(FTempFolder);
+    if (GFormMain == this)
+        GFormMain = nullptr;
+}
+
+// Minimising and restoring ---------------------------------------------------------------------
+
+void TFormMain::changeEvent(QEvent *Event)
+{
+    QMainWindow::changeEvent(Event);
+    if (Event->type() != QEvent::WindowStateChange)
+        return;
+    if (isMinimized())
+        MinimizeToolWindows();
+}
+
+void TFormMain::paintEvent(QPaintEvent *Event)
+{
+    QMainWindow::paintEvent(Event);
+    if (FMinimized && !isMinimized())
+        RestoreToolWindows();
+}
+
+void TFormMain::MinimizeToolWindows()
+{
+    const struct {
+        QWidget *Window;
+        const char *Action;
+    } Windows[] = {{FormNavigator.data(), "ActionShowNavigator1"}, {PluginState().FormActions.data(), "ActionShowActions"}};
+    for (const auto &W : Windows) {
+        if (!W.Window || !W.Window->isVisible())
+            continue;
+        W.Window->setProperty("TessaroMinimizedTag", 1);
+        W.Window->hide();
+        if (QAction *A = Action(QString::fromLatin1(W.Action)))
+            A->setChecked(false);
+    }
+    FMinimized = true;
+}
+
+void TFormMain::RestoreToolWindows()
+{
+    const struct {
+        QWidget *Window;
+        const char *Action;
+    } Windows[] = {{FormNavigator.data(), "ActionShowNavigator1"}, {PluginState().FormActions.data(), "ActionShowActions"}};
+    for (const auto &W : Windows) {
+        if (!W.Window || W.Window->property("TessaroMinimizedTag").toInt() != 1)
+            continue;
+        W.Window->setProperty("TessaroMinimizedTag", 0);
+        W.Window->show();
+        if (QAction *A = Action(QString::fromLatin1(W.Action)))
+            A->setChecked(true);
+    }
+    FMinimized = false;
+}
+
+void TFormMain::Timer1Timer()
+{
+    if (FDocument && QApplication::overrideCursor() == nullptr)
+        FDocument->Widget()->unsetCursor();
+}
+
+// Printing through the host's print plug-in ---------------------------------------------------
+
+void TFormMain::ActionPrintImageExecute()
+{
+    const QString Host = IncludeSlash(PluginState().GlobInfo.HostFolder());
+    QString IniName = FindFileCaseInsensitive(Host + QStringLiteral("interf/ProgrammMeneger.ini"));
+    const TIniFile Ini(IniName.isEmpty() ? Host + QStringLiteral("interf/ProgrammMeneger.ini") : IniName);
+    const QString Value = Ini.ReadString(QStringLiteral("programms"), QStringLiteral("Print"),
+                                         QStringLiteral("Plugins\\Calvessa\\Calvessa.dll"));
+    SendToPrintPlugin(Host + PathFromIni(Value.trimmed()));
+}
+
+void TFormMain::SendToPrintPlugin(const QString &Path)
+{
+    UnloadProgrammLibrary(FPrintPlugin);
+    const QString Picture = FTempFolder + QStringLiteral("BitmapToPrint.bmp");
+    FPrintList = std::make_unique<TPluginImageList>();
+    const TGlobInfoBuffer Info(ExtractFilePath(Path), PluginState().GlobInfo.HostFolder(), reinterpret_cast<uintptr_t>(this));
+    TWaitCursor Wait;
+    QString Library = Path;
+    if (Library.endsWith(QLatin1String(".dll"), Qt::CaseInsensitive))
+        Library = Library.left(Library.size() - 4) + QStringLiteral(".so");
+    if (!QFileInfo::exists(Library) || SaveComposite(Picture, *FContext) != 1) {
+        FPrintList.reset();
+        return;
+    }
+    const uintptr_t AppHandle = PluginState().AppHandle ? PluginState().AppHandle : ApplicationHandle();
+    if (LoadProgrammLibrary(FPrintPlugin, Path, PluginState().GlobInfo.HostFolder(), Info.Record(), AppHandle) == -1) {
+        QFile::remove(Picture);
+        FPrintList.reset();
+        return;
+    }
+    FPrintList->Add(Picture);
+    if (FPrintPlugin.SendImageInfo(FPrintList->List())) {
+        FPrintPlugin.ShowPlugin(&TFormMain::PrintPluginDone);
+        // Hidden while the print plug-in works; this hide does not end the edit cycle.
+        FHiddenForPrint = true;
+        setVisible(false);
+        if (FormNavigator)
+            FormNavigator->setVisible(false);
+    } else {
+        ClosePrintPlugin();
+        UnloadProgrammLibrary(FPrintPlugin);
+    }
+}
+
+void TFormMain::PrintPluginDone(int32_t)
+{
+    TFormMain *Form = GFormMain;
+    if (!Form)
+        return;
+    Form->setVisible(true);
+    Form->FHiddenForPrint = false;
+    if (Form->FormNavigator)
+        Form->FormNavigator->setVisible(true);
+    Form->TimerCallBack->start();
+}
+
+void TFormMain::TimerCallBackTimer()
+{
+    TimerCallBack->stop();
+    ClosePrintPlugin();
+}
+
+void TFormMain::ClosePrintPlugin()
+{
+    try {
+        if (FPrintPlugin.Handle.IsLoaded() && FPrintPlugin.ClosePlugin)
+            FPrintPlugin.ClosePlugin();
+        if (FPrintList) {
+            const QString Picture = FPrintList->FileName(0);
+            if (!Picture.isEmpty() && QFileInfo::exists(Picture))
+                QFile::remove(Picture);
+            FPrintList.reset();
+        }
+    } catch (...) {
+        // The print plug-in's clean-up never ends the editor.
+    }
+}

@@ -1,0 +1,180 @@
+#pragma once
+// TFormMain: the image editor's main window. It holds the menu bar, the command bar, the tool
+// option place, the layer bar, the tool panel and the status bar with its progress display;
+// owns the editing context and the document window; places the parameter dialogs; and ends an
+// edit cycle of the plug-in interface by hiding itself, which reports to the host whether the
+// picture changed.
+//
+// The action table, the tool panel and the settings texts fill the window through the small
+// Build* and Create* functions below; without them the window has its fixed commands only.
+#include "imageeditor/core/ConnectorObject.h"
+#include "imageeditor/core/FileCommands.h"
+#include "platform/imaging/StatusCallback.h"
+#include "plugin_api/CommonInfo.h"
+
+#include <QCursor>
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TFileOpenAction;
+class TFormMain;
+class TStatusProgressPanel;
+
+// What the main window keeps of its open document. The document window stands behind it.
+class TMainDocument {
+public:
+    virtual ~TMainDocument() = default;
+    virtual QWidget *Widget() = 0;
+    // Applies the open step's changes, takes the file name and makes the step history entry 0.
+    virtual void Opened(std::unique_ptr<TFileOpenAction> Step, const QString &FileName) = 0;
+    // Asks whether it may close (the save question); false keeps it open.
+    virtual bool CloseQuery() = 0;
+    virtual bool Modified() const = 0;
+    virtual bool IsReady() const = 0;
+};
+
+// The fixed cursor numbers of the tools and the resource names they are loaded from.
+struct TCursorEntry {
+    int Number;
+    const char *Resource;
+};
+extern const TCursorEntry EditorCursors[49];
+
+class TFormMain : public QMainWindow, public TDocumentHost {
+    Q_OBJECT
+public:
+    enum TMode { ProgramMode, PluginMode };
+    explicit TFormMain(TMode Mode, QWidget *Parent = nullptr);
+    ~TFormMain() override;
+
+    TMode Mode() const { return FMode; }
+    TConnectorObject &Context() { return *FContext; }
+
+    // Keeps CallBack, opens FileName (the open dialog when empty) as the first history entry
+    // and shows the window; true when a document window holds the picture.
+    bool OpenForEditing(const QString &FileName, TPluginCallBack CallBack);
+    TMainDocument *Document() const { return FDocument.get(); }
+    bool DocumentReady() const { return FDocumentReady; }
+    void RefreshDocumentReady();
+
+    // Runs a command by class name on the context: it prepares its undo data, runs, and its
+    // changes are carried out by the document window, which keeps it in the history.
+    Q_INVOKABLE bool RunNonMouseAction(const QString &ClassName);
+
+    // The status bar.
+    void UpdateStatusBar();
+    int Progress() const { return FProgress; }
+    QStatusBar *StatusBarWidget() const;
+    QWidget *ProgressPanel() const;
+    int PanelWidth(int Index) const;
+    QString PanelText(int Index) const;
+    // The progress of long operations: stores the percentage (100 as 0), repaints the progress
+    // panel at every tenth percent and answers 1 (go on).
+    static int LeadStatusCallback(int Percent, void *UserData);
+
+    // Parameter dialogs open where the last one was closed, kept on the screen.
+    void PlaceDialog(QWidget *Form);
+    void RememberDialogPos(QWidget *Form);
+
+    // The tools' screen cursors by number; the default cursor for a number without one.
+    void LoadCursors();
+    QCursor CursorOf(int Number) const;
+    bool HasCursor(int Number) const { return FCursors.contains(Number); }
+
+    // A command of the window by its name; nullptr when there is none.
+    QAction *Action(const QString &Name) const;
+    QMenu *Menu(const QString &Name) const;
+
+    // File > Exit: hides the window in plug-in mode, closes it otherwise.
+    void FileExit1();
+    // Prints the flattened picture through the host's print plug-in.
+    Q_INVOKABLE void ActionPrintImageExecute();
+    void SendToPrintPlugin(const QString &Path);
+    void ClosePrintPlugin();
+    // The print plug-in is done: the windows come back and it is closed from the timer.
+    static void PrintPluginDone(int32_t Changed);
+
+    // Where the editor's files are.
+    QString PluginFolder() const { return FPluginFolder; }
+    QString TempFolder() const { return FTempFolder; }
+    QString HelpFolder() const { return FHelpFolder; }
+
+    // TDocumentHost
+    void OpenDocumentWindow(TConnectorObject &Context, const QString &FileName, bool Show) override;
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+    void hideEvent(QHideEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
+    void paintEvent(QPaintEvent *Event) override;
+
+private:
+    // Creation in its fixed order; each part is a small step the later units fill.
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery();
+    void FormHide();
+    void FormDestroy();
+    void ReadFolders();
+    void CreateActions();
+    void BuildMainMenuBar();
+    void BuildCommandBar();
+    void BuildLayerBar();
+    void BuildToolPanel();
+    void BuildStatusBar();
+    void SetFixedShortcuts();
+    void HideToolWindows();
+    void MinimizeToolWindows();
+    void RestoreToolWindows();
+    void Timer1Timer();
+    void TimerCallBackTimer();
+    QAction *AddAction(const QString &Name, const QString &Caption, const QString &MenuName = QString());
+
+    TMode FMode;
+    std::unique_ptr<TConnectorObject> FContext;
+    std::unique_ptr<TMainDocument> FDocument;
+    bool FDocumentReady = false;
+    TPluginCallBack FHostCallBack = nullptr;
+    bool FMinimized = false;
+    bool FHiddenForPrint = false;
+    int FProgress = 0;
+    QString FModuleFileName;
+    QString FPluginFolder;
+    QString FTempFolder;
+    QString FHelpFolder;
+    QMap<int, QCursor> FCursors;
+    QMap<QString, QMenu *> FMenus;
+    TProgrammInfo FPrintPlugin;
+    std::unique_ptr<TPluginImageList> FPrintList;
+    LStatusCallback FSavedStatus = nullptr;
+    void *FSavedStatusData = nullptr;
+
+public:
+    // The window's parts, named as the rest of the editor knows them.
+    QToolBar *ToolBarMainMenu = nullptr;
+    QWidget *PanelTools = nullptr;
+    QToolBar *ToolBarUndo = nullptr;
+    QWidget *Panel1 = nullptr;
+    QWidget *PanelVisual = nullptr;
+    QWidget *PanelColor = nullptr;
+    QWidget *PanelVisualButtons = nullptr;
+    QWidget *ClientArea = nullptr;
+    QLabel *StatusPanel0 = nullptr;
+    TStatusProgressPanel *StatusPanel1 = nullptr;
+    QLabel *StatusPanel2 = nullptr;
+    QTimer *Timer1 = nullptr;
+    QTimer *TimerCallBack = nullptr;
+    QPointer<QWidget> FormNavigator;   // made by the navigator's own unit when it exists
+};

@@ -1,0 +1,140 @@
+// The editor's main window: its fixed shortcuts, the status bar with the progress display, the
+// placement of parameter dialogs, minimising with tool windows open, and the end of an edit
+// cycle when the window of a plug-in is closed.
+#include "imageeditor/app/FormMain.h"
+
+#include "platform/rt/DialogService.h"
+#include "tests/common/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<int> CallBacks;
+void RecordCallBack(int32_t Changed) { CallBacks.push_back(Changed & 0xFF); }
+
+TEST(FormMain, FixedShortcutsAndStatusPanels)
+{
+    TFormMain Form(TFormMain::PluginMode);
+    const struct {
+        const char *Action;
+        QKeySequence Keys;
+    } Fixed[] = {
+        {"ActionZoomIn", QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+        {"ActionZoomOut", QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+        {"ActionActualPixels", QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_0)},
+        {"ActionFitOnScreen", QKeySequence(Qt::CTRL | Qt::Key_0)},
+    };
+    for (const auto &F : Fixed) {
+        QAction *A = Form.Action(F.Action);
+        ASSERT_NE(A, nullptr) << F.Action;
+        EXPECT_EQ(A->shortcut(), F.Keys) << F.Action;
+    }
+    EXPECT_EQ(Form.PanelWidth(0), 100);
+    EXPECT_EQ(Form.PanelWidth(1), 100);
+    EXPECT_EQ(Form.PanelWidth(2), 70);
+    Form.UpdateStatusBar();   // no document: no layer name, the narrowest first panel
+    EXPECT_EQ(Form.PanelText(0), QString());
+    EXPECT_EQ(Form.PanelWidth(0), 50);
+    EXPECT_EQ(Form.PanelWidth(1), 100);
+    Form.Context().StatusText = QStringLiteral("Ready");
+    Form.UpdateStatusBar();
+    EXPECT_EQ(Form.PanelText(2), QStringLiteral("Ready"));
+}
+
+TEST(FormMain, ProgressFillsItsShareOfThePanelInBlack)
+{
+    TFormMain Form(TFormMain::PluginMode);
+    Form.resize(800, 600);
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+    const auto BlackColumns = [&] {
+        const QImage Shot = Form.ProgressPanel()->grab().toImage();
+        int Black = 0;
+        for (int X = 0; X < Shot.width(); ++X)
+            Black += Shot.pixelColor(X, Shot.height() / 2) == QColor(Qt::black);
+        return std::pair<int, int>(Black, Shot.width());
+    };
+    EXPECT_EQ(TFormMain::LeadStatusCallback(37, nullptr), 1);
+    EXPECT_EQ(Form.Progress(), 37);
+    const auto [Black, Width] = BlackColumns();
+    EXPECT_EQ(Black, Width * 37 / 100);
+    TFormMain::LeadStatusCallback(100, nullptr);
+    EXPECT_EQ(Form.Progress(), 0);
+    EXPECT_EQ(BlackColumns().first, 0);
+    Form.hide();
+}
+
+TEST(FormMain, DialogsOpenWhereTheLastClosedKeptOnTheScreen)
+{
+    TFormMain Form(TFormMain::PluginMode);
+    QWidget Dialog;
+    Dialog.setWindowFlag(Qt::Dialog);
+    Dialog.resize(300, 200);
+    const QRect Screen(QPoint(0, 0), Dialog.screen()->geometry().size());
+    EXPECT_EQ(Form.Context().DialogLeft, 542);
+    EXPECT_EQ(Form.Context().DialogTop, 270);
+    Form.Context().DialogLeft = 2000;
+    Form.Context().DialogTop = -40;
+    Form.PlaceDialog(&Dialog);
+    EXPECT_EQ(Dialog.pos().x() + Dialog.frameGeometry().width(), Screen.width());
+    EXPECT_EQ(Dialog.pos().y(), 0);
+    Dialog.move(12, 34);
+    Form.RememberDialogPos(&Dialog);
+    EXPECT_EQ(Form.Context().DialogLeft, 12);
+    EXPECT_EQ(Form.Context().DialogTop, 34);
+}
+
+TEST(FormMain, MinimisingHidesOpenToolWindowsAndRestoringShowsThemAgain)
+{
+    TFormMain Form(TFormMain::PluginMode);
+    QWidget Navigator;
+    Form.FormNavigator = &Navigator;
+    Form.show();
+    Navigator.show();
+    Form.showMinimized();
+    QApplication::processEvents();
+    EXPECT_FALSE(Navigator.isVisible());
+    Form.showNormal();
+    Form.repaint();
+    QApplication::processEvents();
+    EXPECT_TRUE(Navigator.isVisible());
+    // Closed before minimising: it stays closed.
+    Navigator.hide();
+    Form.showMinimized();
+    QApplication::processEvents();
+    Form.showNormal();
+    Form.repaint();
+    QApplication::processEvents();
+    EXPECT_FALSE(Navigator.isVisible());
+    Form.FormNavigator = nullptr;
+    Form.hide();
+}
+
+TEST(FormMain, ClosingThePluginWindowWithoutDocumentHidesItAndReportsNoChange)
+{
+    TScriptedDialogService Dialogs;
+    TDialogServiceScope Scope(Dialogs);
+    TTempFolder Temp;
+    ASSERT_TRUE(Temp.Write("broken.png", "\x89PNG\r\n\x1a\n but nothing more"));
+    Dialogs.QueueAnswer(IDOK);   // the message that the file cannot be opened
+    CallBacks.clear();
+    TFormMain Form(TFormMain::PluginMode);
+    EXPECT_FALSE(Form.OpenForEditing(Temp.File("broken.png"), &RecordCallBack));
+    EXPECT_TRUE(Form.isVisible());
+    EXPECT_EQ(Form.Document(), nullptr);
+    ASSERT_EQ(Dialogs.Questions().size(), 1u);
+    EXPECT_TRUE(Dialogs.Questions()[0].Text.contains("broken.png")) << Dialogs.Questions()[0].Text.toStdString();
+    EXPECT_FALSE(Form.close());   // the window of a plug-in hides instead of closing
+    EXPECT_FALSE(Form.isVisible());
+    EXPECT_EQ(CallBacks, std::vector<int>{0});
+}
+
+} // namespace
