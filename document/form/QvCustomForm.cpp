@@ -251,11 +251,12 @@ void TQvCustomForm::WriteHeader(QIODevice &file)
     out.CountedString(paper.isEmpty() ? PartNumber : paper + PartSeparator + PartNumber);
 }
 
-QString TQvCustomForm::PlacementString(const TSheetPlacement &p)
+QString TQvCustomForm::PlacementString(const TSheetPlacement &p, bool withCell)
 {
     auto mm = [](int px) { return double(float(px) * 25.4f / 150.0f); };
-    return Format(QStringLiteral("xleft%*.2fyTop%*.2fwFrame%*.2fhFrame%*.2fangle%dcellNum%d"), 8, mm(p.Left), 8,
-                  mm(p.Top), 8, mm(p.Width), 8, mm(p.Height), p.Angle, p.Cell);
+    const QString text = Format(QStringLiteral("xleft%*.2fyTop%*.2fwFrame%*.2fhFrame%*.2fangle%d"), 8, mm(p.Left), 8,
+                                mm(p.Top), 8, mm(p.Width), 8, mm(p.Height), p.Angle);
+    return withCell ? text + Format(QStringLiteral("cellNum%d"), p.Cell) : text;
 }
 
 void TQvCustomForm::WritePlacementList(QIODevice &file, TPlacementSheet *sheet)

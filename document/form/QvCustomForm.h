@@ -89,7 +89,8 @@ public:
     void WriteHeader(QIODevice &file);
     void WritePlacementList(QIODevice &file, TPlacementSheet *sheet);
     void WriteDesignInfo(QIODevice &file);
-    static QString PlacementString(const TSheetPlacement &placement);
+    // The placement string of a frame list; paper templates write theirs without the cell part.
+    static QString PlacementString(const TSheetPlacement &placement, bool withCell = true);
 
     // ---- reading ----
     // Reads a design at the start of the device (the design file, a buffer); true on success.
