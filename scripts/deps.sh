@@ -11,7 +11,7 @@ PACKAGES=(
   libcurl4-openssl-dev libchm-dev libfreexl-dev
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fontconfig
   xvfb xauth
-  imagemagick netpbm
+  imagemagick netpbm poppler-utils
 )
 if [ "${TESSARO_DEPS_BENCH:-0}" = 1 ]; then
   PACKAGES+=(libopencv-dev libcairo2-dev)

@@ -64,6 +64,12 @@ void TDc::Flush()
     }
 }
 
+bool TDc::BeginPaint()
+{
+    BeginPainter();
+    return FPainter != nullptr;
+}
+
 void TDc::BeginPainter()
 {
     if (FPainter)

@@ -127,6 +127,9 @@ public:
     // Ends painting for now, so that the target may be read or changed directly, and writes the
     // pixels of a non-paintable image back; the next drawing call starts painting again.
     void Flush();
+    // Starts painting now instead of at the first drawing call: a printer starts its job then,
+    // so a refusal shows before anything is drawn. False when the target cannot be painted.
+    bool BeginPaint();
 
     // Objects: each call answers the previous value.
     TPen SelectPen(const TPen &pen);

@@ -1,0 +1,700 @@
+#include "printing/ImagePrinterDevice.h"
+#include "printing/PrintPrinter.h"
+#include "printing/QtPrinterDevice.h"
+#include "printing/TransparentPrintBitmapSmart.h"
+
+#include "document/form/QvCustomForm.h"
+#include "foundation/BitmapSmart.h"
+#include "foundation/TessaroGlobal.h"
+#include "platform/gdi/Dc.h"
+#include "platform/rt/DialogService.h"
+#include "tests/common/TestSupport.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+
+namespace {
+
+constexpr QRgb White = 0xFFFFFFFF;
+constexpr QRgb Ink = 0xFF2040C0;
+
+// A document that records what the driver sets per frame, over real frames.
+class TRecordingForm : public TQvCustomForm {
+public:
+    explicit TRecordingForm(int frames) : TQvCustomForm(TEmpty{})
+    {
+        for (int i = 0; i < frames; ++i)
+            Frames.push_back(std::make_unique<TQvCustomFrame>());
+        PageWidthMm = 210;
+        PageHeightMm = 297;
+        PageWidth = 1240;
+        PageHeight = 1754;
+    }
+    struct TSet {
+        int OffsetX = 0, OffsetY = 0;
+        float Zoom = 0;
+        int PageWidthPx = 0;
+    };
+    void SetFrameScale(int pageWidthPx, int pageHeightPx, int index, float zoom) override
+    {
+        Current[index].Zoom = zoom;
+        Current[index].PageWidthPx = pageWidthPx;
+        TQvCustomForm::SetFrameScale(pageWidthPx, pageHeightPx, index, zoom);
+    }
+    void SetFrameOffset(int x, int y, int index) override
+    {
+        Current[index].OffsetX = x;
+        Current[index].OffsetY = y;
+        TQvCustomForm::SetFrameOffset(x, y, index);
+    }
+    std::map<int, TSet> Current;   // the values now set
+};
+
+// A sheet of placements whose frames draw as solid blocks of their picture's size at the
+// offset and scale the driver set; one frame can throw to show a failing drawing.
+class TBlockSource : public TPrintSource {
+public:
+    explicit TBlockSource(int frames) : Form(frames), Items(size_t(frames)) {}
+    TQvCustomForm &Document() override { return Form; }
+    bool Placement(int frame, TPrintPlacement &placement) const override
+    {
+        if (frame < 0 || frame >= int(Items.size()))
+            return false;
+        placement = Items[size_t(frame)];
+        return true;
+    }
+    void RenderFrame(TDc &dc, int frame, const TPrintPlacement &p) override
+    {
+        if (frame == ThrowAt)
+            throw std::runtime_error("drawing failed");
+        const TRecordingForm::TSet &set = Form.Current[frame];
+        Drawn.push_back({frame, set});
+        // Overdraw by 20 pixels on every side, so the clip shows.
+        const int w = qRound(p.PictureWidth * set.Zoom), h = qRound(p.PictureHeight * set.Zoom);
+        dc.FillRect(QRect(set.OffsetX - 20, set.OffsetY - 20, w + 40, h + 40), TBrush(0xC04020));
+    }
+    QString PartitionId() const override { return Partition; }
+
+    TRecordingForm Form;
+    std::vector<TPrintPlacement> Items;
+    std::vector<std::pair<int, TRecordingForm::TSet>> Drawn;
+    int ThrowAt = -1;
+    QString Partition;
+};
+
+class TScriptedChoices : public TPrintChoices {
+public:
+    bool PrintDialog(TPrinterDevice &) override
+    {
+        ++Dialogs;
+        return PrintAnswer;
+    }
+    bool OversizeCheckOn() override { return CheckOn; }
+    int OversizeChoice() override
+    {
+        ++OversizeAsked;
+        return Oversize;
+    }
+    int SecondSide(int &shift) override
+    {
+        ++SecondAsked;
+        shift = Shift;
+        return SecondAnswer;
+    }
+    bool PrintAnswer = true;
+    bool CheckOn = false;
+    int Oversize = 1;
+    int Shift = 0;
+    int SecondAnswer = IDOK;
+    int Dialogs = 0, OversizeAsked = 0, SecondAsked = 0;
+};
+
+TPrintPlacement Item(int x, int y, int w, int h)
+{
+    TPrintPlacement p;
+    p.Left = x;
+    p.Top = y;
+    p.Width = p.PictureWidth = w;
+    p.Height = p.PictureHeight = h;
+    return p;
+}
+
+struct PrintPrinterFixture : ::testing::Test {
+    PrintPrinterFixture()
+        : Scope(Service), Device(TImagePrinterDevice::A4(600, QMargins(100, 80, 60, 120))),
+          Printer(&Device, &Choices)
+    {
+        ResetTessaroGlobals();
+        ResetPrintingGlobals();
+        TessaroGlobals().MessageList = QStringList{QString()};
+        for (int i = 1; i <= 90; ++i)
+            TessaroGlobals().MessageList.append(QStringLiteral("message %1").arg(i));
+        Service.SetUnexpectedHandler([this](const QString &text) { Unexpected.append(text); });
+    }
+    ~PrintPrinterFixture() override { ResetTessaroGlobals(); }
+
+    bool PrintOnce(TBlockSource &source, bool &split)
+    {
+        Printer.SetSource(&source);
+        return Printer.Print(210, 297, split, false);
+    }
+    QStringList Messages() const
+    {
+        QStringList texts;
+        for (const auto &q : Service.Questions())
+            texts.append(q.Text);
+        return texts;
+    }
+
+    TScriptedDialogService Service;
+    TDialogServiceScope Scope;
+    QStringList Unexpected;
+    TImagePrinterDevice Device;
+    TScriptedChoices Choices;
+    TPrintPrinter Printer;
+};
+
+using PaperSelection = PrintPrinterFixture;
+using PrinterMetrics = PrintPrinterFixture;
+using OversizeRule = PrintPrinterFixture;
+using PrintPass = PrintPrinterFixture;
+using SecondSidePass = PrintPrinterFixture;
+using PrintFailures = PrintPrinterFixture;
+
+} // namespace
+
+// ---------------------------------------------------------------- paper
+
+TEST(PaperCodes, EveryPaperOfTheTableHasItsSizeInWholeMillimetres)
+{
+    const struct {
+        int Code, Short, Long;
+    } table[] = {{pcLetter, 216, 279}, {pcLedger, 279, 432}, {pcLegal, 216, 356}, {pcExecutive, 184, 267},
+                 {pcA3, 297, 420},     {pcA4, 210, 297},     {pcA5, 148, 210},    {pcB4, 250, 354},
+                 {pcB5, 182, 257},     {pcEnvelopeDL, 110, 220}};
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.Code);
+        EXPECT_EQ(PaperCodeOfSize(row.Short, row.Long), row.Code);
+        const QSizeF mm = PageSizeOfPaperCode(row.Code).size(QPageSize::Millimeter);
+        EXPECT_LE(mm.width(), mm.height());   // upright, so orientation alone turns it
+        EXPECT_NEAR(mm.width(), row.Short, 1.0);
+        EXPECT_NEAR(mm.height(), row.Long, 1.0);
+        EXPECT_EQ(PaperCodeOfPageSize(PageSizeOfPaperCode(row.Code)), row.Code);
+    }
+    EXPECT_EQ(PaperCodeOfSize(297, 210), pcNone);
+    EXPECT_EQ(PaperCodeOfSize(200, 300), pcNone);
+    EXPECT_FALSE(PageSizeOfPaperCode(3).isValid());
+}
+
+TEST_F(PaperSelection, TakesTheOrientationAndTheExactPairFromTheDesignSize)
+{
+    Device.SetPaper(pcLetter);
+    ASSERT_TRUE(Printer.SelectPaper(210, 297));
+    EXPECT_EQ(Device.Paper(), pcA4);
+    EXPECT_FALSE(Device.Landscape());
+
+    ASSERT_TRUE(Printer.SelectPaper(297, 210));
+    EXPECT_EQ(Device.Paper(), pcA4);
+    EXPECT_TRUE(Device.Landscape());
+    EXPECT_EQ(PrintingGlobals().PaperWidth, 1754);
+    EXPECT_EQ(PrintingGlobals().PaperHeight, 1240);
+
+    Device.SetPaper(pcLetter);
+    ASSERT_TRUE(Printer.SelectPaper(200, 300));
+    EXPECT_EQ(Device.Paper(), pcLetter);   // no such paper: the printer's stays
+    EXPECT_FALSE(Device.Landscape());
+}
+
+TEST_F(PaperSelection, WithoutDeviceSettingsShowsTheMessageAndFails)
+{
+    TImagePrinterDevice::TSetup setup = TImagePrinterDevice::A4(600);
+    setup.HasDeviceMode = false;
+    TImagePrinterDevice none(setup);
+    Printer.SetDevice(&none);
+    Service.QueueAnswer(IDOK);
+    EXPECT_FALSE(Printer.SelectPaper(210, 297));
+    ASSERT_EQ(Messages(), QStringList{QStringLiteral("message 86")});
+}
+
+// ---------------------------------------------------------------- metrics
+
+TEST_F(PrinterMetrics, ASixHundredDpiPrinterInDesignPixels)
+{
+    ASSERT_TRUE(Printer.ReadPrinterMetrics());
+    const TPrintingGlobals &g = PrintingGlobals();
+    EXPECT_DOUBLE_EQ(g.ScaleX, 4.0);
+    EXPECT_DOUBLE_EQ(g.ScaleY, 4.0);
+    EXPECT_EQ(g.PhysicalWidth, 4961);
+    EXPECT_EQ(g.PhysicalHeight, 7016);
+    EXPECT_EQ(g.PaperWidth, 1240);     // 4961 / 4 = 1240.25
+    EXPECT_EQ(g.PaperHeight, 1754);
+    EXPECT_EQ(g.OffsetX, 25);
+    EXPECT_EQ(g.OffsetY, 20);
+    EXPECT_EQ(g.PrintableWidth, 1200);   // (4961 - 160) / 4 = 1200.25
+    EXPECT_EQ(g.PrintableHeight, 1704);  // (7016 - 200) / 4
+    EXPECT_EQ(Printer.RightMargin, 60);
+}
+
+TEST_F(PrinterMetrics, AnItemAtTheLeftOffsetPrintsAtOffsetZero)
+{
+    TBlockSource source(1);
+    source.Items[0] = Item(25, 20, 100, 50);
+    bool split = false;
+    ASSERT_TRUE(PrintOnce(source, split));
+    ASSERT_EQ(source.Drawn.size(), 1u);
+    EXPECT_EQ(source.Drawn[0].second.OffsetX, 0);
+    EXPECT_EQ(source.Drawn[0].second.OffsetY, 0);
+    EXPECT_FLOAT_EQ(source.Drawn[0].second.Zoom, 4.0f);
+    EXPECT_EQ(source.Drawn[0].second.PageWidthPx, 4961);
+}
+
+TEST_F(PrinterMetrics, PrintableAreaIsARedOutlineAtTheZoomedOffsets)
+{
+    ASSERT_TRUE(Printer.ReadPrinterMetrics());
+    QImage screen(700, 1000, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    {
+        TDc dc(&screen);
+        dc.SelectPen(TPen(psDash, 3, 0x00FF00));
+        Printer.DrawPrintableArea(dc, 5, 0.5f, 7, 10, 20);
+        EXPECT_EQ(dc.Pen().Style, psDash);   // the pen is put back
+        EXPECT_EQ(dc.Pen().Color, 0x00FF00u);
+    }
+    // left 5 + 10 + round(12.5) = 27, top 7 + 20 + 10 = 37, right 27 + round(599.5) = 627,
+    // bottom 37 + round(851.5) = 889.
+    const QRgb red = qRgb(255, 0, 0);
+    for (const QPoint p : {QPoint(27, 37), QPoint(627, 37), QPoint(627, 889), QPoint(27, 889), QPoint(300, 37),
+                           QPoint(627, 500), QPoint(300, 889), QPoint(27, 500)})
+        EXPECT_EQ(screen.pixel(p), red) << p.x() << "," << p.y();
+    for (const QPoint p : {QPoint(26, 37), QPoint(27, 36), QPoint(628, 500), QPoint(300, 890), QPoint(300, 300)})
+        EXPECT_EQ(screen.pixel(p), White) << p.x() << "," << p.y();
+
+    TImagePrinterDevice::TSetup setup = TImagePrinterDevice::A4(600);
+    setup.HasDeviceMode = false;
+    TImagePrinterDevice none(setup);
+    Printer.SetDevice(&none);
+    QImage untouched(100, 100, QImage::Format_RGB32);
+    untouched.fill(Qt::white);
+    {
+        TDc dc(&untouched);
+        Printer.DrawPrintableArea(dc, 0, 1.0f, 0, 0, 0);
+    }
+    EXPECT_EQ(untouched.pixel(0, 0), White);
+}
+
+// ---------------------------------------------------------------- oversize
+
+TEST_F(OversizeRule, EightPixelsOverThePaperIsOversizeSevenIsNot)
+{
+    ASSERT_TRUE(Printer.ReadPrinterMetrics());
+    TBlockSource source(3);
+    Printer.SetSource(&source);
+    Choices.CheckOn = true;
+    source.Items = {Item(0, 0, 1240 + 7, 100), Item(0, 0, 100, 1754 + 7), Item(0, 0, 100, 100)};
+    EXPECT_EQ(Printer.FindOversizeFrame(), -1);
+    source.Items[1].Height = 1754 + 8;
+    EXPECT_EQ(Printer.FindOversizeFrame(), 1);
+    source.Items[0].Width = 1240 + 8;
+    EXPECT_EQ(Printer.FindOversizeFrame(), 0);
+    Choices.CheckOn = false;   // splitpaperbutton off
+    EXPECT_EQ(Printer.FindOversizeFrame(), -1);
+}
+
+TEST_F(OversizeRule, WithTheSplitOptionOffAnOversizeItemPrintsUnscaledAndClipped)
+{
+    TBlockSource source(1);
+    source.Items[0] = Item(25, 20, 1400, 300);
+    bool split = false;
+    ASSERT_TRUE(PrintOnce(source, split));
+    EXPECT_EQ(Choices.OversizeAsked, 0);
+    ASSERT_EQ(source.Drawn.size(), 1u);
+    EXPECT_FLOAT_EQ(source.Drawn[0].second.Zoom, 4.0f);
+    const QImage &page = Device.Pages().at(0);
+    EXPECT_NE(page.pixel(page.width() - 1, 10), White);   // runs off the page
+}
+
+TEST_F(OversizeRule, ShrinkScalesOnlyTheOversizeItemsAndKeepsTheirCorner)
+{
+    TBlockSource source(2);
+    source.Items = {Item(100, 100, 1300, 600), Item(200, 900, 300, 200)};
+    Choices.CheckOn = true;
+    Choices.Oversize = 1;
+    bool split = false;
+    ASSERT_TRUE(PrintOnce(source, split));
+    EXPECT_EQ(Choices.OversizeAsked, 1);
+    ASSERT_EQ(source.Drawn.size(), 2u);
+    const double f = std::min(1200.0 / 1310.0, 1704.0 / 610.0);
+    const double zoom = 4.0 * f;
+    EXPECT_FLOAT_EQ(source.Drawn[0].second.Zoom, float(zoom));
+    // Offset: (x - OffsetX) * zoom + (4 - zoom) * x = 4 x - OffsetX * zoom.
+    EXPECT_EQ(source.Drawn[0].second.OffsetX, qRound((100 - 25) * zoom + (4.0 - zoom) * 100));
+    EXPECT_EQ(source.Drawn[0].second.OffsetY, qRound((100 - 20) * zoom + (4.0 - zoom) * 100));
+    EXPECT_FLOAT_EQ(source.Drawn[1].second.Zoom, 4.0f);
+    EXPECT_EQ(source.Drawn[1].second.OffsetX, (200 - 25) * 4);
+    EXPECT_DOUBLE_EQ(PrintingGlobals().ScaleX, 4.0);   // restored after the item
+}
+
+TEST_F(OversizeRule, SplitAndCancelPrintNothing)
+{
+    TBlockSource source(3);
+    source.Items = {Item(0, 0, 100, 100), Item(0, 0, 100, 100), Item(0, 0, 1300, 100)};
+    Choices.CheckOn = true;
+    bool split = false;
+
+    Choices.Oversize = 0;
+    int handed = -1;
+    SetSplitPrintHandler({});
+    StartSplitPrint(2);   // no split plug-in installed: nothing happens
+    EXPECT_FALSE(PrintOnce(source, split));
+    EXPECT_TRUE(split);
+    EXPECT_EQ(source.Form.CurrentFrame, 2);
+    SetSplitPrintHandler([&](int frame) { handed = frame; });
+    StartSplitPrint(source.Form.CurrentFrame);
+    EXPECT_EQ(handed, 2);
+    SetSplitPrintHandler({});
+
+    for (int answer : {2, -1, 7}) {   // cancel, and a dialog closed without a button
+        Choices.Oversize = answer;
+        EXPECT_FALSE(PrintOnce(source, split));
+        EXPECT_FALSE(split);
+    }
+    EXPECT_TRUE(Device.Pages().isEmpty());
+    EXPECT_TRUE(source.Drawn.empty());
+}
+
+// ---------------------------------------------------------------- one pass
+
+TEST_F(PrintPass, EachItemIsClippedToItsPictureAndGetsItsCutOutline)
+{
+    TBlockSource source(2);
+    source.Items = {Item(25, 20, 100, 50), Item(300, 400, 60, 40)};
+    source.Items[1].HasContour = true;
+    Printer.SetSource(&source);
+    bool split = false;
+    ASSERT_TRUE(Printer.Print(210, 297, split, true));
+    ASSERT_EQ(Device.Pages().size(), 1);
+    ASSERT_EQ(Device.JobsEnded(), 1);
+    const QImage &page = Device.Pages().at(0);
+    const QRgb block = qRgb(0x20, 0x40, 0xC0);
+    // Clip of item 0: left round(-1 * 4) = -4, right round((100 + 3) * 4) = 412 (exclusive).
+    EXPECT_EQ(page.pixel(411, 100), block);
+    EXPECT_EQ(page.pixel(412, 100), White);
+    EXPECT_EQ(page.pixel(100, 211), block);   // bottom: round(53 * 4) = 212 exclusive
+    EXPECT_EQ(page.pixel(100, 212), White);
+    // Item 1 has a contour: no clip, its overdraw shows.
+    EXPECT_EQ(page.pixel((300 - 25) * 4 - 15, (400 - 20) * 4 - 15), block);
+
+    // Cut outline of item 1 is left out; of item 0 it runs at (0, 0)-(400, 200), moved out
+    // by one pixel at the left and top; the frame's own drawing covers the first dashes
+    // except at the right edge beyond the clip... the outline is drawn after the frame.
+    const QRgb grey = qRgb(170, 170, 170);
+    EXPECT_EQ(page.pixel(0, 200), grey);       // bottom side, first dash from the right
+    EXPECT_EQ(page.pixel(400, 5), grey);       // right side
+    EXPECT_EQ(page.pixel(400, 30), block);     // gap on the right side, inside the clip
+}
+
+TEST_F(PrintPass, ACancelledPrintDialogPrintsNothing)
+{
+    TBlockSource source(1);
+    source.Items[0] = Item(25, 20, 100, 50);
+    Choices.PrintAnswer = false;
+    bool split = true;
+    EXPECT_FALSE(PrintOnce(source, split));
+    EXPECT_FALSE(split);
+    EXPECT_TRUE(Device.Pages().isEmpty());
+}
+
+// ---------------------------------------------------------------- second side
+
+TEST_F(SecondSidePass, TheShiftMovesTheMirroredSideByRoundedPrinterPixels)
+{
+    TBlockSource source(1);
+    source.Items[0] = Item(200, 300, 400, 250);
+    Printer.SetSource(&source);
+    Printer.SecondSide = true;
+    bool split = false;
+    Choices.Shift = 0;
+    ASSERT_TRUE(Printer.Print(210, 297, split, false));
+    EXPECT_EQ(Choices.Dialogs, 0);   // the second pass shows no print dialog
+    EXPECT_EQ(Choices.SecondAsked, 1);
+    const int unshifted = source.Drawn.back().second.OffsetX;
+    EXPECT_EQ(unshifted, -200 * 4 - 60);          // round(-x ScaleX) - RightMargin
+    EXPECT_EQ(source.Drawn.back().second.OffsetY, (300 - 20) * 4);
+    EXPECT_EQ(TessaroGlobals().SecondSideShown, 0);   // the side is put back
+
+    Choices.Shift = 6;   // +1 mm
+    ASSERT_TRUE(Printer.Print(210, 297, split, false));
+    EXPECT_EQ(source.Drawn.back().second.OffsetX - unshifted, 24);
+
+    source.Partition = QStringLiteral("24");
+    ASSERT_TRUE(Printer.Print(210, 297, split, false));
+    EXPECT_EQ(source.Drawn.back().second.OffsetX, qRound((1 - 200) * 4.0 + 24) - 60);
+
+    Choices.SecondAnswer = IDCANCEL;
+    const int pages = Device.Pages().size();
+    EXPECT_FALSE(Printer.Print(210, 297, split, false));
+    EXPECT_EQ(Device.Pages().size(), pages);
+}
+
+TEST_F(SecondSidePass, TheFirstPassShrinkHoldsOnTheSecond)
+{
+    TBlockSource source(1);
+    source.Items[0] = Item(100, 100, 1300, 600);
+    Choices.CheckOn = true;
+    Choices.Oversize = 1;
+    bool split = false;
+    ASSERT_TRUE(PrintOnce(source, split));
+    const float firstZoom = source.Drawn.back().second.Zoom;
+    EXPECT_LT(firstZoom, 4.0f);
+    Printer.SecondSide = true;
+    ASSERT_TRUE(Printer.Print(210, 297, split, false));
+    EXPECT_EQ(Choices.OversizeAsked, 1);   // not asked again
+    EXPECT_FLOAT_EQ(source.Drawn.back().second.Zoom, firstZoom);
+}
+
+// ---------------------------------------------------------------- failures
+
+TEST_F(PrintFailures, APrinterFailingMidJobEndsTheJobWithTheMessage)
+{
+    TBlockSource source(1);
+    source.Items[0] = Item(25, 20, 100, 50);
+    bool split = false;
+    for (int failure = 0; failure < 2; ++failure) {
+        SCOPED_TRACE(failure);
+        Device.FailBegin = failure == 0;
+        Device.FailEnd = failure == 1;
+        Service.Clear();
+        Service.QueueAnswer(IDOK);
+        EXPECT_FALSE(PrintOnce(source, split));
+        EXPECT_FALSE(Device.Printing());
+        ASSERT_EQ(Service.Questions().size(), 1u);
+        EXPECT_TRUE(Service.Questions()[0].Text.startsWith(QStringLiteral("message 87 ")));
+        EXPECT_FALSE(Printer.LastError().isEmpty());
+    }
+    EXPECT_TRUE(Unexpected.isEmpty());
+}
+
+TEST_F(PrintFailures, AFrameThatFailsToDrawStillRestoresItAndEndsTheJob)
+{
+    TBlockSource source(2);
+    source.Items = {Item(25, 20, 100, 50), Item(300, 300, 100, 50)};
+    source.ThrowAt = 1;
+    source.Form.Zoom = 0.5;
+    source.Form.OffsetX = 7;
+    bool split = false;
+    EXPECT_THROW(PrintOnce(source, split), std::runtime_error);
+    EXPECT_FALSE(Device.Printing());
+    EXPECT_EQ(Device.JobsAborted(), 1);
+    EXPECT_EQ(source.Form.Current[1].OffsetX, 7);
+    EXPECT_FLOAT_EQ(source.Form.Current[1].Zoom, 0.5f);
+    EXPECT_DOUBLE_EQ(PrintingGlobals().ScaleX, 4.0);
+    EXPECT_EQ(TessaroGlobals().SecondSideShown, 0);
+}
+
+TEST_F(PrintFailures, NoDeviceSettingsPrintsNothing)
+{
+    TImagePrinterDevice::TSetup setup = TImagePrinterDevice::A4(600);
+    setup.HasDeviceMode = false;
+    TImagePrinterDevice none(setup);
+    Printer.SetDevice(&none);
+    TBlockSource source(1);
+    Service.QueueAnswer(IDOK);
+    bool split = false;
+    EXPECT_FALSE(PrintOnce(source, split));
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("message 86")});
+    EXPECT_TRUE(none.Pages().isEmpty());
+}
+
+// ---------------------------------------------------------------- bands
+
+TEST(PrintBands, BandsOfAboutAMegapixelNeverEmpty)
+{
+    const struct {
+        int W, H, DestH;
+        int Count, Rows;
+    } cases[] = {
+        {1000, 1000, 1000, 2, 500},   // exactly a megapixel: two bands
+        {999, 1001, 1001, 1, 1001},   // 999,999 pixels: one band
+        {550000, 10, 10, 5, 2},       // rows rounded up would leave the last band empty
+        {2000000, 3, 3, 3, 1},        // wider than a megapixel per row: one row per band
+        {1000, 3000, 2, 4, 750},      // fewer destination rows than bands
+        {1, 1, 1, 1, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.W << " x " << c.H << " -> " << c.DestH);
+        const TBandPlan plan = PlanBands(c.W, c.H, c.DestH);
+        EXPECT_EQ(plan.Count, c.Count);
+        EXPECT_EQ(plan.SourceRows, c.Rows);
+        int rows = 0, destRows = 0;
+        for (int k = 0; k < plan.Count; ++k) {
+            EXPECT_GT(plan.SourceCount(k, c.H), 0);
+            EXPECT_LE(plan.SourceCount(k, c.H), std::max(plan.SourceRows, c.H - (plan.Count - 1) * plan.SourceRows));
+            EXPECT_GE(plan.DestCount(k), 0);
+            rows += plan.SourceCount(k, c.H);
+            destRows += plan.DestCount(k);
+        }
+        EXPECT_EQ(rows, c.H);
+        EXPECT_EQ(destRows, c.DestH);
+    }
+    EXPECT_EQ(PlanBands(0, 10, 10).Count, 0);
+}
+
+namespace {
+
+// A picture whose every pixel tells its position: red the column, green the row.
+void FillPositions(TBitmapSmart &picture, int alpha = 255)
+{
+    for (int y = 0; y < picture.GetHeight(); ++y) {
+        uchar *row = picture.Bitmap.Row(y);
+        const int bytes = picture.BitsPerPixel() / 8;
+        for (int x = 0; x < picture.GetWidth(); ++x) {
+            uchar *p = row + x * bytes;
+            p[0] = 0x40;
+            p[1] = uchar(y % 251);
+            p[2] = uchar(x % 251);
+            if (bytes == 4)
+                p[3] = uchar(alpha);
+        }
+    }
+}
+
+} // namespace
+
+TEST(PrintBands, BandedPicturesLandWhereTheyBelong)
+{
+    for (const int bits : {24, 32}) {
+        SCOPED_TRACE(bits);
+        TBitmapSmart picture;
+        ASSERT_TRUE(picture.Allocate(1000, 1000, bits));
+        FillPositions(picture);
+        QImage page(1100, 2100, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        {
+            TDc dc(&page);
+            TPrintPrinter::PrintBitmap(dc, picture, QRect(50, 60, 1000, 2000), QRect(0, 0, 1000, 1000));
+        }
+        EXPECT_EQ(page.pixel(49, 60), White);
+        EXPECT_EQ(page.pixel(50, 59), White);
+        for (const QPoint p : {QPoint(0, 0), QPoint(999, 499), QPoint(3, 500), QPoint(999, 999), QPoint(500, 250)}) {
+            SCOPED_TRACE(testing::Message() << p.x() << "," << p.y());
+            // Row y of the picture covers page rows 60 + 2y and the next.
+            EXPECT_EQ(page.pixel(50 + p.x(), 60 + 2 * p.y()), qRgb(p.x() % 251, p.y() % 251, 0x40));
+            EXPECT_EQ(page.pixel(50 + p.x(), 61 + 2 * p.y()), qRgb(p.x() % 251, p.y() % 251, 0x40));
+        }
+        EXPECT_EQ(page.pixel(50, 2060), White);
+        EXPECT_EQ(page.pixel(1050, 60), White);
+    }
+}
+
+TEST(PrintBands, TransparentPixelsLeaveThePageAsItWas)
+{
+    TBitmapSmart picture;
+    ASSERT_TRUE(picture.Allocate(4, 1, 32));
+    // alpha 0, alpha 2 (transparent), alpha 3 (opaque), and the key colour opaque.
+    const uchar pixels[4][4] = {{10, 20, 30, 0}, {10, 20, 30, 2}, {10, 20, 30, 3}, {247, 247, 247, 255}};
+    std::memcpy(picture.Bitmap.Row(0), pixels, sizeof pixels);
+    QImage page(8, 2, QImage::Format_RGB32);
+    page.fill(Ink);
+    {
+        TDc dc(&page);
+        TPrintPrinter::PrintBitmap(dc, picture, QRect(0, 0, 8, 2), QRect(0, 0, 4, 1));
+    }
+    for (int y = 0; y < 2; ++y) {
+        EXPECT_EQ(page.pixel(0, y), Ink);
+        EXPECT_EQ(page.pixel(1, y), Ink);
+        EXPECT_EQ(page.pixel(3, y), Ink);
+        EXPECT_EQ(page.pixel(4, y), qRgb(30, 20, 10));
+        EXPECT_EQ(page.pixel(5, y), qRgb(30, 20, 10));
+        EXPECT_EQ(page.pixel(6, y), White);   // an opaque pixel of the key colour prints white
+    }
+
+    TBitmapSmart clear;
+    ASSERT_TRUE(clear.Allocate(300, 200, 32));
+    FillPositions(clear, 0);
+    QImage covered(300, 200, QImage::Format_RGB32);
+    covered.fill(Ink);
+    {
+        TDc dc(&covered);
+        TPrintPrinter::PrintBitmap(dc, clear, QRect(0, 0, 300, 200), QRect(0, 0, 300, 200));
+    }
+    QImage expected(300, 200, QImage::Format_RGB32);
+    expected.fill(Ink);
+    EXPECT_EQ(covered, expected);
+}
+
+TEST(PrintBands, FillBandStepsThroughTheSourceAndKeysTheTransparentPixels)
+{
+    TBitmapSmart picture;
+    ASSERT_TRUE(picture.Allocate(4, 4, 32));
+    FillPositions(picture);
+    picture.Bitmap.Row(2)[2 * 4 + 3] = 1;
+    TTransparentPrintBitmapSmart transparent(&picture, QRect(0, 0, 4, 4));
+    QImage band(2, 2, QImage::Format_RGB32);
+    band.fill(0);
+    transparent.FillBand32(band, QRect(0, 0, 4, 4), band.rect());   // every second pixel
+    EXPECT_EQ(band.pixel(0, 0), qRgb(0, 0, 0x40));
+    EXPECT_EQ(band.pixel(1, 0), qRgb(2, 0, 0x40));
+    EXPECT_EQ(band.pixel(0, 1), qRgb(0, 2, 0x40));
+    EXPECT_EQ(band.pixel(1, 1), qRgb(247, 247, 247));   // alpha 1: the key colour
+}
+
+// ---------------------------------------------------------------- PDF
+
+TEST(PdfPrinter, PagesOfEveryJobGoToOneFileWithoutMargins)
+{
+    TTempFolder folder;
+    const QString path = folder.File(QStringLiteral("out.pdf"));
+    ASSERT_TRUE(folder.Write(QStringLiteral("out.pdf"), "old"));
+    {
+        auto pdf = TQtPrinterDevice::PdfFile(path, 300);
+        ASSERT_TRUE(pdf->HasDeviceMode());
+        pdf->SetPaper(pcA5);
+        pdf->SetLandscape(true);
+        const TPrinterMetrics m = pdf->Metrics();
+        EXPECT_EQ(m.LogPixelsX, 300);
+        EXPECT_EQ(m.PhysicalOffsetX, 0);
+        EXPECT_EQ(m.PhysicalOffsetY, 0);
+        EXPECT_EQ(m.PageWidth, m.PhysicalWidth);
+        EXPECT_NEAR(m.PhysicalWidth, 2480, 3);   // 210 mm across, from whole points
+        EXPECT_NEAR(m.PhysicalHeight, 1748, 3);
+        EXPECT_EQ(pdf->Paper(), pcA5);
+        ASSERT_TRUE(pdf->BeginDoc(QStringLiteral("test")));
+        pdf->Canvas().FillRect(QRect(0, 0, 100, 100), TBrush(0x0000FF));
+        ASSERT_TRUE(pdf->EndDoc());
+        ASSERT_TRUE(pdf->BeginDoc(QStringLiteral("test")));
+        pdf->Canvas().FillRect(QRect(100, 100, 100, 100), TBrush(0x00FF00));
+        ASSERT_TRUE(pdf->EndDoc());
+        EXPECT_EQ(folder.Read(QStringLiteral("out.pdf")), QByteArray("old"));   // not before Finish
+        ASSERT_TRUE(pdf->Finish());
+    }
+    const QByteArray bytes = folder.Read(QStringLiteral("out.pdf"));
+    EXPECT_TRUE(bytes.startsWith("%PDF-"));
+    EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 2)
+        << "pages";
+    EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files), QStringList{QStringLiteral("out.pdf")});
+}
+
+TEST(PdfPrinter, AnUnfinishedOrUnwritableFileLeavesNothingInPlace)
+{
+    TTempFolder folder;
+    const QString path = folder.File(QStringLiteral("keep.pdf"));
+    ASSERT_TRUE(folder.Write(QStringLiteral("keep.pdf"), "good"));
+    {
+        auto pdf = TQtPrinterDevice::PdfFile(path, 150);
+        ASSERT_TRUE(pdf->BeginDoc(QStringLiteral("test")));
+        pdf->Abort();
+        EXPECT_FALSE(pdf->Finish());
+    }
+    EXPECT_EQ(folder.Read(QStringLiteral("keep.pdf")), QByteArray("good"));
+    EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.pdf")});
+
+    auto nowhere = TQtPrinterDevice::PdfFile(folder.File(QStringLiteral("missing/out.pdf")), 150);
+    EXPECT_FALSE(nowhere->BeginDoc(QStringLiteral("test")));
+    EXPECT_FALSE(nowhere->ErrorText().isEmpty());
+}
