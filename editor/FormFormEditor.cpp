@@ -1,6 +1,9 @@
 #include "editor/FormFormEditor.h"
 
+#include "editor/AboutForm.h"
+#include "editor/LogoForm.h"
 #include "editor/ProgramStart.h"
+#include "editor/StartupScreens.h"
 #include "exchange/InetCommands.h"
 #include "foundation/IniApp.h"
 #include "foundation/Psd.h"
@@ -12,6 +15,7 @@
 #include "platform/rt/Numbers.h"
 #include "platform/rt/Paths.h"
 #include "platform/ui/ShellOpen.h"
+#include "platform/ui/WaitCursor.h"
 #include "widgets/FormHelp.h"
 #include "widgets/GraphicButton.h"
 
@@ -474,6 +478,7 @@ void TFormFormEditor::ConnectCommands()
     on("SBExit", [this] { ExitMIClick(); });
     on("GalleryMI", [this] { GalleryMIClick(); });
     on("HelpTessaroMI", [this] { HelpTessaroMIClick(); });
+    on("AboutMI", [this] { AboutMIClick(); });
     on("sbHelp", [this] { HelpTessaroMIClick(); });
     on("SBGallery", [this] { GalleryMIClick(); });
     on("HomesiteMI", [] { InetOpenHomeSite(); });
@@ -915,7 +920,18 @@ void TFormFormEditor::HelpTessaroMIClick()
     ShowHelpTopic(!DesignOpen() ? QStringLiteral("contents") : placing ? QStringLiteral("printpreview") : QStringLiteral("edit_mode"));
 }
 void TFormFormEditor::CreateDesignManager() { /* the design manager */ }
-void TFormFormEditor::RunStartupScreens() { /* start-up video and splash */ }
+void TFormFormEditor::RunStartupScreens()
+{
+    // The splash stays up while the image editor loads; FormShow frees it afterwards.
+    FSplashBox = std::make_unique<TAboutForm>(true);
+    ShowStartupScreens(this, *FSplashBox);
+}
+
+void TFormFormEditor::AboutMIClick()
+{
+    TAboutForm about(false, this);
+    about.exec();
+}
 void TFormFormEditor::LoadImageEditorPlugin() { /* the image editor, loaded once for the run */ }
 
 // --- Show, activation, close --------------------------------------------------------------
@@ -936,7 +952,12 @@ void TFormFormEditor::FormShow()
         return;
     }
     RunStartupScreens();
-    LoadImageEditorPlugin();
+    {
+        TWaitCursor wait;
+        LoadImageEditorPlugin();
+    }
+    delete LogoForm();
+    FSplashBox.reset();
 }
 
 bool TFormFormEditor::event(QEvent *event)

@@ -21,6 +21,7 @@ class QPushButton;
 class QToolBar;
 class QToolButton;
 class QWidget;
+class TAboutForm;
 class TFormHelp;
 class TGraphicButton;
 
@@ -70,6 +71,8 @@ public:
     void GalleryMIClick(bool askToSave = true);
     // The help menu entry and button: the editor's help file, or its topic for the mode.
     void HelpTessaroMIClick();
+    // The Help menu's About: the about box with a dialog border, shown modally.
+    void AboutMIClick();
 
     // The open design (nullptr when none).
     TEditorDocument *Document() const { return FDocument.get(); }
@@ -161,4 +164,5 @@ private:
     bool FDestroyed = false;
     std::unique_ptr<TEditorDocument> FDocument;
     TFormHelp *FHelpWindow = nullptr;
+    std::unique_ptr<TAboutForm> FSplashBox;
 };
