@@ -20,6 +20,10 @@
 #include <QToolBar>
 #include <QToolButton>
 
+// The FFmpeg library under the video backend keeps a few bytes of options per played clip
+// until the process ends; the leak checker of the sanitizer builds is told so.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libavutil.so\n"; }
+
 namespace {
 
 // The program folder the build assembles, with the generated pictures and clip, and the
