@@ -25,6 +25,7 @@ enum LResult : int {
     LErrorTooLarge = -8,
     LErrorFormat = -9,
     LErrorNoBitmap = -10,
+    LErrorUserAbort = -11,   // the status callback asked the operation to stop
 };
 
 // A Windows colour value: red in the low byte, then green, blue. For 32-bit bitmaps the top

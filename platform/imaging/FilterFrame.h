@@ -1,0 +1,69 @@
+#pragma once
+// The frame every pixel filter of the imaging layer runs in. A filter describes what it needs
+// (a copy of the pixels it reads, rows of neighbours above and below, whether alpha stays) and
+// fills row bands; LApplyFilter does the rest the same way for all of them:
+//   - it accepts 24- and 32-bit bitmaps and refuses every other depth;
+//   - it confines the work to the region set on the bitmap (its bounding rectangle is filtered,
+//     the pixels outside the region are put back from the copy afterwards);
+//   - it splits the rows into bands on the imaging layer's thread pool, the calling thread
+//     working too;
+//   - it reports progress through the status callback, on the calling thread only, and stops
+//     when the callback asks to; a stopped filter leaves the bitmap as it was and answers
+//     LErrorUserAbort.
+// At most one copy of the filtered area is made, so a filter needs no more memory than one
+// more layer.
+#include "platform/imaging/LBitmap.h"
+
+#include <QRect>
+#include <cstddef>
+#include <functional>
+
+// A view of pixels in the bitmap's own coordinates: Rect is the part the memory holds.
+struct LPixelView {
+    uchar *Data = nullptr;   // the pixel at Rect.topLeft()
+    size_t Stride = 0;
+    QRect Rect;
+    int Channels = 0;        // 3 or 4 bytes per pixel
+
+    uchar *At(int x, int y) const { return Data + size_t(y - Rect.top()) * Stride + size_t(x - Rect.left()) * size_t(Channels); }
+    bool IsNull() const { return Data == nullptr; }
+};
+
+// What one run of a filter sees.
+struct LFilterContext {
+    LPixelView Target;   // the whole bitmap
+    LPixelView Source;   // the copy (null when the filter needs none): Work grown by the margin
+    QRect Work;          // rectangle to filter: the region's bounds, or the whole bitmap
+    int Channels = 0;
+};
+
+class LPixelFilter {
+public:
+    virtual ~LPixelFilter();
+    // Whether the filter reads neighbours, so it works from a copy instead of its own output.
+    virtual bool ReadsNeighbours() const { return true; }
+    // Rows and columns of neighbours beyond the filtered area that the filter reads.
+    virtual int Margin() const { return 0; }
+    // True when the filter may change alpha, which the frame then puts back (for filters that
+    // work on four channels at once but keep alpha by their rule).
+    virtual bool RestoresAlpha() const { return false; }
+    // Band heights are multiples of this (tiles that must not be split).
+    virtual int BandAlign() const { return 1; }
+    // A first look at the whole area before the bands (histograms, tables); false refuses.
+    virtual bool Prepare(const LFilterContext &Context) { (void)Context; return true; }
+    // Filters rows y0 .. y1 - 1 of Context.Work into Context.Target; runs on several threads.
+    virtual void Run(const LFilterContext &Context, int y0, int y1) = 0;
+    // Filters whose work does not split by rows (lines across the picture) run here instead,
+    // spreading pieces with LRunPieces; the default splits rows and calls Run.
+    virtual bool RunWhole(const LFilterContext &Context);
+};
+
+int LApplyFilter(LBitmap &bitmap, LPixelFilter &filter);
+
+// Runs work(piece) for piece 0 .. pieces - 1 on the row pool and the calling thread; after each
+// piece done on the calling thread it reports the share done to the status callback. Returns
+// false when the callback asked to stop (the pieces not yet started are skipped).
+bool LRunPieces(int pieces, size_t bytesOfWork, const std::function<void(int piece)> &work);
+
+// Switches off the thread pool of the image-processing library: parallel work is ours.
+void LUseOwnThreadsOnly();

@@ -1,0 +1,368 @@
+#include "platform/imaging/SpatialFilters.h"
+
+#include "platform/imaging/FilterCv.h"
+#include "platform/imaging/FilterFrame.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+namespace {
+
+// A filter whose bands are one OpenCV call from the copy into the bitmap.
+class TBandFilter : public LPixelFilter {
+public:
+    using TBand = std::function<void(const LFilterContext &, const QRect &)>;
+    TBandFilter(int margin, bool keepsAlpha, TBand band) : FMargin(margin), FKeepsAlpha(keepsAlpha), FBand(std::move(band)) {}
+    int Margin() const override { return FMargin; }
+    bool RestoresAlpha() const override { return FKeepsAlpha; }
+    void Run(const LFilterContext &Context, int y0, int y1) override { FBand(Context, BandRect(Context, y0, y1)); }
+
+private:
+    int FMargin;
+    bool FKeepsAlpha;
+    TBand FBand;
+};
+
+int RunBands(LBitmap &bitmap, int margin, bool keepsAlpha, TBandFilter::TBand band)
+{
+    TBandFilter Filter(margin, keepsAlpha, std::move(band));
+    return LApplyFilter(bitmap, Filter);
+}
+
+// Runs a filter that OpenCV cannot do on a part with its parent's rows as context: the band
+// grown by the margin goes through the filter into a scratch matrix, whose inner rows are kept.
+void ThroughScratch(const LFilterContext &Context, const QRect &Band, int margin,
+                    const std::function<void(const cv::Mat &, cv::Mat &)> &filter)
+{
+    const QRect Grown = Band.adjusted(-margin, -margin, margin, margin) & Context.Source.Rect;
+    cv::Mat Scratch;
+    filter(CvPart(Context.Source, Grown), Scratch);
+    Scratch(cv::Rect(Band.left() - Grown.left(), Band.top() - Grown.top(), Band.width(), Band.height()))
+        .copyTo(CvPart(Context.Target, Band));
+}
+
+int Convolve(LBitmap &bitmap, const cv::Mat &kernel, double delta, bool keepsAlpha)
+{
+    const int Margin = std::max(kernel.rows, kernel.cols) / 2;
+    return RunBands(bitmap, Margin, keepsAlpha, [kernel, delta](const LFilterContext &C, const QRect &Band) {
+        cv::Mat To = CvPart(C.Target, Band);
+        cv::filter2D(CvPart(C.Source, Band), To, -1, kernel, cv::Point(-1, -1), delta, cv::BORDER_REPLICATE);
+    });
+}
+
+int Morphology(LBitmap &bitmap, const cv::Mat &element, bool dilate)
+{
+    const int Margin = std::max(element.rows, element.cols) / 2 + 1;
+    return RunBands(bitmap, Margin, false, [element, dilate](const LFilterContext &C, const QRect &Band) {
+        cv::Mat To = CvPart(C.Target, Band);
+        if (dilate)
+            cv::dilate(CvPart(C.Source, Band), To, element);
+        else
+            cv::erode(CvPart(C.Source, Band), To, element);
+    });
+}
+
+// Ring of the 3 x 3 kernel clockwise from the top left corner, as (column, row).
+constexpr std::array<std::array<int, 2>, 8> Ring = {{{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}}};
+
+} // namespace
+
+bool LPredefinedKernel(int filter, LSpatialKernel &kernel)
+{
+    kernel = LSpatialKernel{};
+    kernel.Size = 3;
+    kernel.Matrix.assign(9, 0);
+    if (filter >= LFilterGradientN && filter <= LFilterGradientNW) {
+        // Prewitt's compass masks, turned an eighth for each step from north.
+        static constexpr int North[8] = {1, 1, 1, 1, -1, -1, -1, 1};
+        const int Step = filter - LFilterGradientN;
+        for (int P = 0; P < 8; ++P)
+            kernel.Matrix[size_t(Ring[size_t(P)][1] * 3 + Ring[size_t(P)][0])] = North[(P - Step + 8) % 8];
+        kernel.Matrix[4] = -2;
+        return true;
+    }
+    static constexpr int Laplace[6][9] = {
+        {0, -1, 0, -1, 4, -1, 0, -1, 0},
+        {-1, -1, -1, -1, 8, -1, -1, -1, -1},
+        {1, -2, 1, -2, 4, -2, 1, -2, 1},
+        {-1, 0, -1, 0, 4, 0, -1, 0, -1},
+        {0, 0, 0, -1, 2, -1, 0, 0, 0},
+        {0, -1, 0, 0, 2, 0, 0, -1, 0},
+    };
+    if (filter >= LFilterLaplace1 && filter <= LFilterLaplaceVertical) {
+        kernel.Matrix.assign(std::begin(Laplace[filter - LFilterLaplace1]), std::end(Laplace[filter - LFilterLaplace1]));
+        return true;
+    }
+    return false;
+}
+
+int LSpatialFilterBitmap(LBitmap &bitmap, const LSpatialKernel &kernel)
+{
+    if ((kernel.Size != 3 && kernel.Size != 5 && kernel.Size != 7) || kernel.Matrix.size() != size_t(kernel.Size * kernel.Size))
+        return LErrorInvalidArgument;
+    const int Divisor = kernel.Divisor == 0 ? 1 : kernel.Divisor;
+    cv::Mat K(kernel.Size, kernel.Size, CV_32F);
+    int64_t Sum = 0;
+    for (int I = 0; I < kernel.Size * kernel.Size; ++I) {
+        K.at<float>(I / kernel.Size, I % kernel.Size) = float(kernel.Matrix[size_t(I)]) / float(Divisor);
+        Sum += kernel.Matrix[size_t(I)];
+    }
+    // Alpha goes through kernels that keep a flat area flat (blurs, sharpening); edge and
+    // relief kernels, whose flat result is 0 or the bias, would wipe it out, so it stays.
+    const bool KeepsAlpha = Sum != Divisor || kernel.Bias != 0;
+    return Convolve(bitmap, K, kernel.Bias, KeepsAlpha);
+}
+
+int LSpatialFilterBitmap(LBitmap &bitmap, int predefinedFilter)
+{
+    LSpatialKernel Kernel;
+    if (!LPredefinedKernel(predefinedFilter, Kernel))
+        return LErrorInvalidArgument;
+    return LSpatialFilterBitmap(bitmap, Kernel);
+}
+
+int LBinaryFilterBitmap(LBitmap &bitmap, int style)
+{
+    if (style < LErosionOmni || style > LDilationDiagonal)
+        return LErrorInvalidArgument;
+    cv::Mat Element;
+    switch (style % 4) {
+    case 0: Element = cv::Mat::ones(3, 3, CV_8U); break;
+    case 1: Element = cv::Mat::ones(1, 3, CV_8U); break;
+    case 2: Element = cv::Mat::ones(3, 1, CV_8U); break;
+    default:
+        Element = cv::Mat::zeros(3, 3, CV_8U);
+        for (int I = 0; I < 3; ++I)
+            Element.at<uchar>(I, I) = Element.at<uchar>(I, 2 - I) = 1;
+        break;
+    }
+    return Morphology(bitmap, Element, style >= LDilationOmni);
+}
+
+int LMinFilterBitmap(LBitmap &bitmap, int size)
+{
+    if (size < 1 || size > 255)
+        return LErrorInvalidArgument;
+    return Morphology(bitmap, cv::Mat::ones(size, size, CV_8U), false);
+}
+
+int LMaxFilterBitmap(LBitmap &bitmap, int size)
+{
+    if (size < 1 || size > 255)
+        return LErrorInvalidArgument;
+    return Morphology(bitmap, cv::Mat::ones(size, size, CV_8U), true);
+}
+
+int LMedianFilterBitmap(LBitmap &bitmap, int size)
+{
+    if (size < 2 || size > 255)
+        return LErrorInvalidArgument;
+    const int K = size | 1;
+    return RunBands(bitmap, K / 2, false, [K](const LFilterContext &C, const QRect &Band) {
+        ThroughScratch(C, Band, K / 2, [K](const cv::Mat &From, cv::Mat &To) { cv::medianBlur(From, To, K); });
+    });
+}
+
+int LDespeckleBitmap(LBitmap &bitmap)
+{
+    return LMedianFilterBitmap(bitmap, 3);
+}
+
+int LAverageFilterBitmap(LBitmap &bitmap, int size)
+{
+    if (size < 1 || size > 4095)
+        return LErrorInvalidArgument;
+    return RunBands(bitmap, size / 2 + 1, false, [size](const LFilterContext &C, const QRect &Band) {
+        cv::Mat To = CvPart(C.Target, Band);
+        cv::blur(CvPart(C.Source, Band), To, cv::Size(size, size), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+    });
+}
+
+int LSharpenBitmap(LBitmap &bitmap, int strength)
+{
+    if (strength < -1000 || strength > 1000)
+        return LErrorInvalidArgument;
+    if (strength == 0)
+        return bitmap.IsAllocated() ? LSuccess : LErrorNoBitmap;
+    // Pixel + a x (pixel - mean of 3 x 3): up to four times the detail when sharpening, up to
+    // the mean itself when softening.
+    const float A = strength > 0 ? float(strength) / 250.0f : float(strength) / 1000.0f;
+    cv::Mat K(3, 3, CV_32F, cv::Scalar(-A / 9.0f));
+    K.at<float>(1, 1) = 1.0f + A - A / 9.0f;
+    return Convolve(bitmap, K, 0, true);
+}
+
+int LEmbossBitmap(LBitmap &bitmap, int direction, int depth)
+{
+    if (direction < 0 || direction > 7 || depth < 0 || depth > 1000)
+        return LErrorInvalidArgument;
+    // Compass directions as (dx, dy) of the lit neighbour.
+    static constexpr int Offsets[8][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
+    const float Gain = float(depth) / 100.0f;
+    cv::Mat K = cv::Mat::zeros(3, 3, CV_32F);
+    K.at<float>(1 + Offsets[direction][1], 1 + Offsets[direction][0]) = Gain;
+    K.at<float>(1 - Offsets[direction][1], 1 - Offsets[direction][0]) = -Gain;
+    return Convolve(bitmap, K, 128, true);
+}
+
+namespace {
+
+class TMosaicFilter : public LPixelFilter {
+public:
+    explicit TMosaicFilter(int size) : Size(size) {}
+    void Run(const LFilterContext &, int, int) override {}
+    bool RunWhole(const LFilterContext &C) override
+    {
+        const int First = C.Work.top() / Size;
+        const int Last = C.Work.bottom() / Size;
+        const int TileRows = Last - First + 1;
+        const int Pieces = std::min(TileRows, int(std::max(1u, std::thread::hardware_concurrency())) * 8);
+        const size_t Bytes = size_t(C.Work.width()) * size_t(C.Work.height()) * size_t(C.Channels);
+        return LRunPieces(Pieces, Bytes, [&](int Piece) {
+            const int T0 = First + int(int64_t(TileRows) * Piece / Pieces);
+            const int T1 = First + int(int64_t(TileRows) * (Piece + 1) / Pieces);
+            for (int T = T0; T < T1; ++T)
+                TileRow(C, QRect(C.Work.left(), T * Size, C.Work.width(), Size) & C.Work);
+        });
+    }
+
+private:
+    void TileRow(const LFilterContext &C, const QRect &Row) const
+    {
+        const int Ch = C.Channels;
+        for (int X0 = (Row.left() / Size) * Size; X0 <= Row.right(); X0 += Size) {
+            const QRect Tile = QRect(X0, Row.top(), Size, Row.height()) & Row;
+            uint64_t Sum[4] = {0, 0, 0, 0};
+            for (int Y = Tile.top(); Y <= Tile.bottom(); ++Y) {
+                const uchar *P = C.Source.At(Tile.left(), Y);
+                for (int X = 0; X < Tile.width(); ++X, P += Ch)
+                    for (int K = 0; K < Ch; ++K)
+                        Sum[K] += P[K];
+            }
+            const uint64_t N = uint64_t(Tile.width()) * uint64_t(Tile.height());
+            uchar Mean[4];
+            for (int K = 0; K < Ch; ++K)
+                Mean[K] = uchar((Sum[K] + N / 2) / N);
+            for (int Y = Tile.top(); Y <= Tile.bottom(); ++Y) {
+                uchar *P = C.Target.At(Tile.left(), Y);
+                for (int X = 0; X < Tile.width(); ++X, P += Ch)
+                    std::memcpy(P, Mean, size_t(Ch));
+            }
+        }
+    }
+    int Size;
+};
+
+// Brightness on 0..255 with weights adding up to 256.
+inline int Brightness(const uchar *P) { return (P[2] * 77 + P[1] * 150 + P[0] * 29) >> 8; }
+
+class TOilFilter : public LPixelFilter {
+public:
+    explicit TOilFilter(int size) : Size(size) {}
+    int Margin() const override { return Size / 2 + 1; }
+    void Run(const LFilterContext &C, int y0, int y1) override
+    {
+        const QRect &S = C.Source.Rect;
+        const int Lo = -(Size / 2), Hi = Size - 1 - Size / 2;
+        const int Ch = C.Channels;
+        std::vector<const uchar *> Rows(static_cast<size_t>(Size));
+        for (int Y = y0; Y < y1; ++Y) {
+            for (int D = Lo; D <= Hi; ++D)
+                Rows[size_t(D - Lo)] = C.Source.At(S.left(), std::clamp(Y + D, S.top(), S.bottom()));
+            int Count[256] = {};
+            int Sum[256][3] = {};
+            int Mode = 0;
+            auto Column = [&](int X, int Sign) {
+                const int Cx = (std::clamp(X, S.left(), S.right()) - S.left()) * Ch;
+                for (const uchar *R : Rows) {
+                    const uchar *P = R + Cx;
+                    const int B = Brightness(P);
+                    Count[B] += Sign;
+                    Sum[B][0] += Sign * P[0];
+                    Sum[B][1] += Sign * P[1];
+                    Sum[B][2] += Sign * P[2];
+                    if (Sign > 0 && Count[B] > Count[Mode])
+                        Mode = B;
+                }
+            };
+            const int X0 = C.Work.left();
+            for (int D = Lo; D <= Hi; ++D)
+                Column(X0 + D, 1);
+            uchar *Out = C.Target.At(X0, Y);
+            for (int X = X0; X <= C.Work.right(); ++X, Out += Ch) {
+                const int N = Count[Mode];
+                for (int K = 0; K < 3; ++K)
+                    Out[K] = uchar((Sum[Mode][K] + N / 2) / N);
+                if (X == C.Work.right())
+                    break;
+                const int Before = Count[Mode];
+                Column(X + Lo, -1);
+                const bool Lost = Count[Mode] < Before;
+                Column(X + Hi + 1, 1);
+                // The most frequent brightness is looked for again only when it lost pixels.
+                if (Lost)
+                    Mode = int(std::max_element(Count, Count + 256) - Count);
+            }
+        }
+    }
+
+private:
+    int Size;
+};
+
+} // namespace
+
+int LMosaicBitmap(LBitmap &bitmap, int size)
+{
+    if (size < 1 || size > 4096)
+        return LErrorInvalidArgument;
+    TMosaicFilter Filter(size);
+    return LApplyFilter(bitmap, Filter);
+}
+
+int LOilifyBitmap(LBitmap &bitmap, int size)
+{
+    if (size < 1 || size > 255)
+        return LErrorInvalidArgument;
+    TOilFilter Filter(size);
+    return LApplyFilter(bitmap, Filter);
+}
+
+int LAntiAliasBitmap(LBitmap &bitmap, int tolerance, int size, int filter)
+{
+    if (tolerance < 0 || tolerance > 255 || size < 3 || size > 11 || filter < 0 || filter > 5)
+        return LErrorInvalidArgument;
+    const int K = size | 1, M = K / 2;
+    cv::Mat Shape = cv::Mat::zeros(K, K, CV_32F);
+    for (int I = 0; I < K; ++I)
+        for (int J = 0; J < K; ++J) {
+            const bool On = filter == 0 || (filter == 1 && (I == M || J == M)) || (filter == 2 && (I == J || I + J == K - 1))
+                            || (filter == 3 && I == J) || (filter == 4 && I == M) || (filter == 5 && J == M);
+            Shape.at<float>(I, J) = On ? 1.0f : 0.0f;
+        }
+    Shape /= cv::sum(Shape)[0];
+    return RunBands(bitmap, M, true, [Shape, tolerance, M](const LFilterContext &C, const QRect &Band) {
+        cv::Mat Mean;
+        const cv::Mat From = CvPart(C.Source, Band);
+        cv::filter2D(From, Mean, -1, Shape, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+        (void)M;
+        const int Ch = C.Channels;
+        for (int Y = 0; Y < Band.height(); ++Y) {
+            const uchar *S = From.ptr<uchar>(Y);
+            const uchar *A = Mean.ptr<uchar>(Y);
+            uchar *T = C.Target.At(Band.left(), Band.top() + Y);
+            for (int X = 0; X < Band.width() * Ch; X += Ch) {
+                bool Edge = false;
+                for (int Q = 0; Q < 3; ++Q)
+                    Edge |= std::abs(int(S[X + Q]) - int(A[X + Q])) > tolerance;
+                const uchar *P = Edge ? A + X : S + X;
+                T[X] = P[0], T[X + 1] = P[1], T[X + 2] = P[2];
+            }
+        }
+    });
+}
