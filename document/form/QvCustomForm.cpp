@@ -19,6 +19,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +60,48 @@ bool LiesBelow(const QString &file, const QString &folder)
     const QString d = QFileInfo(folder).canonicalFilePath();
     return !f.isEmpty() && !d.isEmpty() && f.startsWith(IncludeTrailingSlash(d));
 }
+
+// The pictures of the design as they were before a save: a save copies the new pictures over
+// names the old design uses, before the design itself is complete. Each old picture is kept
+// under a hidden second name (a hard link, else a copy) until the save has succeeded, and put
+// back when it fails.
+class TKeptPictures {
+public:
+    TKeptPictures(const QString &folder, const QStringList &names) : FFolder(folder)
+    {
+        for (const QString &name : names) {
+            const QString original = folder + name, kept = folder + u'.' + name + QStringLiteral(".kept~");
+            QFile::remove(kept);
+            if (::link(QFile::encodeName(original).constData(), QFile::encodeName(kept).constData()) == 0 ||
+                QFile::copy(original, kept))
+                FKept.append(name);
+            else
+                FComplete = false;
+        }
+    }
+    ~TKeptPictures()
+    {
+        for (const QString &name : FKept)
+            QFile::remove(KeptName(name));
+    }
+    TKeptPictures(const TKeptPictures &) = delete;
+    TKeptPictures &operator=(const TKeptPictures &) = delete;
+
+    bool Complete() const { return FComplete; }
+    // The save failed: every old picture returns under its own name.
+    void PutBack()
+    {
+        for (const QString &name : FKept)
+            ::rename(QFile::encodeName(KeptName(name)).constData(), QFile::encodeName(FFolder + name).constData());
+        FKept.clear();
+    }
+
+private:
+    QString KeptName(const QString &name) const { return FFolder + u'.' + name + QStringLiteral(".kept~"); }
+    QString FFolder;
+    QStringList FKept;
+    bool FComplete = true;
+};
 
 int ParseInteger(const QString &text, const char *what)
 {
@@ -329,6 +374,9 @@ bool TQvCustomForm::SaveToFile(TPlacementSheet *sheet, const QString &path, int 
         return fail(QStringLiteral("cannot create the folder ") + targetFolder);
     CopyAccompanyingDocument(targetFolder, path);
     const QStringList oldPictures = OwnPictures(path);
+    TKeptPictures kept(PictureFolderOf(path), oldPictures);
+    if (!kept.Complete())
+        return fail(QStringLiteral("cannot keep the design's old pictures in ") + PictureFolderOf(path));
 
     TSafeFileWriter writer(path);
     if (!writer.Open())
@@ -337,16 +385,19 @@ bool TQvCustomForm::SaveToFile(TPlacementSheet *sheet, const QString &path, int 
         WriteDesign(writer, sheet, path, saveMode);
     } catch (const std::exception &e) {
         writer.Cancel();
+        kept.PutBack();
         return fail(QString::fromUtf8(e.what()));
     }
-    if (!writer.Commit())
+    if (!writer.Commit()) {
+        kept.PutBack();
         return fail(writer.ErrorString());
+    }
 
     // The new design and its pictures are in place: only now do the pictures it no longer
     // names go.
-    const QStringList kept = SavedPictureNames(path, saveMode);
+    const QStringList named = SavedPictureNames(path, saveMode);
     for (const QString &name : oldPictures)
-        if (!kept.contains(name, Qt::CaseInsensitive))
+        if (!named.contains(name, Qt::CaseInsensitive))
             QFile::remove(PictureFolderOf(path) + name);
     return true;
 }
