@@ -4,6 +4,7 @@
 #include "editor/LogoForm.h"
 #include "editor/ProgramStart.h"
 #include "editor/StartupScreens.h"
+#include "editor/WorkWithEditImage.h"
 #include "exchange/InetCommands.h"
 #include "foundation/IniApp.h"
 #include "foundation/Psd.h"
@@ -932,7 +933,14 @@ void TFormFormEditor::AboutMIClick()
     TAboutForm about(false, this);
     about.exec();
 }
-void TFormFormEditor::LoadImageEditorPlugin() { /* the image editor, loaded once for the run */ }
+void TFormFormEditor::LoadImageEditorPlugin()
+{
+    FImageEditor = std::make_unique<TImageEditorBridge>();
+    FImageEditor->HideHost = [this] { hide(); };
+    FImageEditor->ShowHost = [this] { show(); };
+    const TTessaroGlobals &g = TessaroGlobals();
+    FImageEditor->LoadImageEditorPlugin(g.Param.ProgramFolder, g.Param.InterfaceFolder, reinterpret_cast<uintptr_t>(this));
+}
 
 // --- Show, activation, close --------------------------------------------------------------
 
@@ -1086,4 +1094,6 @@ void TFormFormEditor::FormDestroy()
     } catch (const std::exception &) {
     }
     InetOpenSiteLink(QStringLiteral("play.url"));
+    if (FImageEditor)
+        FImageEditor->UnloadProgrammLibrary();
 }

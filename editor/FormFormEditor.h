@@ -24,6 +24,7 @@ class QWidget;
 class TAboutForm;
 class TFormHelp;
 class TGraphicButton;
+class TImageEditorBridge;
 
 // What the close sequence needs of the open design until the document classes take its
 // place: the design manager creates it, CloseDocument frees it.
@@ -78,6 +79,8 @@ public:
     TEditorDocument *Document() const { return FDocument.get(); }
     void SetDocument(std::unique_ptr<TEditorDocument> document);
     bool DesignOpen() const { return FDocument != nullptr; }
+    // The bridge to the image editor, made when the window is first shown.
+    TImageEditorBridge *ImageEditor() const { return FImageEditor.get(); }
 
     // Window state.
     double Zoom = 1.0;
@@ -165,4 +168,5 @@ private:
     std::unique_ptr<TEditorDocument> FDocument;
     TFormHelp *FHelpWindow = nullptr;
     std::unique_ptr<TAboutForm> FSplashBox;
+    std::unique_ptr<TImageEditorBridge> FImageEditor;
 };

@@ -76,26 +76,45 @@ void TImageEditorBridge::EditCurrentImage(TImageEditDocument &Document)
     FEditFile = CurrentImageObject(*Frame)->GetPictureFile();
     FDocument = &Document;
     FProgramm.Init(ApplicationHandle(), FGlobInfo.Record());
-    FList = std::make_unique<TPluginImageList>();
     if (!WriteEditCopy(*Frame, Colour, Gradient)) {
         // Nothing to hand over: the object keeps its picture.
         CurrentImageObject(*Frame)->SetPictureFile(FSourceFile, false);
-        CloseImageEditor();
+        FDocument = nullptr;
         StopWait();
         return;
     }
-    FList->Add(FEditFile);
+    if (!HandOver(FEditFile)) {
+        CurrentImageObject(*Frame)->SetPictureFile(FSourceFile, false);
+        QFile::remove(FEditFile);
+    }
+    StopWait();
+}
+
+bool TImageEditorBridge::EditFile(const QString &FileName)
+{
+    if (!IsBound() || FList)
+        return false;
+    FAnswer = false;
+    FDocument = nullptr;
+    FSourceFile = FileName;
+    FEditFile = FileName;
+    FProgramm.Init(ApplicationHandle(), FGlobInfo.Record());
+    return HandOver(FileName);
+}
+
+bool TImageEditorBridge::HandOver(const QString &FileName)
+{
+    FList = std::make_unique<TPluginImageList>();
+    FList->Add(FileName);
     GBridge = this;
     if (FProgramm.SendImageInfo(FList->List())) {
         FProgramm.ShowPlugin(&TImageEditorBridge::ImageEditorDone);
         if (HideHost)
             HideHost();
-    } else {
-        CurrentImageObject(*Frame)->SetPictureFile(FSourceFile, false);
-        QFile::remove(FEditFile);
-        CloseImageEditor();
+        return true;
     }
-    StopWait();
+    CloseImageEditor();
+    return false;
 }
 
 bool TImageEditorBridge::WriteEditCopy(TWorkFrame &Frame, int32_t Colour, const TGradientBlock &Gradient)

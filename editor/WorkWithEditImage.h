@@ -43,6 +43,9 @@ public:
     // Edits the current picture object of Document in the editor. The host's windows are
     // hidden through HideHost while the editor runs and shown again through ShowHost.
     void EditCurrentImage(TImageEditDocument &Document);
+    // Hands the file itself to the editor, without a picture object (the developers' tool);
+    // false when the editor is not bound or does not take it.
+    bool EditFile(const QString &FileName);
     // The callback handed to the editor.
     static void ImageEditorDone(int32_t Changed);
     // Closes the editor's windows and frees the picture list (the timer's tick).
@@ -62,6 +65,7 @@ public:
     const TProgrammInfo &Programm() const { return FProgramm; }
 
 private:
+    bool HandOver(const QString &FileName);
     void TakeEditedImage();
     bool WriteEditCopy(TWorkFrame &Frame, int32_t Colour, const struct TGradientBlock &Gradient);
 
