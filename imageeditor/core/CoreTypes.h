@@ -90,6 +90,9 @@ struct TCoreGlobals {
     QString TempFolder;
     QString LastSaveFileName;
     QString ApplicationTitle;   // caption of message boxes; empty in the library
+    // Set while the pointer is over the document window; tools draw their pointer outlines
+    // only then.
+    bool PointerInside = false;
     void Reset() { *this = TCoreGlobals(); }
 };
 TCoreGlobals &CoreGlobals();

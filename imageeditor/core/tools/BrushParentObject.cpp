@@ -665,7 +665,7 @@ bool TBrushParentObject::Execute()
 
 void TBrushParentObject::Draw2(TDc &Canvas)
 {
-    if (!PointerInside)
+    if (!CoreGlobals().PointerInside)
         return;
     const TViewRec &View = Connector->View;
     QPoint Q0, Q1;

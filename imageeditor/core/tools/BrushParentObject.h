@@ -52,9 +52,6 @@ public:
     quint8 Density = 100;
     bool IgnoreRadius = false;
 
-    // Set by the document window while the pointer is over it; the outline is drawn only then.
-    bool PointerInside = false;
-
     void SetStep(int Value);
     void SetBrushType(TBrushType Value);
     void SetColor(TColor32 Value) { Color = Value; }
