@@ -1,5 +1,6 @@
 #include "imageeditor/app/FormMain.h"
 
+#include "imageeditor/app/ImageDocument.h"
 #include "imageeditor/app/PluginState.h"
 #include "imageeditor/app/ZelvoPictureChooser.h"
 #include "imageeditor/core/ActionObject.h"
@@ -83,29 +84,6 @@ private:
 namespace {
 
 TFormMain *GFormMain = nullptr;   // the one main window, reached by the status and print callbacks
-
-// The document window until the document windows of the editor take its place: it shows the
-// opened picture and reports no changes.
-class TPictureDocument : public TMainDocument {
-public:
-    TPictureDocument(QWidget *Parent, const LBitmap *Loaded) : FView(new QLabel(Parent))
-    {
-        FView->setObjectName(QStringLiteral("FormImage"));
-        FView->setAlignment(Qt::AlignCenter);
-        if (Loaded && Loaded->Width > 0 && Loaded->Height > 0)
-            FView->setPixmap(QPixmap::fromImage(LToImage(*Loaded)));
-    }
-    ~TPictureDocument() override { delete FView; }
-    QWidget *Widget() override { return FView; }
-    void Opened(std::unique_ptr<TFileOpenAction> Step, const QString &) override { FStep = std::move(Step); }
-    bool CloseQuery() override { return true; }
-    bool Modified() const override { return false; }
-    bool IsReady() const override { return true; }
-
-private:
-    QLabel *FView;
-    std::unique_ptr<TFileOpenAction> FStep;
-};
 
 QString IncludeSlash(const QString &Folder) { return IncludeTrailingSlash(Folder); }
 
@@ -438,13 +416,12 @@ void TFormMain::RememberDialogPos(QWidget *Form) { ::RememberDialogPos(*FContext
 
 // Opening ---------------------------------------------------------------------------------------
 
-void TFormMain::OpenDocumentWindow(TConnectorObject &Context, const QString &, bool)
+void TFormMain::OpenDocumentWindow(TConnectorObject &, const QString &FileName, bool Show)
 {
     FDocument.reset();
-    auto Document = std::make_unique<TPictureDocument>(ClientArea, Context.LayerBitmap);
+    auto Document = std::make_unique<TImageDocument>(*this, ClientArea, FileName, Show);
     ClientArea->layout()->addWidget(Document->Widget());
     FDocument = std::move(Document);
-    Context.Changes = 0;
 }
 
 bool TFormMain::OpenForEditing(const QString &FileName, TPluginCallBack CallBack)

@@ -1,0 +1,62 @@
+#include "imageeditor/app/ImageDocument.h"
+
+#include "imageeditor/core/FileCommands.h"
+#include "imageeditor/core/SelectionObject.h"
+
+TImageDocument::TImageDocument(TFormMain &Owner, QWidget *Parent, const QString &FileName, bool Show)
+    : FOwner(Owner), FForm(OpenImageForm(*this, Parent, FileName, Show))
+{
+    FForm->setObjectName(QStringLiteral("FormImage"));
+}
+
+TImageDocument::~TImageDocument()
+{
+    delete FForm;
+}
+
+QWidget *TImageDocument::Widget()
+{
+    return FForm;
+}
+
+void TImageDocument::Opened(std::unique_ptr<TFileOpenAction> Step, const QString &FileName)
+{
+    FForm->FileName = FileName;
+    std::unique_ptr<TActionObject> Entry = std::move(Step);
+    FForm->PushHistory(Entry);
+}
+
+bool TImageDocument::CloseQuery()
+{
+    return FForm->CloseQuery();
+}
+
+bool TImageDocument::Modified() const
+{
+    return FForm->Modified;
+}
+
+// Ready for commands: a layer to work on, and no lasso outline being drawn.
+bool TImageDocument::IsReady() const
+{
+    if (FForm->Layers.empty())
+        return false;
+    const TSelectionObject *Selection = FForm->Selection.get();
+    return !Selection || !Selection->Drawing ||
+           (Selection->SelType != stLasso && Selection->SelType != stPolygonalLasso);
+}
+
+TConnectorObject &TImageDocument::Connector()
+{
+    return FOwner.Context();
+}
+
+QCursor TImageDocument::CursorFor(int Number) const
+{
+    return FOwner.CursorOf(Number);
+}
+
+void TImageDocument::UpdateActionStates()
+{
+    FOwner.RefreshDocumentReady();
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The main window's open document: the document window over the main window's editing
+// context, its cursors and its enabling.
+#include "imageeditor/app/FormMain.h"
+#include "imageeditor/app/ImageForm.h"
+#include "imageeditor/app/ImageFormHost.h"
+
+class TImageDocument : public TMainDocument, public TImageFormHost {
+public:
+    // Makes the document window in Parent from the picture the file-open command has just
+    // read into the owner's context; the window builds the document at once.
+    TImageDocument(TFormMain &Owner, QWidget *Parent, const QString &FileName, bool Show);
+    ~TImageDocument() override;
+
+    TFormImage *Form() const { return FForm; }
+
+    // The main window's side.
+    QWidget *Widget() override;
+    void Opened(std::unique_ptr<TFileOpenAction> Step, const QString &FileName) override;
+    bool CloseQuery() override;
+    bool Modified() const override;
+    bool IsReady() const override;
+
+    // The document window's side.
+    TConnectorObject &Connector() override;
+    QCursor CursorFor(int Number) const override;
+    void UpdateActionStates() override;
+
+private:
+    TFormMain &FOwner;
+    TFormImage *FForm = nullptr;
+};
