@@ -1,5 +1,6 @@
 #include "printing/PrintPrinter.h"
 
+#include "document/RegionGlobals.h"
 #include "document/form/DashedFrame.h"
 #include "document/form/QvCustomForm.h"
 #include "document/objects/QvImageObject.h"
@@ -9,6 +10,7 @@
 #include "platform/rt/DialogService.h"
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Numbers.h"
+#include "platform/ui/WaitCursor.h"
 #include "printing/FormAskPrintBackSide.h"
 #include "printing/QvVarMess.h"
 #include "printing/TransparentPrintBitmapSmart.h"
@@ -16,6 +18,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -62,19 +65,27 @@ private:
     double FScaleX, FScaleY;
 };
 
-// The current side of the program while a pass draws, put back afterwards.
-class TSideScope {
+// The program's drawing state while a pass draws, put back afterwards: the current side, and
+// the frame clip region, which a frame with closed contours narrows to their inside (it must
+// start out unset on the printer, whose clip the pass sets per item).
+class TPassScope {
 public:
-    explicit TSideScope(bool second) : FKept(TessaroGlobals().SecondSideShown)
+    explicit TPassScope(bool second) : FSide(TessaroGlobals().SecondSideShown), FClip(RegionGlobals().ClipRegion)
     {
         TessaroGlobals().SecondSideShown = second ? 1 : 0;
+        RegionGlobals().ClipRegion.reset();
     }
-    ~TSideScope() { TessaroGlobals().SecondSideShown = FKept; }
-    TSideScope(const TSideScope &) = delete;
-    TSideScope &operator=(const TSideScope &) = delete;
+    ~TPassScope()
+    {
+        TessaroGlobals().SecondSideShown = FSide;
+        RegionGlobals().ClipRegion = FClip;
+    }
+    TPassScope(const TPassScope &) = delete;
+    TPassScope &operator=(const TPassScope &) = delete;
 
 private:
-    std::uint8_t FKept;
+    std::uint8_t FSide;
+    std::optional<TRegion> FClip;
 };
 
 } // namespace
@@ -253,6 +264,25 @@ bool TPrintPrinter::Print(int pageWidthMm, int pageHeightMm, bool &split, bool c
     return printed;
 }
 
+int TPrintPrinter::PrintPasses(bool cutOutlines, bool &split)
+{
+    split = false;
+    if (!FSource)
+        return 0;
+    TQvCustomForm &document = FSource->Document();
+    SecondSide = false;
+    if (!Print(document.PageWidthMm, document.PageHeightMm, split, cutOutlines))
+        return 0;
+    AutoPaper = false;
+    if (!document.TwoSided && FSource->PartitionId() != QLatin1String("24"))
+        return 1;
+    SecondSide = true;
+    bool unused = false;
+    const bool second = Print(document.PageWidthMm, document.PageHeightMm, unused, cutOutlines);
+    SecondSide = false;
+    return second ? 2 : 1;
+}
+
 int TPrintPrinter::FindOversizeFrame()
 {
     if (!FSource || !FChoices || !FChoices->OversizeCheckOn())
@@ -327,6 +357,7 @@ bool TPrintPrinter::PrintPages()
     }
     if (!ReadPrinterMetrics())
         return false;
+    TWaitCursor wait;
     if (!FDevice->BeginDoc(QFileInfo(TessaroGlobals().DesignInfo.DesignPath).completeBaseName())) {
         ReportFailure(FDevice->ErrorText());
         return false;
@@ -351,7 +382,7 @@ bool TPrintPrinter::PrintPages()
 
 bool TPrintPrinter::PrintFrames(TDc &dc, int shift)
 {
-    TSideScope side(SecondSide);
+    TPassScope scope(SecondSide);
     const int frames = FSource->Document().FrameCount();
     for (int i = 0; i < frames; ++i)
         PrintFrame(dc, i, shift);

@@ -114,10 +114,15 @@ public:
     void SetDevice(TPrinterDevice *device) { FDevice = device; }
     void SetChoices(TPrintChoices *choices) { FChoices = choices; }
     void SetSource(TPrintSource *source) { FSource = source; }
+    TPrintSource *Source() const { return FSource; }
 
     // One print pass; true when a page was printed. split is set when the user chose to
     // split an oversize item (the document's current frame is then that item).
     bool Print(int pageWidthMm, int pageHeightMm, bool &split, bool cutOutlines);
+    // The passes of one print command over the source's document: the first side, then, when
+    // it printed and the design is two-sided (or of kind "24"), the second side. Answers the
+    // passes printed; split as Print leaves it after the first pass.
+    int PrintPasses(bool cutOutlines, bool &split);
     bool SelectPaper(int widthMm, int heightMm);
     bool ReadPrinterMetrics();
     // False (after message 86) when the printer has no device settings.

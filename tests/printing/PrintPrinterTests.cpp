@@ -1,9 +1,14 @@
 #include "printing/ImagePrinterDevice.h"
+#include "printing/PrintCommand.h"
 #include "printing/PrintPrinter.h"
 #include "printing/QtPrinterDevice.h"
+#include "printing/SheetPrintSource.h"
 #include "printing/TransparentPrintBitmapSmart.h"
 
+#include "document/form/QvCustomBitmapForm.h"
 #include "document/form/QvCustomForm.h"
+#include "document/frame/WorkFrame.h"
+#include "document/objects/QvImageObject.h"
 #include "foundation/BitmapSmart.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/gdi/Dc.h"
@@ -697,4 +702,127 @@ TEST(PdfPrinter, AnUnfinishedOrUnwritableFileLeavesNothingInPlace)
     auto nowhere = TQtPrinterDevice::PdfFile(folder.File(QStringLiteral("missing/out.pdf")), 150);
     EXPECT_FALSE(nowhere->BeginDoc(QStringLiteral("test")));
     EXPECT_FALSE(nowhere->ErrorText().isEmpty());
+}
+
+// ---------------------------------------------------------------- through the real frames
+
+namespace {
+
+// A document of one editor frame with a solid block, placed on the sheet at (x, y).
+struct TSheetDesign {
+    TSheetDesign(bool twoSided, int x, int y)
+        : Document(true, [] { return std::unique_ptr<TQvCustomFrame>(std::make_unique<TWorkFrame>()); }),
+          Source(Document, Sheet)
+    {
+        Document.PageWidthMm = 210;
+        Document.PageHeightMm = 297;
+        Document.TwoSided = twoSided;
+        Document.SetZoom(1.0);
+        TQvCustomFrame &frame = *Document.Frames[0];
+        AddBlock(frame, okImage, 30, 20, 120, 60, 0x00FF00);
+        if (twoSided)   // the back of the 300-pixel item, counted from the page's right edge
+            AddBlock(frame, okImage2, float(Document.PageWidth - 300 + 40), 20, 100, 60, 0xFF0000);
+        Sheet.AddPlacement();
+        Sheet.SetPlacementPosition(0, x, y, 0);
+        Sheet.RenderPlacement(0, 300, 200, 1.0, Document);
+    }
+    static void AddBlock(TQvCustomFrame &frame, uint8_t kind, float left, float top, float width, float height,
+                         TColorRef colour)
+    {
+        TShapeSpec spec;
+        spec.Kind = skRectangle;
+        spec.Left = left;
+        spec.Top = top;
+        spec.Width = width;
+        spec.Height = height;
+        frame.Shapes->AddShapeFromSpec(spec);
+        const int index = frame.Shapes->Count - 1;
+        std::unique_ptr<TQvObject> object = MakeObjectOfKind(kind, frame.Shapes.get());
+        object->SetObjectType(kind, index);
+        if (IsSecondSideKind(kind))
+            object->SecondSide = 1;
+        object->SetFillColors(index, int32_t(colour), -1);
+        frame.Objects.push_back(std::move(object));
+        frame.RegionNames.append(QStringLiteral("block%1").arg(index));
+    }
+
+    TQvCustomForm Document;
+    TQvCustomBitmapForm Sheet;
+    TSheetPrintSource Source;
+};
+
+QRect Bounds(const QImage &image, QRgb colour)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((row[x] | 0xFF000000u) == colour)
+                box = box.united(QRect(x, y, 1, 1));
+    }
+    return box;
+}
+
+} // namespace
+
+TEST_F(PrintPass, RealFramesLandAtTheirSheetPositionLessTheUnprintableMargin)
+{
+    TSheetDesign design(true, 125, 220);
+    Printer.SetSource(&design.Source);
+    Choices.Shift = 6;   // +1 mm on the back
+    bool split = false;
+    ASSERT_EQ(Printer.PrintPasses(false, split), 2);
+    EXPECT_FALSE(Printer.AutoPaper);
+    ASSERT_EQ(Device.Pages().size(), 2);
+    // First side: the block at (125 + 30, 220 + 20) design pixels, 4 printer pixels each, less
+    // the margins of 100 and 80 printer pixels.
+    const QRect front = Bounds(Device.Pages()[0], qRgb(0, 255, 0));
+    EXPECT_NEAR(front.left(), (155 - 25) * 4, 4);
+    EXPECT_NEAR(front.top(), (240 - 20) * 4, 4);
+    EXPECT_NEAR(front.width(), 120 * 4, 8);
+    EXPECT_FALSE(Bounds(Device.Pages()[0], qRgb(0, 0, 255)).isValid());
+    // Second side: the item lies at 1240 - 125 - 300 = 815 on the back of the sheet, the block
+    // 40 pixels into it, moved 24 printer pixels right by the correction; turned over, the
+    // sheet's unprintable right margin is the one at the printer's left.
+    const QRect back = Bounds(Device.Pages()[1], qRgb(0, 0, 255));
+    ASSERT_TRUE(back.isValid());
+    EXPECT_NEAR(back.left(), (815 + 40) * 4 + 24 - Printer.RightMargin, 4);
+    EXPECT_NEAR(back.top(), (240 - 20) * 4, 4);
+    EXPECT_FALSE(Bounds(Device.Pages()[1], qRgb(0, 255, 0)).isValid());
+}
+
+TEST_F(PrintPass, WithoutAPrinterTheMessageShowsAndAPdfFileStillPrints)
+{
+    TTempFolder folder;
+    TSheetDesign design(false, 100, 100);
+    Printer.SetSource(&design.Source);
+    const QString pdf = folder.File(QStringLiteral("card.pdf"));
+    Service.QueueAnswer(IDOK);
+    Service.QueueSaveFile(pdf);
+    EXPECT_EQ(RunPrintCommand(Printer, false, false), 1);
+    ASSERT_GE(Service.Questions().size(), 2u);
+    EXPECT_EQ(Service.Questions()[0].Text, QStringLiteral("message 51"));
+    EXPECT_TRUE(folder.Read(QStringLiteral("card.pdf")).startsWith("%PDF-"));
+    EXPECT_EQ(Printer.Device(), &Device);   // the printer's own device again
+    EXPECT_TRUE(Device.Pages().isEmpty());
+
+    Service.QueueAnswer(IDOK);
+    Service.QueueCancel(TScriptedDialogService::dkSaveFile);
+    EXPECT_EQ(RunPrintCommand(Printer, false, false), 0);
+    EXPECT_TRUE(Unexpected.isEmpty());
+}
+
+TEST_F(PrintPass, ChoosingToSplitHandsTheItemToTheSplitPlugIn)
+{
+    TSheetDesign design(false, 0, 0);
+    design.Sheet.PlacementAt(0).Width = 1300;   // wider than the paper
+    Printer.SetSource(&design.Source);
+    Choices.CheckOn = true;
+    Choices.Oversize = 0;
+    int handed = -1;
+    SetSplitPrintHandler([&](int frame) { handed = frame; });
+    EXPECT_EQ(RunPrintCommand(Printer, true, false), 0);
+    SetSplitPrintHandler({});
+    EXPECT_EQ(handed, 0);
+    EXPECT_TRUE(Device.Pages().isEmpty());
 }

@@ -1,0 +1,59 @@
+#include "printing/PrintCommand.h"
+
+#include "document/form/QvCustomForm.h"
+#include "foundation/TessaroGlobal.h"
+#include "platform/rt/DialogService.h"
+#include "printing/PrintPrinter.h"
+#include "printing/QtPrinterDevice.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// Runs the passes on a PDF file chosen by the user; the printer's own device comes back after.
+int PrintToPdfFile(TPrintPrinter &printer, bool cutOutlines, bool &split)
+{
+    TFileDialogRequest request;
+    request.Filter = QStringLiteral("PDF files (*.pdf)|*.pdf");
+    request.DefaultExt = QStringLiteral("pdf");
+    const QString design = TessaroGlobals().DesignInfo.DesignPath;
+    if (!design.isEmpty())
+        request.FileName = QFileInfo(design).completeBaseName() + QStringLiteral(".pdf");
+    const QString path = DialogService().SaveFileName(request);
+    if (path.isEmpty())
+        return 0;
+    std::unique_ptr<TQtPrinterDevice> pdf = TQtPrinterDevice::PdfFile(path, FallbackPdfDpi);
+    TPrinterDevice *kept = printer.Device();
+    printer.SetDevice(pdf.get());
+    int passes = 0;
+    try {
+        passes = printer.PrintPasses(cutOutlines, split);
+    } catch (...) {
+        printer.SetDevice(kept);
+        throw;
+    }
+    printer.SetDevice(kept);
+    if (passes > 0 && !pdf->Finish()) {
+        MessageBox(MessageText(TPrintPrinter::PrintFailedMessage) + QLatin1Char(' ') + pdf->ErrorText(), QString(),
+                   MB_OK, MB_ICONERROR);
+        return 0;
+    }
+    return passes;
+}
+
+} // namespace
+
+int RunPrintCommand(TPrintPrinter &printer, bool printerInstalled, bool cutOutlines)
+{
+    bool split = false;
+    int passes = 0;
+    if (printerInstalled) {
+        passes = printer.PrintPasses(cutOutlines, split);
+    } else {
+        ShowMessage(MessageText(TPrintPrinter::NoPrinterMessage));
+        passes = PrintToPdfFile(printer, cutOutlines, split);
+    }
+    if (passes == 0 && split && printer.Source())
+        StartSplitPrint(printer.Source()->Document().CurrentFrame);
+    return passes;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The print command of the main window over the printer driver. With no printer installed it
+// shows the message that says so and offers to print into a PDF file instead, through the same
+// driver, so the user still gets the pages the paper would show. After a first pass that ended
+// with the choice to split an oversize item, the item goes to the split-print plug-in.
+class QWidget;
+class TPrintPrinter;
+
+// Resolution of the PDF file printed when no printer is installed.
+constexpr int FallbackPdfDpi = 300;
+
+// Answers the passes printed.
+int RunPrintCommand(TPrintPrinter &printer, bool printerInstalled, bool cutOutlines);

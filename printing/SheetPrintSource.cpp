@@ -1,0 +1,39 @@
+#include "printing/SheetPrintSource.h"
+
+#include "document/form/QvCustomBitmapForm.h"
+#include "document/form/QvCustomForm.h"
+#include "document/frame/WorkFrame.h"
+#include "foundation/BitmapSmart.h"
+#include "foundation/TessaroGlobal.h"
+
+TSheetPrintSource::TSheetPrintSource(TQvCustomForm &document, TQvCustomBitmapForm &sheet)
+    : FDocument(document), FSheet(sheet)
+{
+}
+
+bool TSheetPrintSource::Placement(int frame, TPrintPlacement &placement) const
+{
+    if (frame < 0 || frame >= FSheet.PlacementCount())
+        return false;
+    const TBitmapPlacement &p = FSheet.PlacementAt(frame);
+    placement.Left = p.Left;
+    placement.Top = p.Top;
+    placement.Width = p.Width;
+    placement.Height = p.Height;
+    placement.Angle = p.Angle;
+    placement.HasContour = p.HasContour;
+    placement.PictureWidth = p.FirstSide ? p.FirstSide->GetWidth() : 0;
+    placement.PictureHeight = p.FirstSide ? p.FirstSide->GetHeight() : 0;
+    return true;
+}
+
+void TSheetPrintSource::RenderFrame(TDc &dc, int frame, const TPrintPlacement &p)
+{
+    if (auto *work = dynamic_cast<TWorkFrame *>(FDocument.Frame(frame)))
+        work->RenderToDC(dc, p.Angle, p.Left, p.Top, p.Width, p.Height);
+}
+
+QString TSheetPrintSource::PartitionId() const
+{
+    return TessaroGlobals().DesignInfo.PartitionId;
+}

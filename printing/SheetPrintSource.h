@@ -1,0 +1,22 @@
+#pragma once
+// What printing reads of a document and its sheet layout: the placement of every frame with the
+// size of its rendered first-side picture and its has-contour flag, and the editor frame that
+// draws itself onto the printer's canvas.
+#include "printing/PrintPrinter.h"
+
+class TQvCustomBitmapForm;
+
+class TSheetPrintSource : public TPrintSource {
+public:
+    // Both borrowed.
+    TSheetPrintSource(TQvCustomForm &document, TQvCustomBitmapForm &sheet);
+
+    TQvCustomForm &Document() override { return FDocument; }
+    bool Placement(int frame, TPrintPlacement &placement) const override;
+    void RenderFrame(TDc &dc, int frame, const TPrintPlacement &placement) override;
+    QString PartitionId() const override;
+
+private:
+    TQvCustomForm &FDocument;
+    TQvCustomBitmapForm &FSheet;
+};
