@@ -1,5 +1,6 @@
 #include "imageeditor/app/FormMain.h"
 
+#include "imageeditor/app/EditorMenuStyle.h"
 #include "imageeditor/app/ImageDocument.h"
 #include "imageeditor/app/PluginState.h"
 #include "imageeditor/app/ZelvoPictureChooser.h"
@@ -122,6 +123,7 @@ void TFormMain::FormCreate()
     BuildLayerBar();
     BuildToolPanel();
     BuildStatusBar();
+    ApplyMenuStyle();
     ClientArea = new QWidget(this);
     ClientArea->setObjectName(QStringLiteral("ClientArea"));
     ClientArea->setLayout(new QVBoxLayout);
@@ -313,6 +315,14 @@ void TFormMain::BuildStatusBar()
     Bar->addWidget(StatusPanel0);
     Bar->addWidget(StatusPanel1);
     Bar->addWidget(StatusPanel2, 1);
+}
+
+void TFormMain::ApplyMenuStyle()
+{
+    FMenuStyle = std::make_unique<TEditorMenuStyle>(ToolBarMainMenu->font(), QColor(1, 133, 197));
+    for (QMenu *M : FMenus)
+        M->setStyle(FMenuStyle.get());
+    ToolBarUndo->setStyle(FMenuStyle.get());
 }
 
 void TFormMain::SetFixedShortcuts()
@@ -549,6 +559,9 @@ void TFormMain::FormDestroy()
     ClosePrintPlugin();
     UnloadProgrammLibrary(FPrintPlugin);
     EmptyTempFolder(FTempFolder);
+    for (QMenu *M : FMenus)
+        M->setStyle(nullptr);
+    ToolBarUndo->setStyle(nullptr);
     if (GFormMain == this)
         GFormMain = nullptr;
 }

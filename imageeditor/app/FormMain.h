@@ -30,6 +30,7 @@ class QToolButton;
 class TFileOpenAction;
 class TFormMain;
 class TStatusProgressPanel;
+class TEditorMenuStyle;
 
 // What the main window keeps of its open document. The document window stands behind it.
 class TMainDocument {
@@ -95,6 +96,7 @@ public:
     // A command of the window by its name; nullptr when there is none.
     QAction *Action(const QString &Name) const;
     QMenu *Menu(const QString &Name) const;
+    TEditorMenuStyle *MenuStyle() const { return FMenuStyle.get(); }
 
     // File > Exit: hides the window in plug-in mode, closes it otherwise.
     void FileExit1();
@@ -135,6 +137,7 @@ private:
     void BuildToolPanel();
     void BuildStatusBar();
     void SetFixedShortcuts();
+    void ApplyMenuStyle();
     void HideToolWindows();
     void MinimizeToolWindows();
     void RestoreToolWindows();
@@ -156,6 +159,7 @@ private:
     QString FHelpFolder;
     QMap<int, QCursor> FCursors;
     QMap<QString, QMenu *> FMenus;
+    std::unique_ptr<TEditorMenuStyle> FMenuStyle;
     TProgrammInfo FPrintPlugin;
     std::unique_ptr<TPluginImageList> FPrintList;
     LStatusCallback FSavedStatus = nullptr;

@@ -3,12 +3,17 @@
 // cycle when the window of a plug-in is closed.
 #include "imageeditor/app/FormMain.h"
 
+#include "imageeditor/app/EditorMenuStyle.h"
+
 #include "platform/rt/DialogService.h"
 #include "tests/common/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QStyleOptionMenuItem>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
@@ -135,6 +140,68 @@ TEST(FormMain, ClosingThePluginWindowWithoutDocumentHidesItAndReportsNoChange)
     EXPECT_FALSE(Form.close());   // the window of a plug-in hides instead of closing
     EXPECT_FALSE(Form.isVisible());
     EXPECT_EQ(CallBacks, std::vector<int>{0});
+}
+
+} // namespace
+
+namespace {
+
+// One menu row drawn by the window's menu style into an image.
+QImage DrawMenuRow(const TEditorMenuStyle &Style, QMenu &Menu, QAction &Action, bool Selected)
+{
+    QStyleOptionMenuItem Item;
+    Item.initFrom(&Menu);
+    Item.menuItemType = QStyleOptionMenuItem::Normal;
+    Item.text = Action.text() + '\t' + Action.shortcut().toString(QKeySequence::NativeText);
+    Item.state = QStyle::State_None;
+    if (Action.isEnabled())
+        Item.state |= QStyle::State_Enabled;
+    if (Selected)
+        Item.state |= QStyle::State_Selected;
+    Item.checkType = Action.isCheckable() ? QStyleOptionMenuItem::NonExclusive : QStyleOptionMenuItem::NotCheckable;
+    Item.checked = Action.isChecked();
+    const QSize Size = Style.sizeFromContents(QStyle::CT_MenuItem, &Item, QSize(), &Menu);
+    QImage Row(Size, QImage::Format_RGB32);
+    Row.fill(Qt::magenta);
+    Item.rect = Row.rect();
+    QPainter P(&Row);
+    Style.drawControl(QStyle::CE_MenuItem, &Item, &P, &Menu);
+    return Row;
+}
+
+bool HasColour(const QImage &Row, QColor Colour)
+{
+    for (int Y = 0; Y < Row.height(); ++Y)
+        for (int X = 0; X < Row.width(); ++X)
+            if (Row.pixelColor(X, Y) == Colour)
+                return true;
+    return false;
+}
+
+TEST(FormMain, MenuRowsInTheirColours)
+{
+    TFormMain Form(TFormMain::PluginMode);
+    const TEditorMenuStyle &Style = *Form.MenuStyle();
+    QMenu *View = Form.Menu("View");
+    QAction *ZoomIn = Form.Action("ActionZoomIn");
+    ASSERT_TRUE(View && ZoomIn);
+    const QFontMetrics Metrics(Style.ItemFont());
+    const QImage Plain = DrawMenuRow(Style, *View, *ZoomIn, false);
+    EXPECT_EQ(Plain.height(), Metrics.height() + 5);
+    EXPECT_GE(Plain.width(), Style.ShortcutColumn(View) + Metrics.horizontalAdvance(ZoomIn->shortcut().toString(QKeySequence::NativeText)));
+    EXPECT_EQ(Plain.pixelColor(1, 1), QColor(Qt::white));
+    const QImage Selected = DrawMenuRow(Style, *View, *ZoomIn, true);
+    EXPECT_EQ(Selected.pixelColor(1, 1), QColor(0, 0, 255));
+    EXPECT_TRUE(HasColour(Selected, Qt::white));   // the caption
+    ZoomIn->setEnabled(false);
+    EXPECT_TRUE(HasColour(DrawMenuRow(Style, *View, *ZoomIn, false), QColor(208, 208, 208)));
+    EXPECT_TRUE(HasColour(DrawMenuRow(Style, *View, *ZoomIn, true), QColor(128, 128, 128)));
+    // The check mark is drawn in the text colour left of the caption.
+    QAction *Navigator = Form.Action("ActionShowNavigator1");
+    Navigator->setChecked(true);
+    const QImage Checked = DrawMenuRow(Style, *Form.Menu("Window"), *Navigator, false);
+    EXPECT_EQ(Checked.pixelColor(11, Metrics.height() - 2), QColor(1, 133, 197));
+    EXPECT_EQ(MenuCaption("Save &As...\tCtrl+S"), "Save As...");
 }
 
 } // namespace
