@@ -2,6 +2,7 @@
 
 #include "document/RegionGlobals.h"
 #include "document/form/QvCustomForm.h"
+#include "document/form/RenderStateGuard.h"
 #include "foundation/BitmapSmart.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/rt/Numbers.h"
@@ -11,33 +12,6 @@
 namespace {
 
 TTessaroGlobals &G() { return TessaroGlobals(); }
-
-// The program-wide drawing state a rendering changes, put back when it ends (also after an
-// error): edit view, shown side, update rectangle, frame clip region, render background.
-class TRenderStateGuard {
-public:
-    TRenderStateGuard()
-        : FEditView(G().Param.EditView), FSide(G().SecondSideShown), FUpdate(G().UpdateRect),
-          FClip(RegionGlobals().ClipRegion), FBackground(G().RenderBackground)
-    {
-    }
-    ~TRenderStateGuard()
-    {
-        G().Param.EditView = FEditView;
-        G().SecondSideShown = FSide;
-        G().UpdateRect = FUpdate;
-        RegionGlobals().ClipRegion = FClip;
-        G().RenderBackground = FBackground;
-    }
-    TRenderStateGuard(const TRenderStateGuard &) = delete;
-    TRenderStateGuard &operator=(const TRenderStateGuard &) = delete;
-
-private:
-    uint8_t FEditView, FSide;
-    TUpdateRect FUpdate;
-    std::optional<TRegion> FClip;
-    TBitmapSmart *FBackground;
-};
 
 // The document's zoom, origin and offset of one frame, put back through the document's own
 // operations.

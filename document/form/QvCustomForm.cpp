@@ -397,7 +397,7 @@ bool TQvCustomForm::SaveToFile(TPlacementSheet *sheet, const QString &path, int 
     // names go.
     const QStringList named = SavedPictureNames(path, saveMode);
     for (const QString &name : oldPictures)
-        if (!named.contains(name, Qt::CaseInsensitive))
+        if (!named.contains(name, Qt::CaseInsensitive) && !IsPictureFileHeld(PictureFolderOf(path) + name))
             QFile::remove(PictureFolderOf(path) + name);
     return true;
 }

@@ -161,7 +161,14 @@ void TWorkFrame::ReleaseEditedImages()
         if (file.isEmpty() || !ExtractFilePath(file).contains(edit))
             continue;
         const QString target = work + ExtractFileName(file);
-        if (QFileInfo(file).isFile()) {
+        if (QFileInfo(file).isFile() && IsPictureFileHeld(file)) {
+            // An undo snapshot still names the edited file: it stays, the frame takes a copy.
+            if (!CopyPictureFile(file, target)) {
+                allMoved = false;
+                continue;
+            }
+            allMoved = false;
+        } else if (QFileInfo(file).isFile()) {
             if (QFileInfo(file).canonicalFilePath() != QFileInfo(target).canonicalFilePath()) {
                 QFile::remove(target);
                 if (!QFile::rename(file, target) && !(QFile::copy(file, target) && QFile::remove(file))) {

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QtEndian>
 
 #include <algorithm>
@@ -90,6 +91,35 @@ bool AllowedByConfinement(const QString &path)
 
 void SetPictureConfinement(const QString &folder) { PictureConfinement() = folder; }
 
+namespace {
+
+QHash<QString, int> &HeldPictureFiles()
+{
+    static QHash<QString, int> held;
+    return held;
+}
+
+QString HoldKey(const QString &path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+}   // namespace
+
+void HoldPictureFile(const QString &path)
+{
+    if (!path.isEmpty())
+        ++HeldPictureFiles()[HoldKey(path)];
+}
+
+void ReleasePictureFile(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    auto it = HeldPictureFiles().find(HoldKey(path));
+    if (it != HeldPictureFiles().end() && --it.value() <= 0)
+        HeldPictureFiles().erase(it);
+}
+
+bool IsPictureFileHeld(const QString &path) { return !path.isEmpty() && HeldPictureFiles().contains(HoldKey(path)); }
+
 bool CopyPictureFile(const QString &source, const QString &target, QString *error)
 {
     return TSafeFileWriter::CopyWhole(source, target, error);
@@ -138,6 +168,16 @@ void TQvImageObject::FreeImage()
     Info.Raster.reset();
     Info.Metafile.reset();
     Info.PictureWidth = Info.PictureHeight = 0;
+}
+
+void TQvImageObject::SharePictureOf(const TQvImageObject &source)
+{
+    if (Info.PictureFile != source.Info.PictureFile)
+        return;
+    Info.Raster = source.Info.Raster;
+    Info.Metafile = source.Info.Metafile;
+    Info.PictureWidth = source.Info.PictureWidth;
+    Info.PictureHeight = source.Info.PictureHeight;
 }
 
 void TQvImageObject::SetPictureFile(const QString &name, bool reload)

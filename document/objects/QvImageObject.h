@@ -41,8 +41,10 @@ struct TQvImageInfo {
     uint8_t StretchMode = stNatural;
     uint8_t FromDatabase = 0;
     QString FieldName;
-    std::unique_ptr<TBitmapSmart> Raster;    // at most one of the two exists
-    std::unique_ptr<TQvMetafile> Metafile;
+    // At most one of the two exists. A decoded picture may be shared with the copies that undo
+    // snapshots keep of this object: it is never changed in place while shared.
+    std::shared_ptr<TBitmapSmart> Raster;
+    std::shared_ptr<TQvMetafile> Metafile;
     int32_t PictureWidth = 0, PictureHeight = 0;
     int32_t PanX = 0, PanY = 0;    // design pixels, 0 or negative
 };
@@ -66,6 +68,12 @@ void SetPrintBitmapBands(TPrintBitmapBands output);
 // the rule.
 void SetPictureConfinement(const QString &folder);
 
+// Picture files that undo snapshots still name: such a file is neither moved nor deleted while
+// it is held (an undo must find the picture it restores). Holds are counted per path.
+void HoldPictureFile(const QString &path);
+void ReleasePictureFile(const QString &path);
+bool IsPictureFileHeld(const QString &path);
+
 class TQvImageObject : public TQvObject {
 public:
     explicit TQvImageObject(TBezierShapes *shapes);
@@ -87,6 +95,9 @@ public:
     virtual void RotateImage(int angle, int metafileAngle);
 
     void FreeImage();
+    // Takes the source's decoded picture without reading the file again, when both name the
+    // same picture file (undo snapshots and their restores).
+    void SharePictureOf(const TQvImageObject &source);
     void SetPictureFile(const QString &name, bool reload);
     QString GetPictureFile() const { return Info.PictureFile; }
     void SetStretchMode(uint8_t mode) { Info.StretchMode = mode; }

@@ -314,8 +314,15 @@ bool TQvImageObject::PanImage(TDc &dc, int dx, int dy)
 
 void TQvImageObject::RotateImage(int angle, int metafileAngle)
 {
-    if (Info.Raster && Info.Raster->HasBitmap)
+    if (Info.Raster && Info.Raster->HasBitmap) {
+        if (Info.Raster.use_count() > 1) {
+            // Shared with an undo snapshot, which keeps the picture as it was.
+            auto own = std::make_shared<TBitmapSmart>();
+            own->Assign(Info.Raster.get());
+            Info.Raster = std::move(own);
+        }
         Info.Raster->RotateBy(angle == 90 ? 90 : angle == 180 ? 180 : 270);
+    }
     if (Info.Metafile) {
         if (metafileAngle != 0) {
             Info.Metafile = RotateMetafileByTransform(*Info.Metafile, Info.Metafile->Width(), Info.Metafile->Height(),
