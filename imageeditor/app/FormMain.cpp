@@ -21,6 +21,9 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QUrl>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -116,6 +119,8 @@ void TFormMain::FormCreate()
     FContext->DialogLeft = DefaultDialogLeft;
     FContext->DialogTop = DefaultDialogTop;
     RegisterCoreActionClasses();
+    FRunner = std::make_unique<TCommandRunner>(*FContext, *this);
+    FRunner->CreateMouseTools();
     BuildBrushMap(BrushMap);
     CreateActions();
     BuildMainMenuBar();
@@ -399,6 +404,7 @@ void TFormMain::UpdateStatusBar()
     const QFontMetrics Metrics(StatusPanel0->font());
     StatusPanel0->setText(LayerName);
     StatusPanel0->setFixedWidth(std::max(50, Metrics.horizontalAdvance(LayerName) + 10));
+    StatusPanel1->Text = FRunner ? FRunner->RunningCaption() : QString();
     StatusPanel1->setFixedWidth(std::max(100, Metrics.horizontalAdvance(StatusPanel1->Text) + 10));
     StatusPanel1->update();
     StatusPanel2->setText(FContext->StatusText);
@@ -437,6 +443,11 @@ void TFormMain::OpenDocumentWindow(TConnectorObject &, const QString &FileName, 
 bool TFormMain::OpenForEditing(const QString &FileName, TPluginCallBack CallBack)
 {
     FHostCallBack = CallBack;
+    // One document at a time: an open one is closed first (asking to save), as for a dropped file.
+    if (!CloseDocumentForOpen()) {
+        show();
+        return false;
+    }
     auto Open = std::make_unique<TFileOpenAction>(*FContext);
     Open->FileName = FileName;
     TZelvoPictureChooser Chooser(this);
@@ -461,16 +472,78 @@ bool TFormMain::OpenForEditing(const QString &FileName, TPluginCallBack CallBack
 
 void TFormMain::RefreshDocumentReady() { FDocumentReady = FDocument && FDocument->IsReady(); }
 
-bool TFormMain::RunNonMouseAction(const QString &ClassName)
+bool TFormMain::RunNonMouseAction(const QString &ClassName) { return FRunner->RunNonMouseAction(ClassName); }
+
+TFormImage *TFormMain::DocumentWindow() const
+{
+    auto *Document = dynamic_cast<TImageDocument *>(FDocument.get());
+    return Document ? Document->Form() : nullptr;
+}
+
+bool TFormMain::DocumentHasLayers() const
+{
+    const TFormImage *Form = DocumentWindow();
+    return Form && !Form->Layers.empty();
+}
+
+TSelectionObject *TFormMain::DocumentSelection()
+{
+    TFormImage *Form = DocumentWindow();
+    return Form ? Form->Selection.get() : nullptr;
+}
+
+void TFormMain::SyncConnector()
+{
+    if (TFormImage *Form = DocumentWindow())
+        Form->CopyStateToConnector();
+}
+
+void TFormMain::ApplyChanges()
+{
+    if (TFormImage *Form = DocumentWindow())
+        Form->ApplyChanges();
+    UpdateStatusBar();
+}
+
+void TFormMain::PushHistory(std::unique_ptr<TActionObject> &Action)
+{
+    if (TFormImage *Form = DocumentWindow())
+        Form->PushHistory(Action);
+}
+
+void TFormMain::ClearHistory()
+{
+    if (TFormImage *Form = DocumentWindow())
+        Form->ClearHistory();
+}
+
+bool TFormMain::CloseDocumentForOpen()
 {
     if (!FDocument)
+        return true;
+    if (!FDocument->CloseQuery())
         return false;
-    std::unique_ptr<TActionObject> Created = ActionClasses().Create(ClassName, *FContext);
-    auto *Command = dynamic_cast<TNonMouseAction *>(Created.get());
-    if (!Command)
-        return false;
-    Command->PrepareUndo();
-    return Command->Execute();
+    FDocument.reset();
+    RefreshDocumentReady();
+    return true;
+}
+
+void TFormMain::dragEnterEvent(QDragEnterEvent *Event)
+{
+    if (Event->mimeData()->hasUrls())
+        Event->acceptProposedAction();
+}
+
+void TFormMain::dropEvent(QDropEvent *Event)
+{
+    QStringList Files;
+    for (const QUrl &Url : Event->mimeData()->urls())
+        if (Url.isLocalFile())
+            Files << Url.toLocalFile();
+    if (Files.isEmpty())
+        return;
+    Event->acceptProposedAction();
+    FRunner->DropFiles(Files);
 }
 
 // Showing, closing and hiding ------------------------------------------------------------------

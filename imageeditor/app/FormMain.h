@@ -7,6 +7,7 @@
 //
 // The action table, the tool panel and the settings texts fill the window through the small
 // Build* and Create* functions below; without them the window has its fixed commands only.
+#include "imageeditor/core/CommandRunner.h"
 #include "imageeditor/core/ConnectorObject.h"
 #include "imageeditor/core/FileCommands.h"
 #include "platform/imaging/StatusCallback.h"
@@ -28,6 +29,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TFileOpenAction;
+class TFormImage;
 class TFormMain;
 class TStatusProgressPanel;
 class TEditorMenuStyle;
@@ -52,7 +54,7 @@ struct TCursorEntry {
 };
 extern const TCursorEntry EditorCursors[49];
 
-class TFormMain : public QMainWindow, public TDocumentHost {
+class TFormMain : public QMainWindow, public TDocumentHost, public TCommandHost {
     Q_OBJECT
 public:
     enum TMode { ProgramMode, PluginMode };
@@ -66,15 +68,18 @@ public:
     // and shows the window; true when a document window holds the picture.
     bool OpenForEditing(const QString &FileName, TPluginCallBack CallBack);
     TMainDocument *Document() const { return FDocument.get(); }
+    // The document window, or nullptr when none is open.
+    TFormImage *DocumentWindow() const;
     bool DocumentReady() const { return FDocumentReady; }
     void RefreshDocumentReady();
 
-    // Runs a command by class name on the context: it prepares its undo data, runs, and its
-    // changes are carried out by the document window, which keeps it in the history.
+    // Runs a command by class name through the command runner: its undo data, its run, the
+    // change set carried out by the document window and its history entry.
     Q_INVOKABLE bool RunNonMouseAction(const QString &ClassName);
+    TCommandRunner &Runner() { return *FRunner; }
 
     // The status bar.
-    void UpdateStatusBar();
+    void UpdateStatusBar() override;
     int Progress() const { return FProgress; }
     QStatusBar *StatusBarWidget() const;
     QWidget *ProgressPanel() const;
@@ -115,12 +120,26 @@ public:
     // TDocumentHost
     void OpenDocumentWindow(TConnectorObject &Context, const QString &FileName, bool Show) override;
 
+    // TCommandHost
+    bool HasDocument() const override { return FDocument != nullptr; }
+    bool DocumentHasLayers() const override;
+    TSelectionObject *DocumentSelection() override;
+    void SyncConnector() override;
+    void ApplyChanges() override;
+    void PushHistory(std::unique_ptr<TActionObject> &Action) override;
+    void ClearHistory() override;
+    void UpdateActionStates() override { RefreshDocumentReady(); }
+    bool CloseDocumentForOpen() override;
+    void OpenForEditing(const QString &FileName) override { OpenForEditing(FileName, FHostCallBack); }
+
 protected:
     void showEvent(QShowEvent *Event) override;
     void hideEvent(QHideEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
     void changeEvent(QEvent *Event) override;
     void paintEvent(QPaintEvent *Event) override;
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
 
 private:
     // Creation in its fixed order; each part is a small step the later units fill.
@@ -148,6 +167,7 @@ private:
     TMode FMode;
     std::unique_ptr<TConnectorObject> FContext;
     std::unique_ptr<TMainDocument> FDocument;
+    std::unique_ptr<TCommandRunner> FRunner;
     bool FDocumentReady = false;
     TPluginCallBack FHostCallBack = nullptr;
     bool FMinimized = false;

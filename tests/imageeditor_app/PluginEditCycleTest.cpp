@@ -1,0 +1,242 @@
+// One edit cycle of the built image-editor library, as a host drives it: the handed picture is
+// opened as history entry 0, a command changes it, and closing the editor asks whether to save:
+// Yes saves into the handed file and reports 1, No leaves the file and reports 0, Cancel keeps
+// the editor open and reports nothing. And the print hand-off to the host's print plug-in.
+#include "imageeditor/app/FormMain.h"
+#include "imageeditor/app/ImageForm.h"
+#include "imageeditor/core/ActionObject.h"
+#include "platform/imaging/LBitmap.h"
+#include "platform/rt/DialogService.h"
+#include "plugin_api/CommonInfo.h"
+#include "tests/common/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString ProgramFolder = QStringLiteral(TESSARO_PROGRAM_FOLDER);
+const QString StubProgram = QStringLiteral(TESSARO_STUB_PROGRAM_DIR);
+
+std::vector<int> CallBacks;
+void RecordCallBack(int32_t Changed) { CallBacks.push_back(Changed & 0xFF); }
+
+// A command of the test: inverts the colours of the current layer.
+class TTestInvertAction : public TNonMouseAction {
+public:
+    using TNonMouseAction::TNonMouseAction;
+    QString ClassName() const override { return QStringLiteral("TTestInvertAction"); }
+    bool Execute() override
+    {
+        TConnectorObject &C = *Connector;
+        if (!C.LayerBitmap)
+            return false;
+        QImage Pixels = C.LayerBitmap->WrapImage();
+        for (int Y = 0; Y < Pixels.height(); ++Y) {
+            auto *Row = reinterpret_cast<quint32 *>(Pixels.scanLine(Y));
+            for (int X = 0; X < Pixels.width(); ++X)
+                Row[X] ^= 0x00FFFFFFu;
+        }
+        C.Modified = true;
+        C.Changes = chRepaint;
+        return true;
+    }
+};
+
+struct TGravelin {
+    TPluginLibrary Library;
+    TGravelin()
+    {
+        Library.Load(ResolvePluginLibrary(QStringLiteral("Plugins\\PluginEditImage\\GravelinDLL.dll"), ProgramFolder));
+        RegisterActionClass<TTestInvertAction>(QStringLiteral("TTestInvertAction"));
+    }
+    template <typename T> T F(const char *Name) const { return Library.Function<T>(Name); }
+    void Init(const QString &HostFolder) const
+    {
+        const TGlobInfoBuffer Info(ProgramFolder + "Plugins/PluginEditImage/", HostFolder, 0);
+        F<TPluginInitProc>("Init")(ApplicationHandle(), Info.Record());
+    }
+    bool Show(const QString &File) const
+    {
+        TPluginImageList List;
+        List.Add(File);
+        if (!F<TPluginSendImageInfoProc>("SendImageInfo")(List.List()))
+            return false;
+        return F<TPluginShowPluginProc>("ShowPlugin")(&RecordCallBack);
+    }
+    void Close() const { F<TPluginClosePluginProc>("ClosePlugin")(); }
+};
+
+TGravelin &Gravelin()
+{
+    static TGravelin G;
+    return G;
+}
+
+TFormMain *EditorMainWindow()
+{
+    for (QWidget *W : QApplication::topLevelWidgets())
+        if (auto *Main = qobject_cast<TFormMain *>(W))
+            return Main;
+    return nullptr;
+}
+
+void Wait(int Ms)
+{
+    QElapsedTimer Clock;
+    Clock.start();
+    while (Clock.elapsed() < Ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+class PluginEditCycle : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Gravelin().Library.IsLoaded()) << Gravelin().Library.ErrorText().toStdString();
+        QImage Picture(12, 8, QImage::Format_RGB32);
+        Picture.fill(QColor(200, 40, 10));
+        ASSERT_TRUE(Picture.save(Temp.File("picture.png")));
+        Original = Temp.Read("picture.png");
+        CallBacks.clear();
+        Gravelin().Init(ProgramFolder);
+    }
+    void TearDown() override { Gravelin().Close(); }
+
+    TFormMain *OpenAndChange()
+    {
+        EXPECT_TRUE(Gravelin().Show(Temp.File("picture.png")));
+        TFormMain *Main = EditorMainWindow();
+        EXPECT_NE(Main, nullptr);
+        if (!Main)
+            return nullptr;
+        EXPECT_TRUE(Main->isVisible());
+        TFormImage *Form = Main->DocumentWindow();
+        EXPECT_NE(Form, nullptr);
+        if (!Form)
+            return nullptr;
+        EXPECT_EQ(Form->HistoryIndex(), 0);   // the open step
+        EXPECT_FALSE(Form->Modified);
+        EXPECT_TRUE(Main->RunNonMouseAction("TTestInvertAction"));
+        EXPECT_TRUE(Form->Modified);
+        EXPECT_EQ(Form->HistoryIndex(), 1);
+        return Main;
+    }
+
+    TScriptedDialogService Dialogs;
+    TDialogServiceScope Scope{Dialogs};
+    TTempFolder Temp;
+    QByteArray Original;
+};
+
+TEST_F(PluginEditCycle, YesSavesTheChangeIntoTheHandedFileAndReportsIt)
+{
+    TFormMain *Main = OpenAndChange();
+    ASSERT_NE(Main, nullptr);
+    Dialogs.QueueAnswer(IDYES);
+    EXPECT_FALSE(Main->close());
+    EXPECT_FALSE(Main->isVisible());
+    EXPECT_EQ(CallBacks, std::vector<int>{1});
+    ASSERT_EQ(Dialogs.Questions().size(), 1u);
+    EXPECT_EQ(Dialogs.Questions()[0].Text, "Save changes to the file before closing?");
+    const QImage Saved(Temp.File("picture.png"));
+    ASSERT_FALSE(Saved.isNull());
+    EXPECT_EQ(Saved.pixelColor(3, 3), QColor(255 - 200, 255 - 40, 255 - 10));
+}
+
+TEST_F(PluginEditCycle, NoLeavesTheFileAndCancelKeepsTheEditorOpen)
+{
+    TFormMain *Main = OpenAndChange();
+    ASSERT_NE(Main, nullptr);
+    Dialogs.QueueAnswer(IDCANCEL);
+    EXPECT_FALSE(Main->close());
+    EXPECT_TRUE(Main->isVisible());
+    EXPECT_TRUE(CallBacks.empty());
+    EXPECT_NE(Main->DocumentWindow(), nullptr);
+    Dialogs.QueueAnswer(IDNO);
+    EXPECT_FALSE(Main->close());
+    EXPECT_FALSE(Main->isVisible());
+    EXPECT_EQ(CallBacks, std::vector<int>{0});
+    EXPECT_EQ(Temp.Read("picture.png"), Original);
+}
+
+TEST_F(PluginEditCycle, ClosingWithoutChangeAsksNothingAndReportsNoChange)
+{
+    ASSERT_TRUE(Gravelin().Show(Temp.File("picture.png")));
+    TFormMain *Main = EditorMainWindow();
+    ASSERT_NE(Main, nullptr);
+    Main->FileExit1();
+    EXPECT_FALSE(Main->isVisible());
+    EXPECT_EQ(CallBacks, std::vector<int>{0});
+    EXPECT_TRUE(Dialogs.Questions().empty());
+}
+
+// The host folder of the print hand-off: its plug-in list names the stub as print plug-in.
+class PrintHandOff : public PluginEditCycle {
+protected:
+    void SetUp() override
+    {
+        PluginEditCycle::SetUp();
+        QDir().mkpath(Host.File("Plugins/Stub"));
+        QDir().mkpath(Host.File("interf"));
+        ASSERT_TRUE(QFile::copy(StubProgram + "Plugins/Stub/StubPlugin.so", Host.File("Plugins/Stub/StubPlugin.so")));
+        ASSERT_TRUE(Host.Write("interf/ProgrammMeneger.ini", "[programms]\nPrint= Plugins\\Stub\\StubPlugin.dll \n"));
+        Stub.Load(QDir(Host.File("Plugins/Stub/StubPlugin.so")).canonicalPath());
+        ASSERT_TRUE(Stub.IsLoaded());
+        Stub.Function<void (*)(bool)>("StubReset")(true);
+    }
+    QString Calls() const { return QString::fromUtf8(Stub.Function<const char *(*)()>("StubCalls")()); }
+    QString FileName() const { return QString::fromUtf8(Stub.Function<const char *(*)()>("StubFileName")()); }
+    TTempFolder Host;
+    TPluginLibrary Stub;
+};
+
+TEST_F(PrintHandOff, TheSecondInitsHostFolderLeadsToThePrintPlugin)
+{
+    Gravelin().Init(ProgramFolder);   // no print plug-in there
+    Gravelin().Init(Host.Path());     // the second Init replaces the folder
+    ASSERT_TRUE(Gravelin().Show(Temp.File("picture.png")));
+    TFormMain *Main = EditorMainWindow();
+    ASSERT_NE(Main, nullptr);
+    Main->ActionPrintImageExecute();
+    EXPECT_EQ(Calls(), "Init SendImageInfo ShowPlugin");
+    const QString Picture = FileName();
+    EXPECT_TRUE(Picture.endsWith("/BitmapToPrint.bmp")) << Picture.toStdString();
+    EXPECT_EQ(QImage(Picture).pixelColor(2, 2), QColor(200, 40, 10));
+    EXPECT_FALSE(Main->isVisible());
+    EXPECT_TRUE(CallBacks.empty());   // hidden for printing: the edit cycle goes on
+    ASSERT_TRUE(Stub.Function<bool (*)(int32_t)>("StubFinish")(0));
+    EXPECT_TRUE(Main->isVisible());
+    Wait(250);
+    EXPECT_TRUE(Calls().endsWith("CallBackReturned ClosePlugin")) << Calls().toStdString();
+    EXPECT_FALSE(QFile::exists(Picture));
+    EXPECT_TRUE(CallBacks.empty());
+}
+
+TEST_F(PrintHandOff, APluginThatRefusesThePictureLeavesTheEditorShownAndNothingBehind)
+{
+    Gravelin().Init(Host.Path());
+    ASSERT_TRUE(Gravelin().Show(Temp.File("picture.png")));
+    TFormMain *Main = EditorMainWindow();
+    ASSERT_NE(Main, nullptr);
+    Stub.Function<void (*)(bool)>("StubReset")(false);
+    Main->ActionPrintImageExecute();
+    EXPECT_EQ(Calls(), "Init SendImageInfo ClosePlugin");
+    EXPECT_TRUE(Main->isVisible());
+    EXPECT_FALSE(QFile::exists(FileName()));
+    // No print plug-in at the configured path: nothing visible, no picture left.
+    ASSERT_TRUE(Host.Write("interf/ProgrammMeneger.ini", "[programms]\nPrint=Plugins\\Calvessa\\Calvessa.dll\n"));
+    Stub.Function<void (*)(bool)>("StubReset")(true);
+    Main->ActionPrintImageExecute();
+    EXPECT_EQ(Calls(), "");
+    EXPECT_TRUE(Main->isVisible());
+    EXPECT_FALSE(QFile::exists(Main->TempFolder() + "BitmapToPrint.bmp"));
+    EXPECT_TRUE(Dialogs.Questions().empty());
+}
+
+} // namespace
