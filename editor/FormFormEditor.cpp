@@ -17,6 +17,8 @@
 #include "platform/rt/Paths.h"
 #include "platform/ui/ShellOpen.h"
 #include "platform/ui/WaitCursor.h"
+#include "printing/PrintPrinter.h"
+#include "printing/QtPrinterDevice.h"
 #include "widgets/FormHelp.h"
 #include "widgets/GraphicButton.h"
 
@@ -878,7 +880,13 @@ void TFormFormEditor::CreateMergeDatabases() { /* two merge databases; the secon
 void TFormFormEditor::CreateSheetLayout() { /* the sheet layout, published in TessaroGlobals().SheetLayout */ }
 void TFormFormEditor::CreateRegionClipboard() { /* the two lists of the region clipboard */ }
 void TFormFormEditor::CreateRegionPens() { /* four pens of the region drawing */ }
-void TFormFormEditor::CreatePrinterDriver() { /* the printer driver */ }
+void TFormFormEditor::CreatePrinterDriver()
+{
+    // Over the default installed printer; the print command itself notices when there is none.
+    FPrinterDevice = TQtPrinterDevice::InstalledPrinter();
+    FPrintChoices = std::make_unique<TDialogPrintChoices>(this);
+    FPrinter = std::make_unique<TPrintPrinter>(FPrinterDevice.get(), FPrintChoices.get());
+}
 void TFormFormEditor::CreateHelpWindow()
 {
     // The program-wide help window, hidden until a page is shown; it carries the caption of

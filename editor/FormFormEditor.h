@@ -22,8 +22,11 @@ class QToolBar;
 class QToolButton;
 class QWidget;
 class TAboutForm;
+class TDialogPrintChoices;
 class TFormHelp;
 class TGraphicButton;
+class TPrintPrinter;
+class TQtPrinterDevice;
 class TImageEditorBridge;
 
 // What the close sequence needs of the open design until the document classes take its
@@ -77,6 +80,8 @@ public:
 
     // The open design (nullptr when none).
     TEditorDocument *Document() const { return FDocument.get(); }
+    // The one printer driver, over the installed printer; null before the window is set up.
+    TPrintPrinter *PrinterDriver() const { return FPrinter.get(); }
     void SetDocument(std::unique_ptr<TEditorDocument> document);
     bool DesignOpen() const { return FDocument != nullptr; }
     // The bridge to the image editor, made when the window is first shown.
@@ -166,6 +171,9 @@ private:
     bool FActivated = false;
     bool FDestroyed = false;
     std::unique_ptr<TEditorDocument> FDocument;
+    std::unique_ptr<TQtPrinterDevice> FPrinterDevice;
+    std::unique_ptr<TDialogPrintChoices> FPrintChoices;
+    std::unique_ptr<TPrintPrinter> FPrinter;
     TFormHelp *FHelpWindow = nullptr;
     std::unique_ptr<TAboutForm> FSplashBox;
     std::unique_ptr<TImageEditorBridge> FImageEditor;

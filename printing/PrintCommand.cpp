@@ -57,3 +57,16 @@ int RunPrintCommand(TPrintPrinter &printer, bool printerInstalled, bool cutOutli
         StartSplitPrint(printer.Source()->Document().CurrentFrame);
     return passes;
 }
+
+bool RunPrintSetupCommand(TPrintPrinter &printer, bool printerInstalled, QWidget *parent)
+{
+    if (!printerInstalled) {
+        ShowMessage(MessageText(TPrintPrinter::NoPrinterMessage));
+        return false;
+    }
+    if (!printer.Device() || !printer.Device()->ExecSetupDialog(parent))
+        return false;
+    printer.ReadPrinterMetrics();
+    printer.AutoPaper = false;
+    return true;
+}

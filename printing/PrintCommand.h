@@ -11,3 +11,7 @@ constexpr int FallbackPdfDpi = 300;
 
 // Answers the passes printed.
 int RunPrintCommand(TPrintPrinter &printer, bool printerInstalled, bool cutOutlines);
+// The print-setup command: the printer setup dialog, then the metrics of the paper chosen
+// there, which later passes print on (no paper from the design's size any more). True when
+// the user confirmed the dialog.
+bool RunPrintSetupCommand(TPrintPrinter &printer, bool printerInstalled, QWidget *parent);
