@@ -484,8 +484,6 @@ void TFormFormEditor::ConnectCommands()
     on("AboutMI", [this] { AboutMIClick(); });
     on("sbHelp", [this] { HelpTessaroMIClick(); });
     on("SBGallery", [this] { GalleryMIClick(); });
-    for (const char *name : {"ImageEditBut", "EditImageMI", "ImageEdMI"})
-        on(name, [this] { EditImageMIClick(); });
     on("HomesiteMI", [] { InetOpenHomeSite(); });
     on("SiteDownloadMI", [] { InetOpenSiteDownload(); });
     on("SiteFaqMI", [] { InetOpenSiteFaq(); });
@@ -943,12 +941,6 @@ void TFormFormEditor::AboutMIClick()
     TAboutForm about(false, this);
     about.exec();
 }
-void TFormFormEditor::EditImageMIClick()
-{
-    if (FImageEditor)
-        FImageEditor->EditCurrentImage();
-}
-
 void TFormFormEditor::LoadImageEditorPlugin()
 {
     FImageEditor = std::make_unique<TImageEditorBridge>();

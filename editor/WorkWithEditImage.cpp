@@ -1,6 +1,5 @@
 #include "editor/WorkWithEditImage.h"
 
-#include "document/form/WorkForm.h"
 #include "document/frame/WorkFrame.h"
 #include "document/objects/QvImageObject.h"
 #include "editor/CursorUtil.h"
@@ -29,21 +28,6 @@ TQvImageObject *CurrentImageObject(TWorkFrame &Frame)
 }
 
 } // namespace
-
-TImageEditDocument &OpenDesignForEditing()
-{
-    class TOpenDesign : public TImageEditDocument {
-    public:
-        TWorkFrame *CurrentFrame() override { return OpenDocument() ? OpenDocument()->CurrentWorkFrame() : nullptr; }
-        void TakeSnapshot() override
-        {
-            if (OpenDocument())
-                TWorkForm::TakeSnapshot(*OpenDocument());
-        }
-    };
-    static TOpenDesign Design;
-    return Design;
-}
 
 QString UnableToLoadEditorText() { return QStringLiteral("Unable to load Image Editor"); }
 

@@ -1,5 +1,6 @@
 #include "imageeditor/app/FormMain.h"
 
+#include "imageeditor/app/EditorCommands.h"
 #include "imageeditor/app/EditorMenuStyle.h"
 #include "imageeditor/app/ImageDocument.h"
 #include "imageeditor/app/PluginState.h"
@@ -151,12 +152,18 @@ void TFormMain::FormCreate()
     TimerCallBack->setInterval(100);
     TimerCallBack->setSingleShot(true);
     connect(TimerCallBack, &QTimer::timeout, this, [this] { TimerCallBackTimer(); });
+    UpdateActionStates();
     setWindowState(Qt::WindowMaximized);
 }
 
 void TFormMain::ReadFolders()
 {
-    FModuleFileName = ModuleFolderOf(reinterpret_cast<const void *>(&TFormMain::LeadStatusCallback));
+    // The plug-in's folder; a window made without the plug-in (tests, the devtool) takes the
+    // plug-in folder of the program folder its libraries lie in.
+    FModuleFileName = PluginState().ModuleFolder;
+    if (FModuleFileName.isEmpty())
+        FModuleFileName = QDir::cleanPath(ModuleFolderOf(reinterpret_cast<const void *>(&TFormMain::LeadStatusCallback)) +
+                                          QStringLiteral("../Plugins/PluginEditImage")) + u'/';
     FPluginFolder = FModuleFileName;
     const QString Host = PluginState().GlobInfo.HostFolder();
     FHelpFolder = Host.isEmpty() ? QString() : IncludeSlash(Host) + QStringLiteral("help/");
@@ -180,37 +187,17 @@ QAction *TFormMain::AddAction(const QString &Name, const QString &Caption, const
     return A;
 }
 
-// The commands the window itself needs; the action table adds the rest.
+// The settings file and every action of the action table with its menus.
 void TFormMain::CreateActions()
 {
     for (const char *Name : {"File", "Edit", "Image", "Layer", "Select", "Filter", "View", "Window", "Help"}) {
         auto *M = new QMenu(QString::fromLatin1(Name), this);
-        M->setObjectName(QString::fromLatin1(Name) + QStringLiteral("Menu"));
         FMenus.insert(QString::fromLatin1(Name), M);
     }
-    connect(AddAction(QStringLiteral("ActionPrintImage"), QStringLiteral("Print"), QStringLiteral("File")),
-            &QAction::triggered, this, [this] { ActionPrintImageExecute(); });
-    connect(AddAction(QStringLiteral("FileExit1"), QStringLiteral("E&xit"), QStringLiteral("File")),
-            &QAction::triggered, this, [this] { FileExit1(); });
-    for (const char *Name : {"ActionUndoStep", "ActionRedoStep"})
-        AddAction(QString::fromLatin1(Name), QString::fromLatin1(Name).mid(6, 4), QStringLiteral("Edit"));
-    AddAction(QStringLiteral("ActionCut"), QStringLiteral("Cut"), QStringLiteral("Edit"));
-    AddAction(QStringLiteral("ActionCopy"), QStringLiteral("Copy"), QStringLiteral("Edit"));
-    AddAction(QStringLiteral("ActionPaste"), QStringLiteral("Paste"), QStringLiteral("Edit"));
-    AddAction(QStringLiteral("ActionHSL"), QStringLiteral("Hue..."), QStringLiteral("Image"));
-    AddAction(QStringLiteral("ActionContrast"), QStringLiteral("Contrast..."), QStringLiteral("Image"));
-    AddAction(QStringLiteral("ActionColorBalance"), QStringLiteral("Coloration"), QStringLiteral("Image"));
-    AddAction(QStringLiteral("ActionGamma"), QStringLiteral("Gamma..."), QStringLiteral("Image"));
-    AddAction(QStringLiteral("ActionDesaturate"), QStringLiteral("Desaturate"), QStringLiteral("Image"));
-    AddAction(QStringLiteral("ActionInvert"), QStringLiteral("Invert"), QStringLiteral("Image"));
-    AddAction(QStringLiteral("ActionZoomIn"), QStringLiteral("Zoom In"), QStringLiteral("View"));
-    AddAction(QStringLiteral("ActionZoomOut"), QStringLiteral("Zoom Out"), QStringLiteral("View"));
-    AddAction(QStringLiteral("ActionActualPixels"), QStringLiteral("Actual Pixels"), QStringLiteral("View"));
-    AddAction(QStringLiteral("ActionFitOnScreen"), QStringLiteral("Fit on Screen"), QStringLiteral("View"));
-    QAction *Navigator = AddAction(QStringLiteral("ActionShowNavigator1"), QStringLiteral("Navigator"), QStringLiteral("Window"));
-    Navigator->setCheckable(true);
-    QAction *Actions = AddAction(QStringLiteral("ActionShowActions"), QStringLiteral("Actions"), QStringLiteral("Window"));
-    Actions->setCheckable(true);
+    FCommands = std::make_unique<TEditorCommands>(*this, *FContext);
+    FCommands->LoadSettings(FPluginFolder);
+    FCommands->CreateActions(FMenus);
+    setWindowTitle(FCommands->Settings().Term(windowTitle(), QStringLiteral("Caption")));
 }
 
 // The bar of nine menu buttons at the top.
@@ -230,7 +217,7 @@ void TFormMain::BuildMainMenuBar()
         B->setMenu(Menu(QString::fromLatin1(Name)));
         B->setPopupMode(QToolButton::InstantPopup);
         B->setAutoRaise(true);
-        ToolBarMainMenu->addWidget(B);
+        FCommands->BindMenuButton(B, ToolBarMainMenu->addWidget(B), QString::fromLatin1(Name));
     }
     addToolBar(Qt::TopToolBarArea, ToolBarMainMenu);
     addToolBarBreak();
@@ -252,24 +239,7 @@ void TFormMain::BuildCommandBar()
     ToolBarUndo->setObjectName(QStringLiteral("ToolBarUndo"));
     ToolBarUndo->setMovable(false);
     ToolBarUndo->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    const struct {
-        const char *Button;
-        const char *Action;
-    } Buttons[] = {
-        {"ToolButton1", "ActionUndoStep"},  {"ToolButton2", "ActionRedoStep"},   {"ToolButton3", "ActionCut"},
-        {"ToolButton4", "ActionCopy"},      {"ToolButton5", "ActionPaste"},      {"ToolButton59", "ActionHSL"},
-        {"ToolButton60", "ActionContrast"}, {"ToolButton61", "ActionColorBalance"}, {"ToolButton62", "ActionGamma"},
-        {"ToolButton63", "ActionDesaturate"}, {"ToolButton64", "ActionInvert"}, {"ToolButton48", "ActionPrintImage"},
-        {"ToolButton49", "FileExit1"},
-    };
-    for (const auto &B : Buttons) {
-        QAction *A = Action(QString::fromLatin1(B.Action));
-        if (!A)
-            continue;
-        ToolBarUndo->addAction(A);
-        if (QWidget *W = ToolBarUndo->widgetForAction(A))
-            W->setObjectName(QString::fromLatin1(B.Button));
-    }
+    FCommands->FillCommandBar(ToolBarUndo);
     addToolBar(Qt::TopToolBarArea, ToolBarUndo);
     addToolBarBreak();
 }
@@ -285,6 +255,7 @@ void TFormMain::BuildLayerBar()
     Bar->setMovable(false);
     Bar->addWidget(Panel1);
     addToolBar(Qt::TopToolBarArea, Bar);
+    FCommands->BuildLayerBar(Panel1);
 }
 
 // The colour swatches and tool buttons on the left; the tool panel's unit fills them.
@@ -304,6 +275,8 @@ void TFormMain::BuildToolPanel()
     Bar->setMovable(false);
     Bar->addWidget(PanelVisual);
     addToolBar(Qt::LeftToolBarArea, Bar);
+    FCommands->BuildOptionBars(PanelTools);
+    FCommands->BuildToolPanel(PanelColor, PanelVisualButtons);
 }
 
 void TFormMain::BuildStatusBar()
@@ -330,20 +303,12 @@ void TFormMain::ApplyMenuStyle()
     ToolBarUndo->setStyle(FMenuStyle.get());
 }
 
+// The design and fixed shortcuts, those of the settings file over them, and which actions
+// the user sees.
 void TFormMain::SetFixedShortcuts()
 {
-    const struct {
-        const char *Action;
-        const char *Keys;
-    } Fixed[] = {
-        {"ActionZoomIn", "Ctrl+="},
-        {"ActionZoomOut", "Ctrl+-"},
-        {"ActionActualPixels", "Alt+Ctrl+0"},
-        {"ActionFitOnScreen", "Ctrl+0"},
-    };
-    for (const auto &F : Fixed)
-        if (QAction *A = Action(QString::fromLatin1(F.Action)))
-            A->setShortcut(QKeySequence(QString::fromLatin1(F.Keys)));
+    FCommands->ApplyShortCuts();
+    FCommands->ApplyVisibility();
 }
 
 void TFormMain::LoadCursors()
@@ -465,12 +430,19 @@ bool TFormMain::OpenForEditing(const QString &FileName, TPluginCallBack CallBack
         }
     }
     FContext->Status = scOk;
-    RefreshDocumentReady();
     show();
+    UpdateActionStates();
     return Opened;
 }
 
 void TFormMain::RefreshDocumentReady() { FDocumentReady = FDocument && FDocument->IsReady(); }
+
+void TFormMain::UpdateActionStates()
+{
+    RefreshDocumentReady();
+    if (FCommands)
+        FCommands->UpdateActionStates();
+}
 
 bool TFormMain::RunNonMouseAction(const QString &ClassName) { return FRunner->RunNonMouseAction(ClassName); }
 
@@ -524,7 +496,7 @@ bool TFormMain::CloseDocumentForOpen()
     if (!FDocument->CloseQuery())
         return false;
     FDocument.reset();
-    RefreshDocumentReady();
+    UpdateActionStates();
     return true;
 }
 
@@ -557,7 +529,7 @@ void TFormMain::showEvent(QShowEvent *Event)
 
 void TFormMain::FormShow()
 {
-    RefreshDocumentReady();
+    UpdateActionStates();
     if (QAction *Paste = Action(QStringLiteral("ActionPaste")))
         Paste->setEnabled(FDocumentReady && ClipboardHoldsPicture());
     if (FormNavigator)

@@ -28,6 +28,7 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class TEditorCommands;
 class TFileOpenAction;
 class TFormImage;
 class TFormMain;
@@ -77,6 +78,8 @@ public:
     // change set carried out by the document window and its history entry.
     Q_INVOKABLE bool RunNonMouseAction(const QString &ClassName);
     TCommandRunner &Runner() { return *FRunner; }
+    // The action table, menus, tool panel, option bars and layer bar with their dispatch.
+    TEditorCommands &Commands() { return *FCommands; }
 
     // The status bar.
     void UpdateStatusBar() override;
@@ -128,7 +131,7 @@ public:
     void ApplyChanges() override;
     void PushHistory(std::unique_ptr<TActionObject> &Action) override;
     void ClearHistory() override;
-    void UpdateActionStates() override { RefreshDocumentReady(); }
+    void UpdateActionStates() override;
     bool CloseDocumentForOpen() override;
     void OpenForEditing(const QString &FileName) override { OpenForEditing(FileName, FHostCallBack); }
 
@@ -168,6 +171,7 @@ private:
     std::unique_ptr<TConnectorObject> FContext;
     std::unique_ptr<TMainDocument> FDocument;
     std::unique_ptr<TCommandRunner> FRunner;
+    std::unique_ptr<TEditorCommands> FCommands;
     bool FDocumentReady = false;
     TPluginCallBack FHostCallBack = nullptr;
     bool FMinimized = false;

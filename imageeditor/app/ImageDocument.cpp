@@ -1,5 +1,8 @@
 #include "imageeditor/app/ImageDocument.h"
 
+#include "imageeditor/app/EditorCommands.h"
+#include "imageeditor/app/LayerBar.h"
+
 #include "imageeditor/core/FileCommands.h"
 #include "imageeditor/core/SelectionObject.h"
 
@@ -58,5 +61,38 @@ QCursor TImageDocument::CursorFor(int Number) const
 
 void TImageDocument::UpdateActionStates()
 {
-    FOwner.RefreshDocumentReady();
+    FOwner.UpdateActionStates();
+}
+
+std::vector<TMouseAction *> TImageDocument::MouseTools()
+{
+    return FOwner.Runner().Tools();
+}
+
+TMouseAction *TImageDocument::CurrentTool()
+{
+    return FOwner.Runner().CurrentTool();
+}
+
+void TImageDocument::FillLayerCombo()
+{
+    if (TLayerBar *Bar = FOwner.Commands().LayerBar())
+        Bar->FillLayerCombo();
+}
+
+QMenu *TImageDocument::DocumentPopupMenu()
+{
+    return FOwner.Commands().States().ContextMenu ? FOwner.Commands().ContextMenu() : nullptr;
+}
+
+bool TImageDocument::IsRecordingScript() const
+{
+    return FOwner.Runner().Recording && FOwner.Runner().RecordList;
+}
+
+void TImageDocument::AddRecordedStep(std::unique_ptr<TActionObject> Step)
+{
+    TCommandRunner &Runner = FOwner.Runner();
+    if (Runner.Recording && Runner.RecordList)
+        Runner.RecordList->push_back(std::move(Step));
 }

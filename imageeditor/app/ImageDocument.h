@@ -25,6 +25,13 @@ public:
     TConnectorObject &Connector() override;
     QCursor CursorFor(int Number) const override;
     void UpdateActionStates() override;
+    // The main window's tools, its layer bar and its context menu.
+    std::vector<TMouseAction *> MouseTools() override;
+    TMouseAction *CurrentTool() override;
+    void FillLayerCombo() override;
+    QMenu *DocumentPopupMenu() override;
+    bool IsRecordingScript() const override;
+    void AddRecordedStep(std::unique_ptr<TActionObject> Step) override;
 
 private:
     TFormMain &FOwner;

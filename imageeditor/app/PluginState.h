@@ -16,6 +16,7 @@ class TFormMain;
 
 struct TPluginState {
     TGlobInfoBuffer GlobInfo;        // the library's copy of the host's record
+    QString ModuleFolder;            // the folder of the plug-in's own file, ending in '/'
     uintptr_t AppHandle = 0;         // the application the editor's windows belong to
     uintptr_t SavedAppHandle = 0;    // the one the library had before Init replaced it
     QString FileName;                // the picture kept by SendImageInfo

@@ -26,7 +26,7 @@ const TEditorActionDef Actions[] = {
         "TFileSaveAction"),
     {"FileExit1", "File", "E&xit", "Exit|Exit application", "", 14, O, "", ""},
     {"ActionBatch", "File", "Batch", "", "", -1, O, "", "TFormBatch"},
-    {"ActionPrintImage", "File", "Print", "Print Image", "Ctrl+P", 12, O, "", "PrintImage"},
+    {"ActionPrintImage", "File", "Print", "Print Image", "Ctrl+P", 12, O, "", ""},
     // Edit
     CMD("ActionCopy", "Edit", "Copy", "Copy|Copies the selection and puts it on the Clipboard", "Ctrl+C", 3,
         "TCopyToClipboardAction"),
@@ -34,8 +34,8 @@ const TEditorActionDef Actions[] = {
         "TLayerCutAction"),
     CMD("ActionPaste", "Edit", "Paste", "Paste from clipboard", "Ctrl+V", 4, "TLayerPasteClipboardAction"),
     // Undo
-    {"ActionUndoStep", "Undo", "Undo", "", "Ctrl+Z", 0, O, "", "History"},
-    {"ActionRedoStep", "Undo", "Redo", "", "Ctrl+Alt+Z", 1, O, "", "History"},
+    {"ActionUndoStep", "Undo", "Undo", "", "Ctrl+Z", 0, O, "", ""},
+    {"ActionRedoStep", "Undo", "Redo", "", "Ctrl+Alt+Z", 1, O, "", ""},
     // Image
     CMD("ActionImageSize", "Image", "Image Size", "", "", -1, "TImageSizeAction"),
     {"ActionFreeTransform", "Image", "Free Transform", "", "Ctrl+T", -1, O, "TFreeTransformObject",

@@ -65,8 +65,8 @@ constexpr const char *CropPopUpName = "CropPopUp";
 QStringList ToolButtonOrder();
 
 // Classes and features that exist in this build beside the action classes of ActionClasses().
-// A window or routine of the editor adds its name when it is built ("TFormNavigator",
-// "TFormActions", "TFormBatch", "PrintImage", "History").
+// A window of the editor adds its name when it is built ("TFormNavigator", "TFormActions",
+// "TFormBatch").
 class TEditorFeatures {
 public:
     void Add(const QString &Name) { FNames.insert(Name); }

@@ -91,6 +91,14 @@ TMouseAction *TCommandRunner::Tool(const QString &ClassName) const
     return nullptr;
 }
 
+std::vector<TMouseAction *> TCommandRunner::Tools() const
+{
+    std::vector<TMouseAction *> Result;
+    for (const auto &T : FTools)
+        Result.push_back(T.get());
+    return Result;
+}
+
 QString TCommandRunner::RunningCaption() const
 {
     return FRunning ? FRunning->GetCaption() : QString();

@@ -75,6 +75,8 @@ public:
     // The long-lived tool of a class, or null when this build has none.
     TMouseAction *Tool(const QString &ClassName) const;
     TMouseAction *CurrentTool() const { return FCurrentTool; }
+    // The long-lived tools in the order they were made.
+    std::vector<TMouseAction *> Tools() const;
 
     // Runs one command of that class; true when it ran and succeeded.
     bool RunNonMouseAction(const QString &ActionClass);

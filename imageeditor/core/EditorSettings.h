@@ -2,7 +2,7 @@
 // The image editor's settings file "Gravelin.ini" in the plug-in folder: interface texts
 // (section "Termins"), shortcuts ("ShortCuts"), the commands the user sees ("Init"), the
 // openable file formats ("FileFormats"), the extra filters of the picture dialogs
-// ("FilterFormats", "FilterNames") and the help files of the help topics ("HELP TOPICS").
+// ("FilterFormats", "FilterNames": the file types of the save dialogs) and the help files of the help topics ("HELP TOPICS").
 // The editor only reads it.
 //
 // Every text has a built-in English default, so the editor also runs without the file. A file

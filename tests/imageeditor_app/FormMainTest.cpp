@@ -185,6 +185,7 @@ TEST(FormMain, MenuRowsInTheirColours)
     QMenu *View = Form.Menu("View");
     QAction *ZoomIn = Form.Action("ActionZoomIn");
     ASSERT_TRUE(View && ZoomIn);
+    ZoomIn->setEnabled(true);   // without a document (and a zoom tool) the refresh disables it
     const QFontMetrics Metrics(Style.ItemFont());
     const QImage Plain = DrawMenuRow(Style, *View, *ZoomIn, false);
     EXPECT_EQ(Plain.height(), Metrics.height() + 5);
@@ -198,6 +199,7 @@ TEST(FormMain, MenuRowsInTheirColours)
     EXPECT_TRUE(HasColour(DrawMenuRow(Style, *View, *ZoomIn, true), QColor(128, 128, 128)));
     // The check mark is drawn in the text colour left of the caption.
     QAction *Navigator = Form.Action("ActionShowNavigator1");
+    Navigator->setEnabled(true);   // disabled while there is no navigator window
     Navigator->setChecked(true);
     const QImage Checked = DrawMenuRow(Style, *Form.Menu("Window"), *Navigator, false);
     EXPECT_EQ(Checked.pixelColor(11, Metrics.height() - 2), QColor(1, 133, 197));

@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         RegisterCoreActionClasses();
-        for (const char *F : {"History", "TFormNavigator", "TFormActions", "TFormBatch", "PrintImage"})
+        for (const char *F : {"TFormNavigator", "TFormActions", "TFormBatch"})
             EditorFeatures().Add(F);
     }
     void TearDown() override { EditorFeatures().Clear(); }
@@ -133,6 +133,7 @@ TEST_F(ActionStatesTest, WithoutADocumentEveryDocumentCommandIsDisabled)
     EXPECT_TRUE(S.IsEnabled("FileOpen1"));
     EXPECT_FALSE(S.IsEnabled("FileSave1")); // disabled in the design and named by no rule
     EXPECT_FALSE(S.IsEnabled("ActionPrintImage"));
+    EXPECT_FALSE(S.IsEnabled("ActionUndoStep"));
     EXPECT_TRUE(S.IsEnabled("ActionMenuHelp"));
     EXPECT_TRUE(S.IsEnabled("ActionShowNavigator1"));
 }
