@@ -81,7 +81,7 @@ void TEditorCommands::LoadSettings(const QString &PluginFolder)
 
 // Actions -----------------------------------------------------------------------------------------
 
-TCommandRunner &TEditorCommands::Runner()
+TCommandRunner &TEditorCommands::Runner() const
 {
     return FForm.Runner();
 }

@@ -61,7 +61,7 @@ public:
 
     QAction *Action(const QString &Name) const { return FActions.value(Name); }
     QMenu *ContextMenu() const { return FContextMenu; }
-    TCommandRunner &Runner();
+    TCommandRunner &Runner() const;
     const TActionStates &States() const { return FStates; }
 
     // The enabling of every action after a step (and the layer items of the Layer menu).
