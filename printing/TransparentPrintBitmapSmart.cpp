@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 TTransparentPrintBitmapSmart::TTransparentPrintBitmapSmart(TBitmapSmart *picture, const QRect &source)
     : FPicture(picture), FSource(source.normalized())
@@ -47,12 +48,71 @@ void TTransparentPrintBitmapSmart::FillBand32(QImage &band, const QRect &source,
     }
 }
 
+namespace {
+
+// The band with its key-coloured pixels transparent. A transparent pixel keeps the colour of
+// the nearest opaque pixel of its row (rows without one that of the nearest such row): a
+// viewer or printer that smooths the stretched band then blends an edge only with the
+// picture's own colours, never with the key colour or black.
+QImage MaskedBand(const QImage &band, QRgb key)
+{
+    QImage out(band.size(), QImage::Format_ARGB32);
+    const int w = band.width();
+    std::vector<int> nextOpaque(size_t(w) + 1);
+    std::vector<char> rowHasOpaque(size_t(band.height()), 0);
+    for (int y = 0; y < band.height(); ++y) {
+        const QRgb *in = reinterpret_cast<const QRgb *>(band.constScanLine(y));
+        QRgb *o = reinterpret_cast<QRgb *>(out.scanLine(y));
+        nextOpaque[size_t(w)] = -1;
+        for (int x = w - 1; x >= 0; --x)
+            nextOpaque[size_t(x)] = (in[x] | 0xFF000000u) != key ? x : nextOpaque[size_t(x) + 1];
+        int previous = -1;
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = in[x] | 0xFF000000u;
+            if (c != key) {
+                o[x] = c;
+                previous = x;
+                continue;
+            }
+            const int next = nextOpaque[size_t(x)];
+            const int from = previous < 0 ? next : next < 0 || x - previous <= next - x ? previous : next;
+            o[x] = from < 0 ? 0x00FFFFFFu : in[from] & 0x00FFFFFFu;
+        }
+        rowHasOpaque[size_t(y)] = nextOpaque[0] >= 0;
+    }
+    // Rows wholly transparent take the colours of the nearest row that has opaque pixels.
+    int last = -1;
+    for (int y = 0; y < out.height(); ++y) {
+        if (rowHasOpaque[size_t(y)]) {
+            last = y;
+            continue;
+        }
+        int source = last;
+        for (int n = y + 1; n < out.height() && (source < 0 || n - y < y - source); ++n)
+            if (rowHasOpaque[size_t(n)]) {
+                source = n;
+                break;
+            }
+        if (source < 0)
+            continue;
+        const QRgb *from = reinterpret_cast<const QRgb *>(out.constScanLine(source));
+        QRgb *o = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            o[x] = from[x] & 0x00FFFFFFu;
+    }
+    return out;
+}
+
+} // namespace
+
 void TTransparentPrintBitmapSmart::PrintBand(TDc &dc, const QImage &band, const QRect &destination) const
 {
     if (band.isNull() || destination.isEmpty())
         return;
-    dc.TransparentBlt(destination.left(), destination.top(), destination.width(), destination.height(), band, 0, 0,
-                      band.width(), band.height(), TransparentColor);
+    const QRgb key = 0xFF000000u | QRgb(TransparentColor & 0xFF) << 16 | QRgb((TransparentColor >> 8) & 0xFF) << 8 |
+                     QRgb((TransparentColor >> 16) & 0xFF);
+    dc.AlphaBlend(destination.left(), destination.top(), destination.width(), destination.height(),
+                  MaskedBand(band, key), 0, 0, band.width(), band.height(), 255);
 }
 
 void TTransparentPrintBitmapSmart::Draw(TDc &dc, const QRect &destination)

@@ -222,7 +222,12 @@ bool TDc::AlphaBlend(int x, int y, int width, int height, const QImage &bits, in
     FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     FPainter->setOpacity(std::clamp(constAlpha, 0, 255) / 255.0);
     FPainter->setRenderHint(QPainter::SmoothPixmapTransform, FState.StretchMode == smHalftone);
-    const QImage src = bits.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // A printer or PDF engine takes the picture as it is: premultiplied, the colour under fully
+    // transparent pixels would turn black, and a viewer that smooths the stretched picture
+    // would darken its edges with it.
+    const QImage src = FTarget == dtRaster || bits.format() != QImage::Format_ARGB32
+                           ? bits.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                           : bits;
     FPainter->drawImage(target.normalized(), src, QRect(xSrc, ySrc, srcWidth, srcHeight));
     FPainter->restore();
     return true;

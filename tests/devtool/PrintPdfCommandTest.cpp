@@ -83,6 +83,44 @@ void ExpectWithin(const QRect &actual, const QRect &expected, int pixels)
     EXPECT_NEAR(actual.bottom(), expected.bottom(), pixels);
 }
 
+// Every sample point of the sheet that design-sheet renders has its colour in the printed page
+// within two pixels: a grid over each object's rectangle, and every inked pixel of a text.
+void ExpectPageMatchesSheet(const QImage &sheet, const QImage &page, const QList<QRect> &objects)
+{
+    auto foundNear = [&](QPoint p, QRgb colour) {
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const QPoint q = p + QPoint(dx, dy);
+                if (page.rect().contains(q) && Classify(page.pixel(q)) == colour)
+                    return true;
+            }
+        return false;
+    };
+    auto isInk = [](QRgb c) { return c != Red && c != Blue && c != Green && c != White; };
+    for (const QRect &object : objects) {
+        SCOPED_TRACE(testing::Message() << "object at " << object.x() << "," << object.y());
+        QList<QPoint> samples;
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 5; ++j)
+                samples.append(QPoint(object.left() + 3 + (object.width() - 7) * i / 4,
+                                      object.top() + 3 + (object.height() - 7) * j / 4));
+        for (int y = object.top(); y <= object.bottom(); ++y)
+            for (int x = object.left(); x <= object.right(); ++x)
+                if (isInk(Classify(sheet.pixel(x, y))))
+                    samples.append(QPoint(x, y));
+        int missed = 0;
+        for (const QPoint p : samples) {
+            const QRgb want = Classify(sheet.pixel(p));
+            const bool ok = isInk(want) ? foundNear(p, 0xFF000000) || foundNear(p, 0xFF404040) ||
+                                              foundNear(p, 0xFF808080)
+                                        : foundNear(p, want);
+            if (!ok && ++missed <= 5)
+                ADD_FAILURE() << "at " << p.x() << "," << p.y() << " the sheet has " << std::hex << want;
+        }
+        EXPECT_EQ(missed, 0) << "of " << samples.size() << " samples";
+    }
+}
+
 class DevtoolPrintPdf : public TDesignTest {
 protected:
     void SetUp() override
@@ -161,6 +199,21 @@ protected:
         return pages;
     }
 
+    QImage Sheet(int side)
+    {
+        const QString png = Folder.Path() + QStringLiteral("sheet%1.png").arg(side);
+        const TRun run = RunDevtool({"design-sheet", DesignPath(), png, QString::number(side)});
+        EXPECT_EQ(run.Status, 0) << run.Err.constData();
+        return QImage(png).convertToFormat(QImage::Format_RGB32);
+    }
+
+    // The objects of MakeDesign on the sheet, design pixels.
+    static QList<QRect> FirstSideObjects()
+    {
+        return {QRect(120, 150, 300, 120), QRect(210, 180, 180, 120), QRect(672, 912, 240, 90),
+                QRect(672, 1050, 360, 72)};
+    }
+
     QString Pdftoppm;
 };
 
@@ -190,6 +243,8 @@ TEST_F(DevtoolPrintPdf, PrintsEveryItemWhereTheSheetHasIt)
     ExpectWithin(ColourBox(page, Green), QRect(QPoint(672, 912), QPoint(911, 1001)), 2);
     const QRect ink = ColourBox(page.copy(QRect(660, 1040, 420, 100)), 0xFF000000);
     EXPECT_FALSE(ink.isEmpty());
+
+    ExpectPageMatchesSheet(Sheet(0), page, FirstSideObjects());
 }
 
 TEST_F(DevtoolPrintPdf, ATwoSidedDesignPrintsTheSecondSideMirroredOnAPageOfItsOwn)
@@ -206,4 +261,57 @@ TEST_F(DevtoolPrintPdf, ATwoSidedDesignPrintsTheSecondSideMirroredOnAPageOfItsOw
     EXPECT_FALSE(ColourBox(pages[1], Green).isValid());
     // Item 0 lies at 1240 - 90 - 450 = 700 on the back of the sheet; its block at (60, 180).
     ExpectWithin(ColourBox(pages[1], Blue), QRect(QPoint(760, 300), QPoint(879, 359)), 2);
+
+    ExpectPageMatchesSheet(Sheet(0), pages[0], FirstSideObjects());
+    ExpectPageMatchesSheet(Sheet(1), pages[1], {QRect(760, 300, 120, 60)});
+}
+
+TEST_F(DevtoolPrintPdf, AnItemLargerThanAnyPaperIsShrunkOntoThePage)
+{
+    TQvCustomForm doc;
+    doc.PageWidthMm = 600;   // no paper of the table: the printer's A4 stays
+    doc.PageHeightMm = 900;
+    Fill(*doc.Frames[0], okImage, 0, 0, 300, 250, Green, "Poster");   // 1800 x 1500 design pixels
+    TRecordingSheet sheet;
+    sheet.Items = {TSheetPlacement{30, 30, 1800, 1500, 0, -1}};
+    ASSERT_TRUE(doc.SaveToFile(&sheet, DesignPath(), smEditor));
+    const QString pdf = Folder.Path() + "out.pdf";
+    const TRun run = RunDevtool({"print-pdf", DesignPath(), pdf, "150"});
+    ASSERT_EQ(run.Status, 0) << run.Err.constData();
+    const QList<QImage> pages = Rasterise(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(pages[0].width(), 1240);
+    // Shrunk by min(1240 / 1810, 1754 / 1510) to fit the paper with a little room, its corner
+    // kept at (30, 30): the page cuts off what then lies past its edge.
+    const double f = 1240.0 / 1810.0;
+    const QRect shrunk(30, 30, qRound(1800 * f), qRound(1500 * f));
+    ExpectWithin(ColourBox(pages[0], Green), shrunk.intersected(pages[0].rect()), 3);
+    EXPECT_GT(shrunk.right(), pages[0].width());
+}
+
+TEST_F(DevtoolPrintPdf, RefusesWhatItCannotPrintWithOneLine)
+{
+    ASSERT_TRUE(Folder.Write("designs/broken.shp", QByteArray("\x09\0\0\0Zelvarine", 13) + QByteArray(40, '\xff')));
+    ASSERT_TRUE(Folder.Write("designs/other.shp", "not a design"));
+    MakeDesign(false);
+    const QString pdf = Folder.Path() + "out.pdf";
+    const struct {
+        QStringList Args;
+        const char *Reason;
+    } cases[] = {
+        {{"print-pdf", DesignPath("missing.shp"), pdf}, "no such file"},
+        {{"print-pdf", DesignPath("other.shp"), pdf}, "not a design file"},
+        {{"print-pdf", DesignPath("broken.shp"), pdf}, "broken.shp"},
+        {{"print-pdf", DesignPath(), pdf, "0"}, "DPI must be"},
+        {{"print-pdf", DesignPath(), pdf, "300dpi"}, "DPI must be"},
+        {{"print-pdf", DesignPath(), Folder.Path() + "no/such/folder/out.pdf"}, "out.pdf"},
+        {{"print-pdf", DesignPath()}, "usage"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Args.join(' ').toStdString());
+        const TRun run = RunDevtool(c.Args);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_TRUE(run.Err.contains(c.Reason)) << run.Err.constData();
+    }
+    EXPECT_FALSE(QFileInfo::exists(pdf));
 }

@@ -5,8 +5,7 @@
 // larger than the paper is shrunk, and a two-sided design gives a second page with the second
 // side, printed with a horizontal correction of 0.
 #include "document/form/QvCustomBitmapForm.h"
-#include "document/form/QvCustomForm.h"
-#include "document/frame/WorkFrame.h"
+#include "document/form/WorkForm.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "printing/PrintPrinter.h"
@@ -29,26 +28,6 @@ int Fail(const QString &text)
     std::fprintf(stderr, "%s\n", qPrintable(text));
     return 1;
 }
-
-// A document of editor frames that renders every placement into the sheet as it reads it, as
-// the open document does.
-class TPrintDocument : public TQvCustomForm {
-public:
-    TPrintDocument()
-        : TQvCustomForm(true, [] { return std::unique_ptr<TQvCustomFrame>(std::make_unique<TWorkFrame>()); })
-    {
-    }
-    void ApplyFramePlacement(TPlacementSheet *sheet, int index, const QString &text, int loadMode) override
-    {
-        if (!sheet || !Frame(index)) {
-            TQvCustomForm::ApplyFramePlacement(sheet, index, text, loadMode);
-            return;
-        }
-        if (index == 0 || loadMode == lmInsertFrame)
-            SetZoom(1.0);
-        ApplyPlacement(*sheet, *Frame(index), true, text, sheet->PlacementCount());
-    }
-};
 
 // The answers of a print without dialogs.
 class TUnattendedChoices : public TPrintChoices {
@@ -92,7 +71,7 @@ int PrintPdf(const QStringList &args)
     dialogs.SetUnexpectedHandler([&](const QString &text) { messages.append(text); });
     TDialogServiceScope scope(dialogs);
 
-    TPrintDocument doc;
+    TWorkForm doc;   // the open document's class: it renders every placement as it reads it
     TQvCustomBitmapForm sheet;
     if (!doc.LoadDocument(&sheet, path, lmOpen))
         return Fail(path + (dialogs.Questions().empty()
