@@ -85,6 +85,16 @@ QMenu *TImageDocument::DocumentPopupMenu()
     return FOwner.Commands().States().ContextMenu ? FOwner.Commands().ContextMenu() : nullptr;
 }
 
+void TImageDocument::AskClearHistory()
+{
+    FOwner.Runner().AskClearHistory();
+}
+
+bool TImageDocument::ResolvePendingEdits()
+{
+    return FOwner.Runner().ResolvePending();
+}
+
 bool TImageDocument::IsRecordingScript() const
 {
     return FOwner.Runner().Recording && FOwner.Runner().RecordList;
@@ -93,6 +103,9 @@ bool TImageDocument::IsRecordingScript() const
 void TImageDocument::AddRecordedStep(std::unique_ptr<TActionObject> Step)
 {
     TCommandRunner &Runner = FOwner.Runner();
-    if (Runner.Recording && Runner.RecordList)
-        Runner.RecordList->push_back(std::move(Step));
+    if (!Runner.Recording || !Runner.RecordList)
+        return;
+    TActionObject &Recorded = *Step;
+    Runner.RecordList->push_back(std::move(Step));
+    static_cast<TCommandHost &>(FOwner).StepRecorded(Recorded);
 }

@@ -30,6 +30,10 @@ public:
     TMouseAction *CurrentTool() override;
     void FillLayerCombo() override;
     QMenu *DocumentPopupMenu() override;
+    // The runner's clear-history question and its questions about a pending free transform
+    // or crop, asked before the save question of the close query.
+    void AskClearHistory() override;
+    bool ResolvePendingEdits() override;
     bool IsRecordingScript() const override;
     void AddRecordedStep(std::unique_ptr<TActionObject> Step) override;
 

@@ -108,9 +108,11 @@ public:
     // The low-memory test (the platform's by default; tests replace it).
     std::function<bool()> LowMemory;
 
-private:
-    // Asks about a pending free transform and crop; false when the user cancelled.
+    // Asks about a pending free transform and crop; false when the user cancelled. The
+    // document window's close query asks the same before its save question.
     bool ResolvePending();
+
+private:
     void Record(TNonMouseAction &Executed);
 
     TConnectorObject &FContext;

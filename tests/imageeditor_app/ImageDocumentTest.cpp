@@ -1,14 +1,16 @@
 // The main window's open document is the document window: a picture handed to the editor is
-// shown in it, a painted stroke is written back into the handed file on Yes and reported as a
+// shown in it, a stroke painted with the mouse is written back into the handed file on Yes and reported as a
 // change, and No leaves the file alone.
 #include "imageeditor/app/FormMain.h"
 #include "imageeditor/app/ImageDocument.h"
+#include "imageeditor/core/DrawObject.h"
 #include "imageeditor/core/tools/BrushParentObject.h"
 #include "platform/rt/DialogService.h"
 #include "tests/common/TestSupport.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,21 +20,24 @@ void RecordCallBack(int32_t Changed) { Reported.push_back(Changed & 0xFF); }
 
 constexpr QRgb Green = 0xFF20A040u;
 
-// Paints a short red pen stroke at image (10, 10) .. (20, 10) through the document window's
-// change application.
+// Paints a short red pen stroke from image (10, 10) to (20, 10) with the mouse, through the main
+// window's pen tool.
 void PaintStroke(TFormMain &Main, TFormImage &Form)
 {
-    TConnectorObject &C = Main.Context();
-    C.ForeColor = 0xFFFF0000u;
-    TBrushParentObject Pen(C);
-    Pen.SetBrushType(btPen);
-    Pen.SetDiameter(3);
-    Pen.MouseDown(mbLeft, ssLeft, 10, 10, 0, 0);
-    Form.ApplyChanges();
-    Pen.MouseMove(ssLeft, 20, 10, 0, 0);
-    Form.ApplyChanges();
-    Pen.MouseUp(mbLeft, 0, 20, 10, 0, 0);
-    Form.ApplyChanges();
+    Main.Context().ForeColor = 0xFFFF0000u;
+    ASSERT_NE(Main.Runner().ChooseTool(QStringLiteral("ActionPen")), nullptr);
+    auto *Pen = dynamic_cast<TBrushParentObject *>(Main.Runner().CurrentTool());
+    ASSERT_NE(Pen, nullptr);
+    Pen->SetDiameter(3);
+    QWidget *V = Form.viewport();
+    const QPoint Origin = Form.View.ScreenRect.topLeft();
+    const auto Send = [&](QEvent::Type Type, QPoint P, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
+        QMouseEvent E(Type, QPointF(Origin + P), V->mapToGlobal(QPointF(Origin + P)), Button, Buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(V, &E);
+    };
+    Send(QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
+    Send(QEvent::MouseMove, QPoint(20, 10), Qt::NoButton, Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, QPoint(20, 10), Qt::LeftButton, Qt::NoButton);
 }
 
 } // namespace
@@ -63,6 +68,16 @@ TEST(ImageDocument, HandedPictureIsShownAndAStrokeIsSavedOnYesOnly)
 
         PaintStroke(Main, Form);
         EXPECT_TRUE(Form.Modified);
+        ASSERT_EQ(Form.History().Count(), 2); // the stroke, as a copy of the pen
+        EXPECT_EQ(Form.History().Entry(1)->ClassName(), "TBrushParentObject");
+        // Undone and redone, the stroke is there again for the save.
+        const auto Layer = [&] { return static_cast<TBitmapObject &>(*Form.Layers[0]).LeadBitmap.Row(10); };
+        const auto PixelAt = [&](int X) { return reinterpret_cast<const TColor32 *>(Layer())[X] & 0xFFFFFFu; };
+        EXPECT_EQ(PixelAt(15), 0xFF0000u);
+        Form.UndoStep();
+        EXPECT_EQ(PixelAt(15), Green & 0xFFFFFFu);
+        Form.RedoStep();
+        EXPECT_EQ(PixelAt(15), 0xFF0000u);
         Dialogs.QueueAnswer(Answer);
         EXPECT_FALSE(Main.close()); // the plug-in's window hides instead
         EXPECT_FALSE(Main.isVisible());
