@@ -390,13 +390,15 @@ void TTransparentStretchBitmapSmart::MakeMask(TBitmapSmart &picture)
 
 void TTransparentStretchBitmapSmart::DrawMasked(TBitmapSmart &picture, const QRect &destinationRect)
 {
-    MakeMask(picture);
-    if (!Mask.isNull()) {
-        picture.PaintRect(Destination, SourceRect, SourceRect, destinationRect, destinationRect, ropSrcInvert);
-        StretchMask(destinationRect);
-        picture.PaintRect(Destination, SourceRect, SourceRect, destinationRect, destinationRect, ropSrcInvert);
-    }
-    FreeMask();
+    // One keyed transfer leaves the same pixels as inverting the picture onto the destination,
+    // ANDing the mask and inverting the picture again, with a third of the passes over the
+    // pixels, and also on targets that have no raster operations (printers, metafiles).
+    QImage bits = picture.Bitmap.WrapImage();
+    if (bits.isNull())
+        bits = LToImage(picture.Bitmap);
+    Destination.TransparentBlt(destinationRect.x(), destinationRect.y(), destinationRect.width(),
+                               destinationRect.height(), bits, SourceRect.x(), SourceRect.y(), SourceRect.width(),
+                               SourceRect.height(), KeyColor);
 }
 
 void TTransparentStretchBitmapSmart::StretchMask(const QRect &destinationRect)

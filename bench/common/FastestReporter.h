@@ -13,6 +13,8 @@ class TFastestReporter : public benchmark::ConsoleReporter {
 public:
     // Fastest seconds per iteration by benchmark name, without the "/repeats:N" suffix.
     std::map<std::string, double> PerIteration;
+    // The same for processor time (of the process, for cases that measure it).
+    std::map<std::string, double> CpuPerIteration;
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
@@ -25,6 +27,10 @@ public:
             const auto it = PerIteration.find(name);
             if (it == PerIteration.end() || t < it->second)
                 PerIteration[name] = t;
+            const double c = r.cpu_accumulated_time / double(r.iterations);
+            const auto cpu = CpuPerIteration.find(name);
+            if (cpu == CpuPerIteration.end() || c < cpu->second)
+                CpuPerIteration[name] = c;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -32,9 +38,20 @@ public:
     // Time of one case over another, when both ran (a filter may have left one out).
     std::optional<double> Ratio(const std::string &numerator, const std::string &denominator) const
     {
-        const auto num = PerIteration.find(numerator);
-        const auto den = PerIteration.find(denominator);
-        if (num == PerIteration.end() || den == PerIteration.end() || den->second <= 0)
+        return RatioIn(PerIteration, numerator, denominator);
+    }
+    std::optional<double> CpuRatio(const std::string &numerator, const std::string &denominator) const
+    {
+        return RatioIn(CpuPerIteration, numerator, denominator);
+    }
+
+private:
+    static std::optional<double> RatioIn(const std::map<std::string, double> &times, const std::string &numerator,
+                                         const std::string &denominator)
+    {
+        const auto num = times.find(numerator);
+        const auto den = times.find(denominator);
+        if (num == times.end() || den == times.end() || den->second <= 0)
             return std::nullopt;
         return num->second / den->second;
     }

@@ -52,10 +52,10 @@ QRect SourcePartOfDestination(const QRect &target, const QRect &wanted, const QR
 // Only the blending calls (AlphaBlend) read alpha.
 QImage ColourChannelsOnly(QImage part)
 {
-    if (part.format() == QImage::Format_RGB32)
-        return part;
+    // Pictures without a fourth byte are drawn as they are: the painter reads them directly, a
+    // converted copy would only cost a pass over every pixel at each transfer.
     if (!part.hasAlphaChannel())
-        return part.convertToFormat(QImage::Format_RGB32);
+        return part;
     if (part.format() != QImage::Format_ARGB32 && part.format() != QImage::Format_ARGB32_Premultiplied)
         part = part.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < part.height(); ++y) {
