@@ -379,6 +379,7 @@ void TEditorCommands::BuildOptionBars(QWidget *PanelTools)
         FContext.Changes = chSelectionOutline;
         FForm.ApplyChanges();
     };
+    FOptionBars->LoadShapeLists(FForm.PluginFolder());
     FOptionBars->ShowToolBar(0);
 }
 

@@ -2,6 +2,7 @@
 
 #include "imageeditor/app/NvSpinEdit.h"
 #include "imageeditor/core/CommandRunner.h"
+#include "imageeditor/core/CoreServices.h"
 #include "imageeditor/core/EditorSettings.h"
 #include "imageeditor/core/SelectionObject.h"
 #include "imageeditor/core/tools/BrushParentObject.h"
@@ -11,6 +12,8 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -379,6 +382,27 @@ void TToolOptionBars::LimitGrid(int DocWidth, int DocHeight)
 {
     Spin(QStringLiteral("NvSpinEditMagicGridRows"))->SetMaxValue(std::min(40, DocHeight));
     Spin(QStringLiteral("NvSpinEditMagicGridCols"))->SetMaxValue(std::min(40, DocWidth));
+}
+
+void TToolOptionBars::LoadShapeLists(const QString &PluginFolder)
+{
+    CoreGlobals().SelShapes.clear();
+    CoreGlobals().GeomShapes.clear();
+    LoadShpImageList(&FSelImages, CoreGlobals().SelShapes, PluginFolder + QStringLiteral("Selections/sel.shp"));
+    LoadShpImageList(&FGeomImages, CoreGlobals().GeomShapes, PluginFolder + QStringLiteral("GeomObjects/geom.shp"));
+    const struct {
+        const char *Button;
+        const QVector<QImage> *Images;
+    } Buttons[] = {{"ButtonSelShapes", &FSelImages}, {"ButtonGeomShapes", &FGeomImages}};
+    for (const auto &B : Buttons) {
+        auto *Button = qobject_cast<QToolButton *>(Control(QLatin1String(B.Button)));
+        Button->setProperty("ImageIndex", 0);
+        if (!B.Images->isEmpty()) {
+            Button->setIcon(QIcon(QPixmap::fromImage(B.Images->first())));
+            Button->setIconSize(QSize(26, 26));
+        }
+    }
+    SetToolProperty("TGeometricalParentObject", "Index", 0);
 }
 
 void TToolOptionBars::SetShapePickerAvailable(bool Available)

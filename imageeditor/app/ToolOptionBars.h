@@ -2,6 +2,7 @@
 // The ten tool-option bars of the main window; one at a time sits above the document and
 // sets the parameters of the current tool. A control passes its value to the tool only when
 // the user changes it, so each tool keeps its own initial parameters until then.
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -38,6 +39,12 @@ public:
     void ShowForChoice(const TToolChoice &Choice);
     // Texts of the controls from the settings file (component names of section Termins).
     void ApplyTexts(const TEditorSettings &Settings);
+
+    // The selection shapes ("Selections/sel.shp") and the geometric shapes
+    // ("GeomObjects/geom.shp") of the plug-in folder; the shape buttons show the first entry.
+    void LoadShapeLists(const QString &PluginFolder);
+    const QVector<QImage> &SelectionShapeImages() const { return FSelImages; }
+    const QVector<QImage> &GeometricShapeImages() const { return FGeomImages; }
 
     // The magic grid's bar follows the document size (at most 40 rows and columns).
     void LimitGrid(int DocWidth, int DocHeight);
@@ -82,5 +89,7 @@ private:
     QVector<QWidget *> FBars;
     int FShown = -1;
     QVector<QToolButton *> FShapeButtons;
-    int FGridMouse = 0;   // buttons and keys of the last drag over the grid bar
+    int FGridMouse = 0;
+    QVector<QImage> FSelImages;
+    QVector<QImage> FGeomImages;   // buttons and keys of the last drag over the grid bar
 };

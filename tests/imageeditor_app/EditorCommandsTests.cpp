@@ -103,6 +103,12 @@ TEST(EditorCommands, EveryActionOfTheTableIsInTheWindowAndItsMenus)
         EXPECT_FALSE(Form.Action(Off)->isEnabled()) << Off;
     for (const char *On : {"FileOpen1", "FileExit1", "ActionMenuHelp", "ActionMenuFile"})
         EXPECT_TRUE(Form.Action(On)->isEnabled()) << On;
+    // The pictures drawn at build time: every cursor of the table, the tool buttons' cells.
+    for (const TCursorEntry &E : EditorCursors)
+        EXPECT_TRUE(Form.HasCursor(E.Number)) << E.Resource;
+    const TGraphicButton *Brush = Form.Commands().ToolPanel()->Button(1);
+    EXPECT_EQ(Brush->Resource()->Image()->Picture().size(), QSize(900, 160));
+    EXPECT_EQ(Brush->Resource()->CellRect(Brush->size()), QRect(45, 0, 45, 45));
     // The context menu of the document window.
     QMenu *Popup = Form.Commands().ContextMenu();
     ASSERT_NE(Popup, nullptr);
@@ -214,6 +220,10 @@ TEST(EditorCommands, OptionBarsShowEachToolsParameters)
         EXPECT_GE(E->height(), 26) << S.Spin;
     }
     EXPECT_EQ(Bars->Shown(), 0);
+    // The shipped shape lists with their thumbnails.
+    EXPECT_EQ(Bars->SelectionShapeImages().size(), 8);
+    EXPECT_EQ(Bars->GeometricShapeImages().size(), 8);
+    EXPECT_EQ(Bars->SelectionShapeImages()[0].size(), QSize(26, 26));
     EXPECT_EQ(qobject_cast<QLabel *>(Bars->Control("Label17"))->text(), "Grid Cols:"); // the shipped text (values lose their blanks)
 
     // Choosing the pen shows the brush bar without hardness; the size goes to the brush.
