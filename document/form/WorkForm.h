@@ -80,6 +80,8 @@ public:
     bool FrameHasCalendar(int index) const;
 
     // ---- extra paper ----
+    // The template of the extra paper in the category's folder; "" when the name is no plain
+    // file name (a name read from a design never reaches another folder).
     QString GetExtraPaperPath() const;
     bool CheckExtraPaperRoom();
     // Modes: 0 after the new-design dialog, 1 fill the paper with copies of the current frame,

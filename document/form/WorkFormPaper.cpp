@@ -45,6 +45,9 @@ private:
 
 QString TWorkForm::GetExtraPaperPath() const
 {
+    // The name comes from the design file: it may name a template of the category's folder only.
+    if (!IsPlainFileName(ExtraPaperName + QStringLiteral(".pap")))
+        return QString();
     return IncludeTrailingSlash(G().Param.ProgramFolder) + QStringLiteral("CategoryDB/") + G().DesignInfo.PartitionId +
            u'/' + G().DesignInfo.CategoryFolder + u'/' + ExtraPaperName + QStringLiteral(".pap");
 }

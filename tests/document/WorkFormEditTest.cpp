@@ -192,4 +192,77 @@ TEST_F(WorkFormEditTest, TheCurrentFrameIsSavedAloneAtFortyTwo)
     EXPECT_FALSE(doc.SaveCurrentFrameAs(&Sheet(), path, smArchiveCopy));
 }
 
+TEST_F(WorkFormEditTest, CopiesFillThePaperAndAnInsertedFrameTakesTheNextFreeCell)
+{
+    WritePaper({{10, 20, 200, 100, 0, -1}, {250, 20, 200, 100, 0, -1}, {10, 140, 200, 100, 0, -1},
+                {250, 140, 200, 100, 0, -1}});
+    TWorkForm &doc = DocumentOf(1);
+    doc.ExtraPaperName = "A4 labels";
+    Sheet().PlacementAt(0).Selected = true;
+    ASSERT_TRUE(doc.PlaceFramesOnExtraPaper(1));
+    ASSERT_EQ(doc.FrameCount(), 4);
+    ASSERT_EQ(Sheet().PlacementCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Sheet().PlacementAt(i).CellNumber, i);
+        EXPECT_EQ(doc.Frame(i)->Caption, "0") << "copies of the current frame";
+    }
+
+    // One frame on cell 2; a frame inserted from a design takes the first free cell, 0.
+    TWorkForm &one = DocumentOf(1);
+    one.ExtraPaperName = "A4 labels";
+    Sheet().PlacementAt(0).CellNumber = 2;
+    WriteDesign(DesignPath(), {RedRef});
+    one.FrameToInsert = 0;
+    ASSERT_TRUE(one.LoadFromFile(DesignPath(), lmInsertFrame));
+    ASSERT_EQ(one.FrameCount(), 2);
+    ASSERT_EQ(Sheet().PlacementCount(), 2);
+    EXPECT_EQ(Sheet().PlacementAt(0).CellNumber, 2);
+    EXPECT_EQ(Sheet().PlacementAt(1).CellNumber, 0);
+    EXPECT_EQ(QPoint(Sheet().PlacementAt(1).Left, Sheet().PlacementAt(1).Top), QPoint(10, 20));
+}
+
+TEST_F(WorkFormEditTest, OpeningADesignWhosePaperIsGoneOrElsewhereForgetsThePaper)
+{
+    WritePaper({{10, 20, 200, 100, 0, -1}});
+    struct TCase {
+        const char *Name;
+        bool Kept;
+    };
+    for (const TCase &c : {TCase{"A4 labels", true}, TCase{"Gone", false}, TCase{"../labels/A4 labels", false}}) {
+        TRenderDocument design;
+        design.ExtraPaperName = c.Name;
+        ASSERT_TRUE(design.SaveToFile(nullptr, DesignPath(), smArchiveCopy));
+        TWorkForm &doc = Doc();
+        ASSERT_TRUE(doc.LoadFromFile(DesignPath(), lmOpen)) << c.Name;
+        EXPECT_EQ(doc.ExtraPaperName, c.Kept ? QString(c.Name) : QString()) << c.Name;
+    }
+}
+
+TEST_F(WorkFormEditTest, RegionsFromFrameParametersAndTheFramesDatabases)
+{
+    TWorkForm &doc = DocumentOf(1);
+    doc.Frame(0)->Objects.clear();
+    doc.Frame(0)->RegionNames.clear();
+    doc.Frame(0)->Shapes->Clear();
+    ASSERT_TRUE(doc.AddRegionsFromSpecs({"Contour=shaperectangle;0;0;50;30", "nothing=shapestar;1;1;1;1",
+                                         "Back image=shaperectangle;10;10;20;10"}));
+    TWorkFrame &frame = *doc.CurrentWorkFrame();
+    ASSERT_EQ(frame.GetRegionCount(), 2);
+    EXPECT_EQ(frame.RegionBounds(0).size(), QSize(295, 177)) << "millimetres become design pixels";
+    EXPECT_EQ(frame.GetObjectKind(1), okImage2) << "a back image goes to the second side";
+    EXPECT_TRUE(frame.IsRegionSelected(1));
+    EXPECT_EQ(Windows.RegionList.size(), 2);
+    EXPECT_EQ(Windows.RegionList[0], frame.GetRegionName(1));
+    EXPECT_EQ(Windows.SelectedEntry, 0);
+
+    TWorkForm &three = DocumentOf(3);
+    std::tie(three.Frame(0)->HasDatabase, three.Frame(0)->DatabaseName) = std::make_tuple(true, QString("People"));
+    std::tie(three.Frame(1)->HasDatabase, three.Frame(1)->DatabaseName) = std::make_tuple(true, QString("people"));
+    std::tie(three.Frame(2)->HasDatabase, three.Frame(2)->DatabaseName) = std::make_tuple(false, QString("Shop"));
+    EXPECT_EQ(three.CollectDatabaseNames(), QStringList({"People"}));
+    EXPECT_EQ(Windows.Databases, QStringList({"People"}));
+    EXPECT_TRUE(Windows.IsEnabled(TDocumentControl::DBButton));
+    EXPECT_EQ(three.GetFrameDatabase(1), "people");
+}
+
 }   // namespace
