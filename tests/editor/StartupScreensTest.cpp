@@ -298,3 +298,34 @@ TEST_F(SkinArtwork, ADamagedStripLeavesTheBarsWithoutPictures)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SkinArtwork, TheAboutCommandShowsTheBoxWithABorder)
+{
+    Install(QStringLiteral("Interf/logotip.bmp"));
+    TFormFormEditor window(Program.Path());
+    QImage logo;
+    ASSERT_TRUE(LoadAnyPicture(logo, Program.File(QStringLiteral("Interf/logotip.bmp"))));
+    bool framed = false;
+    QImage shown;
+    QString product;
+    QTimer::singleShot(0, [&] {
+        auto *about = qobject_cast<TAboutForm *>(QApplication::activeModalWidget());
+        ASSERT_NE(about, nullptr);
+        framed = !(about->windowFlags() & Qt::FramelessWindowHint);
+        shown = about->grab().toImage();
+        product = about->LabelProduct->text();
+        QTest::keyClick(about, Qt::Key_Return);   // any key closes it
+    });
+    window.Action(QStringLiteral("AboutMI"))->trigger();
+    EXPECT_TRUE(framed);
+    EXPECT_FALSE(product.isEmpty());
+    ASSERT_EQ(shown.size(), QSize(517, 373));
+    // The logo at (5, 10), the box's blue elsewhere.
+    EXPECT_EQ(shown.pixel(5 + 60, 10 + 20) & 0xFFFFFF, logo.pixel(60, 20) & 0xFFFFFF);
+    EXPECT_EQ(shown.pixel(500, 360) & 0xFFFFFF, 0x0065CAu);
+    EXPECT_EQ(AboutForm(), nullptr);
+}
+
+} // namespace
