@@ -5,6 +5,7 @@
 #include "editor/ProgramStart.h"
 #include "editor/StartupScreens.h"
 #include "editor/WorkWithEditImage.h"
+#include "document/form/WorkForm.h"
 #include "exchange/InetCommands.h"
 #include "foundation/IniApp.h"
 #include "foundation/Psd.h"
@@ -17,8 +18,10 @@
 #include "platform/rt/Paths.h"
 #include "platform/ui/ShellOpen.h"
 #include "platform/ui/WaitCursor.h"
+#include "printing/PrintCommand.h"
 #include "printing/PrintPrinter.h"
 #include "printing/QtPrinterDevice.h"
+#include "printing/SheetPrintSource.h"
 #include "widgets/FormHelp.h"
 #include "widgets/GraphicButton.h"
 
@@ -481,6 +484,8 @@ void TFormFormEditor::ConnectCommands()
     on("SBExit", [this] { ExitMIClick(); });
     on("GalleryMI", [this] { GalleryMIClick(); });
     on("HelpTessaroMI", [this] { HelpTessaroMIClick(); });
+    on("SendToPrintMI", [this] { SendToPrintMIClick(); });
+    on("PrintSetupMI", [this] { PrintSetupMIClick(); });
     on("AboutMI", [this] { AboutMIClick(); });
     on("sbHelp", [this] { HelpTessaroMIClick(); });
     on("SBGallery", [this] { GalleryMIClick(); });
@@ -887,6 +892,29 @@ void TFormFormEditor::CreatePrinterDriver()
     FPrintChoices = std::make_unique<TDialogPrintChoices>(this);
     FPrinter = std::make_unique<TPrintPrinter>(FPrinterDevice.get(), FPrintChoices.get());
 }
+void TFormFormEditor::SendToPrintMIClick()
+{
+    TWorkForm *document = OpenDocument();
+    TQvCustomBitmapForm *sheet = GlobalSheetLayout();
+    if (!FPrinter || !document || !sheet)
+        return;
+    TSheetPrintSource source(*document, *sheet);
+    FPrinter->SetSource(&source);
+    try {
+        RunPrintCommand(*FPrinter, TQtPrinterDevice::PrinterInstalled(), CheckshowContour && CheckshowContour->isChecked());
+    } catch (...) {
+        FPrinter->SetSource(nullptr);
+        throw;
+    }
+    FPrinter->SetSource(nullptr);
+}
+
+void TFormFormEditor::PrintSetupMIClick()
+{
+    if (FPrinter)
+        RunPrintSetupCommand(*FPrinter, TQtPrinterDevice::PrinterInstalled(), this);
+}
+
 void TFormFormEditor::CreateHelpWindow()
 {
     // The program-wide help window, hidden until a page is shown; it carries the caption of

@@ -75,6 +75,9 @@ public:
     void GalleryMIClick(bool askToSave = true);
     // The help menu entry and button: the editor's help file, or its topic for the mode.
     void HelpTessaroMIClick();
+    // Print and Print setup: the open design's sheet through the printer driver.
+    void SendToPrintMIClick();
+    void PrintSetupMIClick();
     // The Help menu's About: the about box with a dialog border, shown modally.
     void AboutMIClick();
 

@@ -1,0 +1,106 @@
+// The main window's Print command on a machine without a printer: the message that says so,
+// then the sheet of the open design into a PDF file the user names.
+#include "document/form/QvCustomBitmapForm.h"
+#include "document/form/WorkForm.h"
+#include "document/form/WorkFormLinks.h"
+#include "document/objects/QvImageObject.h"
+#include "editor/FormFormEditor.h"
+#include "foundation/IniApp.h"
+#include "foundation/TessaroGlobal.h"
+#include "printing/PrintPrinter.h"
+#include "printing/QtPrinterDevice.h"
+#include "tests/editor/ProgramFixture.h"
+
+#include <QAction>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TSheetWindow : public TSheetLayoutWindow {
+public:
+    TQvCustomBitmapForm &Layout() override { return Sheet; }
+    void PreparePaste() override {}
+    void CopySelectedPlacements() override {}
+    void AppendClipboardPlacements() override {}
+    void DeleteSelectedFrames() override {}
+    TQvCustomBitmapForm Sheet;
+};
+
+class PrintCommand : public TProgramFixture {
+protected:
+    void SetUp() override
+    {
+        TProgramFixture::SetUp();
+        if (TQtPrinterDevice::PrinterInstalled())
+            GTEST_SKIP() << "a printer is installed: the command would show the system's print dialog";
+        QByteArray messages;
+        for (int i = 1; i <= 90; ++i)
+            messages += "mess" + QByteArray::number(i) + ": message " + QByteArray::number(i) + ";\n";
+        Program.Write(QStringLiteral("Interf/FEparam.Int"), messages + "[formformeditor]\n");
+        Program.Write(QStringLiteral("Interf/dbparam.int"), "mess1: db;\n");
+        Program.Write(QStringLiteral("Interf/FrameParam.ini"), "[main_info]\n");
+        SetSheetLayoutWindow(&Window);
+    }
+    void TearDown() override
+    {
+        CloseOpenDocument();
+        SetSheetLayoutWindow(nullptr);
+        TProgramFixture::TearDown();
+    }
+
+    // A design of one item with a blue block, saved and opened as the open document.
+    void OpenDesign()
+    {
+        TWorkForm &document = ProvideOpenDocument();
+        document.PageWidthMm = 210;
+        document.PageHeightMm = 297;
+        document.SetZoom(1.0);
+        TQvCustomFrame &frame = *document.Frames[0];
+        TShapeSpec spec;
+        spec.Kind = skRectangle;
+        spec.Left = 20;
+        spec.Top = 20;
+        spec.Width = 200;
+        spec.Height = 100;
+        frame.Shapes->AddShapeFromSpec(spec);
+        std::unique_ptr<TQvObject> object = MakeObjectOfKind(okImage, frame.Shapes.get());
+        object->SetObjectType(okImage, 0);
+        object->SetFillColors(0, 0xFF0000, -1);
+        frame.Objects.push_back(std::move(object));
+        frame.RegionNames.append(QStringLiteral("Block"));
+        TQvCustomBitmapForm &sheet = Window.Sheet;
+        sheet.AddPlacement();
+        sheet.SetPlacementPosition(0, 100, 100, 0);
+        sheet.RenderPlacement(0, 300, 200, 1.0, document);
+        const QString path = Home.File(QStringLiteral("card.shp"));
+        ASSERT_TRUE(document.SaveToFile(&sheet, path, 0));
+        ASSERT_TRUE(ProvideOpenDocument().LoadDocument(&sheet, path, lmOpen));
+        ASSERT_EQ(sheet.PlacementCount(), 1);
+    }
+
+    TSheetWindow Window;
+};
+
+} // namespace
+
+TEST_F(PrintCommand, WithoutAPrinterTheSheetGoesIntoAPdfFile)
+{
+    TFormFormEditor window(Program.Path());
+    OpenDesign();
+    const QString pdf = Home.File(QStringLiteral("card.pdf"));
+    Dialogs.QueueAnswer(IDOK);
+    Dialogs.QueueSaveFile(pdf);
+    window.Action(QStringLiteral("SendToPrintMI"))->trigger();
+    ASSERT_GE(Dialogs.Questions().size(), 2u);
+    EXPECT_EQ(Dialogs.Questions()[0].Text, QStringLiteral("message 51"));
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("%PDF-"));
+    EXPECT_FALSE(window.PrinterDriver()->AutoPaper);   // a pass printed
+
+    Dialogs.QueueAnswer(IDOK);
+    window.Action(QStringLiteral("PrintSetupMI"))->trigger();
+    EXPECT_EQ(Dialogs.Questions().back().Text, QStringLiteral("message 51"));
+    EXPECT_EQ(Dialogs.PendingAnswers(), 0);
+}
