@@ -1,0 +1,151 @@
+// The editor opened on a picture, used through its own controls: the menus hold every entry
+// of the action table, the brush is chosen with its tool button, sized in its option bar and
+// coloured with the swatch; a stroke made with the mouse on the document window paints the
+// layer, the shortcut of Undo takes it back, Redo from the Edit menu brings it again, and the
+// close question saves it into the handed file.
+#include "imageeditor/app/EditorCommands.h"
+#include "imageeditor/app/FormMain.h"
+#include "imageeditor/app/ImageDocument.h"
+#include "imageeditor/app/NvSpinEdit.h"
+#include "imageeditor/app/ToolOptionBars.h"
+#include "imageeditor/app/ToolPanel.h"
+#include "imageeditor/core/ActionTable.h"
+#include "imageeditor/core/DrawObject.h"
+#include "imageeditor/core/ShortCutText.h"
+#include "imageeditor/core/tools/BrushParentObject.h"
+#include "platform/rt/DialogService.h"
+#include "tests/common/TestSupport.h"
+#include "widgets/GraphicButton.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr QRgb Green = 0xFF20A040u;
+
+std::vector<int> Reported;
+void RecordCallBack(int32_t Changed) { Reported.push_back(Changed & 0xFF); }
+
+int CountEntries(const QMenu *Menu)
+{
+    int N = 0;
+    for (const QAction *A : Menu->actions())
+        N += 1 + (A->menu() ? CountEntries(A->menu()) : 0);
+    return N;
+}
+
+void Click(QWidget *W)
+{
+    const QPoint C = W->rect().center();
+    QMouseEvent Press(QEvent::MouseButtonPress, QPointF(C), W->mapToGlobal(QPointF(C)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(W, &Press);
+    QMouseEvent Release(QEvent::MouseButtonRelease, QPointF(C), W->mapToGlobal(QPointF(C)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(W, &Release);
+}
+
+} // namespace
+
+TEST(EditorEndToEnd, BrushStrokeThroughTheWindowIsUndoneRedoneAndSaved)
+{
+    TScriptedDialogService Dialogs;
+    TDialogServiceScope Scope(Dialogs);
+    TTempFolder Temp;
+    QImage Picture(60, 40, QImage::Format_RGB32);
+    Picture.fill(Green);
+    ASSERT_TRUE(Picture.save(Temp.File("card.png")));
+    Reported.clear();
+
+    TFormMain Main(TFormMain::PluginMode);
+    Main.resize(1000, 700);
+    ASSERT_TRUE(Main.OpenForEditing(Temp.File("card.png"), &RecordCallBack));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
+    auto *Document = dynamic_cast<TImageDocument *>(Main.Document());
+    ASSERT_NE(Document, nullptr);
+    TFormImage &Form = *Document->Form();
+    TEditorCommands &Commands = Main.Commands();
+
+    // Every entry of the table is in the menus; the Layer menu ends with the one layer, checked.
+    for (const TEditorMenuDef &M : EditorMenus()) {
+        QMenu *Menu = Main.findChild<QMenu *>(QLatin1String(M.Name));
+        ASSERT_NE(Menu, nullptr) << M.Name;
+        const int Layers = QLatin1String(M.Name) == QLatin1String("PopupMenuLayer") ? 1 : 0;
+        EXPECT_EQ(CountEntries(Menu), int(M.Items.size()) + Layers) << M.Name;
+    }
+    const QAction *LayerItem = Main.findChild<QMenu *>("PopupMenuLayer")->actions().last();
+    EXPECT_EQ(LayerItem->objectName(), "LayerList0");
+    EXPECT_TRUE(LayerItem->isChecked());
+    EXPECT_TRUE(Main.Action("ActionBrush")->isEnabled());
+    EXPECT_TRUE(Main.Action("ActionSelectAll")->isEnabled());
+    EXPECT_FALSE(Main.Action("ActionUndoStep")->isEnabled());
+
+    // The brush from its tool button, 5 pixels from its option bar, red from the swatch.
+    TToolPanel *Panel = Commands.ToolPanel();
+    TGraphicButton *BrushButton = Panel->Button(1);
+    ASSERT_EQ(Panel->ButtonAction(1), Main.Action("ActionBrush"));
+    Click(BrushButton);
+    auto *Brush = dynamic_cast<TBrushParentObject *>(Main.Runner().CurrentTool());
+    ASSERT_NE(Brush, nullptr);
+    EXPECT_EQ(Brush->BrushType, btBrush);
+    EXPECT_TRUE(BrushButton->Pressed());
+    EXPECT_EQ(Commands.OptionBars()->Shown(), 1);
+    Commands.OptionBars()->Spin("NvSpinEditBrushSize")->SetValue(5);
+    EXPECT_EQ(Brush->Diameter, 5);
+    Dialogs.QueueColor(QColor(255, 0, 0));
+    QMouseEvent Press(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(Panel->Foreground(), &Press);
+    EXPECT_EQ(Main.Context().ForeColor & 0xFFFFFFu, 0xFF0000u);
+
+    // A stroke along row 10 from x 10 to x 40.
+    QWidget *V = Form.viewport();
+    const QPoint Origin = Form.View.ScreenRect.topLeft();
+    const auto Send = [&](QEvent::Type Type, QPoint P, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
+        QMouseEvent E(Type, QPointF(Origin + P), V->mapToGlobal(QPointF(Origin + P)), Button, Buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(V, &E);
+    };
+    Send(QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
+    Send(QEvent::MouseMove, QPoint(40, 10), Qt::NoButton, Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, QPoint(40, 10), Qt::LeftButton, Qt::NoButton);
+    // The pointer moves on: the window's next change application refreshes the enabling.
+    Send(QEvent::MouseMove, QPoint(50, 30), Qt::NoButton, Qt::NoButton);
+    const auto PixelAt = [&](int X, int Y) {
+        const auto &Layer = static_cast<TBitmapObject &>(*Form.Layers[0]).LeadBitmap;
+        return reinterpret_cast<const TColor32 *>(Layer.Row(Y))[X] & 0xFFFFFFu;
+    };
+    // Full strength along the line (hardness 100: the red laid at the brush's alpha 254 over
+    // the green leaves at most one step of the green), untouched beyond the dab's radius.
+    const auto IsRed = [](TColor32 C) {
+        return ((C >> 16) & 0xFF) >= 0xFE && ((C >> 8) & 0xFF) <= 1 && (C & 0xFF) <= 1;
+    };
+    for (int X : {10, 20, 30, 40})
+        EXPECT_TRUE(IsRed(PixelAt(X, 10))) << X << ": " << std::hex << PixelAt(X, 10);
+    for (const QPoint P : {QPoint(25, 14), QPoint(25, 6), QPoint(5, 10), QPoint(45, 10), QPoint(25, 30)})
+        EXPECT_EQ(PixelAt(P.x(), P.y()), Green & 0xFFFFFFu) << P.x() << "," << P.y();
+    QApplication::processEvents();
+    EXPECT_TRUE(IsRed(V->grab().toImage().pixel(Origin + QPoint(25, 10))));
+    EXPECT_TRUE(Main.Action("ActionUndoStep")->isEnabled());
+
+    // Ctrl+Z on the document window undoes it; Redo from the Edit menu brings it back.
+    Form.setFocus();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : V, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(PixelAt(25, 10), Green & 0xFFFFFFu);
+    EXPECT_TRUE(Main.Action("ActionRedoStep")->isEnabled());
+    Main.Action("ActionRedoStep")->trigger();
+    EXPECT_TRUE(IsRed(PixelAt(25, 10)));
+
+    // Closing asks to save: Yes writes the stroke into the handed file.
+    Dialogs.QueueAnswer(IDYES);
+    EXPECT_FALSE(Main.close());
+    EXPECT_EQ(Reported, std::vector<int>{1});
+    const QImage Saved(Temp.File("card.png"));
+    ASSERT_FALSE(Saved.isNull());
+    EXPECT_TRUE(IsRed(Saved.pixel(25, 10)));
+    EXPECT_EQ(Saved.pixel(25, 30) & 0xFFFFFFu, Green & 0xFFFFFFu);
+}
