@@ -50,6 +50,9 @@ enum TStatusCode : int {
     // A region or undo file needed for undo or redo is missing or damaged; the step is not
     // undone and the document keeps its state.
     scUndoFileFailed = 15,
+    // A filter the layer could not take (an argument the operation refused, too little
+    // memory): the step is reported as failed and not kept.
+    scFilterFailed = 16,
 };
 
 // Change bits of a step.

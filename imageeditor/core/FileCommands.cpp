@@ -5,7 +5,9 @@
 #include "imageeditor/core/CoreServices.h"
 #include "imageeditor/core/CoreTexts.h"
 #include "imageeditor/core/DrawObject.h"
+#include "imageeditor/core/GeomFilters.h"
 #include "imageeditor/core/LayeredSave.h"
+#include "imageeditor/core/LeadFilters.h"
 #include "imageeditor/core/SelectionObject.h"
 #include "platform/imaging/ImageCodecs.h"
 #include "platform/rt/DialogService.h"
@@ -522,4 +524,6 @@ void RegisterCoreActionClasses()
     RegisterActionClass<TLayerSaveAction>(QStringLiteral("TLayerSaveAction"));
     RegisterActionClass<TSelectionObject>(QStringLiteral("TSelectionObject"));
     RegisterActionClass<TBrushParentObject>(QStringLiteral("TBrushParentObject"));
+    RegisterFilterActionClasses();
+    RegisterGeometricFilterClasses();
 }

@@ -1,0 +1,60 @@
+#pragma once
+// How a filter command reaches its parameter dialog, which lives with the windows: dialogs
+// register by class name; a command asks for its dialog by that name and shows it modally. The
+// dialog drives the running command through TFilterPreview: each change of a control hands
+// the values to the command, runs it, and lets the document window show the result.
+#include <QString>
+#include <functional>
+
+class TConnectorObject;
+class TNonMouseAction;
+
+enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
+
+class TFilterPreview {
+public:
+    TFilterPreview(TConnectorObject &Context, TNonMouseAction &Command);
+    ~TFilterPreview();
+    TFilterPreview(const TFilterPreview &) = delete;
+    TFilterPreview &operator=(const TFilterPreview &) = delete;
+
+    TConnectorObject &Context() const { return FContext; }
+    TNonMouseAction &Command() const { return FCommand; }
+
+    // Hands P1..P3 to the command (P4 and P5 are 0), reads them and runs it, then refreshes the
+    // view. While a run is going its progress lets the window take events; a change made then
+    // stops that run through the status callback, and the newest values run once it has ended.
+    void Run(int P1, int P2 = 0, int P3 = 0);
+    // Runs with the values the context holds already (dialogs that fill ExtraParams).
+    void RunAgain();
+    // Completed runs so far; 0 when the user changed nothing.
+    int Runs() const { return FRuns; }
+    bool Running() const { return FRunning; }
+
+    // What a refresh does: the document window's change application. Tests count them.
+    static std::function<void(TConnectorObject &)> &Refresh();
+    // How the window takes events while a run is going (the application's event processing).
+    static std::function<void()> &ProcessEvents();
+
+private:
+    static int StatusCallback(int Percent, void *User);
+    void RunPending();
+
+    TConnectorObject &FContext;
+    TNonMouseAction &FCommand;
+    int FRuns = 0;
+    bool FRunning = false;
+    bool FStop = false;
+    bool FPending = false;
+    bool FPendingSetsParams = false;
+    int FP[3] = {0, 0, 0};
+};
+
+// A dialog shows itself modally over the preview and answers its modal result.
+using TFilterDialogFactory = std::function<int(TFilterPreview &Preview, const QString &Caption)>;
+bool RegisterFilterDialog(const QString &ClassName, TFilterDialogFactory Factory);
+bool IsFilterDialogRegistered(const QString &ClassName);
+// The dialog's modal result; -1 when no dialog of that name is registered.
+int ShowFilterDialog(const QString &ClassName, TFilterPreview &Preview, const QString &Caption);
+// Removes every registration (tests).
+void ClearFilterDialogs();

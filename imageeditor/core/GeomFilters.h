@@ -1,0 +1,52 @@
+#pragma once
+// The geometric displacement filters: every pixel of the layer (or of the selection) gets a
+// second position from the member's function, and is carried there (forward mapping) or
+// fetched from there (backward mapping), always reading the backup of the layer taken when the
+// command first ran. The protocol (text layer, selection, dialog with live preview, Cancel,
+// undo, scripts) is that of the other filter commands.
+#include "imageeditor/core/ActionObject.h"
+#include "platform/imaging/LBitmap.h"
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+class TGeometricFilter : public TNonMouseAction {
+public:
+    explicit TGeometricFilter(TConnectorObject &Connector);
+    QString ClassName() const override;
+    const TActionProperties &Properties() const override;
+    static const TActionProperties &ClassProperties();
+
+    bool Execute() override;
+    void Undo() override;
+    void ReadParams() override;
+    QString GetCaption() const override;
+
+    // The second positions of the pixels (x0, y) .. (x0 + count - 1, y), from the area's size
+    // and centre of the pass. Runs on several threads at once: it reads the parameters only.
+    virtual void SourcePoints(int y, int x0, int count, int *px, int *py) const = 0;
+    virtual QStringList ParamNames() const { return {}; }
+    // False when the parameters would divide by zero; the run is then refused.
+    virtual bool ParametersUsable() const { return true; }
+
+    bool DialogShown = false;
+    bool HasDialog = true;
+    QString DialogClassName;
+    int AreaWidth = 0;
+    int AreaHeight = 0;
+    float CenterX = 0;
+    float CenterY = 0;
+    LBitmap *Backup = nullptr;
+    int Mapping = 1;          // 0 forward, 1 backward
+    bool ClearFirst = false;
+    QRect WorkRect;           // the layer bitmap's rectangle when the command was made
+
+protected:
+    QString CaptionKey;
+    QString CaptionDefault;
+    void Render();
+    void MakeBackup();
+};
+
+void RegisterGeometricFilterClasses();
