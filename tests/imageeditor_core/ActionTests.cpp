@@ -9,17 +9,17 @@
 namespace {
 
 // A command with one published parameter, as a filter has.
-class TFilterMosaic : public TNonMouseAction {
+class TStepTestFilter : public TNonMouseAction {
 public:
     using TNonMouseAction::TNonMouseAction;
     int Size = 4;
     QString FileName; // a text property: never written into scripts
-    QString ClassName() const override { return QStringLiteral("TFilterMosaic"); }
+    QString ClassName() const override { return QStringLiteral("TStepTestFilter"); }
     static const TActionProperties &ClassProperties()
     {
         static const TActionProperties Table = [] {
             TActionProperties T(&TNonMouseAction::ClassProperties());
-            T.Field(QStringLiteral("Size"), &TFilterMosaic::Size);
+            T.Field(QStringLiteral("Size"), &TStepTestFilter::Size);
             T.Add({QStringLiteral("FileName"), pkText, {}, {}});
             return T;
         }();
@@ -69,7 +69,7 @@ public:
 // The registry takes action classes only; anything else does not even compile.
 template <typename T>
 concept RegistrableAction = requires(TActionRegistry &R) { R.template Register<T>(QString()); };
-static_assert(RegistrableAction<TFilterMosaic>);
+static_assert(RegistrableAction<TStepTestFilter>);
 static_assert(!RegistrableAction<TBitmapObject>);
 static_assert(!RegistrableAction<TConnectorObject>);
 
@@ -86,7 +86,7 @@ QStringList KeysOf(const QString &File, const QString &Section)
 TEST(ActionScript, StepKeysComeInTheFixedOrder)
 {
     TTestDocument Doc;
-    TFilterMosaic Action(Doc.C);
+    TStepTestFilter Action(Doc.C);
     Action.Size = 7;
     Action.FileName = QStringLiteral("/tmp/a.png");
     const QString File = Doc.Temp.File(QStringLiteral("script.act"));
@@ -97,7 +97,7 @@ TEST(ActionScript, StepKeysComeInTheFixedOrder)
                            "Tag"}));
     TIniFile Read(File);
     EXPECT_EQ(Read.ReadString("step0", "ActionType"), "1");
-    EXPECT_EQ(Read.ReadString("step0", "ActionName"), "TFilterMosaic");
+    EXPECT_EQ(Read.ReadString("step0", "ActionName"), "TStepTestFilter");
     EXPECT_EQ(Read.ReadString("step0", "Size"), "7");
     EXPECT_EQ(Read.ReadString("step0", "isActionRun"), "0");
 }
@@ -133,14 +133,14 @@ TEST(ActionScript, RecordedCopyRunsWithoutAskingAndColoursAreSigned)
 TEST(ActionScript, LoadFromStringsTakesFirstValueIgnoresUnknownAndRefusesMalformed)
 {
     TTestDocument Doc;
-    TFilterMosaic Action(Doc.C);
-    Action.LoadFromStrings({"Size=9", "Size=3", "OldKey=5", "ActionName=TFilterMosaic", "isActionRun=0"});
+    TStepTestFilter Action(Doc.C);
+    Action.LoadFromStrings({"Size=9", "Size=3", "OldKey=5", "ActionName=TStepTestFilter", "isActionRun=0"});
     EXPECT_EQ(Action.Size, 9);
     EXPECT_TRUE(Action.isActionRun);
 
     for (const QString &Bad : {QStringLiteral("Size=abc"), QStringLiteral("Size="), QStringLiteral("Size=99999999999"),
                                QStringLiteral("Size=1.5")}) {
-        TFilterMosaic Other(Doc.C);
+        TStepTestFilter Other(Doc.C);
         EXPECT_THROW(Other.LoadFromStrings({Bad}), EConvertError) << Bad.toStdString();
         EXPECT_EQ(Other.Size, 4);
     }
@@ -152,7 +152,7 @@ TEST(ActionScript, LoadFromStringsTakesFirstValueIgnoresUnknownAndRefusesMalform
 
 TEST(ActionScript, LoadScriptStepRefusesWhatIsNotAnAction)
 {
-    RegisterActionClass<TFilterMosaic>(QStringLiteral("TFilterMosaic"));
+    RegisterActionClass<TStepTestFilter>(QStringLiteral("TStepTestFilter"));
     TTestDocument Doc;
     const QString File = Doc.Temp.File(QStringLiteral("steps.act"));
     {
@@ -166,15 +166,15 @@ TEST(ActionScript, LoadScriptStepRefusesWhatIsNotAnAction)
             if (!Size.isNull())
                 Ini.WriteString(S, "Size", Size);
         };
-        Step("good", "1", "TFilterMosaic", "12");
+        Step("good", "1", "TStepTestFilter", "12");
         Step("unknown", "1", "TFilterNowhere", "1");
         Step("notaction", "1", "TBitmapObject", "1");
         Step("context", "1", "TConnectorObject", "1");
         Step("noname", "1", QString(), "1");
-        Step("notype", QString(), "TFilterMosaic", "1");
-        Step("wrongtype", "0", "TFilterMosaic", "1");
-        Step("badvalue", "1", "TFilterMosaic", "twelve");
-        Step("emptyvalue", "1", "TFilterMosaic", "");
+        Step("notype", QString(), "TStepTestFilter", "1");
+        Step("wrongtype", "0", "TStepTestFilter", "1");
+        Step("badvalue", "1", "TStepTestFilter", "twelve");
+        Step("emptyvalue", "1", "TStepTestFilter", "");
         Ini.UpdateFile();
     }
     TIniFile Ini(File);
@@ -196,9 +196,9 @@ TEST(ActionScript, LoadScriptStepRefusesWhatIsNotAnAction)
     }
     std::unique_ptr<TActionObject> Action;
     ASSERT_EQ(LoadScriptStep(Ini, "good", Doc.C, Action), ssrOk);
-    EXPECT_EQ(static_cast<TFilterMosaic &>(*Action).Size, 12);
+    EXPECT_EQ(static_cast<TStepTestFilter &>(*Action).Size, 12);
     EXPECT_TRUE(Action->isActionRun);
-    EXPECT_FALSE(RegisterActionClass<TFilterMosaic>(QStringLiteral("tfiltermosaic")));
+    EXPECT_FALSE(RegisterActionClass<TStepTestFilter>(QStringLiteral("tfiltermosaic")));
 }
 
 TEST(ActionUndo, CommandsOfOneClassKeepTheirOwnSnapshots)
