@@ -489,6 +489,8 @@ void TFormFormEditor::ConnectCommands()
     on("AboutMI", [this] { AboutMIClick(); });
     on("sbHelp", [this] { HelpTessaroMIClick(); });
     on("SBGallery", [this] { GalleryMIClick(); });
+    for (const char *name : {"ImageEditBut", "EditImageMI", "ImageEdMI"})
+        on(name, [this] { EditImageMIClick(); });
     on("HomesiteMI", [] { InetOpenHomeSite(); });
     on("SiteDownloadMI", [] { InetOpenSiteDownload(); });
     on("SiteFaqMI", [] { InetOpenSiteFaq(); });
@@ -969,6 +971,12 @@ void TFormFormEditor::AboutMIClick()
     TAboutForm about(false, this);
     about.exec();
 }
+void TFormFormEditor::EditImageMIClick()
+{
+    if (FImageEditor)
+        FImageEditor->EditCurrentImage();
+}
+
 void TFormFormEditor::LoadImageEditorPlugin()
 {
     FImageEditor = std::make_unique<TImageEditorBridge>();

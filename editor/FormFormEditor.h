@@ -89,6 +89,8 @@ public:
     bool DesignOpen() const { return FDocument != nullptr; }
     // The bridge to the image editor, made when the window is first shown.
     TImageEditorBridge *ImageEditor() const { return FImageEditor.get(); }
+    // The edit-image command: the current picture object in the image editor.
+    void EditImageMIClick();
 
     // Window state.
     double Zoom = 1.0;

@@ -1,5 +1,6 @@
 #include "editor/WorkWithEditImage.h"
 
+#include "document/form/WorkForm.h"
 #include "document/frame/WorkFrame.h"
 #include "document/objects/QvImageObject.h"
 #include "editor/CursorUtil.h"
@@ -28,6 +29,21 @@ TQvImageObject *CurrentImageObject(TWorkFrame &Frame)
 }
 
 } // namespace
+
+TImageEditDocument &OpenDesignForEditing()
+{
+    class TOpenDesign : public TImageEditDocument {
+    public:
+        TWorkFrame *CurrentFrame() override { return OpenDocument() ? OpenDocument()->CurrentWorkFrame() : nullptr; }
+        void TakeSnapshot() override
+        {
+            if (OpenDocument())
+                TWorkForm::TakeSnapshot(*OpenDocument());
+        }
+    };
+    static TOpenDesign Design;
+    return Design;
+}
 
 QString UnableToLoadEditorText() { return QStringLiteral("Unable to load Image Editor"); }
 

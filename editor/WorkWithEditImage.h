@@ -25,6 +25,9 @@ public:
     virtual void TakeSnapshot() = 0;
 };
 
+// The open design (OpenDocument()): its current frame and its undo history.
+TImageEditDocument &OpenDesignForEditing();
+
 class TImageEditorBridge : public QObject {
     Q_OBJECT
 public:
@@ -43,6 +46,8 @@ public:
     // Edits the current picture object of Document in the editor. The host's windows are
     // hidden through HideHost while the editor runs and shown again through ShowHost.
     void EditCurrentImage(TImageEditDocument &Document);
+    // The same for the open design.
+    void EditCurrentImage() { EditCurrentImage(OpenDesignForEditing()); }
     // Hands the file itself to the editor, without a picture object (the developers' tool);
     // false when the editor is not bound or does not take it.
     bool EditFile(const QString &FileName);

@@ -1,0 +1,138 @@
+// End to end: Tessaro's bridge loads the built image editor from the program folder and hands
+// it the picture of a picture object of the open design; a command of the editor changes it.
+// Yes to the save question saves into the handed file, the callback reports 1, the object
+// takes the edited copy and an undo snapshot is taken; No leaves the picture as it was and the
+// callback reports 0.
+#include "editor/WorkWithEditImage.h"
+#include "imageeditor/app/FormMain.h"
+#include "imageeditor/core/ActionObject.h"
+#include "platform/imaging/LBitmap.h"
+#include "tests/document/WorkFormTestSupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+namespace {
+
+const QString ProgramFolder = QStringLiteral(TESSARO_PROGRAM_FOLDER);
+
+// A command of the test, run by the editor: inverts the colours of the current layer.
+class TInvertForTest : public TNonMouseAction {
+public:
+    using TNonMouseAction::TNonMouseAction;
+    QString ClassName() const override { return QStringLiteral("TInvertForTest"); }
+    bool Execute() override
+    {
+        TConnectorObject &C = *Connector;
+        if (!C.LayerBitmap)
+            return false;
+        QImage Pixels = C.LayerBitmap->WrapImage();
+        for (int Y = 0; Y < Pixels.height(); ++Y) {
+            auto *Row = reinterpret_cast<quint32 *>(Pixels.scanLine(Y));
+            for (int X = 0; X < Pixels.width(); ++X)
+                Row[X] ^= 0x00FFFFFFu;
+        }
+        C.Modified = true;
+        C.Changes = chRepaint;
+        return true;
+    }
+};
+
+TFormMain *EditorMainWindow()
+{
+    for (QWidget *W : QApplication::topLevelWidgets())
+        if (auto *Main = qobject_cast<TFormMain *>(W); Main && Main->isVisible())
+            return Main;
+    return nullptr;
+}
+
+class ImageEditorEndToEnd : public TWorkFormTest {
+protected:
+    void SetUp() override
+    {
+        TWorkFormTest::SetUp();
+        RegisterActionClass<TInvertForTest>(QStringLiteral("TInvertForTest"));
+        Host.show();
+        Bridge.HideHost = [this] { Host.hide(); };
+        Bridge.ShowHost = [this] { Host.show(); };
+        Bridge.Finished = [this](bool Answer) { Answers.push_back(Answer); };
+        TWorkFrame &Frame = *Doc().CurrentWorkFrame();
+        Image = static_cast<TQvImageObject *>(AddRegion(Frame, skRectangle, okImage, 5, 5, 20, 15, "Image0"));
+        Frame.Shapes->CurrentShape = Frame.GetRegionCount() - 1;
+        QImage Photo(24, 16, QImage::Format_RGB32);
+        Photo.fill(QColor(30, 160, 90));
+        Source = Picture("photo.png", Photo);
+        Image->SetPictureFile(Source, true);
+        SourceBytes = Folder.Read("pictures/photo.png");
+    }
+    void TearDown() override
+    {
+        Bridge.CloseImageEditor();
+        TWorkFormTest::TearDown();
+    }
+    // Starts the editor on the object's picture and changes it there; the editor's main window.
+    TFormMain *EditAndChange()
+    {
+        EXPECT_TRUE(Bridge.LoadImageEditorPlugin(ProgramFolder, ProgramFolder + "Interf/", 0));
+        Bridge.EditCurrentImage();
+        EXPECT_FALSE(Host.isVisible());
+        TFormMain *Main = EditorMainWindow();
+        EXPECT_NE(Main, nullptr);
+        if (Main) {
+            EXPECT_TRUE(Main->RunNonMouseAction("TInvertForTest"));
+        }
+        return Main;
+    }
+    void WaitForTheEditorToClose()
+    {
+        QElapsedTimer Clock;
+        Clock.start();
+        while (Answers.empty() && Clock.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    QWidget Host;
+    TImageEditorBridge Bridge;
+    TQvImageObject *Image = nullptr;
+    QString Source;
+    QByteArray SourceBytes;
+    std::vector<bool> Answers;
+};
+
+TEST_F(ImageEditorEndToEnd, YesTakesTheEditedCopyWithAnUndoSnapshot)
+{
+    const int Snapshots = Doc().UndoCount;
+    TFormMain *Main = EditAndChange();
+    ASSERT_NE(Main, nullptr);
+    const QString Copy = Bridge.EditFile();
+    ASSERT_NE(Copy, Source);
+    Dialogs.QueueAnswer(IDYES);
+    Main->close();
+    WaitForTheEditorToClose();
+    ASSERT_EQ(Answers, std::vector<bool>{true});
+    EXPECT_TRUE(Host.isVisible());
+    EXPECT_EQ(EditorMainWindow(), nullptr);
+    EXPECT_EQ(Image->GetPictureFile(), Copy);
+    EXPECT_EQ(QImage(Copy).pixelColor(4, 4), QColor(255 - 30, 255 - 160, 255 - 90));
+    EXPECT_EQ(Doc().UndoCount, Snapshots + 1);
+    EXPECT_EQ(Folder.Read("pictures/photo.png"), SourceBytes);
+}
+
+TEST_F(ImageEditorEndToEnd, NoKeepsThePictureAndReportsNoChange)
+{
+    const int Snapshots = Doc().UndoCount;
+    TFormMain *Main = EditAndChange();
+    ASSERT_NE(Main, nullptr);
+    const QString Copy = Bridge.EditFile();
+    Dialogs.QueueAnswer(IDNO);
+    Main->close();
+    WaitForTheEditorToClose();
+    ASSERT_EQ(Answers, std::vector<bool>{false});
+    EXPECT_TRUE(Host.isVisible());
+    EXPECT_EQ(Image->GetPictureFile(), Source);
+    EXPECT_FALSE(QFile::exists(Copy));
+    EXPECT_EQ(Folder.Read("pictures/photo.png"), SourceBytes);
+    EXPECT_EQ(Doc().UndoCount, Snapshots);
+}
+
+} // namespace
