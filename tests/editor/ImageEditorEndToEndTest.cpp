@@ -7,6 +7,7 @@
 #include "imageeditor/app/FormMain.h"
 #include "imageeditor/core/ActionObject.h"
 #include "platform/imaging/LBitmap.h"
+#include "platform/rt/Paths.h"
 #include "tests/document/WorkFormTestSupport.h"
 
 #include <QApplication>
@@ -133,6 +134,53 @@ TEST_F(ImageEditorEndToEnd, NoKeepsThePictureAndReportsNoChange)
     EXPECT_FALSE(QFile::exists(Copy));
     EXPECT_EQ(Folder.Read("pictures/photo.png"), SourceBytes);
     EXPECT_EQ(Doc().UndoCount, Snapshots);
+}
+
+TEST_F(ImageEditorEndToEnd, AFailedSaveIsReportedAndTheEditorStaysUntilTheUserGivesUp)
+{
+    TFormMain *Main = EditAndChange();
+    ASSERT_NE(Main, nullptr);
+    const QString Copy = Bridge.EditFile();
+    // The handed file cannot be replaced: a folder has taken its name.
+    ASSERT_TRUE(QFile::remove(Copy));
+    ASSERT_TRUE(QDir().mkdir(Copy));
+    const QStringList Before = QDir(ExtractFilePath(Copy)).entryList(QDir::Files);
+    Dialogs.QueueAnswer(IDYES);
+    Dialogs.QueueAnswer(IDOK);   // the save error
+    Main->close();
+    ASSERT_EQ(Dialogs.Questions().size(), 2u);
+    EXPECT_EQ(Dialogs.Questions()[1].Text, "Could not save file.");
+    EXPECT_TRUE(Main->isVisible());
+    EXPECT_FALSE(Host.isVisible());
+    EXPECT_TRUE(Answers.empty());
+    EXPECT_EQ(QDir(ExtractFilePath(Copy)).entryList(QDir::Files), Before);   // nothing half-written
+    Dialogs.QueueAnswer(IDNO);
+    Main->close();
+    WaitForTheEditorToClose();
+    EXPECT_EQ(Answers, std::vector<bool>{false});
+    EXPECT_TRUE(Host.isVisible());
+    EXPECT_EQ(Image->GetPictureFile(), Source);
+    EXPECT_EQ(Folder.Read("pictures/photo.png"), SourceBytes);
+    QDir().rmdir(Copy);
+}
+
+TEST_F(ImageEditorEndToEnd, APictureTheEditorCannotOpenBringsTheHostBackUnchanged)
+{
+    ASSERT_TRUE(Folder.Write("pictures/damaged.png", "\x89PNG\r\n\x1a\n and then nothing"));
+    Image->SetPictureFile(Folder.File("pictures/damaged.png"), false);
+    ASSERT_TRUE(Bridge.LoadImageEditorPlugin(ProgramFolder, ProgramFolder + "Interf/", 0));
+    Dialogs.QueueAnswer(IDOK);   // the editor cannot read it
+    Bridge.EditCurrentImage();
+    ASSERT_EQ(Dialogs.Questions().size(), 1u);
+    EXPECT_TRUE(Dialogs.Questions()[0].Text.contains(ExtractFileName(Bridge.EditFile())));
+    TFormMain *Main = EditorMainWindow();
+    ASSERT_NE(Main, nullptr);
+    EXPECT_EQ(Main->DocumentWindow(), nullptr);
+    Main->close();
+    WaitForTheEditorToClose();
+    EXPECT_EQ(Answers, std::vector<bool>{false});
+    EXPECT_TRUE(Host.isVisible());
+    EXPECT_EQ(Image->GetPictureFile(), Folder.File("pictures/damaged.png"));
 }
 
 } // namespace
