@@ -135,7 +135,8 @@ void TFormMain::FormCreate()
     ClientArea->setLayout(new QVBoxLayout);
     ClientArea->layout()->setContentsMargins(0, 0, 0, 0);
     setCentralWidget(ClientArea);
-    EnsureTempFolder(FTempFolder);
+    if (!FTempFolder.isEmpty())
+        EnsureTempFolder(FTempFolder);
     SetFixedShortcuts();
     LoadCursors();
     SetDocumentHost(this);
@@ -169,8 +170,11 @@ void TFormMain::ReadFolders()
     FHelpFolder = Host.isEmpty() ? QString() : IncludeSlash(Host) + QStringLiteral("help/");
     // Temporary files of the editor live in the user's private work folder, not below the
     // program folder, which other users share and may not be writable.
-    const QString Work = PrivateWorkFolder();
-    FTempFolder = Work.isEmpty() ? QString() : Work + QStringLiteral("GravelinTemp/");
+    try {
+        FTempFolder = PrivateWorkFolder() + QStringLiteral("GravelinTemp/");
+    } catch (const EWorkFolderError &) {
+        FTempFolder.clear();   // a refused work folder: nothing temporary is written
+    }
     CoreGlobals().PluginFolder = FPluginFolder;
     CoreGlobals().TempFolder = FTempFolder;
     const QString Icon = FPluginFolder + QStringLiteral("icon.ico");
@@ -684,6 +688,8 @@ void TFormMain::ActionPrintImageExecute()
 void TFormMain::SendToPrintPlugin(const QString &Path)
 {
     UnloadProgrammLibrary(FPrintPlugin);
+    if (FTempFolder.isEmpty())
+        return;
     const QString Picture = FTempFolder + QStringLiteral("BitmapToPrint.bmp");
     FPrintList = std::make_unique<TPluginImageList>();
     const TGlobInfoBuffer Info(ExtractFilePath(Path), PluginState().GlobInfo.HostFolder(), reinterpret_cast<uintptr_t>(this));
