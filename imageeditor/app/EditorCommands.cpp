@@ -106,7 +106,7 @@ void TEditorCommands::CreateActions(QMap<QString, QMenu *> &Menus)
     }
     FContextMenu = new QMenu(&FForm);
     FContextMenu->setObjectName(QStringLiteral("PopupMenu"));
-    FillMenu(FContextMenu, DocumentContextMenu());
+    FillContextMenu();
     connect(FContextMenu, &QMenu::aboutToShow, this, &TEditorCommands::PrepareContextMenu);
 }
 
@@ -213,19 +213,6 @@ void TEditorCommands::FillMenu(QMenu *Menu, std::span<const TEditorMenuItemDef> 
             continue;
         }
         const QString Name = Latin(I.Action);
-        if (Name == QLatin1String(CropPopUpName)) {
-            FCropPopUp = Target->addAction(QStringLiteral("Crop"));
-            FCropPopUp->setObjectName(Name);
-            connect(FCropPopUp, &QAction::triggered, this, [this] {
-                // The crop tool takes Enter as if it were pressed in the document.
-                if (TMouseAction *Crop = Runner().Tool(QStringLiteral("TCropObject")); Crop && FForm.Document()) {
-                    quint16 Key = 13;
-                    Crop->KeyDown(Key, 0);
-                    FForm.ApplyChanges();
-                }
-            });
-            continue;
-        }
         QAction *A = Action(Name);
         if (!A)
             continue;
@@ -246,6 +233,40 @@ void TEditorCommands::FillMenu(QMenu *Menu, std::span<const TEditorMenuItemDef> 
         } else {
             Target->addAction(A);
         }
+    }
+}
+
+// The context menu's items are its own: each shows its command's hint as caption.
+void TEditorCommands::FillContextMenu()
+{
+    for (const TEditorMenuItemDef &I : DocumentContextMenu()) {
+        if (!I.Action) {
+            FContextMenu->addSeparator();
+            continue;
+        }
+        const QString Name = Latin(I.Action);
+        if (Name == QLatin1String(CropPopUpName)) {
+            FCropPopUp = FContextMenu->addAction(QStringLiteral("Crop"));
+            FCropPopUp->setObjectName(Name);
+            connect(FCropPopUp, &QAction::triggered, this, [this] {
+                // The crop tool takes Enter as if it were pressed in the document.
+                if (TMouseAction *Crop = Runner().Tool(QStringLiteral("TCropObject")); Crop && FForm.Document()) {
+                    quint16 Key = 13;
+                    Crop->KeyDown(Key, 0);
+                    FForm.ApplyChanges();
+                }
+            });
+            continue;
+        }
+        const TEditorActionDef *Def = FindEditorAction(Name);
+        if (!Def)
+            continue;
+        QAction *Item = FContextMenu->addAction(Action(Name)->text());
+        Item->setObjectName(Name + QStringLiteral("PopUp"));
+        connect(Item, &QAction::triggered, this, [this, Def] {
+            if (IsActionEnabled(Latin(Def->Name)))
+                RunAction(*Def);
+        });
     }
 }
 
@@ -478,16 +499,21 @@ void TEditorCommands::PrepareContextMenu()
 {
     if (!FContextMenu)
         return;
+    // The caption is the hint (its short part), or the caption where the hint is empty.
+    const auto HintCaption = [](const QAction *A) {
+        const QString Hint = ShortHint(A->property("Hint").toString());
+        return Hint.isEmpty() ? A->text() : Hint;
+    };
     for (QAction *Item : FContextMenu->actions()) {
         if (Item->isSeparator() || Item == FCropPopUp)
             continue;
-        // The shared actions keep their menu captions elsewhere: the context menu shows a
-        // copy of each with the hint as its caption.
-        Item->setVisible(Item->isEnabled() && !Runner().CropPending);
+        const QString Name = Item->objectName().chopped(5);
+        const QAction *Target = Action(Name);
+        Item->setText(HintCaption(Target));
+        Item->setVisible(IsActionEnabled(Name) && !Runner().CropPending);
     }
     if (FCropPopUp) {
-        const QAction *Crop = Action(QStringLiteral("ActionCrop"));
-        FCropPopUp->setText(Crop ? ShortHint(Crop->property("Hint").toString()) : QStringLiteral("Crop"));
+        FCropPopUp->setText(HintCaption(Action(QStringLiteral("ActionCrop"))));
         FCropPopUp->setVisible(Runner().CropPending && Runner().Tool(QStringLiteral("TCropObject")));
     }
 }

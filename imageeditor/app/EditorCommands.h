@@ -93,6 +93,7 @@ private:
     void RunOwnAction(const QString &Name);
     void ChooseToolAction(const QString &Name);
     void FillMenu(QMenu *Menu, std::span<const TEditorMenuItemDef> Items);
+    void FillContextMenu();
     void RebuildLayerItems();
     TActionStateInput StateInput() const;
 

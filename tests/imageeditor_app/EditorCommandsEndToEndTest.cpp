@@ -85,6 +85,17 @@ TEST(EditorEndToEnd, BrushStrokeThroughTheWindowIsUndoneRedoneAndSaved)
     EXPECT_TRUE(Main.Action("ActionBrush")->isEnabled());
     EXPECT_TRUE(Main.Action("ActionSelectAll")->isEnabled());
     EXPECT_FALSE(Main.Action("ActionUndoStep")->isEnabled());
+    // The context menu: "Select All" for the item of Select All, Deselect hidden with an
+    // empty selection, Crop hidden without a crop frame.
+    QMenu *Popup = Commands.ContextMenu();
+    Commands.PrepareContextMenu();
+    const auto Item = [&](const char *Name) { return Popup->findChild<QAction *>(QLatin1String(Name)); };
+    ASSERT_NE(Item("ActionSelectAllPopUp"), nullptr);
+    EXPECT_EQ(Item("ActionSelectAllPopUp")->text(), "Select All");
+    EXPECT_TRUE(Item("ActionSelectAllPopUp")->isVisible());
+    EXPECT_FALSE(Item("ActionDeselectPopUp")->isVisible());
+    EXPECT_FALSE(Item("CropPopUp")->isVisible());
+    EXPECT_EQ(Main.Action("ActionSelectAll")->text(), "All"); // the menu keeps its caption
 
     // The brush from its tool button, 5 pixels from its option bar, red from the swatch.
     TToolPanel *Panel = Commands.ToolPanel();
