@@ -1,8 +1,10 @@
 #include "editor/FormFormEditor.h"
 
 #include "editor/AboutForm.h"
+#include "editor/FramePlacing.h"
 #include "editor/LogoForm.h"
 #include "editor/ProgramStart.h"
+#include "editor/SheetLayoutHost.h"
 #include "editor/StartupScreens.h"
 #include "editor/WorkWithEditImage.h"
 #include "document/form/WorkForm.h"
@@ -884,7 +886,16 @@ void TFormFormEditor::CreatePluginCaller() { /* the plug-in caller, with this wi
 void TFormFormEditor::CreateDatabaseWindow() { /* the database work window */ }
 void TFormFormEditor::CreateWorkBitmap() { TessaroGlobals().WorkBitmap = std::make_unique<QImage>(); }
 void TFormFormEditor::CreateMergeDatabases() { /* two merge databases; the second serves the record picker */ }
-void TFormFormEditor::CreateSheetLayout() { /* the sheet layout, published in TessaroGlobals().SheetLayout */ }
+void TFormFormEditor::CreateSheetLayout()
+{
+    // One sheet layout for the whole run, published for the rest of the program.
+    if (FSheetLayout)
+        return;
+    FSheetHost = std::make_unique<TMainSheetHost>(*this);
+    FSheetLayout = std::make_unique<TBitmapForm>(*FSheetHost);
+    FSheetHost->SetSheet(FSheetLayout.get());
+    TessaroGlobals().SheetLayout = FSheetLayout.get();
+}
 void TFormFormEditor::CreateRegionClipboard() { /* the two lists of the region clipboard */ }
 void TFormFormEditor::CreateRegionPens() { /* four pens of the region drawing */ }
 void TFormFormEditor::CreatePrinterDriver()
@@ -1129,6 +1140,10 @@ void TFormFormEditor::FormDestroy()
     g.MessageList.clear();
     g.CaptionList.clear();
     FDocument.reset();
+    if (g.SheetLayout == FSheetLayout.get())
+        g.SheetLayout = nullptr;
+    FSheetLayout.reset();
+    FSheetHost.reset();
     g.WorkBitmap.reset();
     DatabaseNames.clear();
     // Each step below is guarded: an error skips the ones after it, up to the last.

@@ -22,6 +22,8 @@ class QToolBar;
 class QToolButton;
 class QWidget;
 class TAboutForm;
+class TBitmapForm;
+class TMainSheetHost;
 class TDialogPrintChoices;
 class TFormHelp;
 class TGraphicButton;
@@ -87,6 +89,9 @@ public:
     TPrintPrinter *PrinterDriver() const { return FPrinter.get(); }
     void SetDocument(std::unique_ptr<TEditorDocument> document);
     bool DesignOpen() const { return FDocument != nullptr; }
+    // The program's sheet layout and the main window's side of it.
+    TBitmapForm *SheetLayout() const { return FSheetLayout.get(); }
+    TMainSheetHost *SheetHost() const { return FSheetHost.get(); }
     // The bridge to the image editor, made when the window is first shown.
     TImageEditorBridge *ImageEditor() const { return FImageEditor.get(); }
     // The edit-image command: the current picture object in the image editor.
@@ -105,6 +110,8 @@ public:
     bool WindowWasHidden = false;
     bool FirstResize = false;
     bool ReallyExit = false;
+    // The edit windows' popup menu in placing mode is the placing menu (else none).
+    bool PlacingPopupMenu = false;
     bool FixContourOffered = false;
     bool MergeObjects = false;
     bool SplitPaperAllowed = false;
@@ -181,5 +188,7 @@ private:
     std::unique_ptr<TPrintPrinter> FPrinter;
     TFormHelp *FHelpWindow = nullptr;
     std::unique_ptr<TAboutForm> FSplashBox;
+    std::unique_ptr<TMainSheetHost> FSheetHost;
+    std::unique_ptr<TBitmapForm> FSheetLayout;
     std::unique_ptr<TImageEditorBridge> FImageEditor;
 };

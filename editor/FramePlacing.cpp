@@ -2,6 +2,7 @@
 
 #include "document/form/DashedFrame.h"
 #include "document/form/QvCustomForm.h"
+#include "document/form/WorkFormLinks.h"
 #include "foundation/BitmapSmart.h"
 #include "foundation/DesignUnits.h"
 #include "foundation/ImageRoutines.h"
@@ -31,14 +32,35 @@ QRect CornersToWinRect(const QRect &r) { return WinRect(r.left(), r.top(), r.rig
 
 } // namespace
 
-TBitmapForm::TBitmapForm(TSheetLayoutHost &host) : FHost(host)
+// The document pastes, copies and deletes frames through the sheet layout window; here that is
+// the sheet layout itself.
+class TBitmapForm::TDocumentLink : public TSheetLayoutWindow {
+public:
+    explicit TDocumentLink(TBitmapForm &sheet) : FSheet(sheet) {}
+    TQvCustomBitmapForm &Layout() override { return FSheet; }
+    void PreparePaste() override { FSheet.UpdateRectFromSelection(); }
+    void CopySelectedPlacements() override { FSheet.CopySelectedPlacements(); }
+    void AppendClipboardPlacements() override { FSheet.PastePlacements(); }
+    void DeleteSelectedFrames() override { FSheet.DeleteSelectedPlacements(); }
+
+private:
+    TBitmapForm &FSheet;
+};
+
+TBitmapForm::TBitmapForm(TSheetLayoutHost &host) : FHost(host), FLink(std::make_unique<TDocumentLink>(*this))
 {
     ReadMargins();
     Banding = false;
     BandEndX = BandEndY = NoPosition;
+    SetSheetLayoutWindow(FLink.get());
 }
 
-TBitmapForm::~TBitmapForm() { ClearCopyBuffer(); }
+TBitmapForm::~TBitmapForm()
+{
+    if (SheetLayoutWindow() == FLink.get())
+        SetSheetLayoutWindow(nullptr);
+    ClearCopyBuffer();
+}
 
 TQvCustomForm &TBitmapForm::Doc() const { return *FHost.Document(); }
 

@@ -5,7 +5,8 @@
 // frames, moves them to the front or the back, fills the paper with copies of one item and
 // fits or centres an item on an extra paper. The placement index is the document's frame
 // index; every operation that adds or removes placements has the document add or remove the
-// matching frames through the host.
+// matching frames through the host. While it exists it is the open document's sheet layout
+// window (GlobalSheetLayout).
 #include "document/form/QvCustomBitmapForm.h"
 #include "document/form/SheetArithmetic.h"
 
@@ -147,4 +148,7 @@ private:
     void TurnOnBothSides(int index, bool redraw);
 
     TSheetLayoutHost &FHost;
+    // What the open document sees of the sheet layout, installed while the layout exists.
+    class TDocumentLink;
+    std::unique_ptr<TDocumentLink> FLink;
 };

@@ -478,3 +478,73 @@ TEST_F(FramePlacing, OnlyPlacementsInTheUpdateRectangleAreDrawn)
 }
 
 } // namespace
+
+#include "document/form/WorkForm.h"
+#include "document/form/WorkFormLinks.h"
+#include "editor/FormFormEditor.h"
+#include "editor/SheetLayoutHost.h"
+
+namespace {
+
+// The main window's own sheet layout over the open document.
+class MainWindowSheet : public TProgramFixture {
+protected:
+    void SetUp() override
+    {
+        TProgramFixture::SetUp();
+        Program.Write(QStringLiteral("Interf/FEparam.Int"), "mess1: one;\n");
+        Program.Write(QStringLiteral("Interf/dbparam.int"), "mess1: db;\n");
+        Program.Write(QStringLiteral("Interf/FrameParam.ini"), "[main_info]\n[makecopy]\nleft=5\ntop=5\nimageindent=5\n");
+    }
+    void TearDown() override
+    {
+        CloseOpenDocument();
+        ClearFrameClipboard();
+        TProgramFixture::TearDown();
+    }
+};
+
+TEST_F(MainWindowSheet, MakeCopiesGivesTheOpenDocumentAFrameForEveryCopy)
+{
+    auto window = std::make_unique<TFormFormEditor>(Program.Path());
+    TBitmapForm *sheet = window->SheetLayout();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(TessaroGlobals().SheetLayout, sheet);
+    EXPECT_EQ(GlobalSheetLayout(), sheet);
+
+    TWorkForm &doc = ProvideOpenDocument();
+    doc.PageWidthMm = 210;
+    doc.PageHeightMm = 297;
+    doc.PageWidth = 1240;
+    doc.PageHeight = 1754;
+    doc.Saved = true;
+    ASSERT_EQ(doc.FrameCount(), 1);
+    const int i = sheet->AddPlacement();
+    TBitmapPlacement &p = sheet->PlacementAt(i);
+    p.Width = 531;
+    p.Height = 295;
+    p.Selected = true;
+    p.FirstSide->Allocate(531, 295, 24);
+    p.FirstSide->Fill(Blue);
+    doc.CurrentFrame = 0;
+
+    sheet->MakeCopies(false);
+    EXPECT_EQ(sheet->PlacementCount(), 10);
+    EXPECT_EQ(doc.FrameCount(), 10);
+    EXPECT_FALSE(doc.Saved);
+    EXPECT_EQ(QPoint(sheet->PlacementAt(9).Left, sheet->PlacementAt(9).Top), QPoint(591, 1330));
+
+    // Sending the last one to the back takes its frame along; deleting takes frames away.
+    const TQvCustomFrame *last = doc.Frame(9);
+    sheet->ReorderPlacements(false);
+    EXPECT_EQ(doc.Frame(0), last);
+    sheet->DeleteSelectedPlacements();
+    EXPECT_EQ(sheet->PlacementCount(), 9);
+    EXPECT_EQ(doc.FrameCount(), 9);
+
+    window.reset();
+    EXPECT_EQ(GlobalSheetLayout(), nullptr);
+    EXPECT_EQ(TessaroGlobals().SheetLayout, nullptr);
+}
+
+} // namespace
