@@ -359,34 +359,30 @@ bool TPrintPrinter::PrintPages()
         return false;
     TWaitCursor wait;
     if (!FDevice->BeginDoc(QFileInfo(TessaroGlobals().DesignInfo.DesignPath).completeBaseName())) {
+        wait.Restore();
         ReportFailure(FDevice->ErrorText());
         return false;
     }
-    bool drawn = false;
     try {
-        drawn = PrintFrames(FDevice->Canvas(), shift);
+        PrintFrames(FDevice->Canvas(), shift);
     } catch (...) {
         FDevice->Abort();
         throw;
     }
-    if (!drawn) {
-        FDevice->Abort();
-        return false;
-    }
     if (!FDevice->EndDoc()) {
+        wait.Restore();
         ReportFailure(FDevice->ErrorText());
         return false;
     }
     return true;
 }
 
-bool TPrintPrinter::PrintFrames(TDc &dc, int shift)
+void TPrintPrinter::PrintFrames(TDc &dc, int shift)
 {
     TPassScope scope(SecondSide);
     const int frames = FSource->Document().FrameCount();
     for (int i = 0; i < frames; ++i)
         PrintFrame(dc, i, shift);
-    return true;
 }
 
 void TPrintPrinter::PrintFrame(TDc &dc, int index, int shift)

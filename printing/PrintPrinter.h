@@ -147,7 +147,7 @@ public:
 
 private:
     bool PrintPages();
-    bool PrintFrames(TDc &dc, int shift);
+    void PrintFrames(TDc &dc, int shift);
     void PrintFrame(TDc &dc, int index, int shift);
     void ReportFailure(const QString &reason);
 

@@ -441,6 +441,18 @@ TEST_F(SecondSidePass, TheShiftMovesTheMirroredSideByRoundedPrinterPixels)
     ASSERT_TRUE(Printer.Print(210, 297, split, false));
     EXPECT_EQ(source.Drawn.back().second.OffsetX, qRound((1 - 200) * 4.0 + 24) - 60);
 
+    // The cut outline on the back: left round((P - x - w - OffsetX + 2) ScaleX + shift) = 2492,
+    // right round((P - x - OffsetX + 2) ScaleX + shift) = 4092, top 1120, bottom 2120; drawn
+    // from one pixel further left and up.
+    source.Partition.clear();
+    ASSERT_TRUE(Printer.Print(210, 297, split, true));
+    const QImage &back = Device.Pages().back();
+    const QRgb grey = qRgb(170, 170, 170);
+    EXPECT_EQ(back.pixel(2491, 1119), grey);
+    EXPECT_EQ(back.pixel(4092, 1119), grey);
+    EXPECT_EQ(back.pixel(4092, 2120), grey);
+    EXPECT_EQ(back.pixel(2491, 2110), grey);   // the left side runs up from its bottom corner
+
     Choices.SecondAnswer = IDCANCEL;
     const int pages = Device.Pages().size();
     EXPECT_FALSE(Printer.Print(210, 297, split, false));
