@@ -1,10 +1,10 @@
 #include "imageeditor/app/FormMain.h"
 
 #include "imageeditor/app/EditorCommands.h"
+#include "imageeditor/app/EditorServices.h"
 #include "imageeditor/app/EditorMenuStyle.h"
 #include "imageeditor/app/ImageDocument.h"
 #include "imageeditor/app/PluginState.h"
-#include "imageeditor/app/ZelvoPictureChooser.h"
 #include "imageeditor/core/ActionObject.h"
 #include "imageeditor/core/CoreServices.h"
 #include "imageeditor/core/CoreTypes.h"
@@ -139,9 +139,7 @@ void TFormMain::FormCreate()
         EnsureTempFolder(FTempFolder);
     SetFixedShortcuts();
     LoadCursors();
-    SetDocumentHost(this);
-    FSavedStatus = LSetStatusCallBack(&TFormMain::LeadStatusCallback, this, &FSavedStatusData);
-    SetProgressHook(&TFormMain::LeadStatusCallback);
+    FServices = std::make_unique<TEditorServices>(*this, this, &TFormMain::LeadStatusCallback, this);
     FContext->ForeColor = 0x00FFFFFF;
     FContext->BackColor = 0x00000000;
     setAcceptDrops(true);
@@ -419,10 +417,7 @@ bool TFormMain::OpenForEditing(const QString &FileName, TPluginCallBack CallBack
     }
     auto Open = std::make_unique<TFileOpenAction>(*FContext);
     Open->FileName = FileName;
-    TZelvoPictureChooser Chooser(this);
-    SetOpenPictureChooser(&Chooser);
     const bool Executed = Open->Execute();
-    SetOpenPictureChooser(nullptr);
     const bool Opened = Executed && FContext->Status == scOk && FDocument;
     if (Opened) {
         FDocument->Opened(std::move(Open), FileName);
@@ -602,9 +597,7 @@ void TFormMain::FormDestroy()
     Timer1->stop();
     TimerCallBack->stop();
     FDocument.reset();
-    LSetStatusCallBack(FSavedStatus, FSavedStatusData);
-    SetProgressHook(nullptr);
-    SetDocumentHost(nullptr);
+    FServices.reset();
     ClosePrintPlugin();
     UnloadProgrammLibrary(FPrintPlugin);
     EmptyTempFolder(FTempFolder);

@@ -34,6 +34,7 @@ class TFormImage;
 class TFormMain;
 class TStatusProgressPanel;
 class TEditorMenuStyle;
+class TEditorServices;
 
 // What the main window keeps of its open document. The document window stands behind it.
 class TMainDocument {
@@ -186,8 +187,7 @@ private:
     std::unique_ptr<TEditorMenuStyle> FMenuStyle;
     TProgrammInfo FPrintPlugin;
     std::unique_ptr<TPluginImageList> FPrintList;
-    LStatusCallback FSavedStatus = nullptr;
-    void *FSavedStatusData = nullptr;
+    std::unique_ptr<TEditorServices> FServices;
 
 public:
     // The window's parts, named as the rest of the editor knows them.

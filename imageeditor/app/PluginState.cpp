@@ -1,8 +1,11 @@
 #include "imageeditor/app/PluginState.h"
 
+#include "imageeditor/app/EditorServices.h"
 #include "imageeditor/app/FormMain.h"
 
 #include <QApplication>
+
+#include <cstdio>
 
 TPluginState &PluginState()
 {
@@ -43,9 +46,12 @@ bool PluginActivate(const QString &FileName)
     TPluginState &S = PluginState();
     // The editor's windows live in the host's widget application; the library never makes
     // one of its own.
-    auto *Application = qobject_cast<QApplication *>(QCoreApplication::instance());
-    if (!Application || (S.AppHandle && S.AppHandle != ApplicationHandle()))
+    const QStringList Missing = MissingHostServices();
+    if (!Missing.isEmpty() || (S.AppHandle && S.AppHandle != ApplicationHandle())) {
+        std::fprintf(stderr, "image editor: the host does not provide %s\n",
+                     qPrintable(Missing.isEmpty() ? QStringLiteral("this application") : Missing.join(QStringLiteral(", "))));
         return false;
+    }
     if (!S.FormMain)
         S.FormMain = std::make_unique<TFormMain>(TFormMain::PluginMode);
     return S.FormMain->OpenForEditing(FileName, S.CallBack);

@@ -1,5 +1,6 @@
 // The image-editor library through its exports, as a host binds it: its name, the kept picture,
 // Init, and one edit cycle from ShowPlugin to ClosePlugin.
+#include "imageeditor/app/EditorServices.h"
 #include "imageeditor/app/PluginState.h"
 #include "platform/rt/DialogService.h"
 #include "plugin_api/CommonInfo.h"
@@ -74,6 +75,19 @@ TEST(PluginExports, SecondInitReplacesTheFirstsFolders)
     EXPECT_EQ(PluginState().SavedAppHandle, ApplicationHandle());
     PluginDeActivate();
     EXPECT_EQ(PluginState().AppHandle, ApplicationHandle());
+}
+
+TEST(PluginExports, NoWindowsWithoutTheHostsServices)
+{
+    // No dialog service of a host: the editor would answer its own questions unseen.
+    ASSERT_NE(dynamic_cast<TDefaultDialogService *>(&DialogService()), nullptr);
+    EXPECT_EQ(MissingHostServices(), QStringList{"dialog service"});
+    EXPECT_FALSE(PluginActivate("/tmp/picture.png"));
+    EXPECT_EQ(PluginState().FormMain, nullptr);
+    EXPECT_EQ(EditorMainWindow(), nullptr);
+    TScriptedDialogService Dialogs;
+    TDialogServiceScope Scope(Dialogs);
+    EXPECT_TRUE(MissingHostServices().isEmpty());
 }
 
 TEST(PluginExports, EditCycleShowsTheWindowAndReportsOnceWhenItHides)
