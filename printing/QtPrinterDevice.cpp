@@ -49,7 +49,10 @@ bool TQtPrinterDevice::PrinterInstalled()
 std::unique_ptr<TQtPrinterDevice> TQtPrinterDevice::InstalledPrinter(const QString &name)
 {
     std::unique_ptr<TQtPrinterDevice> device(new TQtPrinterDevice(false));
-    const QPrinterInfo info = name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
+    QPrinterInfo info = name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
+    // Without a default printer the first installed one serves until the user picks another.
+    if (info.isNull() && name.isEmpty() && !QPrinterInfo::availablePrinters().isEmpty())
+        info = QPrinterInfo::availablePrinters().constFirst();
     if (!info.isNull())
         device->FPrinter.setPrinterName(info.printerName());
     device->UsePrintableMargins();

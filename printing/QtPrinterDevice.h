@@ -14,7 +14,8 @@
 
 class TQtPrinterDevice : public TPrinterDevice {
 public:
-    // The named installed printer, or the default one for an empty name.
+    // The named installed printer, or for an empty name the default one (the first one when
+    // none is the default).
     static std::unique_ptr<TQtPrinterDevice> InstalledPrinter(const QString &name = {});
     // A PDF file: A4 upright until a paper is set, printer pixels at dpi, offsets 0.
     static std::unique_ptr<TQtPrinterDevice> PdfFile(const QString &path, int dpi);
