@@ -196,6 +196,8 @@ void TEditorCommands::RunOwnAction(const QString &Name)
         Runner().RunSelectionCommand(TCommandRunner::scInverse);
     } else if (Name == QLatin1String("ActionMenuHelp")) {
         ShowHtmlHelpTopic(QStringLiteral("Contents"));
+    } else if ((Name == QLatin1String("ActionScrollUp") || Name == QLatin1String("ActionScrollDown")) && FToolPanel) {
+        FToolPanel->Scroll(Name == QLatin1String("ActionScrollDown") ? 1 : 0);
     }
     // The zoom, free transform, batch and window actions wait for their tools and windows:
     // their actions stay disabled until those exist.
@@ -385,6 +387,13 @@ void TEditorCommands::BuildToolPanel(QWidget *ColorPanel, QWidget *ButtonPanel)
     FToolPanel = new TToolPanel(ColorPanel, ButtonPanel, Tools, Action(QStringLiteral("ActionScrollUp")),
                                 Action(QStringLiteral("ActionScrollDown")), Buttons, FContext,
                                 FSettings->Term(QStringLiteral("Scroll"), QStringLiteral("ButtonPrevNext")));
+    FToolPanel->OnScrollEnabling = [this](bool Up, bool Down) {
+        FScrollEnabled[0] = Up;
+        FScrollEnabled[1] = Down;
+        SetActionEnabled(QStringLiteral("ActionScrollUp"), Up);
+        SetActionEnabled(QStringLiteral("ActionScrollDown"), Down);
+    };
+    FToolPanel->LayoutToolButtons();
     FToolPanel->SetSwatchHints(FSettings->Term(QStringLiteral("Foreground Color"), QStringLiteral("ShapeForeground")),
                                FSettings->Term(QStringLiteral("Background Color"), QStringLiteral("ShapeBackGround")),
                                FSettings->Term(QStringLiteral("Swap colors"), QStringLiteral("Image1")));
@@ -463,6 +472,9 @@ void TEditorCommands::UpdateActionStates()
     if (FForm.DocumentWindow())
         FForm.SyncConnector();
     FStates = ComputeActionStates(StateInput());
+    // The tool panel decides about scrolling.
+    FStates.Enabled.insert(QStringLiteral("ActionScrollUp"), FScrollEnabled[0]);
+    FStates.Enabled.insert(QStringLiteral("ActionScrollDown"), FScrollEnabled[1]);
     for (auto It = FStates.Enabled.cbegin(); It != FStates.Enabled.cend(); ++It)
         if (QAction *A = Action(It.key()))
             A->setEnabled(It.value());

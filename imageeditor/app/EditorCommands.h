@@ -109,4 +109,5 @@ private:
     TToolPanel *FToolPanel = nullptr;
     TToolOptionBars *FOptionBars = nullptr;
     TLayerBar *FLayerBar = nullptr;
+    bool FScrollEnabled[2] = {false, false};
 };

@@ -158,10 +158,6 @@ TToolPanel::TToolPanel(QWidget *ColorPanel, QWidget *ButtonPanel, const QList<QA
         B->setToolTip(ScrollHint);
     connect(FUp, &TGraphicButton::Click, this, [this] { Scroll(0); });
     connect(FDown, &TGraphicButton::Click, this, [this] { Scroll(1); });
-    if (FScrollUp)
-        connect(FScrollUp, &QAction::triggered, this, [this] { Scroll(0); });
-    if (FScrollDown)
-        connect(FScrollDown, &QAction::triggered, this, [this] { Scroll(1); });
     ButtonPanel->installEventFilter(this);
     LayoutToolButtons();
 }
@@ -189,10 +185,8 @@ void TToolPanel::UpdateScrollEnabling()
     const bool DownOn = FFirstVisible < ButtonCount() - Fit;
     FUp->setEnabled(UpOn);
     FDown->setEnabled(DownOn);
-    if (FScrollUp)
-        FScrollUp->setEnabled(UpOn);
-    if (FScrollDown)
-        FScrollDown->setEnabled(DownOn);
+    if (OnScrollEnabling)
+        OnScrollEnabling(UpOn, DownOn);
 }
 
 void TToolPanel::Scroll(int Tag)

@@ -60,6 +60,9 @@ public:
     void SwapColors();
     void SetSwatchHints(const QString &Fore, const QString &Back, const QString &Swap);
 
+    // Told the enabling of scrolling up and down after every layout (the scroll actions take it).
+    std::function<void(bool Up, bool Down)> OnScrollEnabling;
+
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 

@@ -6,11 +6,13 @@
 #include "imageeditor/app/EditorCommands.h"
 #include "imageeditor/app/FormMain.h"
 #include "imageeditor/app/ImageDocument.h"
+#include "imageeditor/app/LayerBar.h"
 #include "imageeditor/app/NvSpinEdit.h"
 #include "imageeditor/app/ToolOptionBars.h"
 #include "imageeditor/app/ToolPanel.h"
 #include "imageeditor/core/ActionTable.h"
 #include "imageeditor/core/DrawObject.h"
+#include "imageeditor/core/SelectionObject.h"
 #include "imageeditor/core/ShortCutText.h"
 #include "imageeditor/core/tools/BrushParentObject.h"
 #include "platform/rt/DialogService.h"
@@ -18,6 +20,9 @@
 #include "widgets/GraphicButton.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QToolButton>
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
@@ -97,6 +102,25 @@ TEST(EditorEndToEnd, BrushStrokeThroughTheWindowIsUndoneRedoneAndSaved)
     EXPECT_FALSE(Item("CropPopUp")->isVisible());
     EXPECT_EQ(Main.Action("ActionSelectAll")->text(), "All"); // the menu keeps its caption
 
+    // The layer bar hides and shows the layer (no history step); the selection bar's combine
+    // buttons reach the document's selection.
+    TLayerBar *LayerBar = Commands.LayerBar();
+    ASSERT_EQ(LayerBar->Combo()->count(), 1);
+    LayerBar->Visible()->click();
+    EXPECT_FALSE(Form.Layers[0]->Visible);
+    const QPoint Centre = Form.View.ScreenRect.topLeft() + QPoint(30, 20);
+    QApplication::processEvents();
+    EXPECT_NE(Form.viewport()->grab().toImage().pixel(Centre) & 0xFFFFFFu, Green & 0xFFFFFFu);
+    LayerBar->Visible()->click();
+    EXPECT_TRUE(Form.Layers[0]->Visible);
+    QApplication::processEvents();
+    EXPECT_EQ(Form.viewport()->grab().toImage().pixel(Centre) & 0xFFFFFFu, Green & 0xFFFFFFu);
+    EXPECT_EQ(Form.History().Count(), 1);
+    Main.Action("ActionLasso")->trigger();
+    EXPECT_EQ(Commands.OptionBars()->Shown(), 6);
+    qobject_cast<QToolButton *>(Commands.OptionBars()->Control("ButtonSelAddLasso"))->click();
+    EXPECT_EQ(Form.Selection->CombineMode, 1);
+
     // The brush from its tool button, 5 pixels from its option bar, red from the swatch.
     TToolPanel *Panel = Commands.ToolPanel();
     TGraphicButton *BrushButton = Panel->Button(1);
@@ -113,6 +137,12 @@ TEST(EditorEndToEnd, BrushStrokeThroughTheWindowIsUndoneRedoneAndSaved)
     QMouseEvent Press(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::LeftButton, {});
     QCoreApplication::sendEvent(Panel->Foreground(), &Press);
     EXPECT_EQ(Main.Context().ForeColor & 0xFFFFFFu, 0xFF0000u);
+    // The swap picture swaps the two colours; twice brings red back.
+    for (int I = 0; I < 2; ++I) {
+        QMouseEvent Swap(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(Panel->SwapPicture(), &Swap);
+        EXPECT_EQ(Main.Context().ForeColor & 0xFFFFFFu, I == 0 ? 0u : 0xFF0000u);
+    }
 
     // A stroke along row 10 from x 10 to x 40.
     QWidget *V = Form.viewport();

@@ -280,9 +280,14 @@ TEST(EditorCommands, ToolColumnLayout)
     Panel->LayoutToolButtons();
     EXPECT_FALSE(Form.Action("ActionScrollUp")->isEnabled());
     EXPECT_TRUE(Form.Action("ActionScrollDown")->isEnabled());
-    for (int I = 0; I < 14; ++I)
+    // Ctrl+Down is the scroll action's shortcut, and the enabling survives a refresh.
+    Form.Commands().UpdateActionStates();
+    EXPECT_EQ(Form.Commands().DispatchKey(QKeyCombination(Qt::ControlModifier, Qt::Key_Down)), 1);
+    EXPECT_EQ(Panel->FirstVisible(), 1);
+    for (int I = 0; I < 13; ++I)
         Panel->Scroll(1);
     EXPECT_EQ(Panel->FirstVisible(), 12);
+    Form.Commands().UpdateActionStates();
     EXPECT_FALSE(Form.Action("ActionScrollDown")->isEnabled());
     EXPECT_TRUE(Form.Action("ActionScrollUp")->isEnabled());
     EXPECT_TRUE(Panel->Button(19)->isVisibleTo(Form.PanelVisualButtons));
