@@ -315,3 +315,26 @@ TEST_F(DevtoolPrintPdf, RefusesWhatItCannotPrintWithOneLine)
     }
     EXPECT_FALSE(QFileInfo::exists(pdf));
 }
+
+TEST_F(DevtoolPrintPdf, ATurnedItemPrintsAsTheSheetShowsIt)
+{
+    TQvCustomForm doc;
+    doc.PageWidthMm = 210;
+    doc.PageHeightMm = 297;
+    TQvCustomFrame &frame = *doc.Frames[0];
+    Fill(frame, okImage, 5, 5, 30, 10, Red, "Red");      // (30, 30) 180 x 60
+    Fill(frame, okImage, 5, 30, 10, 15, Blue, "Blue");   // (30, 180) 60 x 90
+    TRecordingSheet sheet;
+    sheet.Items = {TSheetPlacement{200, 300, 300, 450, 90, -1}};   // a 450 x 300 item turned
+    ASSERT_TRUE(doc.SaveToFile(&sheet, DesignPath(), smEditor));
+    const QString pdf = Folder.Path() + "out.pdf";
+    const TRun run = RunDevtool({"print-pdf", DesignPath(), pdf});
+    ASSERT_EQ(run.Status, 0) << run.Err.constData();
+    const QList<QImage> pages = Rasterise(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    const QImage sheetImage = Sheet(0);
+    const QRect red = ColourBox(sheetImage, Red), blue = ColourBox(sheetImage, Blue);
+    ASSERT_TRUE(red.isValid() && blue.isValid());
+    EXPECT_GT(red.height(), red.width());   // turned on the sheet
+    ExpectPageMatchesSheet(sheetImage, pages[0], {red, blue});
+}
