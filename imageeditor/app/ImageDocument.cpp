@@ -85,6 +85,12 @@ QMenu *TImageDocument::DocumentPopupMenu()
     return FOwner.Commands().States().ContextMenu ? FOwner.Commands().ContextMenu() : nullptr;
 }
 
+void TImageDocument::SyncConnector()
+{
+    TImageFormHost::SyncConnector();
+    FOwner.UpdateStatusBar();
+}
+
 void TImageDocument::AskClearHistory()
 {
     FOwner.Runner().AskClearHistory();

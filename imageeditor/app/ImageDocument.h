@@ -24,6 +24,8 @@ public:
     // The document window's side.
     TConnectorObject &Connector() override;
     QCursor CursorFor(int Number) const override;
+    // The document's state into the context, then the status bar.
+    void SyncConnector() override;
     void UpdateActionStates() override;
     // The main window's tools, its layer bar and its context menu.
     std::vector<TMouseAction *> MouseTools() override;

@@ -6,6 +6,7 @@
 #include "imageeditor/core/CoreTexts.h"
 #include "imageeditor/core/LayeredSave.h"
 #include "platform/gdi/Dc.h"
+#include "platform/imaging/ParallelRows.h"
 #include "platform/rt/DialogService.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <QPaintEvent>
 #include <QRandomGenerator>
 #include <QScrollBar>
+
+#include <algorithm>
 #include <QStyle>
 
 namespace {
@@ -24,17 +27,26 @@ namespace {
 bool GLastCloseQueryResult = true;
 
 // Copies the part R of the screen image into an opaque window image (the screen image's alpha
-// byte carries the layers' coverage, not what the window shows).
+// byte carries the layers' coverage, not what the window shows); what lies outside the screen
+// image gets the button face.
 void CopyOpaque(QImage &Screen, const TBitmap32 &Source, const QRect &R, TColor32 Face)
 {
     const QRect Inside = R & Source.BoundsRect();
-    for (int Y = R.top(); Y <= R.bottom(); ++Y) {
-        auto *Out = reinterpret_cast<TColor32 *>(Screen.scanLine(Y));
-        const bool RowInside = Y >= Inside.top() && Y <= Inside.bottom();
-        for (int X = R.left(); X <= R.right(); ++X)
-            Out[X] = RowInside && X >= Inside.left() && X <= Inside.right() ? (Source.ScanLine(Y)[X] | 0xFF000000u)
-                                                                              : (Face | 0xFF000000u);
-    }
+    const TColor32 Fill = Face | 0xFF000000u;
+    LParallelRows(R.height(), size_t(R.width()) * size_t(R.height()) * 8, [&](int First, int End) {
+        for (int Y = R.top() + First; Y < R.top() + End; ++Y) {
+            TColor32 *Out = reinterpret_cast<TColor32 *>(Screen.scanLine(Y));
+            if (Inside.isEmpty() || Y < Inside.top() || Y > Inside.bottom()) {
+                std::fill(Out + R.left(), Out + R.right() + 1, Fill);
+                continue;
+            }
+            std::fill(Out + R.left(), Out + Inside.left(), Fill);
+            const TColor32 *In = Source.ScanLine(Y);
+            for (int X = Inside.left(); X <= Inside.right(); ++X)
+                Out[X] = In[X] | 0xFF000000u;
+            std::fill(Out + Inside.right() + 1, Out + R.right() + 1, Fill);
+        }
+    });
 }
 
 } // namespace

@@ -42,6 +42,7 @@ public:
     virtual void SetCurrentDocument(TFormImage *Document) { FCurrentDocument = Document; }
     virtual TFormImage *CurrentDocument() const { return FCurrentDocument; }
     // The document window closed after its close query agreed (change bit 0x800 or close()).
+    // It may be in the middle of carrying out a change set: free it later, not here.
     virtual void DocumentClosed(TFormImage *Document) { (void)Document; }
 
     // The screen cursor of a cursor number the tools put into the context (-11 the hourglass,

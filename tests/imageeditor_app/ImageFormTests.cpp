@@ -42,6 +42,10 @@ public:
         TImageFormHost::AskClearHistory();
     }
     void DocumentClosed(TFormImage *) override { Log << "Closed"; }
+    bool IsRecordingScript() const override { return Recording; }
+    void AddRecordedStep(std::unique_ptr<TActionObject> Step) override { Recorded.push_back(std::move(Step)); }
+    bool Recording = false;
+    std::vector<std::unique_ptr<TActionObject>> Recorded;
 };
 
 class TTestDocumentHost : public TDocumentHost {
@@ -347,6 +351,8 @@ TEST_F(ImageFormTest, StrokeIsPreviewedRectangleByRectangleThenUndoneAndRedone)
     Host.Tools = {&Pen};
     Host.Current = &Pen;
     Host.Context.ForeColor = 0xFFFF0000u;
+    Host.Recording = true;
+    Pen.CanAction = true; // the painting tool is not recorded by itself; here it stands for one that is
     QWidget *V = Form->viewport();
     const QPoint Origin = Form->View.ScreenRect.topLeft();
     const auto Shows = [&](const QImage &I, const QPoint &ImagePoint) { return I.pixel(Origin + ImagePoint) & 0xFFFFFFu; };
@@ -375,6 +381,13 @@ TEST_F(ImageFormTest, StrokeIsPreviewedRectangleByRectangleThenUndoneAndRedone)
     Shown = Grab(Form);
     EXPECT_EQ(Shows(Shown, QPoint(30, 20)), 0xFF0000u);
     EXPECT_EQ(Shows(Shown, QPoint(80, 50)), 0x00FF00u); // the full render after the release
+    // Recorded into the script as a copy with the parameters; the undo data stays in the history.
+    ASSERT_EQ(Host.Recorded.size(), 1u);
+    auto *Step = dynamic_cast<TBrushParentObject *>(Host.Recorded[0].get());
+    ASSERT_NE(Step, nullptr);
+    EXPECT_EQ(Step->Diameter, 5);
+    EXPECT_EQ(Step->UndoRec.Bitmap, nullptr);
+    EXPECT_NE(Form->History().Entry(1)->UndoRec.Bitmap, nullptr);
 
     Form->UndoStep();
     EXPECT_TRUE(Form->CanRedo());
