@@ -3,12 +3,14 @@
 #include "imageeditor/app/EditorCommands.h"
 #include "imageeditor/app/EditorServices.h"
 #include "imageeditor/app/EditorMenuStyle.h"
+#include "imageeditor/app/FilterDialogs.h"
 #include "imageeditor/app/ImageDocument.h"
 #include "imageeditor/app/PluginState.h"
 #include "imageeditor/core/ActionObject.h"
 #include "imageeditor/core/CoreServices.h"
 #include "imageeditor/core/CoreTypes.h"
 #include "imageeditor/core/DrawObject.h"
+#include "imageeditor/core/FilterDialogService.h"
 #include "imageeditor/core/LayeredSave.h"
 #include "platform/imaging/LBitmap.h"
 #include "platform/rt/IniFile.h"
@@ -105,7 +107,13 @@ TFormMain::TFormMain(TMode Mode, QWidget *Parent) : QMainWindow(Parent), FMode(M
     FormCreate();
 }
 
-TFormMain::~TFormMain() { FormDestroy(); }
+TFormMain::~TFormMain()
+{
+    // The filter dialogs were registered over this window.
+    ClearFilterDialogs();
+    TFilterPreview::Refresh() = nullptr;
+    FormDestroy();
+}
 
 void TFormMain::FormCreate()
 {
@@ -120,6 +128,9 @@ void TFormMain::FormCreate()
     FContext->DialogLeft = DefaultDialogLeft;
     FContext->DialogTop = DefaultDialogTop;
     RegisterCoreActionClasses();
+    RegisterFilterDialogs(TFilterDialogHost{this, [this] { return FCommands ? FCommands->Settings().Ini() : nullptr; },
+                                            [this](QWidget *W) { PlaceDialog(W); }, [this](QWidget *W) { RememberDialogPos(W); }},
+                          [this] { ApplyChanges(); });
     FRunner = std::make_unique<TCommandRunner>(*FContext, *this);
     FRunner->CreateMouseTools();
     BuildBrushMap(BrushMap);

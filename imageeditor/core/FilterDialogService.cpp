@@ -98,7 +98,8 @@ bool RegisterFilterDialog(const QString &ClassName, TFilterDialogFactory Factory
 {
     if (ClassName.isEmpty() || !Factory)
         return false;
-    return Dialogs().emplace(ClassName.toCaseFolded(), std::move(Factory)).second;
+    Dialogs().insert_or_assign(ClassName.toCaseFolded(), std::move(Factory));
+    return true;
 }
 
 bool IsFilterDialogRegistered(const QString &ClassName)

@@ -52,6 +52,7 @@ private:
 
 // A dialog shows itself modally over the preview and answers its modal result.
 using TFilterDialogFactory = std::function<int(TFilterPreview &Preview, const QString &Caption)>;
+// A new registration of a name replaces the one before (a new main window registers again).
 bool RegisterFilterDialog(const QString &ClassName, TFilterDialogFactory Factory);
 bool IsFilterDialogRegistered(const QString &ClassName);
 // The dialog's modal result; -1 when no dialog of that name is registered.

@@ -11,6 +11,7 @@
 #include "platform/imaging/BlurFilters.h"
 #include "platform/imaging/ColorFilters.h"
 #include "platform/imaging/SpatialFilters.h"
+#include "platform/imaging/StatusCallback.h"
 #include "platform/rt/IniFile.h"
 
 #include <gtest/gtest.h>
@@ -489,4 +490,49 @@ TEST_F(FilterActions, EveryMemberRunsOnAOnePixelLayer)
         Command->Execute();   // a refused size may fail; nothing may crash
         Tiny.Apply();
     }
+}
+
+namespace {
+// A command whose run reports progress ten times and notes the value it finished with.
+class TSlowCommand : public TNonMouseAction {
+public:
+    using TNonMouseAction::TNonMouseAction;
+    int Value = 0;
+    std::vector<int> Finished;
+    void ReadParams() override { Value = Connector->P1; }
+    bool Execute() override
+    {
+        for (int I = 1; I <= 10; ++I)
+            if (LReportStatus(I * 10) != 1)
+                return false;
+        Finished.push_back(Value);
+        return true;
+    }
+};
+} // namespace
+
+TEST(FilterPreview, AChangeDuringARunStopsItAndTheNewestValuesRun)
+{
+    TTestDocument Doc;
+    TSlowCommand Command(Doc.C);
+    TFilterPreview Preview(Doc.C, Command);
+    int Refreshes = 0, Events = 0;
+    TFilterPreview::Refresh() = [&](TConnectorObject &) { ++Refreshes; };
+    // The user moves the control twice while the first run goes on.
+    TFilterPreview::ProcessEvents() = [&] {
+        ++Events;
+        if (Events == 2)
+            Preview.Run(7);
+        if (Events == 3)
+            Preview.Run(9);
+    };
+    Preview.Run(3);
+    EXPECT_EQ(Command.Finished, std::vector<int>{9});
+    EXPECT_EQ(Preview.Runs(), 1);
+    EXPECT_EQ(Refreshes, 1);
+    EXPECT_FALSE(Preview.Running());
+    // The status callback of the window is back in place.
+    EXPECT_EQ(LGetStatusCallBack(), nullptr);
+    TFilterPreview::Refresh() = nullptr;
+    TFilterPreview::ProcessEvents() = nullptr;
 }

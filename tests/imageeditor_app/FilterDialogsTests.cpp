@@ -1,0 +1,283 @@
+// The filter parameter dialogs: what they send and when, the list dialogs' repeat rule, the oil
+// paint dialog's reduced preview, and one filter run through the editor's own window.
+#include "imageeditor/app/FilterDialogs.h"
+#include "imageeditor/app/FormMain.h"
+#include "imageeditor/app/ImageDocument.h"
+#include "imageeditor/app/NvSpinEdit.h"
+#include "imageeditor/core/DrawObject.h"
+#include "imageeditor/core/FileCommands.h"
+#include "imageeditor/core/FilterDialogService.h"
+#include "imageeditor/core/LeadFilters.h"
+#include "imageeditor/core/OwnFilters.h"
+#include "platform/imaging/SpatialFilters.h"
+#include "platform/imaging/ColorFilters.h"
+#include "platform/rt/DialogService.h"
+#include "platform/rt/IniFile.h"
+#include "tests/imageeditor_core/ActionTestDocument.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+const TFilterDialogSpec &SpecOf(const QString &Name)
+{
+    for (const TFilterDialogSpec &S : FilterDialogSpecs())
+        if (S.ClassName == Name)
+            return S;
+    static TFilterDialogSpec None;
+    ADD_FAILURE() << "no dialog " << Name.toStdString();
+    return None;
+}
+
+class FilterDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterCoreActionClasses();
+        TBitmapObject *Layer = Doc.AddLayer(0xFF000000);
+        for (int Y = 0; Y < Doc.H; ++Y)
+            for (int X = 0; X < Doc.W; ++X)
+                TTestDocument::SetPixelAt(Layer->LeadBitmap, X, Y, 0xFF000000u | uint32_t(X * 6) << 16 | uint32_t(Y * 8) << 8 | uint32_t((X * Y) & 255));
+        LCopyBitmap(Original, Layer->LeadBitmap);
+        TFilterPreview::Refresh() = [this](TConnectorObject &) {
+            ++Refreshes;
+            Doc.Apply();
+        };
+    }
+    void TearDown() override { TFilterPreview::Refresh() = nullptr; }
+
+    std::unique_ptr<TNonMouseAction> Make(const QString &Name)
+    {
+        auto Object = ActionClasses().Create(Name, Doc.C);
+        auto *Command = dynamic_cast<TNonMouseAction *>(Object.release());
+        // As when its dialog is open: later runs go straight to the operation.
+        if (auto *Lead = dynamic_cast<TBaseLeadFilters *>(Command)) {
+            Lead->DialogShown = true;
+            LCopyBitmap(Doc.StrokeBuffer, Layer());
+            Lead->Backup = &Doc.StrokeBuffer;
+        }
+        return std::unique_ptr<TNonMouseAction>(Command);
+    }
+
+    LBitmap &Layer() { return Doc.BitmapLayer(0)->LeadBitmap; }
+    static QByteArray Pixels(const LBitmap &B) { return QByteArray(reinterpret_cast<const char *>(B.Bits()), qsizetype(B.DataSize())); }
+
+    TTestDocument Doc{48, 32};
+    LBitmap Original;
+    int Refreshes = 0;
+};
+
+} // namespace
+
+TEST_F(FilterDialogs, EveryCommandFindsItsDialogByName)
+{
+    for (const char *Command : {"TFilterErosion", "TFilterDilation", "TFilterMin", "TFilterMax", "TFilterEmboss", "TFilterGradient",
+                                "TFilterLaplace", "TFilterMedian", "TFilterMosaic", "TFilterAverage", "TFilterSharpen", "TFilterOilify",
+                                "TFilterSolarize", "TPosterizeAction", "TMotionBlurAction", "TAddNoiseAction", "TGaussianFilterAction",
+                                "THistoContrastAction", "TAntiAliasAction", "TBorderAction", "TUnderlayAction", "TSlabFilterAction",
+                                "TTransformBound"}) {
+        auto Object = ActionClasses().Create(Command, Doc.C);
+        auto *Lead = dynamic_cast<TBaseLeadFilters *>(Object.get());
+        ASSERT_NE(Lead, nullptr) << Command;
+        bool Found = false;
+        for (const TFilterDialogSpec &S : FilterDialogSpecs())
+            Found |= S.ClassName == Lead->DialogClassName;
+        EXPECT_TRUE(Found) << Command << " " << Lead->DialogClassName.toStdString();
+    }
+}
+
+TEST_F(FilterDialogs, SolarizeRunsWhenShownAndTheCommandClamps)
+{
+    auto Command = Make("TFilterSolarize");
+    TFilterPreview Preview(Doc.C, *Command);
+    TFilterParamsDialog Dialog(SpecOf("TFormFilterSolarize"), Preview, "Filter Solarize", TFilterDialogHost{});
+    Dialog.show();
+    QTest::qWait(20);
+    EXPECT_EQ(Refreshes, 1);   // the form's value 0 ran once
+    Dialog.Spin("NvSpinEdit1")->SetValue(255);
+    EXPECT_EQ(Dialog.Spin("NvSpinEdit1")->Value(), 255);
+    EXPECT_EQ(Command->Properties().Find("Value")->Get(*Command), 127);
+    LBitmap Reference;
+    LCopyBitmap(Reference, Original);
+    LSolarizeBitmap(Reference, 127);
+    EXPECT_EQ(Pixels(Layer()), Pixels(Reference));
+    EXPECT_EQ(Dialog.windowTitle(), "Filter Solarize");
+}
+
+TEST_F(FilterDialogs, SpinDialogsRunNothingWhenShownAndComboDialogsTheFirstEntry)
+{
+    auto Median = Make("TFilterMedian");
+    TFilterPreview MedianPreview(Doc.C, *Median);
+    {
+        TFilterParamsDialog Dialog(SpecOf("TFormFilterMedian"), MedianPreview, "Median", TFilterDialogHost{});
+        Dialog.show();
+        QTest::qWait(20);
+        EXPECT_EQ(Refreshes, 0);
+        EXPECT_EQ(Dialog.Spin("NvSpinEdit1")->Value(), 3);
+        EXPECT_EQ(Pixels(Layer()), Pixels(Original));
+    }
+    auto Gradient = Make("TFilterGradient");
+    TFilterPreview GradientPreview(Doc.C, *Gradient);
+    TFilterParamsDialog Dialog(SpecOf("TFormFilterGradient"), GradientPreview, "Gradient", TFilterDialogHost{});
+    Dialog.show();
+    QTest::qWait(20);
+    EXPECT_EQ(Refreshes, 1);
+    EXPECT_EQ(Dialog.Combo("ComboBox")->currentIndex(), 0);
+    Dialog.Combo("ComboBox")->setCurrentIndex(4);   // South
+    EXPECT_EQ(Gradient->Properties().Find("Direction")->Get(*Gradient), 4);
+    LBitmap Reference;
+    LCopyBitmap(Reference, Original);
+    LSpatialFilterBitmap(Reference, LFilterGradientS);
+    EXPECT_EQ(Pixels(Layer()), Pixels(Reference));
+    // A combo box without a choice sends nothing.
+    const int Before = Refreshes;
+    Dialog.Combo("ComboBox")->setCurrentIndex(-1);
+    EXPECT_EQ(Refreshes, Before);
+}
+
+TEST_F(FilterDialogs, MotionBlurResetSendsZeroAndTheCommandKeepsDistanceOne)
+{
+    auto Command = Make("TMotionBlurAction");
+    TFilterPreview Preview(Doc.C, *Command);
+    TFilterParamsDialog Dialog(SpecOf("TFormMotionBlur"), Preview, "Motion Blur", TFilterDialogHost{});
+    Dialog.show();
+    Dialog.Spin("NvSpinEdit1")->SetValue(40);
+    Dialog.Spin("NvSpinEdit2")->SetValue(90);
+    ASSERT_NE(Dialog.ResetButton(), nullptr);
+    Dialog.ResetButton()->click();
+    EXPECT_EQ(Dialog.Spin("NvSpinEdit1")->Value(), 1);
+    EXPECT_EQ(Dialog.Spin("NvSpinEdit2")->Value(), 0);
+    EXPECT_EQ(Doc.C.P1, 0);
+    EXPECT_EQ(Command->Properties().Find("Size")->Get(*Command), 1);
+}
+
+TEST_F(FilterDialogs, ListDialogRunsOnceForAnItemAndAgainForANewOption)
+{
+    const QString Folder = Doc.Temp.Path() + "/lib/";
+    QDir().mkpath(Folder + "TransformBound");
+    QImage White(20, 20, QImage::Format_RGB32);
+    White.fill(Qt::white);
+    ASSERT_TRUE(White.save(Folder + "TransformBound/white.png"));
+    ASSERT_TRUE(White.save(Folder + "TransformBound/sheet.png"));
+    {
+        TIniFile Shp(Folder + "TransformBound/TransformBound.shp");
+        Shp.WriteString("S", "FileName", "sheet.png");
+        Shp.WriteString("S", "1", "0;0;White;white.png;");
+        Shp.WriteString("S", "2", "0;0;Also white;white.png;");
+    }
+    CoreGlobals().PluginFolder = Folder;
+    auto Command = Make("TTransformBound");
+    TFilterPreview Preview(Doc.C, *Command);
+    TFilterListDialog Dialog(SpecOf("TFormTransformBound"), Preview, "", TFilterDialogHost{}, TransformBoundListFile(), false);
+    Dialog.show();
+    ASSERT_EQ(Dialog.List()->count(), 2);
+    EXPECT_EQ(Refreshes, 0);
+    Dialog.List()->setCurrentRow(0);
+    EXPECT_EQ(Refreshes, 1);
+    EXPECT_EQ(TTestDocument::PixelAt(Layer(), 3, 3) >> 24, 255u);   // white: opaque
+    Dialog.List()->setCurrentRow(-1);
+    Dialog.List()->setCurrentRow(0);
+    EXPECT_EQ(Refreshes, 1);   // the same item again: no run
+    Dialog.Check("CheckBox")->setChecked(true);
+    EXPECT_EQ(Refreshes, 2);
+    // Reverse with a white frame: the whole layer transparent.
+    EXPECT_EQ(TTestDocument::PixelAt(Layer(), 3, 3) >> 24, 0u);
+    EXPECT_EQ(TTestDocument::PixelAt(Layer(), 47, 31) >> 24, 0u);
+    Dialog.List()->setCurrentRow(1);
+    EXPECT_EQ(Refreshes, 3);
+    CoreGlobals().PluginFolder.clear();
+}
+
+TEST_F(FilterDialogs, OilPaintPreviewsOnTheReducedCopyAndLeavesTheLayer)
+{
+    auto Command = Make("TFilterOilify");
+    TFilterPreview Preview(Doc.C, *Command);
+    {
+        TFilterPreviewDialog Dialog(SpecOf("TFormFilterOilify"), Preview, "Filter Oilify", TFilterDialogHost{});
+        Dialog.show();
+        QTest::qWait(20);
+        ASSERT_NE(Doc.C.PreviewBitmap, nullptr);
+        Dialog.BuildPreview();
+        const QImage Plain = Dialog.PreviewImage();
+        Dialog.Spin("NvSpinEdit1")->SetValue(9);
+        EXPECT_NE(Dialog.PreviewImage(), Plain);
+        EXPECT_EQ(Pixels(Layer()), Pixels(Original));
+        // While the button is held in the box, the copy shows the layer unfiltered.
+        QTest::mousePress(Dialog.PaintBox(), Qt::LeftButton, {}, QPoint(50, 50));
+        EXPECT_EQ(Dialog.PreviewImage(), Plain);
+        QTest::mouseRelease(Dialog.PaintBox(), Qt::LeftButton, {}, QPoint(50, 50));
+        EXPECT_NE(Dialog.PreviewImage(), Plain);
+        Dialog.accept();
+    }
+    EXPECT_EQ(Doc.C.PreviewBitmap, nullptr);
+}
+
+TEST(FilterDialogsEndToEnd, MedianThroughTheEditorWindowAndCancelOfErosion)
+{
+    TScriptedDialogService Dialogs;
+    TDialogServiceScope Scope(Dialogs);
+    TTempFolder Temp;
+    QImage Picture(64, 48, QImage::Format_RGB32);
+    for (int Y = 0; Y < 48; ++Y)
+        for (int X = 0; X < 64; ++X)
+            Picture.setPixel(X, Y, ((X / 3 + Y / 2) & 1) ? qRgb(250, 240, 10) : qRgb(10, 30, 200));
+    ASSERT_TRUE(Picture.save(Temp.File("card.png")));
+    TFormMain Main(TFormMain::PluginMode);
+    Main.resize(1000, 700);
+    ASSERT_TRUE(Main.OpenForEditing(Temp.File("card.png"), nullptr));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
+    auto *Document = dynamic_cast<TImageDocument *>(Main.Document());
+    ASSERT_NE(Document, nullptr);
+    TFormImage &Form = *Document->Form();
+    auto &Layer = static_cast<TBitmapObject &>(*Form.Layers[0]).LeadBitmap;
+    LBitmap Before;
+    LCopyBitmap(Before, Layer);
+
+    // The median dialog: sample size 5, then OK.
+    QString Title;
+    QTimer::singleShot(50, [&] {
+        auto *Dialog = qobject_cast<TFilterParamsDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(Dialog, nullptr);
+        Title = Dialog->windowTitle();
+        Dialog->Spin("NvSpinEdit1")->SetValue(5);
+        Dialog->OkButton()->click();
+    });
+    Main.Action("ActionMedian")->trigger();
+    EXPECT_EQ(Title, "Filter Median");
+    LBitmap Reference;
+    LCopyBitmap(Reference, Before);
+    LMedianFilterBitmap(Reference, 5);
+    EXPECT_EQ(std::memcmp(Layer.Bits(), Reference.Bits(), Layer.DataSize()), 0);
+    QApplication::processEvents();
+    const QPoint Origin = Form.View.ScreenRect.topLeft();
+    const QImage Shown = Form.viewport()->grab().toImage();
+    const QRgb Expected = reinterpret_cast<const QRgb *>(Reference.Row(20))[20] & 0xFFFFFFu;
+    EXPECT_EQ(Shown.pixel(Origin + QPoint(20, 20)) & 0xFFFFFFu, Expected);
+    EXPECT_TRUE(Main.Action("ActionUndoStep")->isEnabled());
+
+    // Erosion filters at once when opened; Cancel puts the layer back.
+    LBitmap AfterMedian;
+    LCopyBitmap(AfterMedian, Layer);
+    bool Previewed = false;
+    QTimer::singleShot(80, [&] {
+        auto *Dialog = qobject_cast<TFilterParamsDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(Dialog, nullptr);
+        Previewed = std::memcmp(Layer.Bits(), AfterMedian.Bits(), Layer.DataSize()) != 0;
+        Dialog->CancelButton()->click();
+    });
+    Main.Action("ActionErosion")->trigger();
+    EXPECT_TRUE(Previewed);
+    EXPECT_EQ(std::memcmp(Layer.Bits(), AfterMedian.Bits(), Layer.DataSize()), 0);
+}
