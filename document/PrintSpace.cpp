@@ -270,6 +270,12 @@ std::vector<QPoint> TPrintSpace::LoopPolygon(size_t loop)
 void TPrintSpace::FillOrClip(TDc &dc, int32_t colour)
 {
     TBezierShapes &s = *FShapes;
+    // Only the device's pixels are clipped or filled: contours that reach far beyond it (a
+    // damaged file) would otherwise make regions of millions of rows.
+    TRegionBuild build;
+    const QSize device = dc.DeviceSize();
+    if (!device.isEmpty())
+        build.Within = QRect(QPoint(0, 0), device);
     std::optional<TRegion> combined;
     for (size_t l = 0; l < FLoops.size(); ++l) {
         std::vector<QPoint> polygon = LoopPolygon(l);
@@ -281,7 +287,7 @@ void TPrintSpace::FillOrClip(TDc &dc, int32_t colour)
         const int taken = count / step;
         for (int k = 0; k < taken; ++k)
             poly.append(polygon[size_t(k) * step]);
-        const TRegion region = TRegion::FromPolygon(poly, pfAlternate);
+        const TRegion region = TRegion::FromPolygon(poly, pfAlternate, build).value_or(TRegion());
         combined = combined ? combined->Combined(region, rcXor) : region;
     }
     if (!combined)
@@ -297,7 +303,8 @@ void TPrintSpace::FillOrClip(TDc &dc, int32_t colour)
                              ? RoundInt((FFrameWidth - cellW) * s.Zoom) + s.DrawOffsetX + s.ScrollOriginX
                              : s.DrawOffsetX + s.ScrollOriginX;
         const int right = RoundInt(cellW * s.Zoom + left);
-        const TRegion outside = TRegion::FromRect(left, top, right + 2, bottom + 2).Combined(*combined, rcDiff);
+        const QRect cell = QRect(QPoint(left, top), QPoint(right + 1, bottom + 1)).normalized().intersected(build.Within);
+        const TRegion outside = TRegion::FromRect(cell).Combined(*combined, rcDiff);
         dc.SelectClipRgn(&outside);
         dc.FillRect(left, top, right + 2, bottom + 2, TBrush(static_cast<TColorRef>(colour)));
     }

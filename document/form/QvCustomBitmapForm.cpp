@@ -135,6 +135,12 @@ void TQvCustomBitmapForm::RenderPlacementSide(int index, int side, int width, in
         p.ContourShown = contourSwitch;
     w = std::max(w, 1);
     h = std::max(h, 1);
+    if (qint64(w) * h > MaxRenderedPixels) {
+        // An item this large comes only from a damaged file: it stays without picture.
+        if (TBitmapSmart *picture = p.Side(side))
+            picture->FreeBitmap();
+        return;
+    }
 
     const int angle = p.Angle, left = p.Left, top = p.Top;
     if (side == 0) {

@@ -43,6 +43,9 @@ class TQvCustomBitmapForm : public TPlacementSheet {
 public:
     // The colour the frame contour is drawn in on the rendered pictures, RGB(255, 247, 247).
     static constexpr uint32_t RenderedContourColour = 0xF7F7FF;
+    // The largest picture of one side rendered, in pixels: an A0 sheet at 150 dots per inch is
+    // 35 million. Drawing with clip regions costs several times the picture's own memory.
+    static constexpr qint64 MaxRenderedPixels = qint64(48) << 20;
 
     TQvCustomBitmapForm();
     ~TQvCustomBitmapForm() override;

@@ -2,6 +2,7 @@
 // context (the design preview graphic, the open-design dialogs).
 #include "document/form/WorkForm.h"
 
+#include "document/form/QvCustomBitmapForm.h"
 #include "document/form/RenderStateGuard.h"
 #include "foundation/BitmapSmart.h"
 #include "foundation/ImageRoutines.h"
@@ -83,7 +84,8 @@ void TWorkForm::DrawFramesToCanvas(int x0, int y0, int index, TDc &canvas)
             std::swap(width, height);
         const int bw = RoundInt(width * scale), bh = RoundInt(height * scale);
         TBitmapSmart picture;
-        if (bw <= 0 || bh <= 0 || target.isEmpty() || !picture.Allocate(bw, bh, 24))
+        if (bw <= 0 || bh <= 0 || target.isEmpty() || qint64(bw) * bh > TQvCustomBitmapForm::MaxRenderedPixels ||
+            !picture.Allocate(bw, bh, 24))
             continue;
         picture.Fill(TransparentKeyColor);
         RegionGlobals().ClipRegion = TRegion::FromRect(0, 0, bw, bh);
