@@ -5,6 +5,7 @@
 #include "imageeditor/app/LayerBar.h"
 #include "imageeditor/app/ToolOptionBars.h"
 #include "imageeditor/app/ToolPanel.h"
+#include "imageeditor/core/ActionObject.h"
 #include "imageeditor/core/CoreServices.h"
 #include "imageeditor/core/CoreTexts.h"
 #include "imageeditor/core/DrawObject.h"
@@ -478,6 +479,10 @@ void TEditorCommands::UpdateActionStates()
     for (auto It = FStates.Enabled.cbegin(); It != FStates.Enabled.cend(); ++It)
         if (QAction *A = Action(It.key()))
             A->setEnabled(It.value());
+    // The layer choice is an undoable step of its own command; without it the list only shows.
+    if (FLayerBar)
+        FLayerBar->Combo()->setEnabled(FStates.DocumentReady &&
+                                       ActionClasses().IsRegistered(QStringLiteral("TLayerChangeAction")));
     emit StatesUpdated();
     RebuildLayerItems();
 }
@@ -500,6 +505,7 @@ void TEditorCommands::RebuildLayerItems()
         Item->setCheckable(true);
         Item->setChecked(I == FContext.LayerIndex);
         Item->setData(I);
+        Item->setEnabled(ActionClasses().IsRegistered(QStringLiteral("TLayerChangeAction")));
         connect(Item, &QAction::triggered, this, [this, Item] {
             // The layer index is what follows "LayerList" in the item's name.
             Runner().ChooseLayer(Item->objectName().mid(9).toInt());

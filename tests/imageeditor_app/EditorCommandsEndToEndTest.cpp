@@ -106,6 +106,7 @@ TEST(EditorEndToEnd, BrushStrokeThroughTheWindowIsUndoneRedoneAndSaved)
     // buttons reach the document's selection.
     TLayerBar *LayerBar = Commands.LayerBar();
     ASSERT_EQ(LayerBar->Combo()->count(), 1);
+    EXPECT_EQ(LayerBar->Combo()->isEnabled(), ActionClasses().IsRegistered("TLayerChangeAction"));
     LayerBar->Visible()->click();
     EXPECT_FALSE(Form.Layers[0]->Visible);
     const QPoint Centre = Form.View.ScreenRect.topLeft() + QPoint(30, 20);
