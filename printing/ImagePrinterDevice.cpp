@@ -2,7 +2,6 @@
 
 #include "platform/gdi/Dc.h"
 
-#include <QPainter>
 
 TImagePrinterDevice::TSetup TImagePrinterDevice::A4(int dpi, const QMargins &unprintable)
 {
@@ -119,14 +118,4 @@ void TImagePrinterDevice::Abort()
     EndPage();
     FInJob = false;
     ++FJobsAborted;
-}
-
-QImage TImagePrinterDevice::SheetImage(int page) const
-{
-    const TPrinterMetrics m = Metrics();
-    QImage sheet(m.PhysicalWidth, m.PhysicalHeight, QImage::Format_RGB32);
-    sheet.fill(Qt::white);
-    QPainter p(&sheet);
-    p.drawImage(m.PhysicalOffsetX, m.PhysicalOffsetY, FPages.at(page));
-    return sheet;
 }

@@ -33,8 +33,6 @@ public:
 
     // The pages of every job so far, each the printable area (the canvas's pixels).
     const QList<QImage> &Pages() const { return FPages; }
-    // A page on its whole white sheet, the printable area at its offsets.
-    QImage SheetImage(int page) const;
     int JobsEnded() const { return FJobsEnded; }
     int JobsAborted() const { return FJobsAborted; }
     int PrintDialogs() const { return FPrintDialogs; }
