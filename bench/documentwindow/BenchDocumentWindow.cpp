@@ -112,25 +112,27 @@ TWindowScene &Scene()
     return S;
 }
 
-double BestSeconds(const std::function<void()> &Work, int Repeats)
+double Seconds(const std::function<void()> &Work)
 {
-    double Best = 1e9;
-    for (int I = 0; I < Repeats; ++I) {
-        const auto Start = std::chrono::steady_clock::now();
-        Work();
-        Best = std::min(Best, std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
-    }
-    return Best;
+    const auto Start = std::chrono::steady_clock::now();
+    Work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
 }
 
+// The best of each, measured in turns so that a change of the machine's load meets all alike.
 void Report(benchmark::State &State)
 {
     TWindowScene &S = Scene();
-    const double Full = BestSeconds([&] { S.FullRepaint(); }, 11);
-    const double Partial = BestSeconds([&] { S.PartialRepaint(); }, 11);
-    const double Composite = BestSeconds([&] { S.CompositeLayers(); }, 11);
-    State.counters["render_ms"] = BestSeconds([&] { S.Form->FullRepaint(); }, 7) * 1000;
-    State.counters["paint_ms"] = BestSeconds([&] { S.Form->viewport()->repaint(); }, 7) * 1000;
+    double Full = 1e9, Partial = 1e9, Composite = 1e9, Render = 1e9, Paint = 1e9;
+    for (int I = 0; I < 15; ++I) {
+        Full = std::min(Full, Seconds([&] { S.FullRepaint(); }));
+        Partial = std::min(Partial, Seconds([&] { S.PartialRepaint(); }));
+        Composite = std::min(Composite, Seconds([&] { S.CompositeLayers(); }));
+        Render = std::min(Render, Seconds([&] { S.Form->FullRepaint(); }));
+        Paint = std::min(Paint, Seconds([&] { S.Form->viewport()->repaint(); }));
+    }
+    State.counters["render_ms"] = Render * 1000;
+    State.counters["paint_ms"] = Paint * 1000;
     State.counters["full_ms"] = Full * 1000;
     State.counters["partial_ms"] = Partial * 1000;
     State.counters["composite_ms"] = Composite * 1000;
