@@ -329,3 +329,29 @@ TEST_F(SkinArtwork, TheAboutCommandShowsTheBoxWithABorder)
 }
 
 } // namespace
+
+namespace {
+
+// The first show of the main window runs the splash on its timer and frees it afterwards.
+TEST_F(SkinArtwork, TheFirstShowOfTheMainWindowShowsTheSplash)
+{
+    Install(QStringLiteral("Interf/splash.bmp"));
+    TFormFormEditor window(Program.Path());
+    bool splashUp = false;
+    QSize splashSize;
+    QTimer::singleShot(200, [&] {
+        TAboutForm *about = AboutForm();
+        splashUp = about && about->isVisible() && about->Splash();
+        if (about)
+            splashSize = about->size();
+    });
+    window.show();
+    EXPECT_TRUE(splashUp);
+    EXPECT_EQ(splashSize, QSize(480, 300));   // the splash picture's size
+    EXPECT_EQ(AboutForm(), nullptr);
+    EXPECT_EQ(LogoForm(), nullptr);
+    EXPECT_TRUE(window.isVisible());
+    window.Action(QStringLiteral("ExitMI"))->trigger();
+}
+
+} // namespace
