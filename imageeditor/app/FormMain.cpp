@@ -6,6 +6,7 @@
 #include "imageeditor/app/FilterDialogs.h"
 #include "imageeditor/app/ImageDocument.h"
 #include "imageeditor/app/PluginState.h"
+#include "imageeditor/app/ToolOptionBars.h"
 #include "imageeditor/core/ActionObject.h"
 #include "imageeditor/core/CoreServices.h"
 #include "imageeditor/core/CoreTypes.h"
@@ -94,11 +95,6 @@ TFormMain *GFormMain = nullptr;   // the one main window, reached by the status 
 
 QString IncludeSlash(const QString &Folder) { return IncludeTrailingSlash(Folder); }
 
-bool ClipboardHoldsPicture()
-{
-    const QClipboard *Clipboard = QGuiApplication::clipboard();
-    return Clipboard && Clipboard->mimeData() && Clipboard->mimeData()->hasImage();
-}
 
 } // namespace
 
@@ -539,9 +535,10 @@ void TFormMain::showEvent(QShowEvent *Event)
 
 void TFormMain::FormShow()
 {
+    // The refresh also enables Paste when the document is ready and the clipboard holds a picture.
     UpdateActionStates();
-    if (QAction *Paste = Action(QStringLiteral("ActionPaste")))
-        Paste->setEnabled(FDocumentReady && ClipboardHoldsPicture());
+    if (TToolOptionBars *Bars = FCommands->OptionBars())
+        Bars->ShowToolBar(0);
     if (FormNavigator)
         FormNavigator->show();
 }
@@ -596,6 +593,8 @@ void TFormMain::FormHide()
 {
     if (FHiddenForPrint)
         return;
+    if (TToolOptionBars *Bars = FCommands->OptionBars())
+        Bars->ShowToolBar(-1);
     const bool Changed = FDocument && FDocument->Modified();
     FDocument.reset();
     if (FHostCallBack)

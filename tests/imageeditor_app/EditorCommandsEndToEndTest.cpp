@@ -186,6 +186,7 @@ TEST(EditorEndToEnd, BrushStrokeThroughTheWindowIsUndoneRedoneAndSaved)
     Dialogs.QueueAnswer(IDYES);
     EXPECT_FALSE(Main.close());
     EXPECT_EQ(Reported, std::vector<int>{1});
+    EXPECT_EQ(Commands.OptionBars()->Shown(), -1); // the hidden window took its bars back
     const QImage Saved(Temp.File("card.png"));
     ASSERT_FALSE(Saved.isNull());
     EXPECT_TRUE(IsRed(Saved.pixel(25, 10)));
