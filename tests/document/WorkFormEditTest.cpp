@@ -265,4 +265,35 @@ TEST_F(WorkFormEditTest, RegionsFromFrameParametersAndTheFramesDatabases)
     EXPECT_EQ(three.GetFrameDatabase(1), "people");
 }
 
+TEST_F(WorkFormEditTest, ARecordGoesToTheFramesOfItsDatabase)
+{
+    TWorkForm &doc = DocumentOf(2);
+    doc.CurrentFrame = 1;
+    const char *bases[] = {"people", "shop"};
+    for (int i = 0; i < 2; ++i) {
+        TQvCustomFrame &frame = *doc.Frame(i);
+        std::tie(frame.HasDatabase, frame.DatabaseName) = std::make_tuple(true, QString(bases[i]));
+        auto *text = static_cast<TQvTextObject *>(AddRect(frame, okText, 10, 40, 99, 59));
+        text->Info.Text = "none";
+        text->Info.FromDatabase = 1;
+        text->Info.FieldName = "Name";
+    }
+    TPrintDB db;
+    db.Name = "People.pdb";
+    db.Fields = {TDBFields{ftText, "Name"}};
+    db.Records = {Tfieldcols{"Anna"}};
+    auto textOf = [&](int i) { return static_cast<TQvTextObject *>(doc.Frame(i)->Object(2))->Info.Text; };
+
+    TessaroGlobals().PlacingMode = 1;
+    doc.ApplyDatabaseRecord(db);
+    EXPECT_EQ(textOf(0), "Anna") << "its database's name without the extension, in any case";
+    EXPECT_EQ(textOf(1), "none");
+    EXPECT_FALSE(Sheet().PlacementAt(0).FirstSide->GetEmpty()) << "the placement is rendered again";
+    EXPECT_TRUE(Sheet().PlacementAt(1).FirstSide->GetEmpty());
+
+    TessaroGlobals().PlacingMode = 0;
+    doc.ApplyDatabaseRecord(db);
+    EXPECT_EQ(textOf(1), "Anna") << "outside placing mode the current frame takes the record";
+}
+
 }   // namespace
