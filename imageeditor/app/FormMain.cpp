@@ -153,6 +153,10 @@ void TFormMain::FormCreate()
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
+        if (State == Qt::ApplicationActive)
+            ApplicationEventsActivate();
+    });
     Timer1->start();
     TimerCallBack = new QTimer(this);
     TimerCallBack->setInterval(100);
@@ -533,10 +537,15 @@ void TFormMain::showEvent(QShowEvent *Event)
         FormShow();
 }
 
-void TFormMain::FormShow()
+void TFormMain::ApplicationEventsActivate()
 {
     // The refresh also enables Paste when the document is ready and the clipboard holds a picture.
     UpdateActionStates();
+}
+
+void TFormMain::FormShow()
+{
+    ApplicationEventsActivate();
     if (TToolOptionBars *Bars = FCommands->OptionBars())
         Bars->ShowToolBar(0);
     if (FormNavigator)
@@ -670,10 +679,43 @@ void TFormMain::RestoreToolWindows()
     FMinimized = false;
 }
 
-void TFormMain::Timer1Timer()
+void TFormMain::Timer1Timer() { Timer1Tick(QCursor::pos()); }
+
+// The brush and goo tools draw their outline while the pointer is over the document; over the
+// window's bars the outline is taken away. The document area itself does not count, so the
+// outline stays while the pointer is over the picture.
+void TFormMain::Timer1Tick(const QPoint &GlobalPointer)
 {
-    if (FDocument && QApplication::overrideCursor() == nullptr)
-        FDocument->Widget()->unsetCursor();
+    if (!DocumentWindow() || !CoreGlobals().PointerInside)
+        return;
+    const TMouseAction *Tool = FRunner->CurrentTool();
+    const QString Kind = Tool ? Tool->ClassName() : QString();
+    if (Kind != QLatin1String("TBrushParentObject") && Kind != QLatin1String("TGooObject"))
+        return;
+    for (QObject *Child : children()) {
+        auto *Control = qobject_cast<QWidget *>(Child);
+        if (!Control || Control == centralWidget() || Control->isWindow() || !Control->isVisible())
+            continue;
+        if (Control->rect().contains(Control->mapFromGlobal(GlobalPointer))) {
+            DocumentPointerLeft();
+            return;
+        }
+    }
+}
+
+void TFormMain::DocumentPointerLeft()
+{
+    if (TFormImage *Form = DocumentWindow()) {
+        QEvent Leave(QEvent::Leave);
+        QCoreApplication::sendEvent(Form->viewport(), &Leave);
+    }
+}
+
+void TFormMain::leaveEvent(QEvent *Event)
+{
+    QMainWindow::leaveEvent(Event);
+    if (DocumentWindow() && CoreGlobals().PointerInside)
+        DocumentPointerLeft();
 }
 
 // Printing through the host's print plug-in ---------------------------------------------------

@@ -116,6 +116,9 @@ public:
     // The print plug-in is done: the windows come back and it is closed from the timer.
     static void PrintPluginDone(int32_t Changed);
 
+    // One tick of the 100 ms timer with the pointer at GlobalPointer.
+    void Timer1Tick(const QPoint &GlobalPointer);
+
     // Where the editor's files are.
     QString PluginFolder() const { return FPluginFolder; }
     QString TempFolder() const { return FTempFolder; }
@@ -142,6 +145,7 @@ protected:
     void closeEvent(QCloseEvent *Event) override;
     void changeEvent(QEvent *Event) override;
     void paintEvent(QPaintEvent *Event) override;
+    void leaveEvent(QEvent *Event) override;
     void dragEnterEvent(QDragEnterEvent *Event) override;
     void dropEvent(QDropEvent *Event) override;
 
@@ -165,6 +169,8 @@ private:
     void MinimizeToolWindows();
     void RestoreToolWindows();
     void Timer1Timer();
+    void DocumentPointerLeft();
+    void ApplicationEventsActivate();
     void TimerCallBackTimer();
     QAction *AddAction(const QString &Name, const QString &Caption, const QString &MenuName = QString());
 

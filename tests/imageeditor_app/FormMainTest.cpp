@@ -4,6 +4,7 @@
 #include "imageeditor/app/FormMain.h"
 
 #include "imageeditor/app/EditorMenuStyle.h"
+#include "imageeditor/core/CoreTypes.h"
 
 #include "platform/rt/DialogService.h"
 #include "tests/common/TestSupport.h"
@@ -204,6 +205,41 @@ TEST(FormMain, MenuRowsInTheirColours)
     const QImage Checked = DrawMenuRow(Style, *Form.Menu("Window"), *Navigator, false);
     EXPECT_EQ(Checked.pixelColor(11, Metrics.height() - 2), QColor(1, 133, 197));
     EXPECT_EQ(MenuCaption("Save &As...\tCtrl+S"), "Save As...");
+}
+
+} // namespace
+
+namespace {
+
+TEST(FormMain, TheBrushOutlineGoesWhenThePointerIsOverTheBars)
+{
+    TScriptedDialogService Dialogs;
+    TDialogServiceScope Scope(Dialogs);
+    TTempFolder Temp;
+    QImage Picture(40, 30, QImage::Format_RGB32);
+    Picture.fill(Qt::white);
+    ASSERT_TRUE(Picture.save(Temp.File("white.png")));
+    TFormMain Form(TFormMain::PluginMode);
+    ASSERT_TRUE(Form.OpenForEditing(Temp.File("white.png"), nullptr));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+    const QPoint OverStatusBar = Form.StatusBarWidget()->mapToGlobal(Form.StatusBarWidget()->rect().center());
+    const QPoint OverDocument = Form.ClientArea->mapToGlobal(Form.ClientArea->rect().center());
+    struct TCase {
+        const char *Tool;
+        QPoint Pointer;
+        bool OutlineStays;
+    } Cases[] = {
+        {"TBrushParentObject", OverDocument, true},
+        {"TBrushParentObject", OverStatusBar, false},
+        {"TSelectionObject", OverStatusBar, true},   // no outline to take away
+    };
+    for (const TCase &C : Cases) {
+        ASSERT_TRUE(Form.Runner().SelectMouseTool(C.Tool)) << C.Tool;
+        CoreGlobals().PointerInside = true;
+        Form.Timer1Tick(C.Pointer);
+        EXPECT_EQ(CoreGlobals().PointerInside, C.OutlineStays) << C.Tool;
+    }
+    Form.hide();
 }
 
 } // namespace
