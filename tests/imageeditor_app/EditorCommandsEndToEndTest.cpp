@@ -1,4 +1,5 @@
-// The editor opened on a picture, used through its own controls: the menus hold every entry
+// The editor opened on a picture through the built plug-in's entry points, as the host's
+// bridge opens it, and used through its own controls: the menus hold every entry
 // of the action table, the brush is chosen with its tool button, sized in its option bar and
 // coloured with the swatch; a stroke made with the mouse on the document window paints the
 // layer, the shortcut of Undo takes it back, Redo from the Edit menu brings it again, and the
@@ -16,6 +17,8 @@
 #include "imageeditor/core/ShortCutText.h"
 #include "imageeditor/core/tools/BrushParentObject.h"
 #include "platform/rt/DialogService.h"
+#include "plugin_api/CommonInfo.h"
+#include "plugin_api/PluginLibrary.h"
 #include "tests/common/TestSupport.h"
 #include "widgets/GraphicButton.h"
 
@@ -36,6 +39,33 @@ constexpr QRgb Green = 0xFF20A040u;
 
 std::vector<int> Reported;
 void RecordCallBack(int32_t Changed) { Reported.push_back(Changed & 0xFF); }
+
+const QString ProgramFolder = QStringLiteral(TESSARO_PROGRAM_FOLDER);
+
+// The built plug-in, loaded from the program folder as the host loads it.
+TPluginLibrary &Gravelin()
+{
+    static TPluginLibrary Library;
+    if (!Library.IsLoaded())
+        Library.Load(ResolvePluginLibrary(QStringLiteral("Plugins\\PluginEditImage\\GravelinDLL.dll"), ProgramFolder));
+    return Library;
+}
+
+// Init, SendImageInfo and ShowPlugin with one picture; the editor's main window, or null.
+TFormMain *OpenInPlugin(const QString &File)
+{
+    const TGlobInfoBuffer Info(ProgramFolder + "Plugins/PluginEditImage/", ProgramFolder, 0);
+    Gravelin().Function<TPluginInitProc>("Init")(ApplicationHandle(), Info.Record());
+    TPluginImageList List;
+    List.Add(File);
+    if (!Gravelin().Function<TPluginSendImageInfoProc>("SendImageInfo")(List.List()) ||
+        !Gravelin().Function<TPluginShowPluginProc>("ShowPlugin")(&RecordCallBack))
+        return nullptr;
+    for (QWidget *W : QApplication::topLevelWidgets())
+        if (auto *Main = qobject_cast<TFormMain *>(W))
+            return Main;
+    return nullptr;
+}
 
 int CountEntries(const QMenu *Menu)
 {
@@ -68,10 +98,13 @@ TEST(EditorEndToEnd, BrushStrokeThroughTheWindowIsUndoneRedoneAndSaved)
     ASSERT_TRUE(Picture.save(Temp.File("card.png")));
     Reported.clear();
 
-    TFormMain Main(TFormMain::PluginMode);
+    ASSERT_TRUE(Gravelin().IsLoaded()) << Gravelin().ErrorText().toStdString();
+    TFormMain *Editor = OpenInPlugin(Temp.File("card.png"));
+    ASSERT_NE(Editor, nullptr);
+    TFormMain &Main = *Editor;
     Main.resize(1000, 700);
-    ASSERT_TRUE(Main.OpenForEditing(Temp.File("card.png"), &RecordCallBack));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
+    EXPECT_EQ(Main.PluginFolder(), ProgramFolder + "Plugins/PluginEditImage/");
     auto *Document = dynamic_cast<TImageDocument *>(Main.Document());
     ASSERT_NE(Document, nullptr);
     TFormImage &Form = *Document->Form();
@@ -191,4 +224,5 @@ TEST(EditorEndToEnd, BrushStrokeThroughTheWindowIsUndoneRedoneAndSaved)
     ASSERT_FALSE(Saved.isNull());
     EXPECT_TRUE(IsRed(Saved.pixel(25, 10)));
     EXPECT_EQ(Saved.pixel(25, 30) & 0xFFFFFFu, Green & 0xFFFFFFu);
+    Gravelin().Function<TPluginClosePluginProc>("ClosePlugin")();
 }
