@@ -214,8 +214,12 @@ void TBackGround::PaintTo(TBitmap32 &Target, const QRect &R0)
         for (int Y = R.top() + First; Y < R.top() + End; ++Y) {
             TColor32 *Line = Target.ScanLine(Y);
             const int RowBit = Y & 16;
-            for (int X = R.left(); X <= R.right(); ++X)
-                Line[X] = ((X & 16) != RowBit) ? 0x00B0B0B0u : 0x00FFFFFFu;
+            // Cells are 16 pixels wide: fill them run by run.
+            for (int X = R.left(); X <= R.right();) {
+                const int RunEnd = std::min(R.right(), X | 15);
+                std::fill(Line + X, Line + RunEnd + 1, ((X & 16) != RowBit) ? 0x00B0B0B0u : 0x00FFFFFFu);
+                X = RunEnd + 1;
+            }
         }
     });
 }
