@@ -418,7 +418,8 @@ void TEditorCommands::BuildOptionBars(QWidget *PanelTools)
 void TEditorCommands::BuildLayerBar(QWidget *Panel)
 {
     FLayerBar = new TLayerBar(Panel, FContext, Action(QStringLiteral("ActionDuplicateLayer")),
-                              Action(QStringLiteral("ActionDeleteLayer")));
+                              Action(QStringLiteral("ActionDeleteLayer")),
+                              QImage(FForm.PluginFolder() + QStringLiteral("LayerImages.png")));
     FLayerBar->ApplyTexts(*FSettings);
     FLayerBar->DocumentReady = [this] { return DocumentReadyOf(StateInput()); };
     FLayerBar->ChooseLayer = [this](int Index) { Runner().ChooseLayer(Index); };

@@ -8,11 +8,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QToolBar>
 
-TLayerBar::TLayerBar(QWidget *Panel, TConnectorObject &Context, QAction *Duplicate, QAction *Delete)
+TLayerBar::TLayerBar(QWidget *Panel, TConnectorObject &Context, QAction *Duplicate, QAction *Delete,
+                     const QImage &Pictures)
     : QObject(Panel), FContext(Context)
 {
     auto *Layout = qobject_cast<QBoxLayout *>(Panel->layout());
@@ -37,10 +41,32 @@ TLayerBar::TLayerBar(QWidget *Panel, TConnectorObject &Context, QAction *Duplica
     FOpacity->hide();
     FButtons = new QToolBar(Panel);
     FButtons->setObjectName(QStringLiteral("ToolBarLayer"));
-    if (Duplicate)
-        FButtons->addAction(Duplicate);
-    if (Delete)
-        FButtons->addAction(Delete);
+    FButtons->setIconSize(QSize(16, 16));
+    const QAction *Targets[] = {Duplicate, Delete};
+    for (int I = 0; I < 2; ++I) {
+        QAction *Target = const_cast<QAction *>(Targets[I]);
+        if (!Target)
+            continue;
+        // A button of its own: the picture of the layer bar, the command's hint and enabling.
+        auto *Button = new QAction(FButtons);
+        Button->setObjectName(Target->objectName() + QStringLiteral("Button"));
+        if (Pictures.width() >= 32)
+            Button->setIcon(QIcon(QPixmap::fromImage(Pictures.copy(I * 16, 0, 16, 16))));
+        else
+            Button->setText(QString(Target->text()).remove(QLatin1Char('&')));
+        const auto Sync = [Button, Target] {
+            Button->setEnabled(Target->isEnabled());
+            Button->setVisible(Target->isVisible());
+            Button->setToolTip(Target->toolTip());
+        };
+        Sync();
+        connect(Target, &QAction::changed, Button, Sync);
+        connect(Button, &QAction::triggered, Target, [Target] {
+            if (Target->isEnabled())
+                Target->trigger();
+        });
+        FButtons->addAction(Button);
+    }
     for (QWidget *W : {static_cast<QWidget *>(FLabel), static_cast<QWidget *>(FCombo), static_cast<QWidget *>(FVisible),
                        static_cast<QWidget *>(FOpacityLabel), static_cast<QWidget *>(FOpacity),
                        static_cast<QWidget *>(FButtons)})

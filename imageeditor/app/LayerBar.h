@@ -5,6 +5,7 @@
 #include <functional>
 
 class QAction;
+class QImage;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -17,7 +18,9 @@ class TNvSpinEdit;
 class TLayerBar : public QObject {
     Q_OBJECT
 public:
-    TLayerBar(QWidget *Panel, TConnectorObject &Context, QAction *Duplicate, QAction *Delete);
+    // The duplicate and delete buttons show the cells 0 and 1 of Pictures (16 x 16) and run
+    // their actions.
+    TLayerBar(QWidget *Panel, TConnectorObject &Context, QAction *Duplicate, QAction *Delete, const QImage &Pictures);
 
     // The layer names from the top layer down, the current one chosen; then RefreshLayerBar.
     void FillLayerCombo();

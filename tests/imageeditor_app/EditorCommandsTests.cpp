@@ -326,5 +326,9 @@ TEST(EditorCommands, LayerBarListsTheTopLayerFirst)
     EXPECT_EQ(Bar->Combo()->itemText(0), "Upper");
     EXPECT_EQ(Bar->Combo()->currentIndex(), 0);
     EXPECT_EQ(Bar->Opacity()->Value(), 40);
+    // The duplicate and delete buttons carry the layer bar's pictures.
+    const QAction *Duplicate = Form.findChild<QAction *>("ActionDuplicateLayerButton");
+    ASSERT_NE(Duplicate, nullptr);
+    EXPECT_FALSE(Duplicate->icon().isNull());
     C.Layers = nullptr;
 }

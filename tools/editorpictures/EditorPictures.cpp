@@ -276,6 +276,25 @@ QImage CommandPicture(int State)
     return Picture;
 }
 
+QImage LayerPicture()
+{
+    QImage Picture(32, 16, QImage::Format_ARGB32);
+    Picture.fill(Qt::transparent);
+    QPainter P(&Picture);
+    P.setRenderHint(QPainter::Antialiasing);
+    // Duplicate: two sheets, one over the other.
+    P.setPen(QPen(Ink, 1));
+    P.setBrush(Qt::white);
+    P.drawRect(QRectF(1.5, 1.5, 9, 9));
+    P.setBrush(QColor(222, 238, 250));
+    P.drawRect(QRectF(5.5, 5.5, 9, 9));
+    // Delete: a cross.
+    P.setPen(QPen(QColor(200, 40, 40), 2.5, Qt::SolidLine, Qt::RoundCap));
+    P.drawLine(QPointF(20, 3), QPointF(29, 12));
+    P.drawLine(QPointF(29, 3), QPointF(20, 12));
+    return Picture;
+}
+
 QStringList CursorNames()
 {
     QStringList Names;

@@ -13,6 +13,8 @@ QImage ToolButtonPicture();
 constexpr int CommandCell = 24;
 constexpr int CommandCount = 15;
 QImage CommandPicture(int State);
+// The layer bar's two pictures (duplicate, delete), 16 x 16 cells.
+QImage LayerPicture();
 // A cursor by its resource name, with its hot spot in the text keys HotSpotX and HotSpotY.
 QImage CursorPicture(const QString &Name);
 QStringList CursorNames();

@@ -20,6 +20,7 @@ int main(int argc, char **argv)
     const char *const Lists[] = {"CommandImages.png", "CommandImagesHot.png", "CommandImagesDisabled.png"};
     for (int State = 0; State < 3; ++State)
         Ok = Ok && CommandPicture(State).save(Folder + QLatin1String(Lists[State]));
+    Ok = Ok && LayerPicture().save(Folder + QStringLiteral("LayerImages.png"));
     for (const QString &Name : CursorNames())
         Ok = Ok && CursorPicture(Name).save(Folder + QStringLiteral("Cursors/") + Name + QStringLiteral(".png"));
     Ok = Ok && WriteShapeList(Folder + QStringLiteral("Selections/"), QStringLiteral("sel"), false);
