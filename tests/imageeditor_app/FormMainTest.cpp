@@ -4,6 +4,7 @@
 #include "imageeditor/app/FormMain.h"
 
 #include "imageeditor/app/EditorMenuStyle.h"
+#include "imageeditor/app/ImageForm.h"
 #include "imageeditor/core/CoreTypes.h"
 
 #include "platform/rt/DialogService.h"
@@ -17,7 +18,9 @@
 #include <QStyleOptionMenuItem>
 #include <QScreen>
 #include <QStatusBar>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -239,6 +242,36 @@ TEST(FormMain, TheBrushOutlineGoesWhenThePointerIsOverTheBars)
         Form.Timer1Tick(C.Pointer);
         EXPECT_EQ(CoreGlobals().PointerInside, C.OutlineStays) << C.Tool;
     }
+    Form.hide();
+}
+
+} // namespace
+
+namespace {
+
+TEST(FormMain, ADroppedPictureReplacesTheOpenDocument)
+{
+    TScriptedDialogService Dialogs;
+    TDialogServiceScope Scope(Dialogs);
+    TTempFolder Temp;
+    QImage Picture(20, 10, QImage::Format_RGB32);
+    Picture.fill(Qt::yellow);
+    ASSERT_TRUE(Picture.save(Temp.File("first.png")));
+    Picture.fill(Qt::cyan);
+    ASSERT_TRUE(Picture.save(Temp.File("second.png")));
+    TFormMain Form(TFormMain::PluginMode);
+    ASSERT_TRUE(Form.OpenForEditing(Temp.File("first.png"), nullptr));
+    QMimeData Data;
+    Data.setUrls({QUrl::fromLocalFile(Temp.File("second.png"))});
+    // A drag enters the window first; the drop then goes to the window the drag is over.
+    QDragEnterEvent Enter(QPoint(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Form, &Enter);
+    EXPECT_TRUE(Enter.isAccepted());
+    QDropEvent Drop(QPointF(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Form, &Drop);
+    ASSERT_NE(Form.DocumentWindow(), nullptr);
+    EXPECT_EQ(Form.DocumentWindow()->FileName, Temp.File("second.png"));
+    EXPECT_TRUE(Dialogs.Questions().empty());   // nothing was changed, nothing asked
     Form.hide();
 }
 
