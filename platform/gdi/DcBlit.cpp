@@ -241,7 +241,11 @@ bool TDc::TransparentBlt(int x, int y, int width, int height, const QImage &bits
     const QRect src = QRect(xSrc, ySrc, srcWidth, srcHeight).intersected(bits.rect());
     if (src.isEmpty())
         return false;
-    QImage part = bits.copy(src).convertToFormat(QImage::Format_ARGB32);
+    // Opaque pictures go straight to the painter's own 32-bit form (the same values while every
+    // alpha is full), so that the blend does not convert them once more.
+    const QImage whole = src == bits.rect() ? bits : bits.copy(src);
+    QImage part = whole.convertToFormat(whole.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                : QImage::Format_ARGB32_Premultiplied);
     const QRgb key = ColorRefToQColor(transparent).rgb() & 0xFFFFFF;
     for (int row = 0; row < part.height(); ++row) {
         QRgb *line = reinterpret_cast<QRgb *>(part.scanLine(row));
