@@ -149,12 +149,8 @@ protected:
     {
         const QString out = Folder.Path() + "out.png";
         QFile::remove(out);
-        if (qEnvironmentVariableIsSet("KEEP_RENDER"))
-            QFile::remove(QString::fromUtf8(qgetenv("KEEP_RENDER")) + arguments.join("_") + ".png");
         const TRun run = RunDevtool(QStringList{arguments.first(), DesignPath(), out} + arguments.mid(1));
         EXPECT_EQ(run.Status, 0) << run.Err.constData();
-        if (qEnvironmentVariableIsSet("KEEP_RENDER"))
-            QFile::copy(out, QString::fromUtf8(qgetenv("KEEP_RENDER")) + arguments.join("_") + ".png");
         return QImage(out);
     }
 

@@ -304,6 +304,36 @@ TEST_F(WorkFrameEditTest, TheDefaultFrameSizeComesFromTheCategory)
     }
 }
 
+TEST_F(WorkFrameEditTest, PicturesMarkedForMergingAndContoursRemoved)
+{
+    AddRect(Frame(), okContour, 1, 1, 200, 100, 0, "Contour0");
+    AddRect(Frame(), okImage, 10, 10, 40, 40, 0x0000FF, "Photo");
+    AddRect(Frame(), okImage, 50, 10, 80, 40, 0x0000FF, "Logo not_merge");
+    AddRect(Frame(), okImage2, 90, 10, 120, 40, 0x0000FF, "Back");
+    AddRect(Frame(), okText, 10, 50, 80, 70, 0, "Text0");
+    Frame().Shapes->Shapes[4].Selected = 1;
+    Frame().MarkImagesForMerge(true);
+    EXPECT_TRUE(Frame().IsRegionSelected(1));
+    EXPECT_FALSE(Frame().IsRegionSelected(2)) << "marked to stay apart";
+    EXPECT_EQ(Frame().GetRegionName(2), "Logo ");
+    EXPECT_FALSE(Frame().IsRegionSelected(3)) << "second side";
+    EXPECT_TRUE(Frame().IsRegionSelected(4)) << "not a picture: left as it was";
+
+    Frame().DeleteContourRegions();
+    EXPECT_EQ(Names(), QStringList({"Photo", "Logo ", "Back", "Text0"}));
+    EXPECT_EQ(Frame().Objects.size(), 4u);
+
+    // A picture for the image editor: the region's extent, or the default frame size.
+    Select(0);
+    QImage bitmap;
+    Frame().PrepareObjectBitmap(bitmap, 0x0000FF, false, TGradientBlock{});
+    EXPECT_EQ(bitmap.size(), QSize(30, 30));
+    EXPECT_EQ(bitmap.pixel(5, 5), qRgb(255, 0, 0));
+    Frame().PrepareObjectBitmap(bitmap, 0x0000FF, true, TGradientBlock{1, 0, 0xFF0000});
+    EXPECT_EQ(bitmap.size(), QSize(325, 484));
+    EXPECT_NE(bitmap.pixel(0, 0), bitmap.pixel(324, 483)) << "a gradient";
+}
+
 TEST_F(WorkFrameEditTest, QueriesOfTheCurrentRegion)
 {
     AddRect(Frame(), okImage, 10, 20, 40, 50);
