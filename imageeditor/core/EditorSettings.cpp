@@ -111,6 +111,9 @@ QString TEditorSettings::HelpFile(const QString &Topic, const QString &HelpFolde
         return QString();
     const QString Value = FIni->ReadString(SectionHelpTopics, Topic, QStringLiteral("NotFound"));
     const QString Name = PathFromIni(Value.section(QLatin1Char(';'), 0, 0).trimmed());
+    // A name with a NUL names no file (the file system would cut it short).
+    if (Name.contains(QChar(0)))
+        return QString();
     const QString Path = IncludeTrailingSlash(HelpFolder) + Name;
     const QString Found = FindFileCaseInsensitive(Path);
     return Found.isEmpty() ? Path : Found;

@@ -49,7 +49,7 @@ public:
     QStringList SectionValues(const QString &Section) const;
     // The help file of a topic: the first ";"-separated field of its "HELP TOPICS" value
     // (default "NotFound"), blanks removed, in HelpFolder. Empty when the settings file is
-    // missing.
+    // missing or the value names no file.
     QString HelpFile(const QString &Topic, const QString &HelpFolder) const;
 
 private:

@@ -146,6 +146,10 @@ TEST(EditorSettings, SectionsAsTheEditorReadsThem)
     EXPECT_EQ(S.SectionValues("FilterNames"), QStringList({"Layered", "Pixmaps"}));
     EXPECT_EQ(S.HelpFile("Contents", Dir.Path()), Dir.File("editor page.htm"));
     EXPECT_EQ(S.HelpFile("Other", Dir.Path()), Dir.File("NotFound"));
+
+    const char Raw[] = "[Init]\n[HELP TOPICS]\nContents=page\x00.htm\n";
+    Dir.Write("Nul.ini", QByteArray(Raw, sizeof(Raw) - 1));
+    EXPECT_TRUE(TEditorSettings(Dir.File("Nul.ini")).HelpFile("Contents", Dir.Path()).isEmpty());
 }
 
 TEST(EditorSettings, EveryTermKeepsItsBuiltInTextWhenAbsent)
