@@ -493,6 +493,8 @@ void TFormFormEditor::ConnectCommands()
     on("SBGallery", [this] { GalleryMIClick(); });
     for (const char *name : {"ImageEditBut", "EditImageMI", "ImageEdMI"})
         on(name, [this] { EditImageMIClick(); });
+    for (const char *name : {"SplitPaperMI", "sbSplitPrint"})
+        on(name, [this] { SplitPaperMIClick(); });
     on("HomesiteMI", [] { InetOpenHomeSite(); });
     on("SiteDownloadMI", [] { InetOpenSiteDownload(); });
     on("SiteFaqMI", [] { InetOpenSiteFaq(); });
@@ -882,7 +884,38 @@ void TFormFormEditor::UpdateControls(bool documentOpen)
 // --- The long-lived objects ---------------------------------------------------------------
 // Each is created here, in this order, once its part of the program exists.
 
-void TFormFormEditor::CreatePluginCaller() { /* the plug-in caller, with this window as its caller */ }
+void TFormFormEditor::CreatePluginCaller()
+{
+    FPluginCall = std::make_unique<TPluginCall>(this, TessaroGlobals().Param.ProgramFolder, this);
+    SetSplitPrintHandler([this](int) { SplitPaperMIClick(); });
+}
+
+void TFormFormEditor::SplitPaperMIClick()
+{
+    const TTessaroGlobals &g = TessaroGlobals();
+    const TWorkForm *doc = OpenDocument();
+    if (!doc || !doc->CurrentWorkFrame()) {
+        ShowMessage(g.MessageList.value(103));
+        return;
+    }
+    if (FPluginCall)
+        FPluginCall->Run(g.Param.PluginFolder + QStringLiteral("OSTRELLE/Ostrelle.dll"), false);
+}
+
+void TFormFormEditor::FillImageList(TPluginImageList &List)
+{
+    QApplication::processEvents();
+    TWorkForm *doc = OpenDocument();
+    TQvCustomBitmapForm *sheet = FSheetLayout.get();
+    if (!doc || !sheet || doc->CurrentFrame < 0 || doc->CurrentFrame >= sheet->PlacementCount())
+        return;
+    const TTessaroGlobals &g = TessaroGlobals();
+    if (g.PlacingMode == 0)
+        sheet->RenderPlacement(doc->CurrentFrame, g.Param.FrameWidth, g.Param.FrameHeight, 1.0, *doc);
+    List.Add(QString(), sheet->PlacementAt(doc->CurrentFrame).FirstSide.get());
+}
+
+void TFormFormEditor::PluginFinished(uint8_t) {}
 void TFormFormEditor::CreateDatabaseWindow() { /* the database work window */ }
 void TFormFormEditor::CreateWorkBitmap() { TessaroGlobals().WorkBitmap = std::make_unique<QImage>(); }
 void TFormFormEditor::CreateMergeDatabases() { /* two merge databases; the second serves the record picker */ }
@@ -1135,6 +1168,7 @@ void TFormFormEditor::FormDestroy()
 {
     if (FDestroyed)
         return;
+    SetSplitPrintHandler({});
     FDestroyed = true;
     TTessaroGlobals &g = TessaroGlobals();
     g.MessageList.clear();

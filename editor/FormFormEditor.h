@@ -1,6 +1,7 @@
 #pragma once
 // Tessaro's main window: its creation with the program folders, skin, language and options,
 // the long-lived editor objects, the first show and activation, and the close sequence.
+#include "editor/PluginCall.h"
 #include "foundation/DesignUnits.h"
 
 #include <QMainWindow>
@@ -52,7 +53,7 @@ TDisplayUnit DisplayUnitFromOption(int unitOption);
 // the name does not end in ".bmp" or the file cannot be read.
 std::vector<QPixmap> LoadImageStrip(const QString &path);
 
-class TFormFormEditor : public QMainWindow {
+class TFormFormEditor : public QMainWindow, public IPluginCaller {
     Q_OBJECT
 public:
     explicit TFormFormEditor(const QString &programFolder, QWidget *parent = nullptr);
@@ -96,6 +97,13 @@ public:
     TImageEditorBridge *ImageEditor() const { return FImageEditor.get(); }
     // The edit-image command: the current picture object in the image editor.
     void EditImageMIClick();
+    // The split-print command: the current item to the split-print plug-in.
+    void SplitPaperMIClick();
+    TPluginCall *PluginCaller() const { return FPluginCall.get(); }
+    // IPluginCaller: the current item's first side for the split-print plug-in, and the end of
+    // its run.
+    void FillImageList(TPluginImageList &List) override;
+    void PluginFinished(uint8_t Answer) override;
 
     // Window state.
     double Zoom = 1.0;
@@ -191,4 +199,5 @@ private:
     std::unique_ptr<TMainSheetHost> FSheetHost;
     std::unique_ptr<TBitmapForm> FSheetLayout;
     std::unique_ptr<TImageEditorBridge> FImageEditor;
+    std::unique_ptr<TPluginCall> FPluginCall;
 };

@@ -54,7 +54,8 @@ void TPluginCall::Run(const QString &Path, bool Relative)
         FGlobInfo = TGlobInfoBuffer(ExtractFilePath(Full), FProgramFolder, Window);
         if (LoadPlugin(Full) && FProgramm.SendImageInfo(FImageList->List())) {
             FProgramm.ShowPlugin(&TPluginCall::PluginReadyCallBack);
-            if (FWindowToHide)
+            FHidWindow = FWindowToHide && FWindowToHide->isVisible();
+            if (FHidWindow)
                 FWindowToHide->hide();
         } else {
             FinishPlugin();
@@ -76,8 +77,10 @@ void TPluginCall::PluginReadyCallBack(int32_t Answer)
     TPluginCall *Call = GRunning;
     if (!Call)
         return;
-    if (Call->FWindowToHide)
+    // Only a window the run hid comes back.
+    if (Call->FHidWindow && Call->FWindowToHide)
         Call->FWindowToHide->show();
+    Call->FHidWindow = false;
     Call->FTimer->start();
 }
 

@@ -44,6 +44,7 @@ private:
     QTimer *FTimer;
     IPluginCaller *FCaller;
     QPointer<QWidget> FWindowToHide;
+    bool FHidWindow = false;
     QString FProgramFolder;
     std::unique_ptr<TPluginImageList> FImageList;
     TGlobInfoBuffer FGlobInfo;

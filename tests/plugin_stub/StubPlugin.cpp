@@ -14,6 +14,7 @@ QByteArray Calls;
 QByteArray FileName;
 QByteArray HostFolder;
 QByteArray PluginFolder;
+const void *Picture = nullptr;
 bool SendResult = true;
 bool InsideCallBack = false;
 TPluginCallBack CallBack = nullptr;
@@ -40,8 +41,11 @@ STUB_EXPORT int32_t Init(uintptr_t, TGlobInfo Info)
 STUB_EXPORT bool SendImageInfo(const TImageInfoList *List)
 {
     Record("SendImageInfo");
-    FileName = List && List->Count > 0 ? CopyBoundaryText(List->Items[0]->FileName).toUtf8() : QByteArray();
-    return SendResult && !FileName.isEmpty();
+    const bool Item = List && List->Count > 0;
+    FileName = Item ? CopyBoundaryText(List->Items[0]->FileName).toUtf8() : QByteArray();
+    Picture = Item ? List->Items[0]->Reserved2 : nullptr;
+    // A picture is named by its file, or handed over as the host's picture (split print).
+    return SendResult && (!FileName.isEmpty() || Picture);
 }
 
 #ifndef STUB_WITHOUT_SHOWPLUGIN
@@ -58,12 +62,14 @@ STUB_EXPORT void ClosePlugin() { Record("ClosePlugin"); }
 // What the tests steer and read.
 STUB_EXPORT const char *StubCalls() { return Calls.constData(); }
 STUB_EXPORT const char *StubFileName() { return FileName.constData(); }
+STUB_EXPORT const void *StubPicture() { return Picture; }
 STUB_EXPORT const char *StubHostFolder() { return HostFolder.constData(); }
 STUB_EXPORT const char *StubPluginFolder() { return PluginFolder.constData(); }
 STUB_EXPORT void StubReset(bool SendImageInfoResult)
 {
     Calls.clear();
     FileName.clear();
+    Picture = nullptr;
     SendResult = SendImageInfoResult;
     CallBack = nullptr;
 }
