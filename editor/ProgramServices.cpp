@@ -1,5 +1,6 @@
 #include "editor/ProgramServices.h"
 
+#include "editor/AttribForm.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "platform/ui/QtDialogService.h"
@@ -7,15 +8,19 @@
 
 #include <stdexcept>
 
-TProgramServices::TProgramServices() : FDialogs(std::make_unique<TQtDialogService>())
+TProgramServices::TProgramServices()
+    : FDialogs(std::make_unique<TQtDialogService>()), FPropertiesDialog(std::make_unique<TAttribFormDialog>())
 {
     FPreviousDialogs = SetDialogService(FDialogs.get());
+    FPreviousPropertiesDialog = ObjectPropertiesDialog();
+    SetObjectPropertiesDialog(FPropertiesDialog.get());
     SetHelpFileOpener([](const QString &path) { ShellOpen(path); });
 }
 
 TProgramServices::~TProgramServices()
 {
     SetHelpFileOpener({});
+    SetObjectPropertiesDialog(FPreviousPropertiesDialog);
     SetDialogService(FPreviousDialogs);
 }
 
@@ -24,6 +29,8 @@ QStringList MissingProgramServices()
     QStringList missing;
     if (dynamic_cast<TDefaultDialogService *>(&DialogService()))
         missing << QStringLiteral("dialog service");
+    if (!ObjectPropertiesDialog())
+        missing << QStringLiteral("object-properties dialog");
     if (!HelpFileOpenerInstalled())
         missing << QStringLiteral("help opener");
     return missing;

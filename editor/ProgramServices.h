@@ -1,13 +1,15 @@
 #pragma once
-// Tessaro's program-wide services, installed in one place at start: the Qt dialog service and
-// the help opener over the desktop's handler. The settings store and the private work folder
+// Tessaro's program-wide services, installed in one place at start: the Qt dialog service, the
+// object-properties dialog and the help opener over the desktop's handler. The settings store and the private work folder
 // make themselves on first use. What the program needs is checked at once, so that a service
 // left out stops the start with its name instead of falling back to a silent default later.
 #include <QStringList>
 
 #include <memory>
 
+class TAttribFormDialog;
 class TDialogService;
+class TObjectPropertiesDialog;
 
 class TProgramServices {
 public:
@@ -19,6 +21,8 @@ public:
 private:
     std::unique_ptr<TDialogService> FDialogs;
     TDialogService *FPreviousDialogs = nullptr;
+    std::unique_ptr<TAttribFormDialog> FPropertiesDialog;
+    TObjectPropertiesDialog *FPreviousPropertiesDialog = nullptr;
 };
 
 // The names of the required services that are not installed; empty when all are.

@@ -91,6 +91,14 @@ bool TWorkFrame::EditObjectProperties(bool secondSide)
     dialog.TypeIndex = fixed ? -1 : 0;
     const QString nameBefore = GetRegionName(i);
     dialog.EditShapeName = nameBefore;
+    dialog.NameUsed = [this](const QString &name) { return IsRegionNameUsed(name); };
+    dialog.RenameForType = [this, i](int typeCode) {
+        static const int kindOfType[] = {okContour, okLine, okText, okImage, okText, okImage};
+        if (typeCode < 0 || typeCode > 5)
+            return GetRegionName(i);
+        MakeUniqueRegionName(kindOfType[typeCode], i);
+        return GetRegionName(i);
+    };
     const uint8_t shapeKind = Shapes->Shapes[size_t(i)].ShapeKind;
     dialog.GroupAlignMent.Visible = shapeKind == skRectangle;
     dialog.m_groupTextOut.Visible = shapeKind == skEllipse;

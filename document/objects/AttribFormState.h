@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Object type codes of the dialog's type list.
@@ -84,6 +85,11 @@ public:
 
     // ---- name and region type ----
     QString EditShapeName;
+    // Set by the frame whose region the dialog edits; unset when there is none (a new region
+    // taking the defaults). NameUsed: another region of the frame has this name (any case).
+    // RenameForType: the region takes a new unique name for the type code; returns it.
+    std::function<bool(const QString &name)> NameUsed;
+    std::function<QString(int typeCode)> RenameForType;
     bool GroupRegionTypeVisible = false;
     int ListRegionType = 0;
 
