@@ -14,7 +14,7 @@ PACKAGES=(
   imagemagick netpbm poppler-utils
 )
 if [ "${TESSARO_DEPS_BENCH:-0}" = 1 ]; then
-  PACKAGES+=(libopencv-dev libcairo2-dev)
+  PACKAGES+=(libopencv-dev libcairo2-dev libvips-dev libgraphicsmagick++1-dev)
 fi
 if [ "${TESSARO_DEPS_FUZZ:-0}" = 1 ]; then
   PACKAGES+=(clang libclang-rt-14-dev)

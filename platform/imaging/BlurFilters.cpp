@@ -137,7 +137,9 @@ public:
                     T[I] = Round8(O[I]);
             }
         });
-        constexpr int Strip = 32;
+        // Strips of 8 columns: wide enough for the vector unit, small enough that the threads'
+        // column buffers of a tall picture stay a small share of one layer.
+        constexpr int Strip = 8;
         const int Strips = (W.width() + Strip - 1) / Strip;
         const bool ColumnsDone = RowsDone && LRunPieces(Strips, Bytes, [&](int Piece) {
             const int X0 = W.left() + Piece * Strip, Width = std::min(Strip, W.right() + 1 - X0);

@@ -68,7 +68,12 @@ bool LPixelFilter::RunWhole(const LFilterContext &Context)
     const int Align = std::max(1, BandAlign());
     const int Units = (W.height() + Align - 1) / Align;
     const unsigned Hardware = std::max(1u, std::thread::hardware_concurrency());
-    const int Pieces = std::max(1, std::min(Units, int(Hardware) * 8));
+    // Each band reads its margin again above and below: bands are kept at least eight margins
+    // high (but one per core at least), so a large window does not make the reading dominate.
+    int Pieces = std::min(Units, int(Hardware) * 8);
+    if (const int M = ReadsNeighbours() ? Margin() : 0; M > 0)
+        Pieces = std::min(Pieces, std::max(int(Hardware), W.height() / (8 * M)));
+    Pieces = std::max(1, Pieces);
     const size_t Bytes = size_t(W.width()) * size_t(W.height()) * size_t(Context.Channels);
     return LRunPieces(Pieces, Bytes, [&](int Piece) {
         const int U0 = int(int64_t(Units) * Piece / Pieces);

@@ -164,7 +164,11 @@ int LMedianFilterBitmap(LBitmap &bitmap, int size)
         return LErrorInvalidArgument;
     const int K = size | 1;
     return RunBands(bitmap, K / 2, false, [K](const LFilterContext &C, const QRect &Band) {
-        ThroughScratch(C, Band, K / 2, [K](const cv::Mat &From, cv::Mat &To) { cv::medianBlur(From, To, K); });
+        // In pieces of a few rows, so the scratch of each thread stays small on tall pictures.
+        const int Step = std::max(32, K);
+        for (int Y = Band.top(); Y <= Band.bottom(); Y += Step)
+            ThroughScratch(C, QRect(Band.left(), Y, Band.width(), std::min(Step, Band.bottom() + 1 - Y)), K / 2,
+                           [K](const cv::Mat &From, cv::Mat &To) { cv::medianBlur(From, To, K); });
     });
 }
 
