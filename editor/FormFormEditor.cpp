@@ -294,6 +294,7 @@ TFormFormEditor::TFormFormEditor(const QString &programFolder, QWidget *parent)
     BuildStatusPanel();
     column->addWidget(StatusPanel);
     ConnectCommands();
+    ConnectViewCommands();
     FormCreate();
 }
 
@@ -844,43 +845,6 @@ void TFormFormEditor::CreateLogoButton()
     connect(LogoButton, &TGraphicButton::Click, this, [] { InetOpenSiteLink(QStringLiteral("website.url")); });
 }
 
-void TFormFormEditor::UpdateControls(bool documentOpen)
-{
-    const bool placing = TessaroGlobals().PlacingMode != 0;
-    const bool d = documentOpen;
-    auto show = [this](const char *name, bool visible) { Action(QLatin1String(name))->setVisible(visible); };
-    show("MergeObjectsMI", MergeObjects && !placing);
-    show("ImageEditBut", d && !placing);
-    show("CalendarButton", false);
-    show("BackCardButton", false);
-    show("sbPrint", d && placing);
-    show("PrintableButton", d && placing);
-    show("SBImportFrame", d && placing);
-    show("SBSave", d);
-    show("SBFormParameter", d);
-    show("MenuDescription", false);
-    show("SBDescription", false);
-    toolpanelPlacing->setVisible(d && placing);
-    toolpanelEdit->setVisible(d && !placing);
-    show("OptionsMI", false);
-    StatusPanel->setVisible(d);
-    for (const char *name : {"SaveFormMI", "SaveAsArchiveMI", "FormParametersMI"})
-        Action(QLatin1String(name))->setEnabled(d);
-    show("SaveAsTemplateMI", d && !placing);
-    show("ViewMI", d);
-    show("EditMI", d);
-    show("LineMI", d);
-    show("WindowMI", false);
-    show("PlacingFrameMI", d && !placing);
-    show("EditFrameButton", d && placing);
-    show("SendToPrintMI", d && placing);
-    show("PrintSetupMI", d && placing);
-    show("PrintSeparMI", d && placing);
-    show("SplitPaperMI", false);
-    show("sbSplitPrint", false);
-    show("ImportFrameMI", false);
-}
-
 // --- The long-lived objects ---------------------------------------------------------------
 // Each is created here, in this order, once its part of the program exists.
 
@@ -1153,6 +1117,7 @@ void TFormFormEditor::CloseDocument()
         UpdateControls(false);
         FDocument.reset();
     }
+    CloseEditWindows();
     if (FHelpWindow)
         FHelpWindow->hide();
     setWindowTitle(QString());

@@ -1,6 +1,7 @@
 #pragma once
 // Tessaro's main window: its creation with the program folders, skin, language and options,
 // the long-lived editor objects, the first show and activation, and the close sequence.
+#include "editor/FormEditWin.h"
 #include "editor/PluginCall.h"
 #include "foundation/DesignUnits.h"
 
@@ -67,6 +68,10 @@ public:
     bool FormCloseQuery();
     void FormDestroy();
 
+    // The window counts as shown and activated: showing it then runs no start-up screens, loads
+    // no image editor and opens no gallery (developers' tools that show it offscreen).
+    void MarkStarted() { FShown = FActivated = true; }
+
     bool LoadSkin();
     void ReadOptions();
     // Throws std::runtime_error when the file cannot be read (the lists keep what was read).
@@ -104,6 +109,42 @@ public:
     // its run.
     void FillImageList(TPluginImageList &List) override;
     void PluginFinished(uint8_t Answer) override;
+
+    // ---- the view: modes, zoom, edit windows ----
+    // After a design was created or loaded into the open document.
+    void DocumentOpened();
+    void PlacingFrameMIClick();
+    void EditFrameMIClick();
+    void ApplyZoom(bool rescale);
+    void ZoomInMenuClick();
+    void ZoomOutMenuClick();
+    void FitonScreenClick();
+    // Applies the text of the zoom box of the current mode.
+    void ScaleComboBoxExit();
+    void FitFrameToWindow();
+    void RefreshView();
+    void RelayoutEditWindows();
+    void RepaintEditWindows();
+    void ResetToolButtons();
+    void EnableObjectButtons(bool enabled);
+    // A drawing-tool button was pressed (its action).
+    void sbTypeShape(QAction *button);
+    void InsertButtonClick(bool text);
+    void SetDisplayUnit(TDisplayUnit unit);
+    void RulersMIClick();
+    void ShowGridMIClick();
+    void MaskMIClick();
+    void SplitMIClick(bool horizontal);
+    // The keys of the window and of its tool windows; true when the key was consumed.
+    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers, bool keypad);
+    bool FormKeyUp(int key);
+    TFormEditWin *EditWindow1() const { return FEditWin1; }
+    TFormEditWin *EditWindow2() const { return FEditWin2; }
+    TEditViewSettings &ViewSettings() { return FView; }
+    int CurrentTool = 0;
+    bool HorizontalSplit = false;
+    bool MaskShown = false;
+    qint32 PageWidthZ = 0, PageHeightZ = 0;
 
     // Window state.
     double Zoom = 1.0;
@@ -154,6 +195,8 @@ public:
     QToolButton *Button(const QString &name) const;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -167,6 +210,14 @@ private:
     void BuildStatusPanel();
     void ConnectCommands();
     void UpdateControls(bool documentOpen);
+    void ConnectViewCommands();
+    void CloseEditWindows();
+    void ArrangeEditWindows();
+    void ResetScrollPosition();
+    void SyncViewSettings();
+    TFitRoom FitRoom() const;
+    QComboBox *ZoomBox() const;
+    void ApplyZoomBoxText(QComboBox *box);
     void ApplyTexts();
     void ApplyStripToToolBar(QToolBar *bar, const QStringList &stripFiles);
     void ReadOptionValues();
@@ -200,4 +251,7 @@ private:
     std::unique_ptr<TBitmapForm> FSheetLayout;
     std::unique_ptr<TImageEditorBridge> FImageEditor;
     std::unique_ptr<TPluginCall> FPluginCall;
+    TEditViewSettings FView;
+    TFormEditWin *FEditWin1 = nullptr;
+    TFormEditWin *FEditWin2 = nullptr;
 };
