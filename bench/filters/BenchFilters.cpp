@@ -112,9 +112,13 @@ void Vips(benchmark::State &state, const std::function<int(VipsImage *, VipsImag
     }
 }
 
-void Register(const std::string &name, const std::function<void(benchmark::State &)> &run, int repeats = 5)
+void Register(const std::string &name, const std::function<void(benchmark::State &)> &run, int repeats = 5, bool manual = false)
 {
-    benchmark::RegisterBenchmark(name.c_str(), run)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(repeats)->ReportAggregatesOnly(false);
+    auto *b = benchmark::RegisterBenchmark(name.c_str(), run)->Unit(benchmark::kMillisecond)->Repetitions(repeats);
+    if (manual)
+        b->UseManualTime();
+    else
+        b->UseRealTime();
 }
 
 cv::Mat Kernel3(std::initializer_list<float> values, float divisor = 1)
@@ -325,15 +329,26 @@ void RegisterAll()
             else if (auto *geometric = dynamic_cast<TGeometricFilter *>(action))
                 geometric->DialogShown = true, geometric->Backup = &stroke;
             TFilterPreview preview(context, *action);
+            // The time counted is the one to the first picture the window gets.
+            std::chrono::steady_clock::time_point first;
+            bool seen = false;
+            TFilterPreview::Refresh() = [&](TConnectorObject &) {
+                if (!seen)
+                    first = std::chrono::steady_clock::now(), seen = true;
+            };
             bool flip = false;
             for (auto _ : s) {
+                seen = false;
+                const auto start = std::chrono::steady_clock::now();
                 // Gaussian radius 5 or 6, median 7 or 9, sharpen 40 or 50, twirl 30 or 40.
                 flip = !flip;
                 const bool gauss = std::strcmp(command, "TGaussianFilterAction") == 0;
                 const bool median = std::strcmp(command, "TFilterMedian") == 0;
                 preview.Run(gauss ? (flip ? 5 : 6) : median ? (flip ? 7 : 9) : (flip ? 40 : 30), 0, 0);
+                s.SetIterationTime(std::chrono::duration<double>(first - start).count());
             }
-        }, 3);
+            TFilterPreview::Refresh() = nullptr;
+        }, 3, true);
 }
 
 } // namespace

@@ -2,7 +2,18 @@
 
 #include "imageeditor/core/ActionObject.h"
 #include "imageeditor/core/ConnectorObject.h"
+#include "imageeditor/core/GeomFilters.h"
+#include "imageeditor/core/LeadFilters.h"
+#include "imageeditor/core/SelectionObject.h"
+#include "platform/imaging/BitmapTransforms.h"
+#include "platform/imaging/LBitmap.h"
+#include "platform/imaging/ParallelRows.h"
 #include "platform/imaging/StatusCallback.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include <map>
 
@@ -10,10 +21,70 @@ TFilterPreview::TFilterPreview(TConnectorObject &Context, TNonMouseAction &Comma
 
 TFilterPreview::~TFilterPreview() = default;
 
+namespace {
+// The backup a command previews from; null for commands that preview on a reduced copy of their
+// own or have none.
+LBitmap **BackupOf(TNonMouseAction &Command)
+{
+    if (auto *Lead = dynamic_cast<TBaseLeadFilters *>(&Command))
+        return Lead->UsesPreviewBitmap ? nullptr : &Lead->Backup;
+    if (auto *Geometric = dynamic_cast<TGeometricFilter *>(&Command))
+        return &Geometric->Backup;
+    return nullptr;
+}
+} // namespace
+
+bool TFilterPreview::RunReduced()
+{
+    TConnectorObject &C = FContext;
+    LBitmap **Backup = BackupOf(FCommand);
+    LBitmap *Layer = C.LayerBitmap;
+    // Not with a selection: the reduced copy has no room for its region.
+    if (!Backup || !*Backup || !Layer || (C.Selection && !C.Selection->IsEmpty) || Layer->BitsPerPixel != 32
+        || (*Backup)->Width != Layer->Width || (*Backup)->Height != Layer->Height)
+        return false;
+    if (!FSmallBackup) {
+        // Small enough that the run takes about a tenth of the limit.
+        FFactor = std::clamp(int(std::ceil(std::sqrt(double(FLastFullMs) * 10 / std::max(1, ReducedPreviewAfterMs())))), 2, 8);
+        FSmallBackup = std::make_unique<LBitmap>();
+        if (LCopyBitmap(*FSmallBackup, **Backup) != LSuccess
+            || LSizeBitmap(*FSmallBackup, std::max(1, Layer->Width / FFactor), std::max(1, Layer->Height / FFactor), LSizeResample) != LSuccess) {
+            FSmallBackup.reset();
+            return false;
+        }
+        FSmallLayer = std::make_unique<LBitmap>();
+    }
+    if (LCopyBitmap(*FSmallLayer, *FSmallBackup) != LSuccess)
+        return false;
+    LBitmap *FullBackup = *Backup;
+    C.LayerBitmap = FSmallLayer.get();
+    *Backup = FSmallBackup.get();
+    FCommand.Execute();
+    C.LayerBitmap = Layer;
+    *Backup = FullBackup;
+    // The reduced result, enlarged into the layer (nearest pixel), shows until the full run.
+    const LBitmap &Small = *FSmallLayer;
+    LParallelRows(Layer->Height, Layer->DataSize(), [&](int Y0, int Y1) {
+        for (int Y = Y0; Y < Y1; ++Y) {
+            const auto *From = reinterpret_cast<const quint32 *>(Small.Row(std::min(Small.Height - 1, int(int64_t(Y) * Small.Height / Layer->Height))));
+            auto *To = reinterpret_cast<quint32 *>(Layer->Row(Y));
+            for (int X = 0; X < Layer->Width; ++X)
+                To[X] = From[std::min(Small.Width - 1, int(int64_t(X) * Small.Width / Layer->Width))];
+        }
+    });
+    return true;
+}
+
 std::function<void(TConnectorObject &)> &TFilterPreview::Refresh()
 {
     static std::function<void(TConnectorObject &)> Hook;
     return Hook;
+}
+
+int &TFilterPreview::ReducedPreviewAfterMs()
+{
+    static int Limit = 100;
+    return Limit;
 }
 
 std::function<void()> &TFilterPreview::ProcessEvents()
@@ -75,9 +146,20 @@ void TFilterPreview::RunPending()
         if (FPendingSetsParams)
             SetActionParams(FContext, FP[0], FP[1], FP[2], 0, 0);
         FCommand.ReadParams();
+        if (FRuns > 0 && FLastFullMs > ReducedPreviewAfterMs() && RunReduced()) {
+            if (FStop && FPending)
+                continue;
+            if (Refresh())
+                Refresh()(FContext);
+            if (FPending)
+                continue;   // a change came while the reduced copy was shown
+        }
+        QElapsedTimer Clock;
+        Clock.start();
         FCommand.Execute();
         if (FStop && FPending)
             continue;   // a newer change stopped this run: the newest values run now
+        FLastFullMs = Clock.elapsed();
         ++FRuns;
         if (Refresh())
             Refresh()(FContext);

@@ -5,7 +5,9 @@
 // the values to the command, runs it, and lets the document window show the result.
 #include <QString>
 #include <functional>
+#include <memory>
 
+class LBitmap;
 class TConnectorObject;
 class TNonMouseAction;
 
@@ -27,6 +29,10 @@ public:
     void Run(int P1, int P2 = 0, int P3 = 0);
     // Runs with the values the context holds already (dialogs that fill ExtraParams).
     void RunAgain();
+    // A run of the whole layer that took longer than this is preceded, from the next change on,
+    // by a quick run on a reduced copy whose result is shown enlarged until the full one is done.
+    // (100 ms; tests lower it.)
+    static int &ReducedPreviewAfterMs();
     // Completed runs so far; 0 when the user changed nothing.
     int Runs() const { return FRuns; }
     bool Running() const { return FRunning; }
@@ -39,6 +45,8 @@ public:
 private:
     static int StatusCallback(int Percent, void *User);
     void RunPending();
+    // The quick run on the reduced copy; false when the command has no layer preview to speed up.
+    bool RunReduced();
 
     TConnectorObject &FContext;
     TNonMouseAction &FCommand;
@@ -48,6 +56,10 @@ private:
     bool FPending = false;
     bool FPendingSetsParams = false;
     int FP[3] = {0, 0, 0};
+    qint64 FLastFullMs = 0;
+    std::unique_ptr<LBitmap> FSmallBackup;   // the backup reduced, made once per dialog
+    std::unique_ptr<LBitmap> FSmallLayer;
+    int FFactor = 1;
 };
 
 // A dialog shows itself modally over the preview and answers its modal result.

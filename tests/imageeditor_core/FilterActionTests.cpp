@@ -536,3 +536,29 @@ TEST(FilterPreview, AChangeDuringARunStopsItAndTheNewestValuesRun)
     TFilterPreview::Refresh() = nullptr;
     TFilterPreview::ProcessEvents() = nullptr;
 }
+
+TEST_F(FilterActions, SlowPreviewsShowAReducedRunFirst)
+{
+    TBitmapObject *Layer = AddPatternedLayer();
+    LBitmap Original;
+    LCopyBitmap(Original, Layer->LeadBitmap);
+    std::vector<QByteArray> Shown;
+    TFilterPreview::Refresh() = [&](TConnectorObject &) {
+        Shown.push_back(Pixels(Layer->LeadBitmap));
+        Doc.Apply();
+    };
+    const int Limit = TFilterPreview::ReducedPreviewAfterMs();
+    TFilterPreview::ReducedPreviewAfterMs() = -1;   // every full run counts as slow
+    FakeDialog("TFormFilterAverage", {{5, 0, 0}, {9, 0, 0}}, mrOk);
+    auto Command = Make("TFilterAverage");
+    ASSERT_TRUE(RunCommand(*Command));
+    TFilterPreview::ReducedPreviewAfterMs() = Limit;
+    // The first change runs in full; the second shows the reduced run, then the full one.
+    ASSERT_EQ(Shown.size(), 3u);
+    LBitmap Reference;
+    LCopyBitmap(Reference, Original);
+    LAverageFilterBitmap(Reference, 9);
+    EXPECT_EQ(Shown[2], Pixels(Reference));
+    EXPECT_NE(Shown[1], Shown[2]);
+    EXPECT_EQ(Pixels(Layer->LeadBitmap), Pixels(Reference));
+}
