@@ -276,3 +276,22 @@ TEST(FormMain, ADroppedPictureReplacesTheOpenDocument)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FormMain, ToolCursorsComeFromThePluginFoldersPictures)
+{
+    TFormMain Form(TFormMain::PluginMode);
+    for (const TCursorEntry &E : EditorCursors) {
+        const QImage Picture(Form.PluginFolder() + "Cursors/" + E.Resource + ".png");
+        ASSERT_FALSE(Picture.isNull()) << E.Resource;
+        ASSERT_TRUE(Form.HasCursor(E.Number)) << E.Resource;
+        const QCursor Cursor = Form.CursorOf(E.Number);
+        EXPECT_EQ(Cursor.hotSpot(), QPoint(Picture.text("HotSpotX").toInt(), Picture.text("HotSpotY").toInt())) << E.Resource;
+    }
+    for (int Unassigned : {100, 106, 141})
+        EXPECT_FALSE(Form.HasCursor(Unassigned));
+    EXPECT_EQ(Form.CursorOf(100).shape(), Qt::ArrowCursor);
+}
+
+} // namespace
