@@ -1,0 +1,49 @@
+#pragma once
+// What the tool windows of the editor (the frame properties window of edit mode and the frame
+// list window of placing mode) ask of the main window: its display unit, its commands and the
+// controls they enable, its edit windows. The main window implements it; without one the
+// windows run no commands (tests record them).
+#include <QString>
+
+class QKeyEvent;
+
+// The main window's commands the tool windows run or enable.
+enum class TToolCommand {
+    DeleteObject,
+    CopyObject,
+    PasteObject,
+    ObjectToFront,
+    ObjectToBack,
+    ObjectProperties,
+    DeleteFrame,
+    CopyFrame,
+    PasteFrame,
+    FrameToFront,
+    FrameToBack,
+    RotateFrame,
+    MakeCopies,
+    EditFrame,
+    ImageEdit,
+};
+
+class TToolWindowHost {
+public:
+    virtual ~TToolWindowHost() = default;
+    // 0 millimetres, 1 inches, 2 design pixels.
+    virtual int DisplayUnit() const { return 0; }
+    virtual void RunCommand(TToolCommand) {}
+    virtual bool CommandEnabled(TToolCommand) const { return true; }
+    virtual void SetCommandEnabled(TToolCommand, bool) {}
+    // The status line's shape information (empty unless one region is selected).
+    virtual void SetShapeInfo(const QString &) {}
+    virtual QString ShapeInfo() const { return {}; }
+    virtual QString CalendarCaption() const { return QStringLiteral("Calendar"); }
+    virtual bool DatabaseEditorShown() const { return true; }
+    virtual void SwitchToArrowTool() {}
+    virtual void RepaintEditWindows() {}
+    // The side view changed: the edit windows are arranged again.
+    virtual void ArrangeEditWindows() {}
+    // F1 (key up) and F2, F4 (key down) go to the main window.
+    virtual void ForwardKey(QKeyEvent *, bool) {}
+    virtual void FocusMainWindow() {}
+};
