@@ -177,6 +177,7 @@ void TFormEditWin::ShowScreen()
     const TEditViewInput in = ViewInput();
     FLayout = LayoutEditView(in);
     FLaidOut = true;
+    FLaidOutSize = size();
     {
         const QSignalBlocker hb(GorScrollBar), vb(VerScrollBar);
         GorScrollBar->setVisible(FLayout.HBarVisible);
@@ -252,7 +253,7 @@ void TFormEditWin::GorScrollBarScroll(int position)
     const int dx = newX - FScrollX;
     ApplyScroll(newX, FScrollY);
     ScrollPictures(dx, 0);
-    if (FPartner && !FFollowing && FPartner->FLaidOut && FPartner->GorScrollBar->isVisible()) {
+    if (FPartner && !FFollowing && FPartner->FLaidOut && FPartner->FLayout.HBarVisible) {
         QScrollBar *other = FPartner->GorScrollBar;
         if (!FSecondSide && other->maximum() > GorScrollBar->maximum())
             other->setMaximum(GorScrollBar->maximum());
@@ -441,14 +442,16 @@ void TFormEditWin::DrawGrid(TDc &dc, const QRect &part)
     if (!Placing() && FSecondSide)
         originX += FSettings.PageWidthZ - RoundInt(G().Param.FrameWidth * z);
     const int originY = FLayout.DrawTop + FScrollY;
+    // Whole lines, clipped to the part by the context, so that a part shows what a full
+    // drawing shows there.
     const int bottom = FLayout.DrawTop + FLayout.AreaHeight, right = FLayout.DrawLeft + FLayout.AreaWidth;
     for (int x : GridLines(FSettings.Unit, z, originX, area.left(), area.right())) {
-        dc.MoveTo(x, std::max(FLayout.DrawTop, area.top()));
-        dc.LineTo(x, std::min(bottom, area.bottom() + 1));
+        dc.MoveTo(x, FLayout.DrawTop);
+        dc.LineTo(x, bottom + 1);
     }
     for (int y : GridLines(FSettings.Unit, z, originY, area.top(), area.bottom())) {
-        dc.MoveTo(std::max(FLayout.DrawLeft, area.left()), y);
-        dc.LineTo(std::min(right, area.right() + 1), y);
+        dc.MoveTo(FLayout.DrawLeft, y);
+        dc.LineTo(right + 1, y);
     }
     dc.SelectPen(kept);
 }
@@ -568,9 +571,9 @@ void TFormEditWin::RedrawBoth()
 
 void TFormEditWin::ScrollTo(int horizontal, int vertical)
 {
-    if (GorScrollBar->isVisible())
+    if (FLayout.HBarVisible)
         GorScrollBar->setValue(horizontal);
-    if (VerScrollBar->isVisible())
+    if (FLayout.VBarVisible)
         VerScrollBar->setValue(vertical);
 }
 
@@ -595,7 +598,8 @@ void TFormEditWin::paintEvent(QPaintEvent *event)
 void TFormEditWin::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (FLaidOut)
+    // A hidden window gets the resize it was given late, when it is first shown or grabbed.
+    if (FLaidOut && FLaidOutSize != size())
         ShowScreen();
 }
 

@@ -162,6 +162,7 @@ private:
     TEditViewLayout FLayout;
     int FScrollX = 0, FScrollY = 0;
     bool FLaidOut = false;
+    QSize FLaidOutSize;
     bool FFollowing = false;
     int FRulerSize = EditRulerSize;
     // The rendered view (the frame's pictures draw over it, so it is their background) and

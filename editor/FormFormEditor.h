@@ -135,6 +135,11 @@ public:
     void ShowGridMIClick();
     void MaskMIClick();
     void SplitMIClick(bool horizontal);
+    void QuickInfoMIClick();
+    void FixContourMIClick();
+    void CheckshowContourClick();
+    // The gallery flags of the current partition ("main_gallery" of the option file).
+    void ReadGalleryFlags();
     // The keys of the window and of its tool windows; true when the key was consumed.
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers, bool keypad);
     bool FormKeyUp(int key);
@@ -214,6 +219,7 @@ private:
     void CloseEditWindows();
     void ArrangeEditWindows();
     void ResetScrollPosition();
+    void TakeFrameSizeFromPlacement();
     void SyncViewSettings();
     TFitRoom FitRoom() const;
     QComboBox *ZoomBox() const;

@@ -16,9 +16,11 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -71,16 +73,45 @@ public:
     }
 };
 
+// Writes an option into main_info of the option file; a file that cannot be written keeps
+// its old value.
+void WriteMainInfoOption(const QString &key, const QString &value)
+{
+    const QString options = G().OptionFilePath;
+    if (options.isEmpty())
+        return;
+    QFile::setPermissions(options, QFile::permissions(options) | QFileDevice::WriteOwner);
+    try {
+        TIniFile(options).WriteString(QStringLiteral("main_info"), key, value);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+namespace {
+
+// An edit window goes once the event it may be handling is over (a key or a click in it can
+// close the design or drop the second side).
+void DiscardEditWindow(TFormEditWin *&window)
+{
+    if (!window)
+        return;
+    window->SetDocument(nullptr, nullptr);
+    window->SetPartner(nullptr);
+    window->hide();
+    window->deleteLater();
+    window = nullptr;
+}
+
 } // namespace
 
 void TFormFormEditor::CloseEditWindows()
 {
     if (FSheetHost)
         FSheetHost->SetViews(nullptr, nullptr);
-    delete FEditWin2;
-    FEditWin2 = nullptr;
-    delete FEditWin1;
-    FEditWin1 = nullptr;
+    DiscardEditWindow(FEditWin2);
+    DiscardEditWindow(FEditWin1);
 }
 
 // ---- commands ------------------------------------------------------------------------------
@@ -111,6 +142,9 @@ void TFormFormEditor::ConnectViewCommands()
     on("VerSplitMI", [this] { SplitMIClick(false); });
     on("HorSplitMI", [this] { SplitMIClick(true); });
     on("PrintableButton", [this] { RepaintEditWindows(); });
+    on("QuickInfoMI", [this] { QuickInfoMIClick(); });
+    on("FixContourMI", [this] { FixContourMIClick(); });
+    connect(CheckshowContour, &QCheckBox::clicked, this, [this] { CheckshowContourClick(); });
     for (const char *name : ToolButtonNames) {
         QAction *tool = Action(QLatin1String(name));
         tool->setCheckable(true);
@@ -123,6 +157,11 @@ void TFormFormEditor::ConnectViewCommands()
     on("InsertTextMI", [this] { InsertButtonClick(true); });
     on("InsertImageMI", [this] { InsertButtonClick(false); });
     Action(QStringLiteral("ArrowButton"))->setChecked(true);
+    // Both tool bars take the same room, so that switching modes leaves the edit windows' room
+    // as it was (fitting in one mode holds in the other).
+    const int barHeight = std::max(toolpanelEdit->sizeHint().height(), toolpanelPlacing->sizeHint().height());
+    toolpanelEdit->setFixedHeight(barHeight);
+    toolpanelPlacing->setFixedHeight(barHeight);
     // The key preview of the window: every key of its controls passes the main window first.
     qApp->installEventFilter(this);
     for (QComboBox *box : {ScaleComboBox, ComboBoxPlacing}) {
@@ -157,13 +196,7 @@ void TFormFormEditor::DocumentOpened()
         PaperWidth = doc->PageWidthMm;
         PaperHeight = doc->PageHeightMm;
     }
-    // The frame shown in edit mode keeps the size of its placement.
-    if (TBitmapForm *sheet = SheetLayout(); sheet && doc->CurrentFrame < sheet->PlacementCount()) {
-        const TBitmapPlacement &p = sheet->PlacementAt(doc->CurrentFrame);
-        const bool turned = p.Angle % 180 != 0;
-        g.Param.FrameWidth = turned ? p.Height : p.Width;
-        g.Param.FrameHeight = turned ? p.Width : p.Height;
-    }
+    TakeFrameSizeFromPlacement();
     if (!FDocument)
         FDocument = std::make_unique<TOpenDocumentHandle>();
     if (!FEditWin1) {
@@ -189,10 +222,31 @@ void TFormFormEditor::DocumentOpened()
         Action(QLatin1String(name))->setEnabled(true);
     if (TBitmapForm *sheet = SheetLayout())
         sheet->ReadMargins();
+    ReadGalleryFlags();
     if (g.PlacingMode)
         FitonScreenClick();
     else
         ApplyZoomBoxText(ScaleComboBox);
+}
+
+// The frame shown in edit mode takes the size of its placement, unturned and without the
+// contour pixel that showing the contours added.
+void TFormFormEditor::TakeFrameSizeFromPlacement()
+{
+    TWorkForm *doc = OpenDocument();
+    TBitmapForm *sheet = SheetLayout();
+    if (!doc || !sheet || doc->CurrentFrame < 0 || doc->CurrentFrame >= sheet->PlacementCount())
+        return;
+    TTessaroGlobals &g = G();
+    TBitmapPlacement &p = sheet->PlacementAt(doc->CurrentFrame);
+    const bool turned = p.Angle % 180 != 0;
+    g.Param.FrameWidth = turned ? p.Height : p.Width;
+    g.Param.FrameHeight = turned ? p.Width : p.Height;
+    if (g.Param.ShowContour && p.ContourShown) {
+        --g.Param.FrameWidth;
+        --g.Param.FrameHeight;
+        p.ContourShown = false;
+    }
 }
 
 void TFormFormEditor::PlacingFrameMIClick()
@@ -235,23 +289,12 @@ void TFormFormEditor::PlacingFrameMIClick()
 void TFormFormEditor::EditFrameMIClick()
 {
     TWorkForm *doc = OpenDocument();
-    TBitmapForm *sheet = SheetLayout();
     if (!doc || doc->CurrentFrame < 0 || doc->CurrentFrame >= doc->FrameCount())
         return;
     TTessaroGlobals &g = G();
     TWaitCursor wait;
     g.PlacingMode = 0;
-    if (sheet && doc->CurrentFrame < sheet->PlacementCount()) {
-        TBitmapPlacement &p = sheet->PlacementAt(doc->CurrentFrame);
-        const bool turned = p.Angle % 180 != 0;
-        g.Param.FrameWidth = turned ? p.Height : p.Width;
-        g.Param.FrameHeight = turned ? p.Width : p.Height;
-        if (g.Param.ShowContour && p.ContourShown) {
-            --g.Param.FrameWidth;
-            --g.Param.FrameHeight;
-            p.ContourShown = false;
-        }
-    }
+    TakeFrameSizeFromPlacement();
     Zoom -= 0.1;
     ApplyZoomBoxText(ScaleComboBox);
     ResetScrollPosition();
@@ -404,8 +447,7 @@ void TFormFormEditor::ArrangeEditWindows()
     const bool two = doc->TwoSided && g.SideView == 0;
     FEditWin1->SetSecondSide(false);
     if (!two) {
-        delete FEditWin2;
-        FEditWin2 = nullptr;
+        DiscardEditWindow(FEditWin2);
         FEditWin1->SetSecondSide(g.SideView == 2 && doc->TwoSided);
     } else if (!FEditWin2) {
         FEditWin2 = new TFormEditWin(FView, true, ClientArea);
@@ -474,14 +516,7 @@ void TFormFormEditor::SetDisplayUnit(TDisplayUnit unit)
     else if (unit == duInches)
         GridStepPx = RoundInt(0.25 * DesignResolution);
     const int stored = unit == duMillimeters ? 1 : unit == duPixels ? 2 : 3;
-    const QString options = G().OptionFilePath;
-    if (!options.isEmpty()) {
-        QFile::setPermissions(options, QFile::permissions(options) | QFileDevice::WriteOwner);
-        try {
-            TIniFile(options).WriteString(QStringLiteral("main_info"), QStringLiteral("unit"), QString::number(stored));
-        } catch (...) {
-        }
-    }
+    WriteMainInfoOption(QStringLiteral("unit"), QString::number(stored));
     RepaintEditWindows();
     RelayoutEditWindows();
 }
@@ -509,6 +544,65 @@ void TFormFormEditor::MaskMIClick()
 {
     MaskShown = Action(QStringLiteral("MaskMI"))->isChecked();
     RepaintEditWindows();
+}
+
+void TFormFormEditor::QuickInfoMIClick()
+{
+    // The checkable entry has toggled its tick already.
+    QAction *entry = Action(QStringLiteral("QuickInfoMI"));
+    G().Param.QuickTopic = entry->isChecked() ? 1 : 0;
+    WriteMainInfoOption(QStringLiteral("quicktopic"), entry->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TFormFormEditor::FixContourMIClick()
+{
+    QAction *entry = Action(QStringLiteral("FixContourMI"));
+    TTessaroGlobals &g = G();
+    g.ContoursFixed = entry->isChecked() ? 1 : 0;
+    WriteMainInfoOption(QStringLiteral("BfixContour"), entry->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    if (TWorkForm *doc = OpenDocument(); doc && doc->CurrentWorkFrame())
+        doc->CurrentWorkFrame()->EndShapeEdit(true, true);
+    if (TWorkFormWindows *windows = WorkFormWindows())
+        windows->RefillRegionList();
+    EnableObjectButtons(false);
+    RepaintEditWindows();
+}
+
+void TFormFormEditor::CheckshowContourClick()
+{
+    TTessaroGlobals &g = G();
+    TWorkForm *doc = OpenDocument();
+    TBitmapForm *sheet = SheetLayout();
+    g.Param.ShowContour = CheckshowContour->isChecked() ? 1 : 0;
+    if (!doc || !sheet)
+        return;
+    TWaitCursor wait;
+    doc->ShowContour = g.Param.ShowContour != 0;
+    for (int i = 0; i < sheet->PlacementCount() && i < doc->FrameCount(); ++i) {
+        const TBitmapPlacement &p = sheet->PlacementAt(i);
+        const bool turned = p.Angle % 180 != 0;
+        sheet->RenderPlacement(i, turned ? p.Height : p.Width, turned ? p.Width : p.Height, 1.0, *doc);
+    }
+    RepaintEditWindows();
+}
+
+void TFormFormEditor::ReadGalleryFlags()
+{
+    TTessaroGlobals &g = G();
+    const QString options = g.OptionFilePath;
+    if (options.isEmpty() || g.DesignInfo.PartitionId.isEmpty())
+        return;
+    const QStringList fields = TIniFile(options)
+                                   .ReadString(QStringLiteral("main_gallery"), g.DesignInfo.PartitionId)
+                                   .split(u';');
+    QAction *fix = Action(QStringLiteral("FixContourMI"));
+    if (fields.size() > 3 && fields[3].trimmed().compare(u"fixcontour", Qt::CaseInsensitive) == 0) {
+        fix->setEnabled(false);
+        fix->setChecked(true);
+        g.ContoursFixed = 1;
+    }
+    if (fields.size() > 4 && fields[4].trimmed().compare(u"fixdb", Qt::CaseInsensitive) == 0)
+        Action(QStringLiteral("DBEditorMI"))->setVisible(false);
 }
 
 // ---- drawing tools ---------------------------------------------------------------------------
@@ -727,6 +821,10 @@ void TFormFormEditor::UpdateControls(bool documentOpen)
     }
     ScaleComboBox->blockSignals(false);
     ComboBoxPlacing->blockSignals(false);
+    // The room of the edit windows follows the bars and the status panel at once: the zoom
+    // fitting that comes next measures it.
+    if (centralWidget() && centralWidget()->layout())
+        centralWidget()->layout()->activate();
     if (!d)
         return;
     show("ImageEdMI", !placing);
