@@ -343,8 +343,9 @@ void TBezierShapes::FlattenShape(int i, double scale)
     }
     if (MirrorsRegion(i)) {
         const int axis = RoundInt(scale * FrameWidth);
+        // A damaged frame can put points near the int range; the mirror saturates there.
         for (QPoint &p : Scratch)
-            p.setX(axis - p.x());
+            p.setX(RoundInt(double(axis) - p.x()));
     }
 }
 

@@ -445,6 +445,8 @@ void TQvCustomForm::ReadListStrings(QIODevice &file, QStringList &list)
         list.append(in.CountedString());
 }
 
+static bool IsReadablePageSize(int32_t mm) { return mm >= 0 && mm <= TQvCustomForm::MaxPageSizeMm; }
+
 void TQvCustomForm::ReadFrameList(QIODevice &file, QStringList &list, int mode)
 {
     Q_UNUSED(list);
@@ -457,6 +459,10 @@ void TQvCustomForm::ReadFrameList(QIODevice &file, QStringList &list, int mode)
         Category = categoryPart;
     const int32_t widthMm = in.Int32();
     const int32_t heightMm = in.Int32();
+    // No paper is negative or ten metres long; such a size only comes from a damaged file, and
+    // the frame arithmetic in design pixels would run past the integer range with it.
+    if (!IsReadablePageSize(widthMm) || !IsReadablePageSize(heightMm))
+        throw EDesignFileError("page size out of range");
     int32_t flags = in.Int32();
     if (LoadMode != lmInsertFrame) {
         Remark = remarkPart;

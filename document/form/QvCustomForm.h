@@ -50,6 +50,8 @@ public:
     static constexpr const char *Signature = "Zelvarine";
     static constexpr double WrittenVersion = 1.2;
     static constexpr int ReadErrorMessage = 89;
+    // The largest page side a design file may give, in millimetres.
+    static constexpr int MaxPageSizeMm = 10000;
 
     // CreateDocument: frame 0 made, defaults set when asked.
     explicit TQvCustomForm(bool setDefaults = true, TFrameMaker maker = {});

@@ -118,6 +118,23 @@ TEST_F(DesignFileTest, FlagsAndPageSizeRead)
     EXPECT_TRUE(DesignBytes(doc, nullptr, DesignPath(), smEditor).contains(TBytes().I32(210).I32(297).I32(13).Bytes()));
 }
 
+TEST_F(DesignFileTest, APageSizeNoPaperHasIsADamagedFile)
+{
+    const QByteArray header = HeaderBytes("Zelvarine", 1.2);
+    const int sizes[][2] = {{-1, 297}, {210, -1}, {INT32_MIN, 297}, {10001, 297}, {210, INT32_MAX}};
+    for (const auto &size : sizes) {
+        Dialogs.Clear();
+        TQvCustomForm doc;
+        EXPECT_FALSE(ReadBytes(doc, DesignAfter(header, 0, size[0], size[1]), nullptr, DesignPath(), lmOpen))
+            << size[0] << " x " << size[1];
+        ASSERT_EQ(Dialogs.Questions().size(), 1u);
+        EXPECT_EQ(Dialogs.Questions()[0].Text, "The design file is damaged.");
+        EXPECT_EQ(doc.FrameCount(), 1);
+    }
+    TQvCustomForm largest;
+    EXPECT_TRUE(ReadBytes(largest, DesignAfter(header, 0, 10000, 10000), nullptr, DesignPath(), lmOpen));
+}
+
 TEST_F(DesignFileTest, SeparatorsSplitAtTheirFirstOccurrence)
 {
     TBytes b;
