@@ -170,8 +170,10 @@ void TGeometricFilter::Undo()
 namespace {
 
 constexpr double Degrees = M_PI / 180.0;
-inline int Near(float V) { return std::isfinite(V) ? int(std::nearbyint(V)) : INT32_MIN; }
-inline int Trunc(float V) { return std::isfinite(V) ? int(std::trunc(V)) : INT32_MIN; }
+// Positions far outside any layer (or not numbers) become one that every pass skips.
+inline bool Representable(float V) { return std::isfinite(V) && std::abs(V) < 1.0e9f; }
+inline int Near(float V) { return Representable(V) ? int(std::nearbyint(V)) : INT32_MIN; }
+inline int Trunc(float V) { return Representable(V) ? int(std::trunc(V)) : INT32_MIN; }
 
 // (x, y) rotated about (cx, cy) by Alpha degrees, counter-clockwise on the screen.
 inline void Rotate(float X, float Y, float Cx, float Cy, float Alpha, float &Rx, float &Ry)
