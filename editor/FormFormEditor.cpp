@@ -3,6 +3,7 @@
 #include "editor/AboutForm.h"
 #include "editor/FramePlacing.h"
 #include "editor/LogoForm.h"
+#include "editor/MainEditMouse.h"
 #include "editor/ProgramStart.h"
 #include "editor/SheetLayoutHost.h"
 #include "editor/StartupScreens.h"

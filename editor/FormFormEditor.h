@@ -25,6 +25,8 @@ class QToolButton;
 class QWidget;
 class TAboutForm;
 class TBitmapForm;
+class TEditMouse;
+class TMainEditMouseHost;
 class TMainSheetHost;
 class TDialogPrintChoices;
 class TFormHelp;
@@ -143,6 +145,8 @@ public:
     // The keys of the window and of its tool windows; true when the key was consumed.
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers, bool keypad);
     bool FormKeyUp(int key);
+    // The mouse editing of edit mode, shared by both edit windows.
+    TEditMouse &EditMouse();
     TFormEditWin *EditWindow1() const { return FEditWin1; }
     TFormEditWin *EditWindow2() const { return FEditWin2; }
     TEditViewSettings &ViewSettings() { return FView; }
@@ -257,6 +261,8 @@ private:
     std::unique_ptr<TBitmapForm> FSheetLayout;
     std::unique_ptr<TImageEditorBridge> FImageEditor;
     std::unique_ptr<TPluginCall> FPluginCall;
+    std::unique_ptr<TMainEditMouseHost> FEditMouseHost;
+    std::unique_ptr<TEditMouse> FEditMouse;
     TEditViewSettings FView;
     TFormEditWin *FEditWin1 = nullptr;
     TFormEditWin *FEditWin2 = nullptr;

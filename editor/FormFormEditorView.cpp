@@ -4,6 +4,7 @@
 
 #include "document/form/EditViewArithmetic.h"
 #include "document/form/WorkForm.h"
+#include "editor/EditMouse.h"
 #include "editor/FramePlacing.h"
 #include "editor/SheetLayoutHost.h"
 #include "foundation/IniApp.h"
@@ -203,6 +204,7 @@ void TFormFormEditor::DocumentOpened()
         FEditWin1 = new TFormEditWin(FView, false, ClientArea);
         FEditWin1->setObjectName(QStringLiteral("EditWin1"));
         FEditWin1->SetDocument(doc, SheetLayout());
+        FEditWin1->SetMouseHandler(&EditMouse());
         FEditWin1->show();
     }
     PageWidthZ = RoundInt(PaperWidth * Zoom * PixelsPerMm);
@@ -453,6 +455,7 @@ void TFormFormEditor::ArrangeEditWindows()
         FEditWin2 = new TFormEditWin(FView, true, ClientArea);
         FEditWin2->setObjectName(QStringLiteral("EditWin2"));
         FEditWin2->SetDocument(doc, SheetLayout());
+        FEditWin2->SetMouseHandler(&EditMouse());
         FEditWin2->show();
     }
     FEditWin1->SetPartner(FEditWin2);
