@@ -46,6 +46,36 @@ void ShiftPixels(uchar *bits, qsizetype bytesPerLine, int bytesPerPixel, const Q
     }
 }
 
+// Fills a rectangle of a 24-bit picture with one colour, row by row.
+void Fill24(LBitmap &bitmap, const QRect &rect, QRgb colour)
+{
+    const QRect r = rect.intersected(QRect(0, 0, bitmap.Width, bitmap.Height));
+    if (r.isEmpty())
+        return;
+    const uchar b = uchar(qBlue(colour)), g = uchar(qGreen(colour)), red = uchar(qRed(colour));
+    uchar *first = bitmap.Bits() + qsizetype(r.top()) * bitmap.BytesPerLine + qsizetype(r.left()) * 3;
+    for (int x = 0; x < r.width(); ++x) {
+        first[3 * x] = b;
+        first[3 * x + 1] = g;
+        first[3 * x + 2] = red;
+    }
+    const size_t bytes = size_t(r.width()) * 3;
+    for (int y = 1; y < r.height(); ++y)
+        std::memcpy(first + qsizetype(y) * bitmap.BytesPerLine, first, bytes);
+}
+
+// Copies a rectangle of the 24-bit view into the 32-bit shown picture.
+void Copy24To32(const LBitmap &from, QImage &to, const QRect &rect)
+{
+    const QRect r = rect.intersected(QRect(0, 0, from.Width, from.Height)).intersected(to.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const uchar *in = from.Bits() + qsizetype(y) * from.BytesPerLine + qsizetype(r.left()) * 3;
+        auto *out = reinterpret_cast<QRgb *>(to.scanLine(y)) + r.left();
+        for (int x = 0; x < r.width(); ++x, in += 3)
+            out[x] = 0xFF000000u | (uint(in[2]) << 16) | (uint(in[1]) << 8) | in[0];
+    }
+}
+
 } // namespace
 
 // ---- the ruler -----------------------------------------------------------------------------
@@ -302,20 +332,9 @@ void TFormEditWin::ScrollPictures(int dx, int dy)
         strip = QRect(area.left(), area.top(), area.width(), dy);
     else
         strip = QRect(area.left(), area.bottom() + 1 + dy, area.width(), -dy);
-    // The frame border and its handle moved with the pixels; the strip around the old border
-    // position is drawn again as well.
+    // Everything in the area (frame, border, grid, sheet) moves with the scroll position, so
+    // the moved pixels stay right and only the strip that came into view is drawn.
     RenderInto(strip);
-    if (!Placing()) {
-        const QRect frame = GetFrameRect().adjusted(-5, -5, 5, 5);
-        const QRect oldFrame = frame.translated(-dx, -dy);
-        for (const QRect &r : {frame, oldFrame}) {
-            const int t = 6;
-            for (const QRect &edge : {QRect(r.left(), r.top(), r.width(), t), QRect(r.left(), r.bottom() - t, r.width(), t),
-                                      QRect(r.left(), r.top(), t, r.height()), QRect(r.right() - t, r.top(), t, r.height())})
-                if (edge.intersects(area))
-                    RenderInto(edge.intersected(area));
-        }
-    }
     scroll(dx, dy, area);
 }
 
@@ -377,18 +396,18 @@ void TFormEditWin::RenderInto(const QRect &part)
     } else {
         g.UpdateRect.Clear();
     }
+    const bool placing = Placing();
+    Fill24(FView.Bitmap, part, placing ? FSettings.PlacingColour : 0xFFFFFF);
+    if (placing && FSheet && FDocument)
+        Fill24(FView.Bitmap, DrawingArea().intersected(part), 0xFFFFFF);
     {
         std::unique_ptr<LBitmapDc> lead = FView.CreateDC();
         TDc &dc = lead->Dc();
         dc.IntersectClipRect(part.left(), part.top(), part.right() + 1, part.bottom() + 1);
-        const bool placing = Placing();
-        dc.FillRect(part, TBrush(placing ? ColourRef(FSettings.PlacingColour) : White));
         g.RenderBackground = &FView;
         if (placing) {
-            if (FSheet && FDocument) {
-                dc.FillRect(DrawingArea().intersected(part), TBrush(White));
+            if (FSheet && FDocument)
                 FSheet->DrawSheet(dc, true, z);
-            }
         } else if (FDocument) {
             RegionGlobals().ClipRegion = TRegion::FromRect(part);
             FDocument->SetOffset(FScrollX, FScrollY);
@@ -423,11 +442,7 @@ void TFormEditWin::RestoreView(const QRect &part)
     if (r.isEmpty())
         return;
     FCanvas->Flush();
-    const QImage view = FView.Bitmap.WrapImage();
-    QPainter p(&FShown);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(r.topLeft(), view, r);
-    p.end();
+    Copy24To32(FView.Bitmap, FShown, r);
     update(r);
 }
 
