@@ -6,10 +6,7 @@
 // drop bindings) reading and writing give the same bytes.
 #include "document/form/QvCustomForm.h"
 #include "foundation/TessaroGlobal.h"
-#include "fuzz/common/FuzzGuiApplication.h"
-#include "platform/rt/DialogService.h"
-
-#include <QBuffer>
+#include "fuzz/common/FuzzDesignSetup.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,14 +18,6 @@ namespace {
 
 const QString DesignPath = QStringLiteral("/nonexistent/Card.shp");
 
-class TSilentDialogs : public TScriptedDialogService {
-public:
-    TSilentDialogs()
-    {
-        SetUnexpectedHandler([](const QString &) {});
-    }
-};
-
 // A design may hold no frame; a failed load always leaves at least one.
 void CheckConsistent(const TQvCustomForm &doc, bool loaded)
 {
@@ -39,31 +28,15 @@ void CheckConsistent(const TQvCustomForm &doc, bool loaded)
             std::abort();
 }
 
-QByteArray Write(TQvCustomForm &doc)
-{
-    QByteArray bytes;
-    QBuffer out(&bytes);
-    out.open(QIODevice::WriteOnly);
-    doc.WriteDesign(out, nullptr, DesignPath, smArchiveCopy);
-    return bytes;
-}
+QByteArray Write(TQvCustomForm &doc) { return WriteDesignBytes(doc, DesignPath); }
 
-bool Read(TQvCustomForm &doc, QByteArray bytes, int mode)
-{
-    QBuffer in(&bytes);
-    in.open(QIODevice::ReadOnly);
-    return doc.ReadDesign(in, nullptr, DesignPath, mode);
-}
+bool Read(TQvCustomForm &doc, const QByteArray &bytes, int mode) { return ReadDesignBytes(doc, bytes, DesignPath, mode); }
 
 }   // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    StartOffscreenGuiApplication(argc, argv);
-    // Picture names from the file reach QFile, which warns about names it cannot use.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    static TSilentDialogs dialogs;
-    SetDialogService(&dialogs);
+    StartDesignFuzzing(argc, argv);
     return 0;
 }
 

@@ -9,9 +9,8 @@
 #include "document/form/QvCustomForm.h"
 #include "document/frame/WorkFrame.h"
 #include "foundation/TessaroGlobal.h"
-#include "fuzz/common/FuzzGuiApplication.h"
+#include "fuzz/common/FuzzDesignSetup.h"
 #include "platform/gdi/Dc.h"
-#include "platform/rt/DialogService.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -28,11 +27,6 @@ const QString DesignPath = QStringLiteral("/nonexistent/Card.shp");
 // Placements larger than this are left out of the run only to keep each input fast; the
 // program bounds its pictures itself.
 constexpr qint64 MaxFuzzPixels = qint64(1) << 20;
-
-class TSilentDialogs : public TScriptedDialogService {
-public:
-    TSilentDialogs() { SetUnexpectedHandler([](const QString &) {}); }
-};
 
 class TRenderingDocument : public TQvCustomForm {
 public:
@@ -65,10 +59,7 @@ void CheckUnchanged(const TWorkFrame &frame, const std::vector<TShapePoint> &poi
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    StartOffscreenGuiApplication(argc, argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    static TSilentDialogs dialogs;
-    SetDialogService(&dialogs);
+    StartDesignFuzzing(argc, argv);
     return 0;
 }
 

@@ -5,10 +5,7 @@
 // write again as placement strings that read back to the same cells.
 #include "document/form/QvMakePaperForm.h"
 #include "foundation/TessaroGlobal.h"
-#include "fuzz/common/FuzzGuiApplication.h"
-#include "platform/rt/DialogService.h"
-
-#include <QBuffer>
+#include "fuzz/common/FuzzDesignSetup.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,14 +17,6 @@ namespace {
 
 const QString PaperPath = QStringLiteral("/nonexistent/labels.pap");
 
-class TSilentDialogs : public TScriptedDialogService {
-public:
-    TSilentDialogs()
-    {
-        SetUnexpectedHandler([](const QString &) {});
-    }
-};
-
 void CheckConsistent(const TQvMakePaperForm &paper, bool loaded)
 {
     if ((!loaded && paper.CellCount() < 1) || paper.CurrentFrame != paper.CellCount() - 1)
@@ -37,21 +26,9 @@ void CheckConsistent(const TQvMakePaperForm &paper, bool loaded)
             std::abort();
 }
 
-bool Read(TQvMakePaperForm &paper, QByteArray bytes, int mode)
-{
-    QBuffer in(&bytes);
-    in.open(QIODevice::ReadOnly);
-    return paper.ReadDesign(in, nullptr, PaperPath, mode);
-}
+bool Read(TQvMakePaperForm &paper, const QByteArray &bytes, int mode) { return ReadDesignBytes(paper, bytes, PaperPath, mode); }
 
-QByteArray Write(TQvMakePaperForm &paper)
-{
-    QByteArray bytes;
-    QBuffer out(&bytes);
-    out.open(QIODevice::WriteOnly);
-    paper.WriteDesign(out, nullptr, PaperPath, smArchiveCopy);
-    return bytes;
-}
+QByteArray Write(TQvMakePaperForm &paper) { return WriteDesignBytes(paper, PaperPath); }
 
 // Placements survive writing and reading within the two decimals of their millimetres.
 bool SamePlacements(const TQvMakePaperForm &a, const TQvMakePaperForm &b)
@@ -74,11 +51,7 @@ bool SamePlacements(const TQvMakePaperForm &a, const TQvMakePaperForm &b)
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    StartOffscreenGuiApplication(argc, argv);
-    // Picture names from the file reach QFile, which warns about names it cannot use.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    static TSilentDialogs dialogs;
-    SetDialogService(&dialogs);
+    StartDesignFuzzing(argc, argv);
     return 0;
 }
 

@@ -7,10 +7,9 @@
 #include "document/form/QvCustomBitmapForm.h"
 #include "document/form/WorkForm.h"
 #include "foundation/TessaroGlobal.h"
-#include "fuzz/common/FuzzGuiApplication.h"
+#include "fuzz/common/FuzzDesignSetup.h"
 #include "fuzz/common/FuzzInputFile.h"
 #include "platform/gdi/Dc.h"
-#include "platform/rt/DialogService.h"
 
 #include <QImage>
 
@@ -21,14 +20,6 @@
 extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
-
-class TSilentDialogs : public TScriptedDialogService {
-public:
-    TSilentDialogs()
-    {
-        SetUnexpectedHandler([](const QString &) {});
-    }
-};
 
 class TSheetWindow : public TSheetLayoutWindow {
 public:
@@ -90,10 +81,7 @@ void OpenAndInsert(const QString &path)
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    StartOffscreenGuiApplication(argc, argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    static TSilentDialogs dialogs;
-    SetDialogService(&dialogs);
+    StartDesignFuzzing(argc, argv);
     return 0;
 }
 
