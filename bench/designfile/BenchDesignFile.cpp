@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QGuiApplication>
+#include "bench/common/DesignBuilders.h"
 #include "bench/common/FastestReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -22,20 +23,9 @@ const QString DesignPath = QStringLiteral("/nonexistent/Bench.shp");
 void AddRegions(TQvCustomFrame &frame)
 {
     for (int i = 0; i < 200; ++i) {
-        TShapeSpec spec;
-        spec.Kind = uint8_t(i % 3 == 0 ? 2 : 2 + i % 3);
-        spec.Left = float(10 + (i % 20) * 25);
-        spec.Top = float(10 + (i / 20) * 25);
-        spec.Width = 20;
-        spec.Height = 15;
-        frame.Shapes->AddShapeFromSpec(spec);
-        const uint8_t kind = i % 4 == 0 ? okText : okContour;
-        std::unique_ptr<TQvObject> object = MakeObjectOfKind(kind, frame.Shapes.get());
-        object->SetObjectType(kind, i);
-        if (auto *text = dynamic_cast<TQvTextObject *>(object.get()))
+        TQvObject &object = AddRegion(frame, GridShape(i), i % 4 == 0 ? okText : okContour);
+        if (auto *text = dynamic_cast<TQvTextObject *>(&object))
             text->SetText(QStringLiteral("Text %1").arg(i));
-        frame.Objects.push_back(std::move(object));
-        frame.RegionNames.append(QStringLiteral("Region%1").arg(i));
     }
 }
 

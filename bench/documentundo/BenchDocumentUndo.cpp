@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include "bench/common/DesignBuilders.h"
 #include "bench/common/FastestReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -31,19 +32,10 @@ QTemporaryDir &PictureFolder()
 void FillFrame(TQvCustomFrame &frame)
 {
     for (int i = 0; i < 200; ++i) {
-        TShapeSpec spec;
-        spec.Kind = uint8_t(2 + i % 3);
-        spec.Left = float(10 + (i % 20) * 25);
-        spec.Top = float(10 + (i / 20) * 25);
-        spec.Width = 20;
-        spec.Height = 15;
-        frame.Shapes->AddShapeFromSpec(spec);
-        const uint8_t kind = i % 10 == 0 ? okImage : i % 4 == 1 ? okText : okContour;
-        std::unique_ptr<TQvObject> object = MakeObjectOfKind(kind, frame.Shapes.get());
-        object->SetObjectType(kind, i);
-        if (auto *text = dynamic_cast<TQvTextObject *>(object.get()))
+        TQvObject &object = AddRegion(frame, GridShape(i), i % 10 == 0 ? okImage : i % 4 == 1 ? okText : okContour);
+        if (auto *text = dynamic_cast<TQvTextObject *>(&object))
             text->SetText(QStringLiteral("Text %1").arg(i));
-        if (auto *image = dynamic_cast<TQvImageObject *>(object.get())) {
+        if (auto *image = dynamic_cast<TQvImageObject *>(&object)) {
             const QString file = PictureFolder().path() + QStringLiteral("/picture%1.png").arg(i);
             if (!QFileInfo::exists(file)) {
                 QImage picture(640, 480, QImage::Format_RGB32);
@@ -52,8 +44,6 @@ void FillFrame(TQvCustomFrame &frame)
             }
             image->SetPictureFile(file, true);
         }
-        frame.Objects.push_back(std::move(object));
-        frame.RegionNames.append(QStringLiteral("Region%1").arg(i));
     }
 }
 

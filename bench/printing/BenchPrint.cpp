@@ -5,6 +5,7 @@
 // prints (peak resident size over the resident size before).
 // Goals: at most 1.2 times the direct drawing; growth at most the pictures' decoded size plus one
 // band of a megapixel.
+#include "bench/common/DesignBuilders.h"
 #include "bench/common/FastestReporter.h"
 
 #include "document/RegionGlobals.h"
@@ -74,22 +75,6 @@ void PhotoLike(TBitmapSmart &picture, quint32 seed)
     }
 }
 
-void AddRegion(TQvCustomFrame &frame, uint8_t kind, int left, int top, int width, int height)
-{
-    TShapeSpec spec;
-    spec.Kind = skRectangle;
-    spec.Left = float(left);
-    spec.Top = float(top);
-    spec.Width = float(width);
-    spec.Height = float(height);
-    frame.Shapes->AddShapeFromSpec(spec);
-    const int index = frame.Shapes->Count - 1;
-    std::unique_ptr<TQvObject> object = MakeObjectOfKind(kind, frame.Shapes.get());
-    object->SetObjectType(kind, index);
-    frame.Objects.push_back(std::move(object));
-    frame.RegionNames.append(QStringLiteral("r%1").arg(index));
-}
-
 QString ItemText(int i)
 {
     return QStringLiteral("Card %1").arg(i + 1);
@@ -124,12 +109,12 @@ struct TSheetFixture {
             if (i > 0)
                 Document.Frames.push_back(Document.NewFrame());
             TQvCustomFrame &frame = *Document.Frames[size_t(i)];
-            AddRegion(frame, okImage, PictureLeft, PictureTop, PictureBoxWidth, PictureBoxHeight);
-            auto *image = static_cast<TQvImageObject *>(frame.Objects.back().get());
-            image->SetPictureFile(PictureFiles.back(), true);
-            image->SetStretchMode(stStretch);
-            AddRegion(frame, okText, TextLeft, TextTop, TextWidth, TextHeight);
-            static_cast<TQvTextObject *>(frame.Objects.back().get())->SetText(ItemText(i));
+            const QRect pictureBox(PictureLeft, PictureTop, PictureBoxWidth, PictureBoxHeight);
+            auto &image = static_cast<TQvImageObject &>(AddRegion(frame, RectangleShape(pictureBox), okImage));
+            image.SetPictureFile(PictureFiles.back(), true);
+            image.SetStretchMode(stStretch);
+            const QRect textBox(TextLeft, TextTop, TextWidth, TextHeight);
+            static_cast<TQvTextObject &>(AddRegion(frame, RectangleShape(textBox), okText)).SetText(ItemText(i));
             Sheet.AddPlacement();
             const QPoint at = ItemPosition(i);
             Sheet.SetPlacementPosition(i, at.x(), at.y(), 0);

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTemporaryDir>
+#include "bench/common/DesignBuilders.h"
 #include "bench/common/FastestReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -63,22 +64,6 @@ TPictures &Pictures()
     return pictures;
 }
 
-void AddRect(TQvCustomFrame &frame, uint8_t kind, const QRect &r)
-{
-    TShapeSpec spec;
-    spec.Kind = skRectangle;
-    spec.Left = float(r.left());
-    spec.Top = float(r.top());
-    spec.Width = float(r.width());
-    spec.Height = float(r.height());
-    frame.Shapes->AddShapeFromSpec(spec);
-    const int index = frame.Shapes->Count - 1;
-    std::unique_ptr<TQvObject> object = MakeObjectOfKind(kind, frame.Shapes.get());
-    object->SetObjectType(kind, index);
-    frame.Objects.push_back(std::move(object));
-    frame.RegionNames.append(QStringLiteral("Region%1").arg(index));
-}
-
 // The sheet as the program holds it: a document of 10 editor frames.
 struct TProgramSheet {
     TProgramSheet()
@@ -94,17 +79,15 @@ struct TProgramSheet {
         Doc.SetZoom(1.0);
         for (int i = 0; i < Items; ++i) {
             TQvCustomFrame &frame = *Doc.Frames[size_t(i)];
-            AddRect(frame, okContour, ContourRect);
+            AddRegion(frame, RectangleShape(ContourRect), okContour);
             frame.Shapes->Shapes.back().ContourMark = 1;
             for (int k = 0; k < 2; ++k) {
-                AddRect(frame, okImage, PictureRects[k]);
-                auto &image = static_cast<TQvImageObject &>(*frame.Objects.back());
+                auto &image = static_cast<TQvImageObject &>(AddRegion(frame, RectangleShape(PictureRects[k]), okImage));
                 image.SetPictureFile(Pictures().Files[k], true);
                 image.SetStretchMode(stStretch);
             }
             for (int line = 0; line < 4; ++line) {
-                AddRect(frame, okText, TextRect(line));
-                auto &text = static_cast<TQvTextObject &>(*frame.Objects.back());
+                auto &text = static_cast<TQvTextObject &>(AddRegion(frame, RectangleShape(TextRect(line)), okText));
                 text.Info.Text = TextOf(i, line);
                 text.Info.Alignment = 1;
                 text.Info.Size = TextPoints;
