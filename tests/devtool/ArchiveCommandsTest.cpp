@@ -1,10 +1,8 @@
 // The archive commands of tessaro-devtool, run as a developer runs them.
 #include "document/archive/ArcFiles.h"
 #include "tests/document/ArchiveTestSupport.h"
+#include "tests/devtool/DevtoolRun.h"
 #include "tests/document/DesignTestSupport.h"
-
-#include <QProcess>
-#include <QProcessEnvironment>
 
 namespace {
 
@@ -12,16 +10,10 @@ class DevtoolArchive : public TDesignTest {
 protected:
     int Run(const QStringList &arguments)
     {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CACHE_HOME", Folder.Path() + "cache");
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(TESSARO_DEVTOOL), arguments);
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-            return -1;
-        Output = process.readAllStandardOutput();
-        Errors = process.readAllStandardError();
-        return process.exitCode();
+        const TRun run = RunDevtool(arguments, DevtoolTimeoutMs, WithCacheFolder(Folder.Path() + "cache"));
+        Output = run.Out;
+        Errors = run.Err;
+        return run.Status;
     }
     QByteArray Output, Errors;
 };

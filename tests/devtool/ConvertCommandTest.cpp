@@ -1,23 +1,10 @@
 // tessaro-devtool convert IN OUT [BPP [QUALITY]], run as a developer runs it.
 #include "platform/imaging/ImageCodecs.h"
 #include "tests/common/TestSupport.h"
+#include "tests/devtool/DevtoolRun.h"
 #include "tests/imaging/ImagingTestPictures.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
-
-namespace {
-
-int RunDevtool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(TESSARO_DEVTOOL), arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return -1;
-    return process.exitCode();
-}
-
-} // namespace
 
 TEST(DevtoolConvert, DepthAndQualityAreEachOptional)
 {
@@ -43,7 +30,7 @@ TEST(DevtoolConvert, DepthAndQualityAreEachOptional)
         QFile::remove(out);
         QStringList arguments = {QStringLiteral("convert"), in};
         arguments << out << c.Tail.mid(1);
-        EXPECT_EQ(RunDevtool(arguments), c.Status);
+        EXPECT_EQ(RunDevtool(arguments).Status, c.Status);
         LBitmap written;
         if (c.Bits == 0) {
             EXPECT_FALSE(QFile::exists(out));

@@ -1,30 +1,12 @@
 // tessaro-devtool design-info FILE, run as a developer runs it.
+#include "tests/devtool/DevtoolRun.h"
 #include "tests/document/DesignTestSupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 namespace {
-
-struct TRun {
-    int Status = -1;
-    QByteArray Out, Err;
-};
-
-TRun RunDevtool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(TESSARO_DEVTOOL), arguments);
-    TRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.Status = process.exitCode();
-    run.Out = process.readAllStandardOutput();
-    run.Err = process.readAllStandardError();
-    return run;
-}
 
 class DevtoolDesignInfo : public TDesignTest {};
 

@@ -1,9 +1,7 @@
 // tessaro-devtool design-preview: the preview graphic of an archive written as a PNG file.
 #include "document/archive/DesignArchive.h"
+#include "tests/devtool/DevtoolRun.h"
 #include "tests/document/RenderTestSupport.h"
-
-#include <QProcess>
-#include <QProcessEnvironment>
 
 namespace {
 
@@ -11,15 +9,9 @@ class DevtoolPreview : public TDesignTest {
 protected:
     int Run(const QStringList &arguments)
     {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CACHE_HOME", Folder.Path() + "cache");
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(TESSARO_DEVTOOL), arguments);
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-            return -1;
-        Errors = process.readAllStandardError();
-        return process.exitCode();
+        const TRun run = RunDevtool(arguments, DevtoolTimeoutMs, WithCacheFolder(Folder.Path() + "cache"));
+        Errors = run.Err;
+        return run.Status;
     }
 
     // An archive of one frame with a red picture region, placed at (30, 60) on a page of w x h mm.

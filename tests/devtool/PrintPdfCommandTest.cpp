@@ -1,37 +1,22 @@
 // tessaro-devtool print-pdf DESIGN OUT.pdf [DPI], run as a developer runs it; its pages are
 // rasterised with poppler's pdftoppm at 150 dots per inch, one pixel per design pixel.
+#include "tests/devtool/DevtoolRun.h"
 #include "tests/document/DesignTestSupport.h"
 
 #include "foundation/BitmapSmart.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <climits>
 
 namespace {
 
-struct TRun {
-    int Status = -1;
-    QByteArray Out, Err;
-};
+// Printing and rasterising whole pages at 300 dots per inch takes longer than the other commands.
+constexpr int PrintTimeoutMs = 120000;
 
-TRun RunProgram(const QString &program, const QStringList &arguments)
+TRun RunPrintDevtool(const QStringList &arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    TRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.Status = process.exitCode();
-    run.Out = process.readAllStandardOutput();
-    run.Err = process.readAllStandardError();
-    return run;
-}
-
-TRun RunDevtool(const QStringList &arguments)
-{
-    return RunProgram(QStringLiteral(TESSARO_DEVTOOL), arguments);
+    return RunDevtool(arguments, PrintTimeoutMs);
 }
 
 constexpr QRgb Red = 0xFFD02020;
@@ -191,7 +176,7 @@ protected:
     QList<QImage> Rasterise(const QString &pdf)
     {
         const QString prefix = Folder.Path() + "page";
-        const TRun run = RunProgram(Pdftoppm, {"-r", "150", "-png", pdf, prefix});
+        const TRun run = RunProgram(Pdftoppm, {"-r", "150", "-png", pdf, prefix}, PrintTimeoutMs);
         EXPECT_EQ(run.Status, 0) << run.Err.constData();
         QList<QImage> pages;
         for (const QString &name : QDir(Folder.Path()).entryList({"page*.png"}, QDir::Files, QDir::Name))
@@ -202,7 +187,7 @@ protected:
     QImage Sheet(int side)
     {
         const QString png = Folder.Path() + QStringLiteral("sheet%1.png").arg(side);
-        const TRun run = RunDevtool({"design-sheet", DesignPath(), png, QString::number(side)});
+        const TRun run = RunPrintDevtool({"design-sheet", DesignPath(), png, QString::number(side)});
         EXPECT_EQ(run.Status, 0) << run.Err.constData();
         return QImage(png).convertToFormat(QImage::Format_RGB32);
     }
@@ -223,7 +208,7 @@ TEST_F(DevtoolPrintPdf, PrintsEveryItemWhereTheSheetHasIt)
 {
     MakeDesign(false);
     const QString pdf = Folder.Path() + "out.pdf";
-    const TRun run = RunDevtool({"print-pdf", DesignPath(), pdf});
+    const TRun run = RunPrintDevtool({"print-pdf", DesignPath(), pdf});
     ASSERT_EQ(run.Status, 0) << run.Err.constData();
     const QList<QImage> pages = Rasterise(pdf);
     ASSERT_EQ(pages.size(), 1);
@@ -251,7 +236,7 @@ TEST_F(DevtoolPrintPdf, ATwoSidedDesignPrintsTheSecondSideMirroredOnAPageOfItsOw
 {
     MakeDesign(true);
     const QString pdf = Folder.Path() + "out.pdf";
-    const TRun run = RunDevtool({"print-pdf", DesignPath(), pdf, "150"});
+    const TRun run = RunPrintDevtool({"print-pdf", DesignPath(), pdf, "150"});
     ASSERT_EQ(run.Status, 0) << run.Err.constData();
     const QList<QImage> pages = Rasterise(pdf);
     ASSERT_EQ(pages.size(), 2);
@@ -276,7 +261,7 @@ TEST_F(DevtoolPrintPdf, AnItemLargerThanAnyPaperIsShrunkOntoThePage)
     sheet.Items = {TSheetPlacement{30, 30, 1800, 1500, 0, -1}};
     ASSERT_TRUE(doc.SaveToFile(&sheet, DesignPath(), smEditor));
     const QString pdf = Folder.Path() + "out.pdf";
-    const TRun run = RunDevtool({"print-pdf", DesignPath(), pdf, "150"});
+    const TRun run = RunPrintDevtool({"print-pdf", DesignPath(), pdf, "150"});
     ASSERT_EQ(run.Status, 0) << run.Err.constData();
     const QList<QImage> pages = Rasterise(pdf);
     ASSERT_EQ(pages.size(), 1);
@@ -309,7 +294,7 @@ TEST_F(DevtoolPrintPdf, RefusesWhatItCannotPrintWithOneLine)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Args.join(' ').toStdString());
-        const TRun run = RunDevtool(c.Args);
+        const TRun run = RunPrintDevtool(c.Args);
         EXPECT_EQ(run.Status, 1);
         EXPECT_TRUE(run.Err.contains(c.Reason)) << run.Err.constData();
     }
@@ -328,7 +313,7 @@ TEST_F(DevtoolPrintPdf, ATurnedItemPrintsAsTheSheetShowsIt)
     sheet.Items = {TSheetPlacement{200, 300, 300, 450, 90, -1}};   // a 450 x 300 item turned
     ASSERT_TRUE(doc.SaveToFile(&sheet, DesignPath(), smEditor));
     const QString pdf = Folder.Path() + "out.pdf";
-    const TRun run = RunDevtool({"print-pdf", DesignPath(), pdf});
+    const TRun run = RunPrintDevtool({"print-pdf", DesignPath(), pdf});
     ASSERT_EQ(run.Status, 0) << run.Err.constData();
     const QList<QImage> pages = Rasterise(pdf);
     ASSERT_EQ(pages.size(), 1);

@@ -1,5 +1,6 @@
 // tessaro-devtool design-render and design-sheet, run as a developer runs them, on a design with
 // every object kind that is saved, read and saved again byte for byte.
+#include "tests/devtool/DevtoolRun.h"
 #include "tests/document/DesignTestSupport.h"
 
 #include "document/form/QvCustomBitmapForm.h"
@@ -7,27 +8,8 @@
 #include "platform/rt/SafeFileWriter.h"
 
 #include <QFile>
-#include <QProcess>
 
 namespace {
-
-struct TRun {
-    int Status = -1;
-    QByteArray Out, Err;
-};
-
-TRun RunDevtool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(TESSARO_DEVTOOL), arguments);
-    TRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.Status = process.exitCode();
-    run.Out = process.readAllStandardOutput();
-    run.Err = process.readAllStandardError();
-    return run;
-}
 
 // A region spanning [left, right] x [top, bottom] with an object of the kind.
 TQvObject *AddShape(TQvCustomFrame &frame, uint8_t shapeKind, uint8_t objectKind, int left, int top, int right,
