@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QMimeData>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -95,6 +96,16 @@ TFormMain *GFormMain = nullptr;   // the one main window, reached by the status 
 
 QString IncludeSlash(const QString &Folder) { return IncludeTrailingSlash(Folder); }
 
+
+// The SHA-256 of a file's contents, read in pieces; empty when it cannot be read.
+QByteArray ContentDigest(const QString &FileName)
+{
+    QFile File(FileName);
+    QCryptographicHash Hash(QCryptographicHash::Sha256);
+    if (!File.open(QIODevice::ReadOnly) || !Hash.addData(&File))
+        return QByteArray();
+    return Hash.result();
+}
 
 } // namespace
 
@@ -421,6 +432,11 @@ void TFormMain::OpenDocumentWindow(TConnectorObject &, const QString &FileName, 
 bool TFormMain::OpenForEditing(const QString &FileName, TPluginCallBack CallBack)
 {
     FHostCallBack = CallBack;
+    // A file dropped later in the same cycle is the user's own: the host's file stays watched.
+    if (FHandedFile.isEmpty() && !FileName.isEmpty()) {
+        FHandedFile = FileName;
+        FHandedDigest = ContentDigest(FileName);
+    }
     // One document at a time: an open one is closed first (asking to save), as for a dropped file.
     if (!CloseDocumentForOpen()) {
         show();
@@ -443,6 +459,15 @@ bool TFormMain::OpenForEditing(const QString &FileName, TPluginCallBack CallBack
     show();
     UpdateActionStates();
     return Opened;
+}
+
+bool TFormMain::HandedFileRewritten() const
+{
+    // A file that is gone or unreadable now holds no new picture for the host to take.
+    if (FHandedFile.isEmpty())
+        return false;
+    const QByteArray Now = ContentDigest(FHandedFile);
+    return !Now.isEmpty() && Now != FHandedDigest;
 }
 
 void TFormMain::RefreshDocumentReady() { FDocumentReady = FDocument && FDocument->IsReady(); }
@@ -604,7 +629,11 @@ void TFormMain::FormHide()
         return;
     if (TToolOptionBars *Bars = FCommands->OptionBars())
         Bars->ShowToolBar(-1);
-    const bool Changed = FDocument && FDocument->Modified();
+    // Save-and-close and No after a save clear the flag although the handed file was
+    // rewritten: the host must still take the new picture.
+    const bool Changed = (FDocument && FDocument->Modified()) || HandedFileRewritten();
+    FHandedFile.clear();
+    FHandedDigest.clear();
     FDocument.reset();
     if (FHostCallBack)
         FHostCallBack(Changed ? 1 : 0);

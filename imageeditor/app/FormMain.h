@@ -13,6 +13,7 @@
 #include "platform/imaging/StatusCallback.h"
 #include "plugin_api/CommonInfo.h"
 
+#include <QByteArray>
 #include <QCursor>
 #include <QMainWindow>
 #include <QMap>
@@ -172,6 +173,7 @@ private:
     void DocumentPointerLeft();
     void ApplicationEventsActivate();
     void TimerCallBackTimer();
+    bool HandedFileRewritten() const;
     QAction *AddAction(const QString &Name, const QString &Caption, const QString &MenuName = QString());
 
     TMode FMode;
@@ -181,6 +183,10 @@ private:
     std::unique_ptr<TEditorCommands> FCommands;
     bool FDocumentReady = false;
     TPluginCallBack FHostCallBack = nullptr;
+    // The file the host handed over in this edit cycle and the digest of its contents then: a
+    // save into it counts as a change even when the document's flag was cleared on the way.
+    QString FHandedFile;
+    QByteArray FHandedDigest;
     bool FMinimized = false;
     bool FHiddenForPrint = false;
     int FProgress = 0;

@@ -119,6 +119,21 @@ TEST_F(ImageEditorEndToEnd, YesTakesTheEditedCopyWithAnUndoSnapshot)
     EXPECT_EQ(Folder.Read("pictures/photo.png"), SourceBytes);
 }
 
+TEST_F(ImageEditorEndToEnd, SaveAndCloseReportsTheChangeAndTheObjectTakesTheEditedCopy)
+{
+    TFormMain *Main = EditAndChange();
+    ASSERT_NE(Main, nullptr);
+    const QString Copy = Bridge.EditFile();
+    Dialogs.QueueSaveFile(Copy);
+    EXPECT_TRUE(Main->RunNonMouseAction("TFileSaveCloseAction"));
+    Main->FileExit1();
+    WaitForTheEditorToClose();
+    ASSERT_EQ(Answers, std::vector<bool>{true});
+    EXPECT_EQ(Image->GetPictureFile(), Copy);
+    EXPECT_EQ(QImage(Copy).pixelColor(4, 4), QColor(255 - 30, 255 - 160, 255 - 90));
+    EXPECT_EQ(Folder.Read("pictures/photo.png"), SourceBytes);
+}
+
 TEST_F(ImageEditorEndToEnd, NoKeepsThePictureAndReportsNoChange)
 {
     const int Snapshots = Doc().UndoCount;

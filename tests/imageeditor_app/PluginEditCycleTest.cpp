@@ -176,6 +176,38 @@ TEST_F(PluginEditCycle, ClosingWithoutChangeAsksNothingAndReportsNoChange)
     EXPECT_TRUE(Dialogs.Questions().empty());
 }
 
+// Saving into the handed file reports the change however the document's flag stands at the
+// close: save-and-close clears it, and No after a save clears it as well.
+TEST_F(PluginEditCycle, ASaveIntoTheHandedFileIsReportedAsAChange)
+{
+    struct TCase {
+        const char *Name;
+        bool EditAgainAndAnswerNo;
+    };
+    for (const TCase &Case : {TCase{"save and close", false}, TCase{"save, edit again, No", true}}) {
+        SCOPED_TRACE(Case.Name);
+        CallBacks.clear();
+        TFormMain *Main = OpenAndChange();
+        ASSERT_NE(Main, nullptr);
+        Dialogs.QueueSaveFile(Temp.File("picture.png"));
+        if (Case.EditAgainAndAnswerNo) {
+            EXPECT_TRUE(Main->RunNonMouseAction("TFileSaveAction"));
+            EXPECT_TRUE(Main->RunNonMouseAction("TTestInvertAction"));
+            Dialogs.QueueAnswer(IDNO);
+            EXPECT_FALSE(Main->close());
+        } else {
+            EXPECT_TRUE(Main->RunNonMouseAction("TFileSaveCloseAction"));
+            Main->FileExit1();
+        }
+        EXPECT_FALSE(Main->isVisible());
+        EXPECT_EQ(CallBacks, std::vector<int>{1});
+        const QImage Saved(Temp.File("picture.png"));
+        ASSERT_FALSE(Saved.isNull());
+        EXPECT_EQ(Saved.pixelColor(3, 3), QColor(255 - 200, 255 - 40, 255 - 10));
+        ASSERT_TRUE(Temp.Write("picture.png", Original));
+    }
+}
+
 // The host folder of the print hand-off: its plug-in list names the stub as print plug-in.
 class PrintHandOff : public PluginEditCycle {
 protected:
