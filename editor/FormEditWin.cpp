@@ -657,8 +657,17 @@ void TFormEditWin::mouseReleaseEvent(QMouseEvent *event)
 void TFormEditWin::mouseDoubleClickEvent(QMouseEvent *event)
 {
     const QPoint p = event->position().toPoint();
-    if (FMouse && !Placing())
-        FMouse->DoubleClick(*this, p.x(), p.y());
-    else
-        mousePressEvent(event);
+    if (!Placing()) {
+        if (FMouse)
+            FMouse->DoubleClick(*this, p.x(), p.y());
+        return;
+    }
+    if (!FSheet || !FDocument || FSettings.Zoom <= 0)
+        return;
+    const QPoint o = PageOffset();
+    const int hit = FSheet->HitTestPlacement(RoundInt((p.x() - o.x()) / FSettings.Zoom), RoundInt((p.y() - o.y()) / FSettings.Zoom));
+    if (hit >= 0 && hit < FDocument->FrameCount() && FSettings.PlacementDoubleClicked) {
+        FDocument->CurrentFrame = hit;
+        FSettings.PlacementDoubleClicked();
+    }
 }

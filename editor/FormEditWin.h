@@ -45,6 +45,8 @@ struct TEditViewSettings {
     QRgb PlacingColour = 0x808080;
     // The pointer position for the main window's labels.
     std::function<void(const QString &, const QString &)> ShowPosition;
+    // A double click on a placement in placing mode (the placement's frame is current).
+    std::function<void()> PlacementDoubleClicked;
     // Marks the printable area (placing mode): canvas, draw left, zoom, draw top, scroll x, y.
     std::function<void(TDc &, int, float, int, int, int)> DrawPrintableArea;
 };

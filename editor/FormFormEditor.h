@@ -127,6 +127,8 @@ public:
     void RefreshView();
     void RelayoutEditWindows();
     void RepaintEditWindows();
+    // After an undo or a reset of operations: the view follows the document's page and sides.
+    void AfterUndo();
     void ResetToolButtons();
     void EnableObjectButtons(bool enabled);
     // A drawing-tool button was pressed (its action).

@@ -404,6 +404,8 @@ void TFormFormEditor::SyncViewSettings()
     QAction *printable = Action(QStringLiteral("PrintableButton"));
     FView.PrintableShown = printable && printable->isChecked();
     FView.PlacingColour = palette().color(QPalette::Window).rgb();
+    if (!FView.PlacementDoubleClicked)
+        FView.PlacementDoubleClicked = [this] { EditFrameMIClick(); };
     if (!FView.ShowPosition) {
         FView.ShowPosition = [this](const QString &x, const QString &y) {
             if (auto *lx = findChild<QLabel *>(QStringLiteral("Labelx")))
@@ -435,6 +437,30 @@ void TFormFormEditor::ApplyZoom(bool rescale)
         FEditWin2->ShowScreen();
         FEditWin2->ScrollTo(FEditWin2->HorizontalPosition(), FEditWin1->VerticalPosition());
     }
+}
+
+void TFormFormEditor::AfterUndo()
+{
+    TWorkForm *doc = OpenDocument();
+    if (!doc || !FEditWin1)
+        return;
+    const bool pageChanged = doc->PageWidthMm != PaperWidth || doc->PageHeightMm != PaperHeight;
+    const bool windowsMatch = (doc->TwoSided && G().SideView == 0) == (FEditWin2 != nullptr);
+    if (doc->PageWidthMm > 0 && doc->PageHeightMm > 0) {
+        PaperWidth = doc->PageWidthMm;
+        PaperHeight = doc->PageHeightMm;
+    }
+    if (!windowsMatch)
+        ArrangeEditWindows();
+    SyncViewSettings();
+    doc->SetZoom(Zoom);
+    doc->SetOrigin(FEditWin1->Layout().DrawLeft, FEditWin1->Layout().DrawTop);
+    if (pageChanged || !windowsMatch) {
+        FEditWin1->ShowScreen();
+        if (FEditWin2)
+            FEditWin2->ShowScreen();
+    }
+    RepaintEditWindows();
 }
 
 // ---- the edit windows ------------------------------------------------------------------------

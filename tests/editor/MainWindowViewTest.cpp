@@ -126,6 +126,36 @@ TEST_F(MainWindowView, ADesignOpensInEditModeAndSwitchesToPlacingAndBack)
     EXPECT_FALSE(OpenDocument()->Saved);
 }
 
+TEST_F(MainWindowView, ADoubleClickOnAPlacementEditsItsItem)
+{
+    Open();
+    Window->PlacingFrameMIClick();
+    TFormEditWin *edit = Window->EditWindow1();
+    const QPoint o = edit->PageOffset();
+    const double z = Window->Zoom;
+    // Beside the placement nothing happens; on it, edit mode starts.
+    QTest::mouseDClick(edit, Qt::LeftButton, {}, o + QPoint(int(20 * z), int(20 * z)));
+    EXPECT_EQ(TessaroGlobals().PlacingMode, 1);
+    QTest::mouseDClick(edit, Qt::LeftButton, {}, o + QPoint(int(250 * z), int(200 * z)));
+    EXPECT_EQ(TessaroGlobals().PlacingMode, 0);
+    EXPECT_EQ(OpenDocument()->CurrentFrame, 0);
+}
+
+TEST_F(MainWindowView, AfterUndoTheViewFollowsTheDocumentsPageAndSides)
+{
+    Open();
+    TWorkForm *doc = OpenDocument();
+    doc->PageHeightMm = 148;
+    doc->TwoSided = true;
+    Window->AfterUndo();
+    EXPECT_EQ(Window->PaperHeight, 148);
+    EXPECT_EQ(Window->PageHeightZ, int(std::lround(148 * Window->Zoom * 150 / 25.4)));
+    ASSERT_TRUE(Window->EditWindow2());
+    doc->TwoSided = false;
+    Window->AfterUndo();
+    EXPECT_FALSE(Window->EditWindow2());
+}
+
 TEST_F(MainWindowView, ZoomStepsAndTheZoomBox)
 {
     Open();
