@@ -23,9 +23,7 @@ void CheckConsistent(const TQvCustomForm &doc, bool loaded)
 {
     if ((!loaded && doc.FrameCount() < 1) || doc.CurrentFrame != doc.FrameCount() - 1)
         std::abort();
-    for (const auto &frame : doc.Frames)
-        if (int(frame->Objects.size()) != frame->GetRegionCount() || frame->RegionNames.size() != frame->GetRegionCount())
-            std::abort();
+    CheckRegionsConsistent(doc);
 }
 
 QByteArray Write(TQvCustomForm &doc) { return WriteDesignBytes(doc, DesignPath); }
@@ -44,13 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;
-    static const int modes[] = {lmOpen, lmPageNames, lmNamesOnly, lmCountOnly, lmInsertFrame};
-    const int mode = modes[data[0] % 5];
+    const TDesignFuzzInput input = SplitDesignFuzzInput(data, size);
+    const int mode = input.Mode;
     ResetTessaroGlobals();
-    const QByteArray bytes(reinterpret_cast<const char *>(data + 1), static_cast<qsizetype>(size - 1));
     TQvCustomForm doc;
-    doc.FrameToInsert = data[0] / 5 % 3;
-    const bool ok = Read(doc, bytes, mode);
+    doc.FrameToInsert = input.FrameToInsert;
+    const bool ok = Read(doc, input.Bytes, mode);
     if (mode != lmCountOnly)
         CheckConsistent(doc, ok);
     if (!ok || mode != lmOpen)

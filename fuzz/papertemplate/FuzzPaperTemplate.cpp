@@ -21,9 +21,7 @@ void CheckConsistent(const TQvMakePaperForm &paper, bool loaded)
 {
     if ((!loaded && paper.CellCount() < 1) || paper.CurrentFrame != paper.CellCount() - 1)
         std::abort();
-    for (const auto &cell : paper.Frames)
-        if (int(cell->Objects.size()) != cell->GetRegionCount() || cell->RegionNames.size() != cell->GetRegionCount())
-            std::abort();
+    CheckRegionsConsistent(paper);
 }
 
 bool Read(TQvMakePaperForm &paper, const QByteArray &bytes, int mode) { return ReadDesignBytes(paper, bytes, PaperPath, mode); }
@@ -59,13 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;
-    static const int modes[] = {lmOpen, lmPageNames, lmNamesOnly, lmCountOnly, lmInsertFrame};
-    const int mode = modes[data[0] % 5];
+    const TDesignFuzzInput input = SplitDesignFuzzInput(data, size);
+    const int mode = input.Mode;
     ResetTessaroGlobals();
-    const QByteArray bytes(reinterpret_cast<const char *>(data + 1), static_cast<qsizetype>(size - 1));
     TQvMakePaperForm paper;
-    paper.FrameToInsert = data[0] / 5 % 3;
-    const bool ok = Read(paper, bytes, mode);
+    paper.FrameToInsert = input.FrameToInsert;
+    const bool ok = Read(paper, input.Bytes, mode);
     if (mode != lmCountOnly)
         CheckConsistent(paper, ok);
     if (!ok || mode != lmOpen)

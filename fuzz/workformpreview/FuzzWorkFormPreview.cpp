@@ -36,9 +36,7 @@ void CheckConsistent(const TWorkForm &doc, bool loaded)
 {
     if ((!loaded && doc.FrameCount() != 1) || doc.CurrentFrame >= doc.FrameCount())
         std::abort();
-    for (const auto &frame : doc.Frames)
-        if (int(frame->Objects.size()) != frame->GetRegionCount() || frame->RegionNames.size() != frame->GetRegionCount())
-            std::abort();
+    CheckRegionsConsistent(doc);
 }
 
 void Preview(const QString &path)
