@@ -9,6 +9,7 @@
 #include "platform/imaging/LBitmap.h"
 #include "platform/rt/Paths.h"
 #include "tests/document/WorkFormTestSupport.h"
+#include "tests/imageeditor_app/EditorTestSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,28 +17,6 @@
 namespace {
 
 const QString ProgramFolder = QStringLiteral(TESSARO_PROGRAM_FOLDER);
-
-// A command of the test, run by the editor: inverts the colours of the current layer.
-class TInvertForTest : public TNonMouseAction {
-public:
-    using TNonMouseAction::TNonMouseAction;
-    QString ClassName() const override { return QStringLiteral("TInvertForTest"); }
-    bool Execute() override
-    {
-        TConnectorObject &C = *Connector;
-        if (!C.LayerBitmap)
-            return false;
-        QImage Pixels = C.LayerBitmap->WrapImage();
-        for (int Y = 0; Y < Pixels.height(); ++Y) {
-            auto *Row = reinterpret_cast<quint32 *>(Pixels.scanLine(Y));
-            for (int X = 0; X < Pixels.width(); ++X)
-                Row[X] ^= 0x00FFFFFFu;
-        }
-        C.Modified = true;
-        C.Changes = chRepaint;
-        return true;
-    }
-};
 
 TFormMain *EditorMainWindow()
 {
@@ -52,7 +31,7 @@ protected:
     void SetUp() override
     {
         TWorkFormTest::SetUp();
-        RegisterActionClass<TInvertForTest>(QStringLiteral("TInvertForTest"));
+        RegisterActionClass<TTestInvertAction>(QStringLiteral("TTestInvertAction"));
         Host.show();
         Bridge.HideHost = [this] { Host.hide(); };
         Bridge.ShowHost = [this] { Host.show(); };
@@ -80,7 +59,7 @@ protected:
         TFormMain *Main = EditorMainWindow();
         EXPECT_NE(Main, nullptr);
         if (Main) {
-            EXPECT_TRUE(Main->RunNonMouseAction("TInvertForTest"));
+            EXPECT_TRUE(Main->RunNonMouseAction("TTestInvertAction"));
         }
         return Main;
     }

@@ -20,6 +20,7 @@
 #include "plugin_api/CommonInfo.h"
 #include "plugin_api/PluginLibrary.h"
 #include "tests/common/TestSupport.h"
+#include "tests/imageeditor_app/EditorTestSupport.h"
 #include "widgets/GraphicButton.h"
 
 #include <QAction>
@@ -181,15 +182,11 @@ TEST(EditorEndToEnd, BrushStrokeThroughTheWindowIsUndoneRedoneAndSaved)
     // A stroke along row 10 from x 10 to x 40.
     QWidget *V = Form.viewport();
     const QPoint Origin = Form.View.ScreenRect.topLeft();
-    const auto Send = [&](QEvent::Type Type, QPoint P, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
-        QMouseEvent E(Type, QPointF(Origin + P), V->mapToGlobal(QPointF(Origin + P)), Button, Buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(V, &E);
-    };
-    Send(QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
-    Send(QEvent::MouseMove, QPoint(40, 10), Qt::NoButton, Qt::LeftButton);
-    Send(QEvent::MouseButtonRelease, QPoint(40, 10), Qt::LeftButton, Qt::NoButton);
+    SendViewMouse(V, Origin, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
+    SendViewMouse(V, Origin, QEvent::MouseMove, QPoint(40, 10), Qt::NoButton, Qt::LeftButton);
+    SendViewMouse(V, Origin, QEvent::MouseButtonRelease, QPoint(40, 10), Qt::LeftButton, Qt::NoButton);
     // The pointer moves on: the window's next change application refreshes the enabling.
-    Send(QEvent::MouseMove, QPoint(50, 30), Qt::NoButton, Qt::NoButton);
+    SendViewMouse(V, Origin, QEvent::MouseMove, QPoint(50, 30), Qt::NoButton, Qt::NoButton);
     const auto PixelAt = [&](int X, int Y) {
         const auto &Layer = static_cast<TBitmapObject &>(*Form.Layers[0]).LeadBitmap;
         return reinterpret_cast<const TColor32 *>(Layer.Row(Y))[X] & 0xFFFFFFu;

@@ -7,10 +7,10 @@
 #include "imageeditor/core/tools/BrushParentObject.h"
 #include "platform/rt/DialogService.h"
 #include "tests/common/TestSupport.h"
+#include "tests/imageeditor_app/EditorTestSupport.h"
 
 #include <QApplication>
 #include <QImage>
-#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,13 +31,9 @@ void PaintStroke(TFormMain &Main, TFormImage &Form)
     Pen->SetDiameter(3);
     QWidget *V = Form.viewport();
     const QPoint Origin = Form.View.ScreenRect.topLeft();
-    const auto Send = [&](QEvent::Type Type, QPoint P, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
-        QMouseEvent E(Type, QPointF(Origin + P), V->mapToGlobal(QPointF(Origin + P)), Button, Buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(V, &E);
-    };
-    Send(QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
-    Send(QEvent::MouseMove, QPoint(20, 10), Qt::NoButton, Qt::LeftButton);
-    Send(QEvent::MouseButtonRelease, QPoint(20, 10), Qt::LeftButton, Qt::NoButton);
+    SendViewMouse(V, Origin, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
+    SendViewMouse(V, Origin, QEvent::MouseMove, QPoint(20, 10), Qt::NoButton, Qt::LeftButton);
+    SendViewMouse(V, Origin, QEvent::MouseButtonRelease, QPoint(20, 10), Qt::LeftButton, Qt::NoButton);
 }
 
 } // namespace

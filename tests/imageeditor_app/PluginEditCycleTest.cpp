@@ -9,6 +9,7 @@
 #include "platform/rt/DialogService.h"
 #include "plugin_api/CommonInfo.h"
 #include "tests/common/TestSupport.h"
+#include "tests/imageeditor_app/EditorTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,28 +26,6 @@ const QString StubProgram = QStringLiteral(TESSARO_STUB_PROGRAM_DIR);
 
 std::vector<int> CallBacks;
 void RecordCallBack(int32_t Changed) { CallBacks.push_back(Changed & 0xFF); }
-
-// A command of the test: inverts the colours of the current layer.
-class TTestInvertAction : public TNonMouseAction {
-public:
-    using TNonMouseAction::TNonMouseAction;
-    QString ClassName() const override { return QStringLiteral("TTestInvertAction"); }
-    bool Execute() override
-    {
-        TConnectorObject &C = *Connector;
-        if (!C.LayerBitmap)
-            return false;
-        QImage Pixels = C.LayerBitmap->WrapImage();
-        for (int Y = 0; Y < Pixels.height(); ++Y) {
-            auto *Row = reinterpret_cast<quint32 *>(Pixels.scanLine(Y));
-            for (int X = 0; X < Pixels.width(); ++X)
-                Row[X] ^= 0x00FFFFFFu;
-        }
-        C.Modified = true;
-        C.Changes = chRepaint;
-        return true;
-    }
-};
 
 struct TGravelin {
     TPluginLibrary Library;
