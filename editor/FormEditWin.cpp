@@ -83,6 +83,16 @@ void Copy24To32(const LBitmap &from, QImage &to, const QRect &rect)
 TEditRuler::TEditRuler(Qt::Orientation orientation, QWidget *parent) : QWidget(parent), FOrientation(orientation)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(orientation == Qt::Horizontal);
+}
+
+void TEditRuler::mouseMoveEvent(QMouseEvent *event)
+{
+    if (auto *window = dynamic_cast<TFormEditWin *>(parentWidget())) {
+        window->PaintGorRuler->SetMark(-1);
+        window->PaintVerRuler->SetMark(-1);
+    }
+    event->accept();   // the window under the ruler would set them again
 }
 
 void TEditRuler::SetScale(int originPx, double zoom, int unit)

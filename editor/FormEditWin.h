@@ -185,6 +185,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // The pointer over the horizontal ruler only takes the marks away.
+    void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
     Qt::Orientation FOrientation;

@@ -10,6 +10,8 @@
 #include "platform/rt/Numbers.h"
 #include "tests/editor/ProgramFixture.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
@@ -115,6 +117,15 @@ TEST_F(EditWindow, RulersInEachUnitPutTheirTicksOnTheDesignPlaces)
         EXPECT_EQ(Rgb(shot, right - c.LongLength + 1, y), 0u) << c.Unit;
         EXPECT_EQ(Rgb(shot, right - c.LongLength, y), 0xC0C0C0u) << c.Unit;
     }
+    // The pointer marks follow the pointer over the view and go over the horizontal ruler.
+    TFormEditWin &marked = Window();
+    marked.ShowCursorOnRulers(300, 200);
+    EXPECT_EQ(marked.PaintGorRuler->Mark(), 300 - marked.Layout().DrawLeft);
+    EXPECT_EQ(marked.PaintVerRuler->Mark(), 200 - marked.Layout().DrawTop);
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(marked.PaintGorRuler, &move);
+    EXPECT_EQ(marked.PaintGorRuler->Mark(), -1);
+    EXPECT_EQ(marked.PaintVerRuler->Mark(), -1);
     // Hidden rulers leave the drawing area at the window's edge.
     Settings.RulersShown = false;
     TFormEditWin &bare = Window();
