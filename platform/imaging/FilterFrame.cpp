@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <thread>
+#include <vector>
 
 LPixelFilter::~LPixelFilter() = default;
 
@@ -62,18 +63,27 @@ bool LRunPieces(int pieces, size_t bytesOfWork, const std::function<void(int pie
     return true;
 }
 
+namespace {
+// Each band reads its margin again above and below: bands are kept at least eight margins high
+// (but one per core at least), so a large window does not make the reading dominate.
+int BandCount(const LPixelFilter &Filter, const QRect &W)
+{
+    const int Align = std::max(1, Filter.BandAlign());
+    const int Units = (W.height() + Align - 1) / Align;
+    const unsigned Hardware = std::max(1u, std::thread::hardware_concurrency());
+    int Pieces = std::min(Units, int(Hardware) * 8);
+    if (const int M = Filter.ReadsNeighbours() ? Filter.Margin() : 0; M > 0)
+        Pieces = std::min(Pieces, std::max(int(Hardware), W.height() / (8 * M)));
+    return std::max(1, Pieces);
+}
+} // namespace
+
 bool LPixelFilter::RunWhole(const LFilterContext &Context)
 {
     const QRect &W = Context.Work;
     const int Align = std::max(1, BandAlign());
     const int Units = (W.height() + Align - 1) / Align;
-    const unsigned Hardware = std::max(1u, std::thread::hardware_concurrency());
-    // Each band reads its margin again above and below: bands are kept at least eight margins
-    // high (but one per core at least), so a large window does not make the reading dominate.
-    int Pieces = std::min(Units, int(Hardware) * 8);
-    if (const int M = ReadsNeighbours() ? Margin() : 0; M > 0)
-        Pieces = std::min(Pieces, std::max(int(Hardware), W.height() / (8 * M)));
-    Pieces = std::max(1, Pieces);
+    const int Pieces = BandCount(*this, W);
     const size_t Bytes = size_t(W.width()) * size_t(W.height()) * size_t(Context.Channels);
     return LRunPieces(Pieces, Bytes, [&](int Piece) {
         const int U0 = int(int64_t(Units) * Piece / Pieces);
@@ -104,6 +114,49 @@ void CopyAlpha(const LPixelView &To, const LPixelView &From, const QRect &R)
     }
 }
 
+// The bands of a whole picture, each filtered from a copy of its own rows and margin: the rows
+// a band shares with its neighbours' margins are saved before any band starts, so a band that
+// is done early cannot change what the next one reads. Each thread then copies only what it
+// filters next, while it is in the cache.
+bool RunBandCopies(LBitmap &bitmap, LPixelFilter &filter, const LFilterContext &Context)
+{
+    const int H = bitmap.Height, M = std::max(0, filter.Margin());
+    const size_t Stride = size_t(bitmap.Width) * size_t(Context.Channels);
+    const int Pieces = BandCount(filter, Context.Work);
+    auto Start = [&](int K) { return int(int64_t(H) * K / Pieces); };
+    // Rows yb - M .. yb + M - 1 around every inner boundary yb, as they were.
+    std::vector<std::vector<uchar>> Saved(static_cast<size_t>(Pieces));
+    for (int K = 1; K < Pieces; ++K) {
+        const int From = std::max(0, Start(K) - M), To = std::min(H, Start(K) + M);
+        Saved[size_t(K)].resize(size_t(To - From) * Stride);
+        for (int Y = From; Y < To; ++Y)
+            std::memcpy(Saved[size_t(K)].data() + size_t(Y - From) * Stride, bitmap.Row(Y), Stride);
+    }
+    auto SavedRow = [&](int K, int Y) { return Saved[size_t(K)].data() + size_t(Y - std::max(0, Start(K) - M)) * Stride; };
+    std::atomic<bool> Failed{false};
+    LRunPieces(Pieces, Stride * size_t(H), [&](int K) {
+        const int Y0 = Start(K), Y1 = Start(K + 1);
+        if (Y0 >= Y1)
+            return;
+        const int From = std::max(0, Y0 - M), To = std::min(H, Y1 + M);
+        std::unique_ptr<uchar[]> Rows(new (std::nothrow) uchar[size_t(To - From) * Stride]);
+        if (!Rows) {
+            Failed = true;
+            return;
+        }
+        for (int Y = From; Y < To; ++Y) {
+            const uchar *Row = Y < Y0 ? SavedRow(K, Y) : Y >= Y1 ? SavedRow(K + 1, Y) : bitmap.Row(Y);
+            std::memcpy(Rows.get() + size_t(Y - From) * Stride, Row, Stride);
+        }
+        LFilterContext Band = Context;
+        Band.Source = LPixelView{Rows.get(), Stride, QRect(0, From, bitmap.Width, To - From), Context.Channels};
+        filter.Run(Band, Y0, Y1);
+        if (filter.RestoresAlpha() && Context.Channels == 4)
+            CopyAlpha(Context.Target, Band.Source, QRect(0, Y0, bitmap.Width, Y1 - Y0));
+    });
+    return !Failed;
+}
+
 } // namespace
 
 int LApplyFilter(LBitmap &bitmap, LPixelFilter &filter)
@@ -126,12 +179,17 @@ int LApplyFilter(LBitmap &bitmap, LPixelFilter &filter)
     }
     LFilterContext Context;
     Context.Channels = Channels;
+    const bool Stoppable = LGetStatusCallBack() != nullptr;
+    if (filter.ReadsNeighbours() && filter.ReadsBandOnly() && !Region && !Stoppable) {
+        Context.Target = LPixelView{bitmap.Bits(), size_t(bitmap.BytesPerLine), Whole, Channels};
+        Context.Work = Whole;
+        return RunBandCopies(bitmap, filter, Context) ? LSuccess : LErrorNoMemory;
+    }
     Context.Target = LPixelView{bitmap.Bits(), size_t(bitmap.BytesPerLine), Whole, Channels};
     Context.Work = Region ? Region->boundingRect() : Whole;
 
     // One copy serves as the source of neighbourhood filters, as the pixels put back outside
     // the region, as the alpha that is kept, and as the picture restored after a stop.
-    const bool Stoppable = LGetStatusCallBack() != nullptr;
     const bool NeedCopy = filter.ReadsNeighbours() || Region || filter.RestoresAlpha() || Stoppable;
     std::unique_ptr<uchar[]> Copy;
     if (NeedCopy) {

@@ -49,6 +49,9 @@ public:
     virtual bool RestoresAlpha() const { return false; }
     // Band heights are multiples of this (tiles that must not be split).
     virtual int BandAlign() const { return 1; }
+    // True when Run reads nothing of Context.Source but the band and the margin around it:
+    // where no copy is needed for anything else, each band then gets a copy of just that.
+    virtual bool ReadsBandOnly() const { return false; }
     // A first look at the whole area before the bands (histograms, tables); false refuses.
     virtual bool Prepare(const LFilterContext &Context) { (void)Context; return true; }
     // Filters rows y0 .. y1 - 1 of Context.Work into Context.Target; runs on several threads.

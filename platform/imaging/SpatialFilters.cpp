@@ -20,6 +20,7 @@ public:
     TBandFilter(int margin, bool keepsAlpha, TBand band) : FMargin(margin), FKeepsAlpha(keepsAlpha), FBand(std::move(band)) {}
     int Margin() const override { return FMargin; }
     bool RestoresAlpha() const override { return FKeepsAlpha; }
+    bool ReadsBandOnly() const override { return true; }
     void Run(const LFilterContext &Context, int y0, int y1) override { FBand(Context, BandRect(Context, y0, y1)); }
 
 private:
@@ -350,11 +351,10 @@ int LAntiAliasBitmap(LBitmap &bitmap, int tolerance, int size, int filter)
             Shape.at<float>(I, J) = On ? 1.0f : 0.0f;
         }
     Shape /= cv::sum(Shape)[0];
-    return RunBands(bitmap, M, true, [Shape, tolerance, M](const LFilterContext &C, const QRect &Band) {
+    return RunBands(bitmap, M, true, [Shape, tolerance](const LFilterContext &C, const QRect &Band) {
         cv::Mat Mean;
         const cv::Mat From = CvPart(C.Source, Band);
         cv::filter2D(From, Mean, -1, Shape, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
-        (void)M;
         const int Ch = C.Channels;
         for (int Y = 0; Y < Band.height(); ++Y) {
             const uchar *S = From.ptr<uchar>(Y);

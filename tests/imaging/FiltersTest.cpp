@@ -572,3 +572,19 @@ TEST(EffectFilters, AlphaFromMaskBrightness)
     EXPECT_EQ(At(B, 2, 0, 3), (61 * 0x80 + 174 * 0x40 + 21 * 0x20) >> 8);
     EXPECT_EQ(At(B, 2, 0, 0), 0x33);
 }
+
+TEST(FilterFrame, BandCopiesGiveTheSameResultAsOneCopy)
+{
+    // With a status callback every filter works from one copy of the picture; without, the
+    // neighbourhood filters copy band by band. Both must agree to the byte.
+    auto GoOn = [](int, void *) { return 1; };
+    for (const auto &F : AllFilters()) {
+        LBitmap Banded = Patterned(901, 650, 32), Whole = Copy(Banded);
+        ASSERT_EQ(F.Run(Banded), LSuccess) << F.Name;
+        void *OldUser = nullptr;
+        const LStatusCallback Old = LSetStatusCallBack(GoOn, nullptr, &OldUser);
+        ASSERT_EQ(F.Run(Whole), LSuccess) << F.Name;
+        LSetStatusCallBack(Old, OldUser);
+        EXPECT_TRUE(SamePixels(Banded, Whole)) << F.Name;
+    }
+}
