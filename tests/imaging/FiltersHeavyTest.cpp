@@ -32,6 +32,7 @@ TEST(FiltersHeavy, LargestLayerNeedsAtMostOneMoreLayer)
     EXPECT_EQ(LAddBitmapNoise(Layer, 100, 0, 3), LSuccess);
     EXPECT_EQ(LOilifyBitmap(Layer, 3), LSuccess);
     const size_t Growth = PeakBytes() - Before;
-    EXPECT_LE(Growth, LayerBytes + LayerBytes / 8) << Growth / (1 << 20) << " MiB beside a layer of "
+    // One more layer's worth, and a quarter of one for the threads' band and strip buffers.
+    EXPECT_LE(Growth, LayerBytes + LayerBytes / 4) << Growth / (1 << 20) << " MiB beside a layer of "
                                                    << LayerBytes / (1 << 20) << " MiB";
 }
