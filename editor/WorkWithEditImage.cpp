@@ -28,6 +28,17 @@ TQvImageObject *CurrentImageObject(TWorkFrame &Frame)
     return dynamic_cast<TQvImageObject *>(Frame.Object(Frame.GetSelectedIndex()));
 }
 
+// A name beside Held, with its extension, that no file and no undo snapshot takes.
+QString FreshEditCopyName(const QString &Held)
+{
+    const QString Folder = ExtractFilePath(Held);
+    QString Name;
+    do
+        Name = Folder + MakeTimeName(Folder, ExtractFileExt(Held), 7);
+    while (IsPictureFileHeld(Name));
+    return Name;
+}
+
 } // namespace
 
 TImageEditDocument &OpenDesignForEditing()
@@ -90,6 +101,12 @@ void TImageEditorBridge::EditCurrentImage(TImageEditDocument &Document)
     Frame->PrepareSelectedPictureFile(Colour, Gradient, Source, true);
     FSourceFile = Source;
     FEditFile = CurrentImageObject(*Frame)->GetPictureFile();
+    if (IsPictureFileHeld(FEditFile)) {
+        // The editor writes into the file it is handed: one that an undo snapshot names would
+        // bring the edited pixels back with the undo. It gets a copy under a new name.
+        FEditFile = FreshEditCopyName(FEditFile);
+        CurrentImageObject(*Frame)->SetPictureFile(FEditFile, false);
+    }
     FDocument = &Document;
     FProgramm.Init(ApplicationHandle(), FGlobInfo.Record());
     if (!WriteEditCopy(*Frame, Colour, Gradient)) {

@@ -113,6 +113,35 @@ TEST_F(ImageEditorEndToEnd, SaveAndCloseReportsTheChangeAndTheObjectTakesTheEdit
     EXPECT_EQ(Folder.Read("pictures/photo.png"), SourceBytes);
 }
 
+TEST_F(ImageEditorEndToEnd, AnUndoAfterASecondEditBringsTheFirstEditedPictureBack)
+{
+    const auto EditAndKeep = [this] {
+        Answers.clear();
+        TFormMain *Main = EditAndChange();
+        ASSERT_NE(Main, nullptr);
+        Dialogs.QueueAnswer(IDYES);
+        Main->close();
+        WaitForTheEditorToClose();
+        ASSERT_EQ(Answers, std::vector<bool>{true});
+    };
+    EditAndKeep();
+    const QString First = Image->GetPictureFile();
+    const auto Bytes = [](const QString &Path) {
+        QFile File(Path);
+        return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+    };
+    const QByteArray FirstBytes = Bytes(First);
+    ASSERT_FALSE(FirstBytes.isEmpty());
+    EditAndKeep();
+    const int Position = Doc().UndoPosition;
+    TWorkForm::UndoLastChange(Doc());
+    ASSERT_EQ(Doc().UndoPosition, Position + 1);
+    auto *Restored = dynamic_cast<TQvImageObject *>(Doc().CurrentWorkFrame()->Object(Doc().CurrentWorkFrame()->GetRegionCount() - 1));
+    ASSERT_NE(Restored, nullptr);
+    EXPECT_EQ(Restored->GetPictureFile(), First);
+    EXPECT_EQ(Bytes(First), FirstBytes);
+}
+
 TEST_F(ImageEditorEndToEnd, NoKeepsThePictureAndReportsNoChange)
 {
     const int Snapshots = Doc().UndoCount;
