@@ -33,6 +33,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHash>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
@@ -46,6 +47,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstdint>
 #include <stdexcept>
 
 namespace {
@@ -663,12 +665,20 @@ void TFormFormEditor::ApplyStripToToolBar(QToolBar *bar, const QStringList &stri
         if (strips.front().empty())
             return;
     }
+    // The two tool bars share one strip: the edit bar's buttons take its cells in their order,
+    // a placing button the cell of the edit button with its command or one of the cells after
+    // the edit bar's.
+    static const QHash<QString, std::size_t> PlacingCells = {
+        {QStringLiteral("SBZoomIN1"), 13}, {QStringLiteral("SBZoomOut1"), 14}, {QStringLiteral("SBshowList2"), 15},
+        {QStringLiteral("SBMakeCopy"), 16}, {QStringLiteral("DBButton"), 17},  {QStringLiteral("SBFitOnScreen"), 18}};
     const QIcon::Mode modes[] = {QIcon::Normal, QIcon::Active, QIcon::Disabled};
     std::size_t index = 0;
     for (QAction *action : bar->actions()) {
         if (action->isSeparator() || !qobject_cast<QToolButton *>(bar->widgetForAction(action)))
             continue;
-        const std::size_t image = action->objectName() == u"BackCardButton" ? 15 : index++;
+        const std::size_t image = action->objectName() == u"BackCardButton" ? 15
+                                  : bar == ToolBarPlacing                   ? PlacingCells.value(action->objectName(), SIZE_MAX)
+                                                                            : index++;
         QIcon icon;
         for (std::size_t s = 0; s < strips.size(); ++s) {
             if (image < strips[s].size())

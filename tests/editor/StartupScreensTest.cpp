@@ -84,7 +84,7 @@ TEST_F(StartupScreens, BuildDrawsEveryPicture)
     EXPECT_EQ(qAlpha(strip.pixel(0, 0)), 0);       // outside the badge: no hit
     EXPECT_EQ(qAlpha(strip.pixel(71, 23)), 255);   // on it
     EXPECT_EQ(LoadImageStrip(BuiltProgram + QStringLiteral("Interf/ResInterf/cbar_enable.bmp")).size(), 18u);
-    EXPECT_EQ(LoadImageStrip(BuiltProgram + QStringLiteral("Interf/ResInterf/tbar_hot.bmp")).size(), 16u);
+    EXPECT_EQ(LoadImageStrip(BuiltProgram + QStringLiteral("Interf/ResInterf/tbar_hot.bmp")).size(), 19u);
 }
 
 TEST_F(StartupScreens, WithoutVideoTheSplashShowsAtOnceForThreeTicks)
@@ -283,6 +283,42 @@ TEST_F(SkinArtwork, ButtonsDrawFromTheGeneratedStrips)
     EXPECT_NEAR(qRed(got), qRed(expected), 3);
     EXPECT_NEAR(qGreen(got), qGreen(expected), 3);
     EXPECT_NEAR(qBlue(got), qBlue(expected), 3);
+}
+
+// The placing bar shares the edit bar's strip: a button with an edit-bar twin shows the twin's
+// cell, the others the cells after the edit bar's; none shows a drawing tool.
+TEST_F(SkinArtwork, ThePlacingBarShowsItsOwnCellsOfTheToolBarStrip)
+{
+    const std::vector<QPixmap> cells = LoadImageStrip(Program.File(QStringLiteral("Interf/ResInterf/tbar_enable.bmp")));
+    ASSERT_EQ(cells.size(), 19u);
+    TFormFormEditor window(Program.Path());
+    window.resize(1000, 700);
+    const auto iconOf = [&](const char *name) {
+        QToolButton *button = window.Button(QLatin1String(name));
+        return button ? button->icon().pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32) : QImage();
+    };
+    const std::pair<const char *, std::size_t> expected[] = {{"SBMakeCopy", 16}, {"DBButton", 17},   {"SBZoomIN1", 13},
+                                                             {"SBZoomOut1", 14}, {"SBFitOnScreen", 18}, {"SBshowList2", 15}};
+    for (const auto &[name, cell] : expected) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(iconOf(name), cells[cell].toImage().convertToFormat(QImage::Format_ARGB32));
+    }
+    EXPECT_EQ(iconOf("SBZoomIN"), iconOf("SBZoomIN1"));
+    // Grabbed: the zoom button of the placing bar looks as the edit bar's, the copies button
+    // unlike the arrow tool that it showed when each bar counted its cells from the first.
+    const auto grabOf = [&](const char *name) {
+        QToolButton *button = window.Button(QLatin1String(name));
+        return button ? button->grab().toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+    };
+    window.ToolBarPlacing->grab();   // lays the bar out
+    window.toolbarEdit->grab();
+    const QImage zoomPlacing = grabOf("SBZoomIN1"), zoomEdit = grabOf("SBZoomIN");
+    ASSERT_FALSE(zoomPlacing.isNull());
+    ASSERT_EQ(zoomPlacing.size(), zoomEdit.size());
+    EXPECT_EQ(zoomPlacing, zoomEdit);
+    const QImage copies = grabOf("SBMakeCopy"), arrow = grabOf("ArrowButton");
+    ASSERT_EQ(copies.size(), arrow.size());
+    EXPECT_NE(copies, arrow);
 }
 
 TEST_F(SkinArtwork, ADamagedStripLeavesTheBarsWithoutPictures)

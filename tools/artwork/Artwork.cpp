@@ -8,6 +8,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -154,6 +155,25 @@ void DrawGlyph(QPainter &p, const QString &name, const QRectF &r, const QColor &
             const qreal y = 0.2 + i * 0.2;
             p.drawLine(at(0.3, y), at(0.88, y));
             p.drawPoint(at(0.14, y));
+        }
+    } else if (name == u"copies") {
+        Page(p, QRectF(at(0.1, 0.08), at(0.62, 0.7)));
+        Page(p, QRectF(at(0.38, 0.3), at(0.9, 0.92)));
+    } else if (name == u"database") {
+        const QRectF top(at(0.18, 0.1), at(0.82, 0.3));
+        p.setBrush(accent.lighter(150));
+        p.drawRect(QRectF(at(0.18, 0.2), at(0.82, 0.82)));
+        p.drawEllipse(top.translated(0, h * 0.62));
+        p.setBrush(Paper);
+        p.drawEllipse(top);
+    } else if (name == u"fit") {
+        p.drawRect(QRectF(at(0.32, 0.32), at(0.68, 0.68)));
+        for (const auto &[fx, fy] : {std::pair{0.1, 0.1}, std::pair{0.9, 0.1}, std::pair{0.1, 0.9}, std::pair{0.9, 0.9}}) {
+            const QPointF corner = at(fx, fy);
+            const qreal dx = (fx < 0.5 ? 1 : -1) * w * 0.2, dy = (fy < 0.5 ? 1 : -1) * h * 0.2;
+            p.drawLine(corner, corner + QPointF(dx, 0));
+            p.drawLine(corner, corner + QPointF(0, dy));
+            p.drawLine(corner, corner + QPointF(dx * 0.8, dy * 0.8));
         }
     } else if (name == u"gallery") {
         for (int i = 0; i < 4; ++i) {
@@ -303,7 +323,8 @@ QStringList ToolBarGlyphs()
             QStringLiteral("polygon"),  QStringLiteral("text"),     QStringLiteral("image"),
             QStringLiteral("properties"), QStringLiteral("undo"),   QStringLiteral("resetoper"),
             QStringLiteral("resetundo"), QStringLiteral("zoomin"),  QStringLiteral("zoomout"),
-            QStringLiteral("list")};
+            QStringLiteral("list"),     QStringLiteral("copies"),   QStringLiteral("database"),
+            QStringLiteral("fit")};
 }
 
 QColor StripKeyColor() { return QColor(255, 0, 255); }
