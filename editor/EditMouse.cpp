@@ -459,6 +459,31 @@ void TEditMouse::DeleteSelectedRegions()
     FHost.RepaintEditWindows();
 }
 
+bool TEditMouse::ArrowKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    TWorkForm *doc = Document();
+    TWorkFrame *frame = Frame();
+    const Qt::KeyboardModifiers mods = modifiers & ~Qt::KeypadModifier;
+    if (!doc || !frame || G().PlacingMode || doc->ButtonDown || (mods != Qt::NoModifier && mods != Qt::ShiftModifier))
+        return false;
+    const int step = mods == Qt::ShiftModifier ? 10 : 1;
+    QPoint d;
+    switch (key) {
+    case Qt::Key_Left: d = QPoint(-step, 0); break;
+    case Qt::Key_Right: d = QPoint(step, 0); break;
+    case Qt::Key_Up: d = QPoint(0, -step); break;
+    case Qt::Key_Down: d = QPoint(0, step); break;
+    default: return false;
+    }
+    if (!AnySelected(*frame))
+        return false;
+    MoveSelectionBy(d.x(), d.y(), true);
+    if (TFormFrameProp *list = FHost.Properties())
+        list->UpdateCornerFields(false);
+    TWorkForm::TakeSnapshot(*doc);
+    return true;
+}
+
 void TEditMouse::MoveSelectionBy(int dx, int dy, bool repaint)
 {
     TWorkFrame *frame = Frame();

@@ -67,6 +67,9 @@ public:
     // Moves the selection by an offset in design pixels (the arrow keys, the corner fields),
     // the regions held whole within the 16-bit coordinates.
     void MoveSelectionBy(int dx, int dy, bool repaint);
+    // The arrow keys move the selection by one design pixel, ten with Shift, as one undo step;
+    // true when the key was taken.
+    bool ArrowKey(int key, Qt::KeyboardModifiers modifiers);
     // The object-properties dialog for the current region; true on OK.
     bool EditObjectProperties(bool secondSide, bool keepList);
     void DeleteSelectedRegions();

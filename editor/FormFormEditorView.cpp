@@ -790,6 +790,9 @@ bool TFormFormEditor::eventFilter(QObject *watched, QEvent *event)
     }
     if (key->isAutoRepeat() && type == QEvent::KeyRelease)
         return false;
+    // The arrow keys move the selected regions in edit mode, unless a text control takes them.
+    if (type == QEvent::KeyPress && !TakesText(watched) && EditMouse().ArrowKey(key->key(), key->modifiers()))
+        return true;
     if (type == QEvent::KeyPress)
         return FormKeyDown(key->key(), key->modifiers(), keypad);
     return FormKeyUp(key->key());

@@ -376,6 +376,30 @@ TEST_F(EditMouseTest, DoubleClickOpensTheImageEditorForAPictureAndThePropertiesO
     EXPECT_EQ(Host.PropertiesCommands, 1);
 }
 
+TEST_F(EditMouseTest, ArrowKeysMoveTheSelectionOneStepEach)
+{
+    AddRect(20, 20, 100, 60);
+    Win();
+    EXPECT_FALSE(Mouse.ArrowKey(Qt::Key_Right, {})) << "nothing selected, nothing taken";
+    Click(At(20, 50));
+    const QRect before = Bounds(0);
+    const int undo = Doc().UndoCount;
+    struct TCase {
+        int Key;
+        Qt::KeyboardModifiers Mods;
+        QPoint Offset;
+    } cases[] = {{Qt::Key_Right, {}, {1, 0}},   {Qt::Key_Left, {}, {0, 0}},
+                 {Qt::Key_Down, Qt::ShiftModifier, {0, 10}}, {Qt::Key_Up, {}, {0, 9}}};
+    for (const TCase &c : cases) {
+        ASSERT_TRUE(Mouse.ArrowKey(c.Key, c.Mods));
+        EXPECT_EQ(Bounds(0), before.translated(c.Offset)) << c.Key;
+    }
+    EXPECT_FALSE(Mouse.ArrowKey(Qt::Key_Right, Qt::ControlModifier));
+    EXPECT_EQ(Doc().UndoCount, undo + 4) << "one undo step per key";
+    Undo();
+    EXPECT_EQ(Bounds(0), before.translated(0, 10));
+}
+
 TEST_F(EditMouseTest, MovesBeyondTheSixteenBitRangeKeepTheRegionWhole)
 {
     AddRect(20, 20, 100, 60);
