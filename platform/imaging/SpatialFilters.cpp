@@ -220,6 +220,8 @@ namespace {
 class TMosaicFilter : public LPixelFilter {
 public:
     explicit TMosaicFilter(int size) : Size(size) {}
+    // A tile reads only its own pixels, all of them before it writes them: it works in place.
+    bool ReadsNeighbours() const override { return false; }
     void Run(const LFilterContext &, int, int) override {}
     bool RunWhole(const LFilterContext &C) override
     {
@@ -240,11 +242,12 @@ private:
     void TileRow(const LFilterContext &C, const QRect &Row) const
     {
         const int Ch = C.Channels;
+        const LPixelView &From = C.Source.IsNull() ? C.Target : C.Source;
         for (int X0 = (Row.left() / Size) * Size; X0 <= Row.right(); X0 += Size) {
             const QRect Tile = QRect(X0, Row.top(), Size, Row.height()) & Row;
             uint64_t Sum[4] = {0, 0, 0, 0};
             for (int Y = Tile.top(); Y <= Tile.bottom(); ++Y) {
-                const uchar *P = C.Source.At(Tile.left(), Y);
+                const uchar *P = From.At(Tile.left(), Y);
                 for (int X = 0; X < Tile.width(); ++X, P += Ch)
                     for (int K = 0; K < Ch; ++K)
                         Sum[K] += P[K];
