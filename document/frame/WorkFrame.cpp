@@ -154,6 +154,27 @@ void TWorkFrame::ApplyPropertiesDialog(TAttribFormState &dialog, bool secondSide
     }
 }
 
+// The edit folder goes once its pictures are out, but a file that an undo snapshot still names
+// stays (with the folder) until the history lets it go: an undo must find the picture it brings
+// back, whichever frame it belonged to.
+static void DeleteEditFolderKeepingHeldFiles(const QString &edit)
+{
+    QDir folder(edit);
+    if (!folder.exists())
+        return;
+    const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    const bool anyHeld = std::any_of(files.begin(), files.end(),
+                                     [](const QFileInfo &file) { return IsPictureFileHeld(file.filePath()); });
+    if (!anyHeld) {
+        DeleteFolder(edit + QLatin1Char('/'));
+        return;
+    }
+    for (const QFileInfo &file : files) {
+        if (!IsPictureFileHeld(file.filePath()))
+            QFile::remove(file.filePath());
+    }
+}
+
 void TWorkFrame::ReleaseEditedImages()
 {
     const QString work = IncludeTrailingSlash(G().Param.WorkFolder);
@@ -189,8 +210,9 @@ void TWorkFrame::ReleaseEditedImages()
         image->SetPictureFile(target, false);
     }
     if (allMoved)
-        DeleteFolder(work + QStringLiteral("edit/"));
+        DeleteEditFolderKeepingHeldFiles(edit);
 }
+
 
 void TWorkFrame::RenderToDC(TDc &dc, int angle, int, int, int width, int height)
 {

@@ -175,3 +175,34 @@ TEST_F(WorkFormHistoryTest, SnapshotsShareDecodedPicturesAndKeepTheirFiles)
 }
 
 }   // namespace
+
+TEST_F(WorkFormHistoryTest, ReleasingEditedPicturesKeepsTheEditFilesThatSnapshotsHold)
+{
+    const QString work = Folder.Path() + "work/";
+    QDir().mkpath(work + "edit");
+    const QString edited = work + "edit/held.png";
+    const QString loose = work + "edit/loose.png";
+    QImage picture(12, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(edited));
+    ASSERT_TRUE(picture.save(loose));
+
+    TWorkForm &doc = Doc();
+    doc.CurrentFrame = 0;
+    auto *image = static_cast<TQvImageObject *>(AddRect(*doc.Frame(0), okImage, 10, 10, 49, 29, RedRef));
+    image->SetPictureFile(edited, true);
+    Change(doc, 1);
+    // The frame now shows another picture: none of its objects lies in the edit folder, but the
+    // snapshot still names the edited file.
+    image->SetPictureFile(Picture("own.png", picture), true);
+    Change(doc, 2);
+    ASSERT_TRUE(IsPictureFileHeld(edited));
+
+    doc.CurrentWorkFrame()->ReleaseEditedImages();
+    EXPECT_TRUE(QFile::exists(edited)) << "an undo must find the picture it brings back";
+    EXPECT_FALSE(QFile::exists(loose));
+
+    doc.ClearDocument(true, false);
+    static_cast<TWorkFrame *>(doc.Frame(0))->ReleaseEditedImages();
+    EXPECT_FALSE(QDir(work + "edit").exists()) << "once nothing holds it the folder goes";
+}
