@@ -4,6 +4,7 @@
 #include "editor/FramePlacing.h"
 #include "editor/LogoForm.h"
 #include "editor/MainEditMouse.h"
+#include "editor/MainToolWindows.h"
 #include "editor/ProgramStart.h"
 #include "editor/SheetLayoutHost.h"
 #include "editor/StartupScreens.h"

@@ -26,7 +26,10 @@ class QWidget;
 class TAboutForm;
 class TBitmapForm;
 class TEditMouse;
+class TFormFrameProp;
+class TFormFramesList;
 class TMainEditMouseHost;
+class TMainToolWindowHost;
 class TMainSheetHost;
 class TDialogPrintChoices;
 class TFormHelp;
@@ -149,6 +152,11 @@ public:
     bool FormKeyUp(int key);
     // The mouse editing of edit mode, shared by both edit windows.
     TEditMouse &EditMouse();
+    // The frame properties window (edit mode) and the frame list window (placing mode): made
+    // for an open design, the one of the mode shown with the main window, freed on close.
+    void UpdateToolWindows(bool documentOpen);
+    TFormFrameProp *FrameProperties() const { return FFrameProp; }
+    TFormFramesList *FramesList() const { return FFramesList; }
     TFormEditWin *EditWindow1() const { return FEditWin1; }
     TFormEditWin *EditWindow2() const { return FEditWin2; }
     TEditViewSettings &ViewSettings() { return FView; }
@@ -265,6 +273,9 @@ private:
     std::unique_ptr<TPluginCall> FPluginCall;
     std::unique_ptr<TMainEditMouseHost> FEditMouseHost;
     std::unique_ptr<TEditMouse> FEditMouse;
+    std::unique_ptr<TMainToolWindowHost> FToolHost;
+    TFormFrameProp *FFrameProp = nullptr;
+    TFormFramesList *FFramesList = nullptr;
     TEditViewSettings FView;
     TFormEditWin *FEditWin1 = nullptr;
     TFormEditWin *FEditWin2 = nullptr;

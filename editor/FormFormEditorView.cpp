@@ -853,6 +853,7 @@ void TFormFormEditor::UpdateControls(bool documentOpen)
     }
     ScaleComboBox->blockSignals(false);
     ComboBoxPlacing->blockSignals(false);
+    UpdateToolWindows(d);
     // The room of the edit windows follows the bars and the status panel at once: the zoom
     // fitting that comes next measures it.
     if (centralWidget() && centralWidget()->layout())

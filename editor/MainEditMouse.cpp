@@ -51,6 +51,7 @@ void TMainEditMouseHost::PropertiesCommand()
 void TMainEditMouseHost::EditCurrentImage() { FWindow.EditImageMIClick(); }
 void TMainEditMouseHost::ShowScreen() { FWindow.RelayoutEditWindows(); }
 void TMainEditMouseHost::RepaintEditWindows() { FWindow.RepaintEditWindows(); }
+TFormFrameProp *TMainEditMouseHost::Properties() { return FWindow.FrameProperties(); }
 
 TEditMouse &TFormFormEditor::EditMouse()
 {

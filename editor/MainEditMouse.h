@@ -17,6 +17,7 @@ public:
     void EditCurrentImage() override;
     void ShowScreen() override;
     void RepaintEditWindows() override;
+    TFormFrameProp *Properties() override;
 
     // The mouse editing this host serves; set by the main window.
     TEditMouse *Mouse = nullptr;

@@ -1,0 +1,111 @@
+#include "editor/MainToolWindows.h"
+
+#include "document/form/WorkForm.h"
+#include "editor/FormFormEditor.h"
+#include "editor/FrameProp.h"
+#include "editor/FramesList.h"
+#include "foundation/TessaroGlobal.h"
+
+#include <QAction>
+#include <QLabel>
+
+namespace {
+
+const char *ActionName(TToolCommand command)
+{
+    switch (command) {
+    case TToolCommand::DeleteObject: return "DeleteObjectMI";
+    case TToolCommand::CopyObject: return "CopyObjectMI";
+    case TToolCommand::PasteObject: return "PasteObjectMI";
+    case TToolCommand::ObjectToFront: return "PopupBringtoFront";
+    case TToolCommand::ObjectToBack: return "PopupSendtoBack";
+    case TToolCommand::ObjectProperties: return "PropertyButton";
+    case TToolCommand::DeleteFrame: return "DeleteFrameMI";
+    case TToolCommand::CopyFrame: return "CopyFrameMI";
+    case TToolCommand::PasteFrame: return "PasteFrameMI";
+    case TToolCommand::FrameToFront: return "toFrontMI";
+    case TToolCommand::FrameToBack: return "toBack";
+    case TToolCommand::RotateFrame: return "RotateMi";
+    case TToolCommand::MakeCopies: return "SBMakeCopy";
+    case TToolCommand::EditFrame: return "EditFrameButton";
+    case TToolCommand::ImageEdit: return "ImageEditBut";
+    }
+    return "";
+}
+
+} // namespace
+
+int TMainToolWindowHost::DisplayUnit() const { return int(FWindow.DisplayUnit); }
+
+void TMainToolWindowHost::RunCommand(TToolCommand command)
+{
+    if (QAction *action = FWindow.Action(QLatin1String(ActionName(command))); action && action->isEnabled())
+        action->trigger();
+}
+
+bool TMainToolWindowHost::CommandEnabled(TToolCommand command) const
+{
+    const QAction *action = FWindow.Action(QLatin1String(ActionName(command)));
+    return action && action->isEnabled();
+}
+
+void TMainToolWindowHost::SetCommandEnabled(TToolCommand command, bool enabled)
+{
+    if (QAction *action = FWindow.Action(QLatin1String(ActionName(command))))
+        action->setEnabled(enabled);
+}
+
+void TMainToolWindowHost::SetShapeInfo(const QString &text)
+{
+    if (auto *label = FWindow.findChild<QLabel *>(QStringLiteral("LabelShapeInfo")))
+        label->setText(text);
+}
+
+QString TMainToolWindowHost::ShapeInfo() const
+{
+    const auto *label = FWindow.findChild<QLabel *>(QStringLiteral("LabelShapeInfo"));
+    return label ? label->text() : QString();
+}
+
+QString TMainToolWindowHost::CalendarCaption() const
+{
+    const QAction *calendar = FWindow.Action(QStringLiteral("CalendarButton"));
+    return calendar ? calendar->toolTip() : QString();
+}
+
+bool TMainToolWindowHost::DatabaseEditorShown() const
+{
+    const QAction *db = FWindow.Action(QStringLiteral("DBEditorMI"));
+    return !db || db->isVisible();
+}
+
+void TMainToolWindowHost::SwitchToArrowTool()
+{
+    if (QAction *arrow = FWindow.Action(QStringLiteral("ArrowButton")))
+        FWindow.sbTypeShape(arrow);
+}
+
+void TMainToolWindowHost::RepaintEditWindows() { FWindow.RepaintEditWindows(); }
+void TMainToolWindowHost::ArrangeEditWindows() { FWindow.RelayoutEditWindows(); }
+void TMainToolWindowHost::FocusMainWindow() { FWindow.activateWindow(); }
+
+void TFormFormEditor::UpdateToolWindows(bool documentOpen)
+{
+    if (!documentOpen) {
+        delete FFrameProp;
+        FFrameProp = nullptr;
+        delete FFramesList;
+        FFramesList = nullptr;
+        return;
+    }
+    if (!FToolHost)
+        FToolHost = std::make_unique<TMainToolWindowHost>(*this);
+    if (!FFrameProp)
+        FFrameProp = new TFormFrameProp(*FToolHost, this);
+    if (!FFramesList)
+        FFramesList = new TFormFramesList(*FToolHost, this);
+    FFramesList->SetDocument(OpenDocument(), SheetLayout());
+    const bool placing = TessaroGlobals().PlacingMode != 0;
+    FFrameProp->setVisible(!placing && isVisible());
+    FFramesList->setVisible(placing && isVisible());
+}
