@@ -302,7 +302,11 @@ TFormFormEditor::TFormFormEditor(const QString &programFolder, QWidget *parent)
     FormCreate();
 }
 
-TFormFormEditor::~TFormFormEditor() { FormDestroy(); }
+TFormFormEditor::~TFormFormEditor()
+{
+    FormDestroy();
+    UpdateToolWindows(false);
+}
 
 void TFormFormEditor::BuildMenus()
 {

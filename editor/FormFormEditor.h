@@ -30,6 +30,7 @@ class TFormFrameProp;
 class TFormFramesList;
 class TMainEditMouseHost;
 class TMainToolWindowHost;
+class TWorkFormWindows;
 class TMainSheetHost;
 class TDialogPrintChoices;
 class TFormHelp;
@@ -274,6 +275,7 @@ private:
     std::unique_ptr<TMainEditMouseHost> FEditMouseHost;
     std::unique_ptr<TEditMouse> FEditMouse;
     std::unique_ptr<TMainToolWindowHost> FToolHost;
+    std::unique_ptr<TWorkFormWindows> FToolLinks;
     TFormFrameProp *FFrameProp = nullptr;
     TFormFramesList *FFramesList = nullptr;
     TEditViewSettings FView;

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QListWidget>
 
 namespace {
 
@@ -34,6 +35,41 @@ const char *ActionName(TToolCommand command)
 }
 
 } // namespace
+
+// What the open document asks of the tool windows (their lists after loading, undo, pasting)
+// and of the main window's zoom.
+class TToolWindowLinks : public TWorkFormWindows {
+public:
+    explicit TToolWindowLinks(TFormFormEditor &window) : FWindow(window) {}
+    double EditorZoom() const override { return FWindow.Zoom; }
+    void RefillRegionList() override
+    {
+        if (TFormFrameProp *list = FWindow.FrameProperties())
+            list->FillRegionList();
+    }
+    void ClearRegionList() override
+    {
+        if (TFormFrameProp *list = FWindow.FrameProperties())
+            list->ListBoxShapes->clear();
+    }
+    void InsertRegionName(const QString &name, bool select) override
+    {
+        TFormFrameProp *list = FWindow.FrameProperties();
+        if (!list)
+            return;
+        list->ListBoxShapes->insertItem(0, name);
+        if (select)
+            list->ListBoxShapes->item(0)->setSelected(true);
+    }
+    void RefreshFrameList() override
+    {
+        if (TFormFramesList *frames = FWindow.FramesList())
+            frames->FillFrameList();
+    }
+
+private:
+    TFormFormEditor &FWindow;
+};
 
 int TMainToolWindowHost::DisplayUnit() const { return int(FWindow.DisplayUnit); }
 
@@ -92,6 +128,8 @@ void TMainToolWindowHost::FocusMainWindow() { FWindow.activateWindow(); }
 void TFormFormEditor::UpdateToolWindows(bool documentOpen)
 {
     if (!documentOpen) {
+        if (FToolLinks && WorkFormWindows() == FToolLinks.get())
+            SetWorkFormWindows(nullptr);
         delete FFrameProp;
         FFrameProp = nullptr;
         delete FFramesList;
@@ -100,6 +138,10 @@ void TFormFormEditor::UpdateToolWindows(bool documentOpen)
     }
     if (!FToolHost)
         FToolHost = std::make_unique<TMainToolWindowHost>(*this);
+    if (!FToolLinks)
+        FToolLinks = std::make_unique<TToolWindowLinks>(*this);
+    if (!WorkFormWindows())
+        SetWorkFormWindows(FToolLinks.get());
     if (!FFrameProp)
         FFrameProp = new TFormFrameProp(*FToolHost, this);
     if (!FFramesList)

@@ -91,6 +91,11 @@ TEST_F(MainToolWindows, EachModeShowsItsToolWindowAndTheMouseSelectsIntoTheList)
     EXPECT_TRUE(OpenDocument()->CurrentWorkFrame()->IsRegionSelected(0));
     EXPECT_TRUE(properties->ListBoxShapes->item(0)->isSelected()) << "the list follows the mouse";
     EXPECT_TRUE(properties->EditX->isEnabled());
+    // The document's own changes reach the list too.
+    OpenDocument()->AddShapeRegion(2, 20, 10);
+    EXPECT_EQ(properties->ListBoxShapes->count(), 2);
+    TWorkForm::UndoLastChange(*OpenDocument());
+    EXPECT_EQ(properties->ListBoxShapes->count(), OpenDocument()->CurrentWorkFrame()->GetRegionCount());
 
     Window->PlacingFrameMIClick();
     EXPECT_FALSE(properties->isVisible());
