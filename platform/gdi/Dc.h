@@ -384,6 +384,7 @@ private:
     QBrush DeviceBrush(const TBrush &brush) const;
     void ApplyMix(TRop2 mix);
     void StrokeDevicePolyline(const QPolygon &devicePoints, bool closed);
+    bool FillAxisAlignedLines(const QVector<QLineF> &lines, const QColor &color);
     void StrokeDevicePath(const QPainterPath &devicePath);
     void FillDevicePath(const QPainterPath &devicePath, const TBrush &brush);
     void FillDeviceRegion(const QRegion &region, const TBrush &brush);

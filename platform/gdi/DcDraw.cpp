@@ -259,6 +259,8 @@ void TDc::StrokeDevicePolyline(const QPolygon &points, bool closed)
         FPainter->setPen(QPen(ColorRefToQColor(FState.BkColor), 0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
         FPainter->drawLines(lines);
     }
+    if (!styled && FillAxisAlignedLines(lines, MixColor(FState.Rop2, FState.Pen.Color)))
+        return;
     UsePenForStroke();
     if (!styled) {
         FPainter->drawLines(lines);
@@ -273,6 +275,26 @@ void TDc::StrokeDevicePolyline(const QPolygon &points, bool closed)
         FPainter->drawLine(line);
         offset += std::max(std::abs(line.dx()), std::abs(line.dy()));
     }
+}
+
+// Solid one-pixel lines that all run straight across or down (region outlines, frames, handles)
+// cover whole rows or columns of pixels: on a raster they are filled as those one-pixel-wide
+// rectangles, the same pixels in the same mix. The painter's line drawing hands the spans of a
+// longer outline to its thread pool, which costs more than the pixels.
+bool TDc::FillAxisAlignedLines(const QVector<QLineF> &lines, const QColor &color)
+{
+    if (FTarget != dtRaster || FPainter->transform().type() != QTransform::TxNone
+        || FPainter->testRenderHint(QPainter::Antialiasing))
+        return false;
+    for (const QLineF &line : lines)
+        if (line.dx() != 0 && line.dy() != 0)
+            return false;
+    for (const QLineF &line : lines) {
+        const QPoint a = line.p1().toPoint(), b = line.p2().toPoint();
+        FPainter->fillRect(line.dy() == 0 ? QRect(a.x(), a.y(), b.x() - a.x(), 1) : QRect(a.x(), a.y(), 1, b.y() - a.y()),
+                           color);
+    }
+    return true;
 }
 
 void TDc::StrokeDevicePath(const QPainterPath &path)
@@ -658,6 +680,9 @@ public:
         const double a = FBox.width() / 2.0, b = FBox.height() / 2.0;
         const double cx = FBox.left() + a, cy = FBox.top() + b;
         const TArcAngles ccw = CounterClockwise(angles);
+        // A whole turn keeps every pixel of the outline (a box without height or width has none).
+        if (ccw.Sweep >= 360 && a > 0 && b > 0)
+            return outline;
         std::vector<QPoint> kept;
         for (const QRect &r : outline)
             for (int y = r.top(); y <= r.bottom(); ++y)
