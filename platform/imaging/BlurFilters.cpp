@@ -22,6 +22,7 @@ class TExactGauss : public LPixelFilter {
 public:
     explicit TExactGauss(int radius) : Sigma(radius), Size(2 * int(std::ceil(3.0 * radius)) + 1) {}
     int Margin() const override { return Size / 2 + 1; }
+    bool ReadsBandOnly() const override { return true; }
     void Run(const LFilterContext &C, int y0, int y1) override
     {
         const QRect Band = BandRect(C, y0, y1);

@@ -68,6 +68,39 @@ int Morphology(LBitmap &bitmap, const cv::Mat &element, bool dilate)
     });
 }
 
+// A large box in strips of columns, each the full height of the area. OpenCV keeps a window of
+// the box's height of row sums for each call, as wide as the part it filters: row bands would
+// each allocate and clear one of the full width (43 MB for a box of 601 on 6000 columns), strips
+// share one width between them. The copy of the whole area holds every strip's margin.
+class TWideBox : public LPixelFilter {
+public:
+    // Smaller boxes keep a small window, and row bands, each copying only its own rows, win.
+    static constexpr int SmallestSize = 64;
+    // Narrower strips would spend more on reading their margins than on filtering.
+    static constexpr int NarrowestStrip = 64;
+
+    explicit TWideBox(int size) : Size(size) {}
+    int Margin() const override { return Size / 2 + 1; }
+    void Run(const LFilterContext &, int, int) override {}
+    bool RunWhole(const LFilterContext &C) override
+    {
+        const QRect &W = C.Work;
+        const int Hardware = int(std::max(1u, std::thread::hardware_concurrency()));
+        const int Strips = std::clamp(W.width() / NarrowestStrip, 1, Hardware);
+        const size_t Bytes = size_t(W.width()) * size_t(W.height()) * size_t(C.Channels);
+        return LRunPieces(Strips, Bytes, [&](int Piece) {
+            const int X0 = W.left() + int(int64_t(W.width()) * Piece / Strips);
+            const int X1 = W.left() + int(int64_t(W.width()) * (Piece + 1) / Strips);
+            const QRect Strip(X0, W.top(), X1 - X0, W.height());
+            cv::Mat To = CvPart(C.Target, Strip);
+            cv::blur(CvPart(C.Source, Strip), To, cv::Size(Size, Size), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+        });
+    }
+
+private:
+    int Size;
+};
+
 // Ring of the 3 x 3 kernel clockwise from the top left corner, as (column, row).
 constexpr std::array<std::array<int, 2>, 8> Ring = {{{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}}};
 
@@ -182,6 +215,10 @@ int LAverageFilterBitmap(LBitmap &bitmap, int size)
 {
     if (size < 1 || size > 4095)
         return LErrorInvalidArgument;
+    if (size >= TWideBox::SmallestSize) {
+        TWideBox Filter(size);
+        return LApplyFilter(bitmap, Filter);
+    }
     return RunBands(bitmap, size / 2 + 1, false, [size](const LFilterContext &C, const QRect &Band) {
         cv::Mat To = CvPart(C.Target, Band);
         cv::blur(CvPart(C.Source, Band), To, cv::Size(size, size), cv::Point(-1, -1), cv::BORDER_REPLICATE);
