@@ -388,6 +388,39 @@ TEST(BlurFilters, GaussianWithinOneLevelOfTheExactKernel)
     EXPECT_EQ(LGaussianFilterBitmap(Flat, -1), LErrorInvalidArgument);
 }
 
+TEST(SpatialFilters, LargeBoxIsTheMeanOfItsWindowAcrossStrips)
+{
+    // Wide enough for several strips of columns; the window reaches past every edge.
+    auto Mean = [](const LBitmap &From, int Size) {
+        const int W = From.Width, H = From.Height, R = Size / 2, Ch = From.BitsPerPixel / 8;
+        std::vector<int64_t> Rows(size_t(W * H * Ch));
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                for (int k = 0; k < Ch; ++k) {
+                    int64_t V = 0;
+                    for (int I = -R; I <= R; ++I)
+                        V += At(From, std::clamp(x + I, 0, W - 1), y, k);
+                    Rows[size_t((y * W + x) * Ch + k)] = V;
+                }
+        LBitmap Result = Copy(From);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                for (int k = 0; k < Ch; ++k) {
+                    int64_t V = 0;
+                    for (int I = -R; I <= R; ++I)
+                        V += Rows[size_t((std::clamp(y + I, 0, H - 1) * W + x) * Ch + k)];
+                    At(Result, x, y, k) = uchar(std::lround(double(V) / (double(Size) * Size)));
+                }
+        return Result;
+    };
+    for (int Bits : {24, 32}) {
+        const LBitmap From = Patterned(330, 70, Bits);
+        LBitmap B = Copy(From);
+        ASSERT_EQ(LAverageFilterBitmap(B, 65), LSuccess);
+        EXPECT_LE(MaxDifference(B, Mean(From, 65), Bits / 8), 1) << Bits;
+    }
+}
+
 TEST(BlurFilters, MotionBlurAlongItsLine)
 {
     LBitmap Row = Filled(7, 3, 24, 0);
