@@ -42,12 +42,7 @@ QString TGeometricFilter::GetCaption() const
 
 void TGeometricFilter::ReadParams()
 {
-    const TConnectorObject &C = *Connector;
-    const int P[3] = {C.P1, C.P2, C.P3};
-    const QStringList Names = ParamNames();
-    for (int I = 0; I < std::min<qsizetype>(3, Names.size()); ++I)
-        if (const auto *Property = Properties().Find(Names[I]); Property && Property->Set)
-            Property->Set(*this, P[I]);
+    ReadNamedParams(*this, ParamNames());
 }
 
 void TGeometricFilter::MakeBackup()
@@ -183,13 +178,6 @@ inline void Rotate(float X, float Y, float Cx, float Cy, float Alpha, float &Rx,
     Ry = Cy - S * (X - Cx) + C * (Y - Cy);
 }
 
-#define GEOM_CLASS(Class, Parent)                                                                                      \
-public:                                                                                                                \
-    QString ClassName() const override { return QStringLiteral(#Class); }                                              \
-    const TActionProperties &Properties() const override { return ClassProperties(); }                                 \
-    static const TActionProperties &ClassProperties();                                                                 \
-    using TParent = Parent;
-
 #define GEOM_PROPERTIES(Class, ...)                                                                                    \
     const TActionProperties &Class::ClassProperties()                                                                  \
     {                                                                                                                  \
@@ -202,7 +190,7 @@ public:                                                                         
     }
 
 class TGeomCircleFilter : public TGeometricFilter {
-    GEOM_CLASS(TGeomCircleFilter, TGeometricFilter)
+    FILTER_CLASS_BOILERPLATE(TGeomCircleFilter, TGeometricFilter)
     explicit TGeomCircleFilter(TConnectorObject &C) : TGeometricFilter(C)
     {
         HasDialog = false;
@@ -232,7 +220,7 @@ class TGeomCircleFilter : public TGeometricFilter {
 GEOM_PROPERTIES(TGeomCircleFilter, (void)P)
 
 class TSeaWavesFilter : public TGeometricFilter {
-    GEOM_CLASS(TSeaWavesFilter, TGeometricFilter)
+    FILTER_CLASS_BOILERPLATE(TSeaWavesFilter, TGeometricFilter)
     explicit TSeaWavesFilter(TConnectorObject &C) : TGeometricFilter(C)
     {
         ClearFirst = true;
@@ -258,7 +246,7 @@ GEOM_PROPERTIES(TSeaWavesFilter, P.Field(QStringLiteral("Amount"), &TSeaWavesFil
                 P.Field(QStringLiteral("Length"), &TSeaWavesFilter::Length))
 
 class TWavesFilter : public TGeometricFilter {
-    GEOM_CLASS(TWavesFilter, TGeometricFilter)
+    FILTER_CLASS_BOILERPLATE(TWavesFilter, TGeometricFilter)
     explicit TWavesFilter(TConnectorObject &C) : TGeometricFilter(C)
     {
         ClearFirst = true;
@@ -281,7 +269,7 @@ GEOM_PROPERTIES(TWavesFilter, P.Field(QStringLiteral("Horizontal"), &TWavesFilte
                 P.Field(QStringLiteral("Vertical"), &TWavesFilter::Vertical))
 
 class TRippleFilter : public TGeometricFilter {
-    GEOM_CLASS(TRippleFilter, TGeometricFilter)
+    FILTER_CLASS_BOILERPLATE(TRippleFilter, TGeometricFilter)
     explicit TRippleFilter(TConnectorObject &C) : TGeometricFilter(C)
     {
         Mapping = 0;
@@ -308,7 +296,7 @@ GEOM_PROPERTIES(TRippleFilter, P.Field(QStringLiteral("AmountX"), &TRippleFilter
                 P.Field(QStringLiteral("AmountY"), &TRippleFilter::AmountY))
 
 class TTwirlFilter : public TGeometricFilter {
-    GEOM_CLASS(TTwirlFilter, TGeometricFilter)
+    FILTER_CLASS_BOILERPLATE(TTwirlFilter, TGeometricFilter)
     explicit TTwirlFilter(TConnectorObject &C) : TGeometricFilter(C)
     {
         ClearFirst = true;
@@ -336,7 +324,7 @@ GEOM_PROPERTIES(TTwirlFilter, P.Field(QStringLiteral("Power"), &TTwirlFilter::Po
                 P.Field(QStringLiteral("TwirlDirection"), &TTwirlFilter::TwirlDirection))
 
 class THaosFilter : public TGeometricFilter {
-    GEOM_CLASS(THaosFilter, TGeometricFilter)
+    FILTER_CLASS_BOILERPLATE(THaosFilter, TGeometricFilter)
     explicit THaosFilter(TConnectorObject &C) : TGeometricFilter(C)
     {
         ClearFirst = true;
@@ -370,7 +358,7 @@ inline float RadialFactor(float R, int Power, int W, int H)
 }
 
 class THaos2Filter : public THaosFilter {
-    GEOM_CLASS(THaos2Filter, THaosFilter)
+    FILTER_CLASS_BOILERPLATE(THaos2Filter, THaosFilter)
     explicit THaos2Filter(TConnectorObject &C) : THaosFilter(C) { Mapping = 0; }
     bool ParametersUsable() const override { return Power != -50; }
     void SourcePoints(int y, int x0, int n, int *px, int *py) const override
@@ -390,7 +378,7 @@ class THaos2Filter : public THaosFilter {
 GEOM_PROPERTIES(THaos2Filter, (void)P)
 
 class TFishEyeFilter : public TGeometricFilter {
-    GEOM_CLASS(TFishEyeFilter, TGeometricFilter)
+    FILTER_CLASS_BOILERPLATE(TFishEyeFilter, TGeometricFilter)
     explicit TFishEyeFilter(TConnectorObject &C) : TGeometricFilter(C)
     {
         ClearFirst = true;
@@ -414,7 +402,7 @@ class TFishEyeFilter : public TGeometricFilter {
 GEOM_PROPERTIES(TFishEyeFilter, P.Field(QStringLiteral("Power"), &TFishEyeFilter::Power))
 
 class TSkewFilter : public TGeometricFilter {
-    GEOM_CLASS(TSkewFilter, TGeometricFilter)
+    FILTER_CLASS_BOILERPLATE(TSkewFilter, TGeometricFilter)
     explicit TSkewFilter(TConnectorObject &C) : TGeometricFilter(C)
     {
         ClearFirst = true;

@@ -71,14 +71,18 @@ QString TBaseLeadFilters::GetCaption() const
     return Text == CaptionKey && !CaptionDefault.isEmpty() ? CaptionDefault : Text;
 }
 
+void ReadNamedParams(TActionObject &Action, const QStringList &Names)
+{
+    const TConnectorObject &C = *Action.Connector;
+    const int P[3] = {C.P1, C.P2, C.P3};
+    for (int I = 0; I < std::min<qsizetype>(3, Names.size()); ++I)
+        if (const auto *Property = Action.Properties().Find(Names[I]); Property && Property->Set)
+            Property->Set(Action, P[I]);
+}
+
 void TBaseLeadFilters::ReadParams()
 {
-    const TConnectorObject &C = *Connector;
-    const int P[3] = {C.P1, C.P2, C.P3};
-    const QStringList Names = ParamNames();
-    for (int I = 0; I < std::min<qsizetype>(3, Names.size()); ++I)
-        if (const auto *Property = Properties().Find(Names[I]); Property && Property->Set)
-            Property->Set(*this, P[I]);
+    ReadNamedParams(*this, ParamNames());
 }
 
 bool TBaseLeadFilters::SelectionExists() const
@@ -222,13 +226,6 @@ TActionProperties::TProperty Clamped(const QString &Name, int T::*Field, int Lo,
     P.Set = [Field, Lo, Hi](TActionObject &O, qint64 V) { static_cast<T &>(O).*Field = int(std::clamp<qint64>(V, Lo, Hi)); };
     return P;
 }
-
-#define FILTER_CLASS_BOILERPLATE(Class, Parent)                                                                        \
-public:                                                                                                                \
-    QString ClassName() const override { return QStringLiteral(#Class); }                                              \
-    const TActionProperties &Properties() const override { return ClassProperties(); }                                 \
-    static const TActionProperties &ClassProperties();                                                                 \
-    using TParent = Parent;
 
 // A member whose RunFilter is one call with the target: Caption key and default, dialog class.
 class TFilterErosion : public TBaseLeadFilters {

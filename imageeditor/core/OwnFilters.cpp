@@ -41,12 +41,6 @@ int MakeFrameMask(LBitmap &Mask, const QString &FileName, int Width, int Height,
 
 namespace {
 
-#define FILTER_CLASS_BOILERPLATE(Class)                                                                                \
-public:                                                                                                                \
-    QString ClassName() const override { return QStringLiteral(#Class); }                                              \
-    const TActionProperties &Properties() const override { return ClassProperties(); }                                 \
-    static const TActionProperties &ClassProperties();
-
 // The region set on the bitmap as a QRegion; empty optional when none is set.
 std::optional<QRegion> RegionOn(const LBitmap &Bitmap)
 {
@@ -77,7 +71,7 @@ LBitmap *EnsureBackup(TConnectorObject &C, LBitmap *&Backup)
 }
 
 class TFilterMax : public TBaseLeadFilters {
-    FILTER_CLASS_BOILERPLATE(TFilterMax)
+    FILTER_CLASS_BOILERPLATE(TFilterMax, TBaseLeadFilters)
     explicit TFilterMax(TConnectorObject &C) : TBaseLeadFilters(C)
     {
         DialogClassName = QStringLiteral("TFormFilterMax");
@@ -103,7 +97,7 @@ const TActionProperties &TFilterMax::ClassProperties()
 }
 
 class TSlabFilterAction : public TBaseLeadFilters {
-    FILTER_CLASS_BOILERPLATE(TSlabFilterAction)
+    FILTER_CLASS_BOILERPLATE(TSlabFilterAction, TBaseLeadFilters)
     explicit TSlabFilterAction(TConnectorObject &C) : TBaseLeadFilters(C), Seed(int(NewFilterSeed() & 0x7FFFFFFF))
     {
         DialogClassName = QStringLiteral("TFormSlab");
@@ -152,7 +146,7 @@ const TActionProperties &TSlabFilterAction::ClassProperties()
 }
 
 class TTransformBound : public TBaseLeadFilters {
-    FILTER_CLASS_BOILERPLATE(TTransformBound)
+    FILTER_CLASS_BOILERPLATE(TTransformBound, TBaseLeadFilters)
     explicit TTransformBound(TConnectorObject &C) : TBaseLeadFilters(C)
     {
         DialogClassName = QStringLiteral("TFormTransformBound");
