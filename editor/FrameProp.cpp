@@ -30,8 +30,6 @@
 
 namespace {
 
-constexpr QRgb ToolWindowColour = 0xFFD3EFFB;   // red 211, green 239, blue 251
-
 // Entries of plain contours while contours are fixed: grey, with " - " and the "fixed" text.
 class TRegionEntryDelegate : public QStyledItemDelegate {
 public:
@@ -62,15 +60,6 @@ public:
 private:
     TFormFrameProp &FWindow;
 };
-
-QToolButton *ToolButton(const QString &name, const QString &hint, QWidget *parent)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setToolTip(hint);
-    b->setText(name);
-    return b;
-}
 
 QString KindText(int kind, bool fromDatabase, const QString &calendarCaption)
 {
@@ -130,19 +119,19 @@ TFormFrameProp::TFormFrameProp(TToolWindowHost &host, QWidget *parent)
     corner->addStretch();
 
     auto *bar1 = new QHBoxLayout;
-    SBDelete = ToolButton(QStringLiteral("SBDelete"), CaptionTextOr(8, QStringLiteral("Delete")), this);
-    SBcopy = ToolButton(QStringLiteral("SBcopy"), CaptionTextOr(9, QStringLiteral("Copy")), this);
-    SBPaste = ToolButton(QStringLiteral("SBPaste"), CaptionTextOr(10, QStringLiteral("Paste")), this);
-    toBackButton = ToolButton(QStringLiteral("toBackButton"), CaptionTextOr(14, QStringLiteral("To back")), this);
-    toFrontButton = ToolButton(QStringLiteral("toFrontButton"), CaptionTextOr(13, QStringLiteral("To front")), this);
+    SBDelete = ToolWindowButton(QStringLiteral("SBDelete"), CaptionTextOr(8, QStringLiteral("Delete")), this);
+    SBcopy = ToolWindowButton(QStringLiteral("SBcopy"), CaptionTextOr(9, QStringLiteral("Copy")), this);
+    SBPaste = ToolWindowButton(QStringLiteral("SBPaste"), CaptionTextOr(10, QStringLiteral("Paste")), this);
+    toBackButton = ToolWindowButton(QStringLiteral("toBackButton"), CaptionTextOr(14, QStringLiteral("To back")), this);
+    toFrontButton = ToolWindowButton(QStringLiteral("toFrontButton"), CaptionTextOr(13, QStringLiteral("To front")), this);
     for (QToolButton *b : {SBDelete, SBcopy, SBPaste, toBackButton, toFrontButton})
         bar1->addWidget(b);
     bar1->addStretch();
     auto *bar2 = new QHBoxLayout;
     const bool sideHints = TessaroGlobals().CaptionList.size() > 236;
-    sbFirstSec = ToolButton(QStringLiteral("sbFirstSec"), sideHints ? CaptionText(234) : QString(), this);
-    SBFirst = ToolButton(QStringLiteral("SBFirst"), sideHints ? CaptionText(235) : QString(), this);
-    sbSec = ToolButton(QStringLiteral("sbSec"), sideHints ? CaptionText(236) : QString(), this);
+    sbFirstSec = ToolWindowButton(QStringLiteral("sbFirstSec"), sideHints ? CaptionText(234) : QString(), this);
+    SBFirst = ToolWindowButton(QStringLiteral("SBFirst"), sideHints ? CaptionText(235) : QString(), this);
+    sbSec = ToolWindowButton(QStringLiteral("sbSec"), sideHints ? CaptionText(236) : QString(), this);
     for (QToolButton *b : {sbFirstSec, SBFirst, sbSec}) {
         b->setCheckable(true);
         bar2->addWidget(b);
@@ -578,18 +567,12 @@ bool TFormFrameProp::eventFilter(QObject *watched, QEvent *event)
 
 void TFormFrameProp::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F2 || event->key() == Qt::Key_F4) {
-        FHost.ForwardKey(event, false);
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!ForwardMainWindowKey(FHost, event, false))
+        QWidget::keyPressEvent(event);
 }
 
 void TFormFrameProp::keyReleaseEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F1) {
-        FHost.ForwardKey(event, true);
-        return;
-    }
-    QWidget::keyReleaseEvent(event);
+    if (!ForwardMainWindowKey(FHost, event, true))
+        QWidget::keyReleaseEvent(event);
 }

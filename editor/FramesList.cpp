@@ -20,17 +20,6 @@
 
 namespace {
 
-constexpr QRgb ToolWindowColour = 0xFFD3EFFB;   // red 211, green 239, blue 251
-
-QToolButton *ToolButton(const QString &name, const QString &hint, QWidget *parent)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setToolTip(hint);
-    b->setText(name);
-    return b;
-}
-
 bool KindIs(const QString &code) { return TessaroGlobals().DesignInfo.PartitionId == code; }
 
 } // namespace
@@ -72,17 +61,17 @@ TFormFramesList::TFormFramesList(TToolWindowHost &host, QWidget *parent)
     corner->addWidget(EditY);
     corner->addStretch();
 
-    SBDelete = ToolButton(QStringLiteral("SBDelete"), CaptionTextOr(8, QStringLiteral("Delete")), this);
-    SBcopy = ToolButton(QStringLiteral("SBcopy"), CaptionTextOr(9, QStringLiteral("Copy")), this);
-    SBPaste = ToolButton(QStringLiteral("SBPaste"), CaptionTextOr(10, QStringLiteral("Paste")), this);
-    SBtoBack = ToolButton(QStringLiteral("SBtoBack"), CaptionTextOr(14, QStringLiteral("To back")), this);
-    SBtoFront = ToolButton(QStringLiteral("SBtoFront"), CaptionTextOr(13, QStringLiteral("To front")), this);
-    SBRotate = ToolButton(QStringLiteral("SBRotate"), CaptionTextOr(11, QStringLiteral("Rotate")), this);
-    SBMakeCopy = ToolButton(QStringLiteral("SBMakeCopy"), CaptionTextOr(12, QStringLiteral("Make copies")), this);
+    SBDelete = ToolWindowButton(QStringLiteral("SBDelete"), CaptionTextOr(8, QStringLiteral("Delete")), this);
+    SBcopy = ToolWindowButton(QStringLiteral("SBcopy"), CaptionTextOr(9, QStringLiteral("Copy")), this);
+    SBPaste = ToolWindowButton(QStringLiteral("SBPaste"), CaptionTextOr(10, QStringLiteral("Paste")), this);
+    SBtoBack = ToolWindowButton(QStringLiteral("SBtoBack"), CaptionTextOr(14, QStringLiteral("To back")), this);
+    SBtoFront = ToolWindowButton(QStringLiteral("SBtoFront"), CaptionTextOr(13, QStringLiteral("To front")), this);
+    SBRotate = ToolWindowButton(QStringLiteral("SBRotate"), CaptionTextOr(11, QStringLiteral("Rotate")), this);
+    SBMakeCopy = ToolWindowButton(QStringLiteral("SBMakeCopy"), CaptionTextOr(12, QStringLiteral("Make copies")), this);
     const bool sideHints = TessaroGlobals().CaptionList.size() > 236;
-    SBFirstSec = ToolButton(QStringLiteral("SBFirstSec"), sideHints ? CaptionText(234) : QString(), this);
-    SBFirst = ToolButton(QStringLiteral("SBFirst"), sideHints ? CaptionText(235) : QString(), this);
-    SBSec = ToolButton(QStringLiteral("SBSec"), sideHints ? CaptionText(236) : QString(), this);
+    SBFirstSec = ToolWindowButton(QStringLiteral("SBFirstSec"), sideHints ? CaptionText(234) : QString(), this);
+    SBFirst = ToolWindowButton(QStringLiteral("SBFirst"), sideHints ? CaptionText(235) : QString(), this);
+    SBSec = ToolWindowButton(QStringLiteral("SBSec"), sideHints ? CaptionText(236) : QString(), this);
     auto *bar1 = new QHBoxLayout;
     for (QToolButton *b : {SBDelete, SBcopy, SBPaste, SBtoBack, SBtoFront})
         bar1->addWidget(b);
@@ -301,18 +290,12 @@ void TFormFramesList::CornerEntered(bool horizontal)
 
 void TFormFramesList::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F2 || event->key() == Qt::Key_F4) {
-        FHost.ForwardKey(event, false);
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!ForwardMainWindowKey(FHost, event, false))
+        QWidget::keyPressEvent(event);
 }
 
 void TFormFramesList::keyReleaseEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F1) {
-        FHost.ForwardKey(event, true);
-        return;
-    }
-    QWidget::keyReleaseEvent(event);
+    if (!ForwardMainWindowKey(FHost, event, true))
+        QWidget::keyReleaseEvent(event);
 }
