@@ -756,13 +756,63 @@ private:
     QRect FBox, FWindow;
 };
 
-// The pixels of a shape that touch the outside on a side: its one-pixel outline.
+// Runs [From, To] of pixels in one row, left to right.
+using TRuns = std::vector<std::pair<int, int>>;
+
+TRuns IntersectRuns(const TRuns &a, const TRuns &b)
+{
+    TRuns out;
+    for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+        const int from = std::max(a[i].first, b[j].first), to = std::min(a[i].second, b[j].second);
+        if (from <= to)
+            out.emplace_back(from, to);
+        a[i].second < b[j].second ? ++i : ++j;
+    }
+    return out;
+}
+
+// The pixels of a shape that touch the outside on a side: its one-pixel outline. Worked out row
+// by row from the shape's runs: a pixel is inside when its row's run reaches past it both ways
+// and the rows above and below hold it.
 QRegion OutlineOf(const QRegion &shape)
 {
-    QRegion inner = shape;
-    for (const QPoint step : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)})
-        inner &= shape.translated(step);
-    return shape - inner;
+    if (shape.isEmpty())
+        return {};
+    const QRect bounds = shape.boundingRect();
+    std::vector<TRuns> rows(size_t(bounds.height()) + 2);
+    for (const QRect &r : shape)
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            TRuns &row = rows[size_t(y - bounds.top() + 1)];
+            if (!row.empty() && r.left() <= row.back().second + 1) // touching rects make one run
+                row.back().second = std::max(row.back().second, r.right());
+            else
+                row.emplace_back(r.left(), r.right());
+        }
+    QVector<QRect> rects;
+    for (size_t k = 1; k + 1 < rows.size(); ++k) {
+        const TRuns &row = rows[k];
+        TRuns inner;
+        for (const auto &[from, to] : row)
+            if (from + 1 <= to - 1)
+                inner.emplace_back(from + 1, to - 1);
+        inner = IntersectRuns(IntersectRuns(inner, rows[k - 1]), rows[k + 1]);
+        const int y = bounds.top() + int(k) - 1;
+        // The row's runs less the inner ones; every inner run lies within one of the row's runs.
+        size_t n = 0;
+        for (const auto &[from, to] : row) {
+            int x = from;
+            for (; n < inner.size() && inner[n].second <= to; ++n) {
+                if (inner[n].first > x)
+                    rects.append(QRect(x, y, inner[n].first - x, 1));
+                x = inner[n].second + 1;
+            }
+            if (x <= to)
+                rects.append(QRect(x, y, to - x + 1, 1));
+        }
+    }
+    QRegion outline;
+    outline.setRects(rects.constData(), int(rects.size()));
+    return outline;
 }
 
 } // namespace
@@ -836,8 +886,9 @@ void TDc::Arc(int left, int top, int right, int bottom, int xStart, int yStart, 
 void TDc::DrawArcShape(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye, int kind)
 {
     QPainterPath fill;
-    const QPainterPath path = ArcPath(left, top, right, bottom, xs, ys, xe, ye, kind, false, &fill);
+    auto pathOf = [&] { return ArcPath(left, top, right, bottom, xs, ys, xe, ye, kind, false, &fill); };
     if (!DrawsPixelShapes()) {
+        const QPainterPath path = pathOf();
         if (kind != kArc)
             DrawClosedShape(path, &fill);
         else if (FPathOpen)
@@ -852,12 +903,13 @@ void TDc::DrawArcShape(int left, int top, int right, int bottom, int xs, int ys,
     const TArcAngles angles = ArcAngles(PixelBoxes(d).Fill, QPointF(ToDevice(xs, ys)), QPointF(ToDevice(xe, ye)),
                                         (FState.ArcDir == adCounterClockwise) != (t.m11() * t.m22() < 0));
     if (kind != kArc) {
-        DrawPixelShape(rows.Shape(d.width(), d.height(), kind, &angles), path);
+        DrawPixelShape(rows.Shape(d.width(), d.height(), kind, &angles), pathOf());
         return;
     }
+    // A solid one-pixel arc is drawn from its pixels alone, without the curve of its path.
     const TPen &pen = FState.Pen;
     if (pen.IsNull() || !PenIsOnePixel() || !(pen.Style == psSolid || pen.Style == psInsideFrame)) {
-        StrokeDevicePath(path);
+        StrokeDevicePath(pathOf());
         return;
     }
     const QRegion arc = rows.ArcPixels(OutlineOf(rows.Shape(d.width(), d.height(), kArc, nullptr)), angles);
