@@ -2,25 +2,14 @@
 // block, grabbed in edit mode (the item with its border and the rulers) and in placing mode (the
 // sheet with its placement).
 #include "tests/document/DesignTestSupport.h"
+#include "tests/devtool/DevtoolRun.h"
 
 #include "document/form/QvCustomBitmapForm.h"
 
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 
 namespace {
-
-int RunDevtool(const QStringList &arguments, QByteArray *err = nullptr)
-{
-    QProcess process;
-    process.start(QStringLiteral(TESSARO_DEVTOOL), arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return -1;
-    if (err)
-        *err = process.readAllStandardError();
-    return process.exitCode();
-}
 
 // The program folder's interface and help files, copied so that the window may write its options.
 void CopyProgramFolder(const QString &from, const QString &to)
@@ -69,18 +58,7 @@ protected:
         doc.PageHeightMm = 297;
         doc.SetZoom(1.0);
         TQvCustomFrame &frame = *doc.Frames[0];
-        TShapeSpec spec;
-        spec.Kind = skRectangle;
-        spec.Left = 20;
-        spec.Top = 20;
-        spec.Width = 200;
-        spec.Height = 100;
-        frame.Shapes->AddShapeFromSpec(spec);
-        std::unique_ptr<TQvObject> object = MakeObjectOfKind(okImage, frame.Shapes.get());
-        object->SetObjectType(okImage, 0);
-        object->SetFillColors(0, 0xFF0000, -1);
-        frame.Objects.push_back(std::move(object));
-        frame.RegionNames.append(QStringLiteral("Block"));
+        AddBlueBlock(frame);
         TQvCustomBitmapForm sheet;
         sheet.AddPlacement();
         sheet.SetPlacementPosition(0, 300, 400, 0);
@@ -97,9 +75,10 @@ TEST_F(DevtoolWindow, EditAndPlacingModeShowTheItemTheRulersAndTheSheet)
     CopyProgramFolder(QStringLiteral(TESSARO_PROGRAM_FOLDER), program);
     const QString design = MakeDesign();
     const QString editPng = Folder.Path() + "edit.png", placingPng = Folder.Path() + "placing.png";
-    QByteArray err;
-    ASSERT_EQ(RunDevtool({"main-window-shot", program, design, editPng}, &err), 0) << err.constData();
-    ASSERT_EQ(RunDevtool({"main-window-shot", program, design, placingPng, "placing"}, &err), 0) << err.constData();
+    const TRun editRun = RunDevtool({"main-window-shot", program, design, editPng});
+    ASSERT_EQ(editRun.Status, 0) << editRun.Err.constData();
+    const TRun placingRun = RunDevtool({"main-window-shot", program, design, placingPng, "placing"});
+    ASSERT_EQ(placingRun.Status, 0) << placingRun.Err.constData();
 
     const QImage edit(editPng);
     ASSERT_FALSE(edit.isNull());
@@ -132,16 +111,16 @@ TEST_F(DevtoolWindow, EditAndPlacingModeShowTheItemTheRulersAndTheSheet)
 TEST_F(DevtoolWindow, BadArgumentsAreRefused)
 {
     const QString out = Folder.Path() + "x.png";
-    EXPECT_EQ(RunDevtool({"main-window-shot", Folder.Path(), Folder.Path() + "none.shp", out}), 1);
-    EXPECT_EQ(RunDevtool({"main-window-shot", Folder.Path() + "nofolder", Folder.Path(), out}), 1);
+    EXPECT_EQ(RunDevtool({"main-window-shot", Folder.Path(), Folder.Path() + "none.shp", out}).Status, 1);
+    EXPECT_EQ(RunDevtool({"main-window-shot", Folder.Path() + "nofolder", Folder.Path(), out}).Status, 1);
     QFile bad(Folder.Path() + "bad.shp");
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("not a design");
     bad.close();
     const QString program = Folder.Path() + "program/";
     CopyProgramFolder(QStringLiteral(TESSARO_PROGRAM_FOLDER), program);
-    EXPECT_EQ(RunDevtool({"main-window-shot", program, bad.fileName(), out, "edit"}), 1);
-    EXPECT_EQ(RunDevtool({"main-window-shot", program, bad.fileName(), out, "sideways"}), 1);
+    EXPECT_EQ(RunDevtool({"main-window-shot", program, bad.fileName(), out, "edit"}).Status, 1);
+    EXPECT_EQ(RunDevtool({"main-window-shot", program, bad.fileName(), out, "sideways"}).Status, 1);
     EXPECT_FALSE(QFile::exists(out));
 }
 

@@ -147,6 +147,23 @@ protected:
     QStringList Unexpected;
 };
 
+// The item of the window tests: a 200 x 100 rectangle at (20, 20) filled blue, named Block.
+inline void AddBlueBlock(TQvCustomFrame &frame)
+{
+    TShapeSpec spec;
+    spec.Kind = skRectangle;
+    spec.Left = 20;
+    spec.Top = 20;
+    spec.Width = 200;
+    spec.Height = 100;
+    frame.Shapes->AddShapeFromSpec(spec);
+    std::unique_ptr<TQvObject> object = MakeObjectOfKind(okImage, frame.Shapes.get());
+    object->SetObjectType(okImage, 0);
+    object->SetFillColors(0, 0xFF0000, -1);
+    frame.Objects.push_back(std::move(object));
+    frame.RegionNames.append(QStringLiteral("Block"));
+}
+
 // The design bytes of a document written in memory.
 inline QByteArray DesignBytes(TQvCustomForm &doc, TPlacementSheet *sheet, const QString &path, int saveMode)
 {

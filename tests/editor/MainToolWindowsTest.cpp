@@ -10,7 +10,8 @@
 #include "editor/FramePlacing.h"
 #include "editor/FramesList.h"
 #include "foundation/TessaroGlobal.h"
-#include "tests/editor/ProgramFixture.h"
+#include "tests/document/DesignTestSupport.h"
+#include "tests/editor/MainWindowFixture.h"
 
 #include <QListWidget>
 #include <QTest>
@@ -18,31 +19,8 @@
 
 namespace {
 
-class MainToolWindows : public TProgramFixture {
+class MainToolWindows : public TMainWindowFixture {
 protected:
-    void SetUp() override
-    {
-        TProgramFixture::SetUp();
-        QByteArray messages;
-        for (int i = 1; i <= 90; ++i)
-            messages += "mess" + QByteArray::number(i) + ": message " + QByteArray::number(i) + ";\n";
-        Program.Write(QStringLiteral("Interf/FEparam.Int"), messages + "[formformeditor]\n");
-        Program.Write(QStringLiteral("Interf/dbparam.int"), "mess1: db;\n");
-        Program.Write(QStringLiteral("Interf/FrameParam.ini"), "[main_info]\n");
-        Window = std::make_unique<TFormFormEditor>(Program.Path());
-        Window->MarkStarted();
-        Window->resize(1000, 720);
-        Window->show();
-    }
-    void TearDown() override
-    {
-        if (OpenDocument())
-            OpenDocument()->Saved = true;
-        Window->CloseDocument();
-        CloseOpenDocument();
-        Window.reset();
-        TProgramFixture::TearDown();
-    }
     void Open()
     {
         TWorkForm &doc = ProvideOpenDocument();
@@ -50,18 +28,7 @@ protected:
         doc.PageHeightMm = 297;
         doc.SetZoom(1.0);
         TQvCustomFrame &frame = *doc.Frames[0];
-        TShapeSpec spec;
-        spec.Kind = skRectangle;
-        spec.Left = 20;
-        spec.Top = 20;
-        spec.Width = 200;
-        spec.Height = 100;
-        frame.Shapes->AddShapeFromSpec(spec);
-        std::unique_ptr<TQvObject> object = MakeObjectOfKind(okImage, frame.Shapes.get());
-        object->SetObjectType(okImage, 0);
-        object->SetFillColors(0, 0xFF0000, -1);
-        frame.Objects.push_back(std::move(object));
-        frame.RegionNames.append(QStringLiteral("Block"));
+        AddBlueBlock(frame);
         TBitmapForm &sheet = *Window->SheetLayout();
         sheet.ClearPlacements();
         sheet.AddPlacement();
@@ -72,7 +39,6 @@ protected:
         ASSERT_TRUE(ProvideOpenDocument().LoadDocument(&sheet, path, lmOpen));
         Window->DocumentOpened();
     }
-    std::unique_ptr<TFormFormEditor> Window;
 };
 
 TEST_F(MainToolWindows, EachModeShowsItsToolWindowAndTheMouseSelectsIntoTheList)

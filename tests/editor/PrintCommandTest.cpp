@@ -9,6 +9,7 @@
 #include "foundation/TessaroGlobal.h"
 #include "printing/PrintPrinter.h"
 #include "printing/QtPrinterDevice.h"
+#include "tests/document/DesignTestSupport.h"
 #include "tests/editor/ProgramFixture.h"
 
 #include <QAction>
@@ -34,12 +35,7 @@ protected:
         TProgramFixture::SetUp();
         if (TQtPrinterDevice::PrinterInstalled())
             GTEST_SKIP() << "a printer is installed: the command would show the system's print dialog";
-        QByteArray messages;
-        for (int i = 1; i <= 90; ++i)
-            messages += "mess" + QByteArray::number(i) + ": message " + QByteArray::number(i) + ";\n";
-        Program.Write(QStringLiteral("Interf/FEparam.Int"), messages + "[formformeditor]\n");
-        Program.Write(QStringLiteral("Interf/dbparam.int"), "mess1: db;\n");
-        Program.Write(QStringLiteral("Interf/FrameParam.ini"), "[main_info]\n");
+        WriteMainWindowTexts();
         SetSheetLayoutWindow(&Window);
     }
     void TearDown() override
@@ -57,18 +53,7 @@ protected:
         document.PageHeightMm = 297;
         document.SetZoom(1.0);
         TQvCustomFrame &frame = *document.Frames[0];
-        TShapeSpec spec;
-        spec.Kind = skRectangle;
-        spec.Left = 20;
-        spec.Top = 20;
-        spec.Width = 200;
-        spec.Height = 100;
-        frame.Shapes->AddShapeFromSpec(spec);
-        std::unique_ptr<TQvObject> object = MakeObjectOfKind(okImage, frame.Shapes.get());
-        object->SetObjectType(okImage, 0);
-        object->SetFillColors(0, 0xFF0000, -1);
-        frame.Objects.push_back(std::move(object));
-        frame.RegionNames.append(QStringLiteral("Block"));
+        AddBlueBlock(frame);
         TQvCustomBitmapForm &sheet = Window.Sheet;
         sheet.AddPlacement();
         sheet.SetPlacementPosition(0, 100, 100, 0);

@@ -42,6 +42,18 @@ protected:
         ResetTessaroGlobals();
     }
 
+    // The main window's interface texts in the program folder: 90 numbered messages and the
+    // sections it reads, empty.
+    void WriteMainWindowTexts()
+    {
+        QByteArray messages;
+        for (int i = 1; i <= 90; ++i)
+            messages += "mess" + QByteArray::number(i) + ": message " + QByteArray::number(i) + ";\n";
+        Program.Write(QStringLiteral("Interf/FEparam.Int"), messages + "[formformeditor]\n");
+        Program.Write(QStringLiteral("Interf/dbparam.int"), "mess1: db;\n");
+        Program.Write(QStringLiteral("Interf/FrameParam.ini"), "[main_info]\n");
+    }
+
     TTempFolder Home;
     TTempFolder Program;
     TScriptedDialogService Dialogs;
