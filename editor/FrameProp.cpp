@@ -61,6 +61,19 @@ private:
     TFormFrameProp &FWindow;
 };
 
+// The only selected region of the frame; -1 when none or several are selected, or no frame.
+int SingleSelectedRegion(TWorkFrame *frame)
+{
+    int single = -1, selected = 0;
+    if (frame)
+        for (int i = 0; i < frame->GetRegionCount() && selected < 2; ++i)
+            if (frame->IsRegionSelected(i)) {
+                single = i;
+                ++selected;
+            }
+    return selected == 1 ? single : -1;
+}
+
 QString KindText(int kind, bool fromDatabase, const QString &calendarCaption)
 {
     switch (kind) {
@@ -374,14 +387,8 @@ void TFormFrameProp::AddSelectionToUpdateRect()
 void TFormFrameProp::ShowShapeInfo()
 {
     TWorkFrame *frame = Frame();
-    int single = -1, selected = 0;
-    if (frame)
-        for (int i = 0; i < frame->GetRegionCount() && selected < 2; ++i)
-            if (frame->IsRegionSelected(i)) {
-                single = i;
-                ++selected;
-            }
-    if (selected == 1) {
+    const int single = SingleSelectedRegion(frame);
+    if (single >= 0) {
         int kind = 0;
         bool fromDatabase = false;
         frame->GetObjectInfo(single, kind, fromDatabase);
@@ -389,7 +396,7 @@ void TFormFrameProp::ShowShapeInfo()
                            KindText(frame->GetObjectKind(single), fromDatabase, FHost.CalendarCaption()));
     } else
         FHost.SetShapeInfo(QString());
-    FHost.SetCommandEnabled(TToolCommand::ObjectProperties, selected == 1);
+    FHost.SetCommandEnabled(TToolCommand::ObjectProperties, single >= 0);
     int editKind = 0;
     const bool editable = frame && frame->GetSelectedEditKind(editKind) &&
                           (editKind == 3 || editKind == 6 || editKind == 7 || editKind == 8);
@@ -401,14 +408,8 @@ void TFormFrameProp::UpdateCornerFields(bool keepCloseText)
     if (Placing())
         return;
     TWorkFrame *frame = Frame();
-    int single = -1, selected = 0;
-    if (frame)
-        for (int i = 0; i < frame->GetRegionCount() && selected < 2; ++i)
-            if (frame->IsRegionSelected(i)) {
-                single = i;
-                ++selected;
-            }
-    if (selected != 1) {
+    const int single = SingleSelectedRegion(frame);
+    if (single < 0) {
         EditX->SetActive(false);
         EditY->SetActive(false);
     } else {
