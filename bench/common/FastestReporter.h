@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,7 +46,22 @@ public:
         return RatioIn(CpuPerIteration, numerator, denominator);
     }
 
+    // Prints a ratio through its printf format (the ratio comes after the other arguments) and
+    // notes one above its limit; a run that missed a limit exits with 1.
+    template <typename... TArgs>
+    void ReportLimit(std::optional<double> ratio, double limit, const char *format, TArgs... args)
+    {
+        if (!ratio)
+            return;
+        std::printf(format, args..., *ratio);
+        if (*ratio > limit)
+            FMissedLimit = true;
+    }
+    int ExitStatus() const { return FMissedLimit ? 1 : 0; }
+
 private:
+    bool FMissedLimit = false;
+
     static std::optional<double> RatioIn(const std::map<std::string, double> &times, const std::string &numerator,
                                          const std::string &denominator)
     {

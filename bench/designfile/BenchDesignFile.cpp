@@ -76,12 +76,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     TFastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    int status = 0;
-    if (const auto ratio = reporter.Ratio("LoadAndSave/100", "LoadAndSave/10")) {
-        std::printf("100 frames cost %.2f times 10 frames (limit 12)\n", *ratio);
-        if (*ratio > 12.0)
-            status = 1;
-    }
+    reporter.ReportLimit(reporter.Ratio("LoadAndSave/100", "LoadAndSave/10"), 12.0,
+                         "100 frames cost %.2f times 10 frames (limit 12)\n");
     benchmark::Shutdown();
-    return status;
+    return reporter.ExitStatus();
 }

@@ -94,12 +94,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     TFastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    int status = 0;
-    if (const auto ratio = reporter.Ratio("SnapshotAndUndo", "SerialiseFrame")) {
-        std::printf("a snapshot and an undo cost %.2f times one serialisation of the frame (limit 2)\n", *ratio);
-        if (*ratio > 2.0)
-            status = 1;
-    }
+    reporter.ReportLimit(reporter.Ratio("SnapshotAndUndo", "SerialiseFrame"), 2.0,
+                         "a snapshot and an undo cost %.2f times one serialisation of the frame (limit 2)\n");
     benchmark::Shutdown();
-    return status;
+    return reporter.ExitStatus();
 }

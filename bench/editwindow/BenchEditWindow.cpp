@@ -209,19 +209,12 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     TFastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    int status = 0;
-    if (const auto ratio = reporter.CpuRatio("EditWindowRepaint", "DesignRender")) {
-        std::printf("a repaint costs %.2f times design-render's rendering (limit 1.5)\n", *ratio);
-        if (*ratio > 1.5)
-            status = 1;
-    }
+    reporter.ReportLimit(reporter.CpuRatio("EditWindowRepaint", "DesignRender"), 1.5,
+                         "a repaint costs %.2f times design-render's rendering (limit 1.5)\n");
     if (const auto ratio = reporter.CpuRatio("FrameDrawEditMode", "DesignRender"))
         std::printf("the frame's own drawing in edit mode costs %.2f times design-render's rendering\n", *ratio);
-    if (const auto ratio = reporter.CpuRatio("EditWindowScrollLine", "EditWindowRepaint")) {
-        std::printf("a one-line scroll costs %.3f of a repaint (limit 0.1)\n", *ratio);
-        if (*ratio > 0.1)
-            status = 1;
-    }
+    reporter.ReportLimit(reporter.CpuRatio("EditWindowScrollLine", "EditWindowRepaint"), 0.1,
+                         "a one-line scroll costs %.3f of a repaint (limit 0.1)\n");
     benchmark::Shutdown();
-    return status;
+    return reporter.ExitStatus();
 }

@@ -118,19 +118,13 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     TFastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    int status = 0;
-    for (const char *order : {"1", "0"}) {
-        const auto ratio = reporter.Ratio(std::string("DatabaseSort/") + order, std::string("StdStableSort/") + order);
-        if (!ratio)
-            continue;
-        std::printf("%s: the database sort costs %.2f times std::stable_sort (limit 2)\n",
-                    *order == '1' ? "ascending" : "descending", *ratio);
-        if (*ratio > 2.0)
-            status = 1;
-    }
+    for (const char *order : {"1", "0"})
+        reporter.ReportLimit(reporter.Ratio(std::string("DatabaseSort/") + order, std::string("StdStableSort/") + order),
+                             2.0, "%s: the database sort costs %.2f times std::stable_sort (limit 2)\n",
+                             *order == '1' ? "ascending" : "descending");
     if (const auto ratio = reporter.Ratio("DatabaseSort/1", "StdStableSortUpperKeys"))
         std::printf("ascending: the database sort costs %.2f times std::stable_sort of upper-cased keys"
                     " (for comparison)\n", *ratio);
     benchmark::Shutdown();
-    return status;
+    return reporter.ExitStatus();
 }

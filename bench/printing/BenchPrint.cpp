@@ -217,12 +217,9 @@ int main(int argc, char **argv)
     Fixture();   // pictures decoded before anything is measured
     TFastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    int status = 0;
-    if (const auto ratio = reporter.Ratio("PrintDriver/iterations:1", "DrawDirect/iterations:1")) {
-        std::printf("the driver's print costs %.2f times the direct drawing (limit 1.2)\n", *ratio);
-        if (*ratio > 1.2)
-            status = 1;
-    }
+    reporter.ReportLimit(reporter.Ratio("PrintDriver/iterations:1", "DrawDirect/iterations:1"), 1.2,
+                         "the driver's print costs %.2f times the direct drawing (limit 1.2)\n");
+    int status = reporter.ExitStatus();
     if (GrowthLimit > 0) {
         std::printf("memory grew by %.1f MB while printing (limit %.1f MB: the pictures' %.1f MB and one band)\n",
                     PeakGrowth / 1e6, GrowthLimit / 1e6, Fixture().DecodedBytes / 1e6);

@@ -98,15 +98,9 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     TFastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    int status = 0;
-    for (const char *family : {"HitTest", "Draw"}) {
-        const auto ratio = reporter.Ratio(std::string(family) + "/20000", std::string(family) + "/2000");
-        if (!ratio)
-            continue;
-        std::printf("%s: 20000 regions cost %.2f times 2000 regions (limit 12)\n", family, *ratio);
-        if (*ratio > 12.0)
-            status = 1;
-    }
+    for (const char *family : {"HitTest", "Draw"})
+        reporter.ReportLimit(reporter.Ratio(std::string(family) + "/20000", std::string(family) + "/2000"), 12.0,
+                             "%s: 20000 regions cost %.2f times 2000 regions (limit 12)\n", family);
     benchmark::Shutdown();
-    return status;
+    return reporter.ExitStatus();
 }

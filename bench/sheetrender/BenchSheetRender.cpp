@@ -255,17 +255,13 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     TFastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    int status = 0;
-    if (const auto ratio = reporter.CpuRatio("SheetProgram", "SheetQPainterDirect")) {
-        std::printf("the program's sheet costs %.2f times the direct drawing in processor time (limit 1.3)\n", *ratio);
-        if (const auto wall = reporter.Ratio("SheetProgram", "SheetQPainterDirect"))
-            std::printf("in wall time %.2f times\n", *wall);
-        if (*ratio > 1.3)
-            status = 1;
-    }
+    reporter.ReportLimit(reporter.CpuRatio("SheetProgram", "SheetQPainterDirect"), 1.3,
+                         "the program's sheet costs %.2f times the direct drawing in processor time (limit 1.3)\n");
+    if (const auto wall = reporter.Ratio("SheetProgram", "SheetQPainterDirect"))
+        std::printf("in wall time %.2f times\n", *wall);
     for (const char *part : {"Items", "Page"})
         if (const auto ratio = reporter.CpuRatio(std::string("Program") + part, std::string("Direct") + part))
             std::printf("%s: %.2f times\n", part, *ratio);
     benchmark::Shutdown();
-    return status;
+    return reporter.ExitStatus();
 }

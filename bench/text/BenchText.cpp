@@ -49,13 +49,9 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     TFastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    int status = 0;
-    if (const auto ratio = reporter.Ratio("DrawFrame/layouts:" + std::to_string(tfOutline),
-                                          "DrawFrame/layouts:" + std::to_string(tfRectangle))) {
-        std::printf("outline layout costs %.2f times the rectangle layout of the same texts (limit 5)\n", *ratio);
-        if (*ratio > 5.0)
-            status = 1;
-    }
+    reporter.ReportLimit(reporter.Ratio("DrawFrame/layouts:" + std::to_string(tfOutline),
+                                        "DrawFrame/layouts:" + std::to_string(tfRectangle)),
+                         5.0, "outline layout costs %.2f times the rectangle layout of the same texts (limit 5)\n");
     benchmark::Shutdown();
-    return status;
+    return reporter.ExitStatus();
 }
