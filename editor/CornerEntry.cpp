@@ -1,5 +1,6 @@
 #include "editor/CornerEntry.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
 
@@ -108,4 +109,21 @@ void TCornerEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+TCornerFields MakeCornerFields(const std::function<int()> &unit, const std::function<void(bool)> &entered,
+                               QWidget *parent)
+{
+    TCornerFields fields;
+    fields.X = new TCornerEdit(unit, parent);
+    fields.X->setObjectName(QStringLiteral("EditX"));
+    fields.Y = new TCornerEdit(unit, parent);
+    fields.Y->setObjectName(QStringLiteral("EditY"));
+    fields.X->OnEnter = [entered] { entered(true); };
+    fields.Y->OnEnter = [entered] { entered(false); };
+    fields.Row = new QHBoxLayout;
+    fields.Row->addWidget(fields.X);
+    fields.Row->addWidget(fields.Y);
+    fields.Row->addStretch();
+    return fields;
 }

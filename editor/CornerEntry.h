@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QHBoxLayout;
+
 // The position as the fields show it: millimetres and pixels as integers, inches "%6.2f".
 QString CornerDisplayText(double designPx, int unit);
 // The position shown again after a text that is no number: inches "%7.3f".
@@ -35,3 +37,13 @@ protected:
 private:
     std::function<int()> FUnit;
 };
+
+// The two corner fields side by side, named EditX and EditY; Enter in either calls entered with
+// whether it was the horizontal one.
+struct TCornerFields {
+    TCornerEdit *X = nullptr;
+    TCornerEdit *Y = nullptr;
+    QHBoxLayout *Row = nullptr;
+};
+TCornerFields MakeCornerFields(const std::function<int()> &unit, const std::function<void(bool)> &entered,
+                               QWidget *parent);

@@ -119,17 +119,11 @@ TFormFrameProp::TFormFrameProp(TToolWindowHost &host, QWidget *parent)
     QFont bold = LabelXY->font();
     bold.setBold(true);
     LabelXY->setFont(bold);
-    auto unit = [this] { return FHost.DisplayUnit(); };
-    EditX = new TCornerEdit(unit, this);
-    EditX->setObjectName(QStringLiteral("EditX"));
-    EditY = new TCornerEdit(unit, this);
-    EditY->setObjectName(QStringLiteral("EditY"));
-    EditX->OnEnter = [this] { CornerEntered(true); };
-    EditY->OnEnter = [this] { CornerEntered(false); };
-    auto *corner = new QHBoxLayout;
-    corner->addWidget(EditX);
-    corner->addWidget(EditY);
-    corner->addStretch();
+    const TCornerFields fields = MakeCornerFields([this] { return FHost.DisplayUnit(); },
+                                                  [this](bool horizontal) { CornerEntered(horizontal); }, this);
+    EditX = fields.X;
+    EditY = fields.Y;
+    QHBoxLayout *corner = fields.Row;
 
     auto *bar1 = new QHBoxLayout;
     SBDelete = ToolWindowButton(QStringLiteral("SBDelete"), CaptionTextOr(8, QStringLiteral("Delete")), this);

@@ -49,17 +49,11 @@ TFormFramesList::TFormFramesList(TToolWindowHost &host, QWidget *parent)
     LabelConer = new QLabel(CaptionTextOr(143, QStringLiteral("Lower Left frame coner")), this);
     LabelXY = new QLabel(QStringLiteral("X                      Y"), this);
     LabelXY->setFont(bold);
-    auto unit = [this] { return FHost.DisplayUnit(); };
-    EditX = new TCornerEdit(unit, this);
-    EditX->setObjectName(QStringLiteral("EditX"));
-    EditY = new TCornerEdit(unit, this);
-    EditY->setObjectName(QStringLiteral("EditY"));
-    EditX->OnEnter = [this] { CornerEntered(true); };
-    EditY->OnEnter = [this] { CornerEntered(false); };
-    auto *corner = new QHBoxLayout;
-    corner->addWidget(EditX);
-    corner->addWidget(EditY);
-    corner->addStretch();
+    const TCornerFields fields = MakeCornerFields([this] { return FHost.DisplayUnit(); },
+                                                  [this](bool horizontal) { CornerEntered(horizontal); }, this);
+    EditX = fields.X;
+    EditY = fields.Y;
+    QHBoxLayout *corner = fields.Row;
 
     SBDelete = ToolWindowButton(QStringLiteral("SBDelete"), CaptionTextOr(8, QStringLiteral("Delete")), this);
     SBcopy = ToolWindowButton(QStringLiteral("SBcopy"), CaptionTextOr(9, QStringLiteral("Copy")), this);
