@@ -303,63 +303,6 @@ private:
     int Size;
 };
 
-// Brightness on 0..255 with weights adding up to 256.
-inline int Brightness(const uchar *P) { return (P[2] * 77 + P[1] * 150 + P[0] * 29) >> 8; }
-
-class TOilFilter : public LPixelFilter {
-public:
-    explicit TOilFilter(int size) : Size(size) {}
-    int Margin() const override { return Size / 2 + 1; }
-    void Run(const LFilterContext &C, int y0, int y1) override
-    {
-        const QRect &S = C.Source.Rect;
-        const int Lo = -(Size / 2), Hi = Size - 1 - Size / 2;
-        const int Ch = C.Channels;
-        std::vector<const uchar *> Rows(static_cast<size_t>(Size));
-        for (int Y = y0; Y < y1; ++Y) {
-            for (int D = Lo; D <= Hi; ++D)
-                Rows[size_t(D - Lo)] = C.Source.At(S.left(), std::clamp(Y + D, S.top(), S.bottom()));
-            int Count[256] = {};
-            int Sum[256][3] = {};
-            int Mode = 0;
-            auto Column = [&](int X, int Sign) {
-                const int Cx = (std::clamp(X, S.left(), S.right()) - S.left()) * Ch;
-                for (const uchar *R : Rows) {
-                    const uchar *P = R + Cx;
-                    const int B = Brightness(P);
-                    Count[B] += Sign;
-                    Sum[B][0] += Sign * P[0];
-                    Sum[B][1] += Sign * P[1];
-                    Sum[B][2] += Sign * P[2];
-                    if (Sign > 0 && Count[B] > Count[Mode])
-                        Mode = B;
-                }
-            };
-            const int X0 = C.Work.left();
-            for (int D = Lo; D <= Hi; ++D)
-                Column(X0 + D, 1);
-            uchar *Out = C.Target.At(X0, Y);
-            for (int X = X0; X <= C.Work.right(); ++X, Out += Ch) {
-                const int N = Count[Mode];
-                for (int K = 0; K < 3; ++K)
-                    Out[K] = uchar((Sum[Mode][K] + N / 2) / N);
-                if (X == C.Work.right())
-                    break;
-                const int Before = Count[Mode];
-                Column(X + Lo, -1);
-                const bool Lost = Count[Mode] < Before;
-                Column(X + Hi + 1, 1);
-                // The most frequent brightness is looked for again only when it lost pixels.
-                if (Lost)
-                    Mode = int(std::max_element(Count, Count + 256) - Count);
-            }
-        }
-    }
-
-private:
-    int Size;
-};
-
 } // namespace
 
 int LMosaicBitmap(LBitmap &bitmap, int size)
@@ -367,14 +310,6 @@ int LMosaicBitmap(LBitmap &bitmap, int size)
     if (size < 1 || size > 4096)
         return LErrorInvalidArgument;
     TMosaicFilter Filter(size);
-    return LApplyFilter(bitmap, Filter);
-}
-
-int LOilifyBitmap(LBitmap &bitmap, int size)
-{
-    if (size < 1 || size > 255)
-        return LErrorInvalidArgument;
-    TOilFilter Filter(size);
     return LApplyFilter(bitmap, Filter);
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // Neighbourhood filters of the image editor: convolution kernels, morphology, median, mosaic,
-// oil paint, despeckle and anti-aliasing. Every one works in place on a 24- or 32-bit bitmap
-// inside the region set on it (FilterFrame.h), answers LSuccess or a negative reason, and is
-// described with its rules for alpha, edges and rounding in docs/filters.md. In short: pixels
-// beyond the picture's edge repeat the edge pixel (morphology ignores them instead); results
-// are rounded to the nearest value and clamped to 0..255.
+// despeckle and anti-aliasing, and the oil paint of OilPaintFilter.h. Every one works in place
+// on a 24- or 32-bit bitmap inside the region set on it (FilterFrame.h), answers LSuccess or a
+// negative reason, and is described with its rules for alpha, edges and rounding in
+// docs/filters.md. In short: pixels beyond the picture's edge repeat the edge pixel (morphology
+// ignores them instead); results are rounded to the nearest value and clamped to 0..255.
 #include "platform/imaging/LBitmap.h"
+#include "platform/imaging/OilPaintFilter.h"
 
 #include <vector>
 
@@ -67,9 +68,6 @@ int LSharpenBitmap(LBitmap &bitmap, int strength);
 // Relief lit from a compass direction (0 north, clockwise to 7 north-west); depth 0 .. 1000
 // scales the height differences around mid-grey.
 int LEmbossBitmap(LBitmap &bitmap, int direction, int depth);
-// Oil paint: each pixel takes the mean colour of the most frequent brightness in the
-// size x size square around it (1 .. 255).
-int LOilifyBitmap(LBitmap &bitmap, int size);
 // Smooths edges: where a pixel differs from the mean of its neighbourhood by more than
 // tolerance in some channel it takes that mean. Size 3 .. 11 (odd; an even size takes the
 // next odd one); the neighbourhood is the square (filter 0), the cross (1), both diagonals (2),
