@@ -997,6 +997,8 @@ void TFormFormEditor::AboutMIClick()
 }
 void TFormFormEditor::EditImageMIClick()
 {
+    if (FHelpWindow)
+        FHelpWindow->hide();
     if (FImageEditor)
         FImageEditor->EditCurrentImage();
 }

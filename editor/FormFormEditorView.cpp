@@ -13,6 +13,7 @@
 #include "platform/rt/Numbers.h"
 #include "platform/ui/WaitCursor.h"
 #include "printing/PrintPrinter.h"
+#include "widgets/FormHelp.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -282,6 +283,7 @@ void TFormFormEditor::PlacingFrameMIClick()
         g.Param.FirstPlacingPending = 0;
         ResetToolButtons();
         RepaintEditWindows();
+        ShowQuickTopic(QStringLiteral("printprev"));
     } catch (const std::exception &) {
         g.PlacingMode = 0;
         UpdateControls(true);
@@ -303,6 +305,7 @@ void TFormFormEditor::EditFrameMIClick()
     UpdateControls(true);
     g.UpdateRect.Clear();
     RepaintEditWindows();
+    ShowQuickTopic(QStringLiteral("editproject"));
 }
 
 // ---- zoom ----------------------------------------------------------------------------------
@@ -314,6 +317,7 @@ void TFormFormEditor::ZoomInMenuClick()
     Zoom = ZoomedIn(Zoom);
     ZoomBox()->setEditText(ZoomStepText(Zoom));
     ApplyZoom(true);
+    ShowQuickTopic(QStringLiteral("zoom"));
 }
 
 void TFormFormEditor::ZoomOutMenuClick()
@@ -323,6 +327,7 @@ void TFormFormEditor::ZoomOutMenuClick()
     Zoom = ZoomedOut(Zoom);
     ZoomBox()->setEditText(ZoomStepText(Zoom));
     ApplyZoom(true);
+    ShowQuickTopic(QStringLiteral("zoom"));
 }
 
 void TFormFormEditor::ScaleComboBoxExit() { ApplyZoomBoxText(ZoomBox()); }
@@ -682,6 +687,7 @@ void TFormFormEditor::sbTypeShape(QAction *button)
         doc->RedrawPending = false;
     }
     arrow->setData(arrow->isChecked() ? 1 : 0);
+    ShowQuickTopic(button == arrow ? QStringLiteral("movetool") : QStringLiteral("shapebut"));
 }
 
 void TFormFormEditor::InsertButtonClick(bool text)
@@ -694,6 +700,7 @@ void TFormFormEditor::InsertButtonClick(bool text)
     Action(QStringLiteral("SBRectangle"))->setChecked(true);
     Action(QStringLiteral("InsertTextButton"))->setChecked(text);
     Action(QStringLiteral("InsertImageButton"))->setChecked(!text);
+    ShowQuickTopic(text ? QStringLiteral("textbut") : QStringLiteral("imagebut"));
     CurrentTool = 2;
     G().NewRegionKind = text ? 1 : 2;
     if (TWorkForm *doc = OpenDocument(); doc && doc->CurrentWorkFrame())

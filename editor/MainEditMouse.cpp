@@ -2,6 +2,7 @@
 
 #include "document/form/WorkForm.h"
 #include "editor/FormFormEditor.h"
+#include "widgets/FormHelp.h"
 
 #include <QAction>
 
@@ -39,6 +40,7 @@ void TMainEditMouseHost::ResetToolButtons()
 
 void TMainEditMouseHost::PropertiesCommand()
 {
+    ShowQuickTopic(QStringLiteral("objectprop"));
     TWorkForm *doc = OpenDocument();
     if (!doc || !Mouse)
         return;
@@ -49,6 +51,8 @@ void TMainEditMouseHost::PropertiesCommand()
 }
 
 void TMainEditMouseHost::EditCurrentImage() { FWindow.EditImageMIClick(); }
+void TMainEditMouseHost::QuickHelp(const QString &topic) { ShowQuickTopic(topic); }
+void TMainEditMouseHost::HideQuickHelp() { HideQuickTopic(); }
 void TMainEditMouseHost::ShowScreen() { FWindow.RelayoutEditWindows(); }
 void TMainEditMouseHost::RepaintEditWindows() { FWindow.RepaintEditWindows(); }
 TFormFrameProp *TMainEditMouseHost::Properties() { return FWindow.FrameProperties(); }

@@ -15,6 +15,8 @@ public:
     void ResetToolButtons() override;
     void PropertiesCommand() override;
     void EditCurrentImage() override;
+    void QuickHelp(const QString &topic) override;
+    void HideQuickHelp() override;
     void ShowScreen() override;
     void RepaintEditWindows() override;
     TFormFrameProp *Properties() override;

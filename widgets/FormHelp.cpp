@@ -313,34 +313,34 @@ bool HelpTopicsExist()
     return !FindFileCaseInsensitive(TessaroGlobals().Param.HelpFolder + QStringLiteral("topics.ini")).isEmpty();
 }
 
-void ShowHelpTopic(const QString &topic, bool direct)
+namespace {
+
+// The help file of a topic: with direct the file of that name, else the topic's entry of
+// "topics.ini", else the editor's page.
+QString TopicFile(const QString &topic, bool direct)
 {
-    if (!FormHelp())
-        return;
     const QString folder = TessaroGlobals().Param.HelpFolder;
-    QString file;
-    if (direct) {
-        file = folder + topic.trimmed();
-    } else {
-        const QString topics = FindFileCaseInsensitive(folder + QStringLiteral("topics.ini"));
-        const QString notFound = QStringLiteral("NotFound");
-        QString value = notFound;
-        if (!topics.isEmpty())
-            value = TIniFile(topics).ReadString(QStringLiteral("HELP TOPICS"), topic, notFound);
-        value = value.section(QLatin1Char(';'), 0, 0).trimmed();
-        file = value == notFound ? folder + QStringLiteral("formEditor.htm") : folder + PathFromIni(value);
-    }
-    ShowHelpFile(file, QRect(ScreenWidth() - 505, 20, 500, 500));
+    if (direct)
+        return folder + topic.trimmed();
+    const QString topics = FindFileCaseInsensitive(folder + QStringLiteral("topics.ini"));
+    const QString notFound = QStringLiteral("NotFound");
+    QString value = notFound;
+    if (!topics.isEmpty())
+        value = TIniFile(topics).ReadString(QStringLiteral("HELP TOPICS"), topic, notFound);
+    value = value.section(QLatin1Char(';'), 0, 0).trimmed();
+    return value == notFound ? folder + QStringLiteral("formEditor.htm") : folder + PathFromIni(value);
 }
 
-void ShowHelpFile(const QString &path, const QRect &rectangle)
+QRect TopicPlace() { return QRect(ScreenWidth() - 505, 20, 500, 500); }
+
+bool ShowHelpPage(const QString &path, const QRect &rectangle, bool takeFocus)
 {
     TFormHelp *help = FormHelp();
     if (!help)
-        return;
+        return false;
     const QString found = FindFileCaseInsensitive(path);
     if (found.isEmpty() || !QFileInfo(found).isFile())
-        return;
+        return false;
     // The page already shown is not read again (a compiled help file counts as shown while
     // any of its pages is); a file outside the help folder or unreadable shows nothing.
     const QString canonical = QFileInfo(found).canonicalFilePath();
@@ -353,18 +353,48 @@ void ShowHelpFile(const QString &path, const QRect &rectangle)
     if (!shown) {
         url = help->HTMLViewer->UrlForFile(found);
         if (!url.isValid())
-            return;
+            return false;
     }
     help->setGeometry(rectangle);
     if (!shown)
         help->HTMLViewer->Navigate(url);
+    help->QuickTopicShown = false;
+    help->setAttribute(Qt::WA_ShowWithoutActivating, !takeFocus);
     if (help->isMinimized())
         help->showNormal();
     else if (help->isHidden())
         help->show();
     help->raise();
-    help->activateWindow();
-    help->HTMLViewer->setFocus();
+    if (takeFocus) {
+        help->activateWindow();
+        help->HTMLViewer->setFocus();
+    }
+    return true;
+}
+
+} // namespace
+
+bool ShowHelpTopic(const QString &topic, bool direct)
+{
+    return FormHelp() && ShowHelpPage(TopicFile(topic, direct), TopicPlace(), true);
+}
+
+bool ShowHelpFile(const QString &path, const QRect &rectangle) { return ShowHelpPage(path, rectangle, true); }
+
+void ShowQuickTopic(const QString &topic)
+{
+    // A quick topic accompanies the command that asked for it, so the command's window keeps
+    // the focus (and the keyboard) while the page is shown.
+    if (TessaroGlobals().Param.QuickTopic == 0 || !FormHelp())
+        return;
+    if (ShowHelpPage(TopicFile(topic, false), TopicPlace(), false))
+        FormHelp()->QuickTopicShown = true;
+}
+
+void HideQuickTopic()
+{
+    if (TFormHelp *help = FormHelp(); help && help->QuickTopicShown)
+        help->hide();
 }
 
 void ShowQuickStartHelp(QWidget *owner)

@@ -82,6 +82,10 @@ public:
     // The file the viewer shows now (empty when none).
     QString CurrentFile() const;
 
+    // The page shown is a quick topic, put away again by the next press in an edit window;
+    // any other page shown clears it.
+    bool QuickTopicShown = false;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
@@ -92,11 +96,17 @@ protected:
 TFormHelp *FormHelp();
 
 // Shows the page of a topic of "topics.ini" (or, with direct, the help file of that name) at
-// the right edge of the screen; a topic that is not listed shows "formEditor.htm".
-void ShowHelpTopic(const QString &topic, bool direct = false);
+// the right edge of the screen; a topic that is not listed shows "formEditor.htm". True when
+// the page is shown.
+bool ShowHelpTopic(const QString &topic, bool direct = false);
 // Shows a help file in the help window at the rectangle; nothing when the file is missing.
-// The page already shown is not read again.
-void ShowHelpFile(const QString &path, const QRect &rectangle);
+// The page already shown is not read again. True when the page is shown.
+bool ShowHelpFile(const QString &path, const QRect &rectangle);
+// The commands' short help: the page of a topic, shown like ShowHelpTopic but leaving the
+// focus where it is, while the quick-topic option is on; nothing while it is off.
+void ShowQuickTopic(const QString &topic);
+// Hides the help window when the page it shows is a quick topic.
+void HideQuickTopic();
 // The quick-start help, at most once per run and only when the quick-start option is on.
 void ShowQuickStartHelp(QWidget *owner = nullptr);
 // True when the help folder holds "topics.ini" (the F1 handlers test it first).

@@ -53,7 +53,9 @@ TEST_F(HelpMenu, EveryShippedTopicHasItsPageAndEveryPageLinkStaysInTheHelpFolder
     const TIniFile topics(ShippedHelp + QStringLiteral("topics.ini"));
     QStringList names;
     topics.ReadSection(QStringLiteral("HELP TOPICS"), names);
-    for (const char *needed : {"opening_work", "newdesign", "bytemplate", "contents", "printpreview", "edit_mode", "objectprop"})
+    for (const char *needed : {"opening_work", "newdesign", "bytemplate", "contents", "printpreview", "edit_mode", "objectprop",
+                               "zoom", "editproject", "movetool", "shapebut", "textbut", "imagebut", "printprev",
+                               "imagewin", "textwin", "makecopy"})
         EXPECT_TRUE(names.contains(QLatin1String(needed))) << needed;
     for (const QString &name : names) {
         const QString page = topics.ReadString(QStringLiteral("HELP TOPICS"), name).section(QLatin1Char(';'), 0, 0).trimmed();

@@ -144,6 +144,34 @@ TEST_F(FormHelpTest, QuickStartIsShownOncePerRunAndOnlyWhenAskedFor)
     EXPECT_TRUE(Help->isHidden());
 }
 
+TEST_F(FormHelpTest, QuickTopicsShowOnlyWithTheOptionAndOnlyTheyAreHiddenAsQuickTopics)
+{
+    Write(QStringLiteral("zoom.htm"), Page(QStringLiteral("zoom")));
+    Write(QStringLiteral("topics.ini"), "[HELP TOPICS]\nzoom=zoom.htm;Zoom\nmissing=nothere.htm\n");
+    ShowQuickTopic(QStringLiteral("zoom"));
+    EXPECT_TRUE(Help->isHidden());  // the option is off
+    EXPECT_TRUE(Shown().isEmpty());
+
+    TessaroGlobals().Param.QuickTopic = 1;
+    ShowQuickTopic(QStringLiteral("zoom"));
+    EXPECT_TRUE(Help->isVisible());
+    EXPECT_EQ(Shown(), HelpFile(QStringLiteral("zoom.htm")));
+    EXPECT_EQ(Help->geometry(), QRect(ScreenWidth() - 505, 20, 500, 500));
+    HideQuickTopic();
+    EXPECT_TRUE(Help->isHidden());
+
+    // A page the user asked for is no quick topic and stays; a quick topic that cannot be
+    // shown leaves it so.
+    ShowHelpTopic(QStringLiteral("zoom"));
+    ShowQuickTopic(QStringLiteral("missing"));
+    HideQuickTopic();
+    EXPECT_TRUE(Help->isVisible());
+    // The same page asked for as a quick topic counts as one again.
+    ShowQuickTopic(QStringLiteral("zoom"));
+    HideQuickTopic();
+    EXPECT_TRUE(Help->isHidden());
+}
+
 TEST_F(FormHelpTest, DamagedQuickStartChmFallsBackToThePageOpenedByTheDesktop)
 {
     Write(QStringLiteral("1_2_3.chm"), "ITSF but not really a compiled help file");
