@@ -11,7 +11,6 @@
 #include <QCursor>
 #include <QListWidget>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -489,13 +488,7 @@ void TEditMouse::MoveSelectionBy(int dx, int dy, bool repaint)
     TWorkFrame *frame = Frame();
     if (!frame)
         return;
-    for (int i = 0; i < frame->GetRegionCount(); ++i) {
-        if (!frame->IsRegionSelected(i))
-            continue;
-        const QRect b = frame->RegionBounds(i);
-        dx = std::clamp(dx, -32768 - b.left(), 32767 - b.right());
-        dy = std::clamp(dy, -32768 - b.top(), 32767 - b.bottom());
-    }
+    const QPoint move = frame->ClampSelectionMove(dx, dy);
     TTessaroGlobals &g = G();
     const uint8_t keptSide = g.SecondSideShown;
     const int current = frame->GetSelectedIndex();
@@ -505,7 +498,7 @@ void TEditMouse::MoveSelectionBy(int dx, int dy, bool repaint)
     // In design pixels whatever the zoom.
     const double zoom = frame->Shapes->Zoom;
     frame->Shapes->Zoom = 1.0;
-    frame->MoveSelectedRegions(dx, dy);
+    frame->MoveSelectedRegions(move.x(), move.y());
     frame->Shapes->Zoom = zoom;
     frame->AddSelectionToUpdateRect();
     g.SecondSideShown = keptSide;

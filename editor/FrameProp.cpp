@@ -490,19 +490,12 @@ void TFormFrameProp::MoveSelectionBy(int dx, int dy)
     TWorkFrame *frame = Frame();
     if (!frame || (dx == 0 && dy == 0))
         return;
-    // The move is in design pixels, whatever the zoom; the regions stay within the 16-bit
-    // coordinate range as a whole rather than being squeezed against its edge.
-    for (int i = 0; i < frame->GetRegionCount(); ++i) {
-        if (!frame->IsRegionSelected(i))
-            continue;
-        const QRect b = frame->RegionBounds(i);
-        dx = std::clamp(dx, -32768 - b.left(), 32767 - b.right());
-        dy = std::clamp(dy, -32768 - b.top(), 32767 - b.bottom());
-    }
+    const QPoint move = frame->ClampSelectionMove(dx, dy);
     frame->AddSelectionToUpdateRect();
+    // The move is in design pixels, whatever the zoom.
     const double zoom = frame->Shapes->Zoom;
     frame->Shapes->Zoom = 1.0;
-    frame->MoveSelectedRegions(dx, dy);
+    frame->MoveSelectedRegions(move.x(), move.y());
     frame->Shapes->Zoom = zoom;
     frame->AddSelectionToUpdateRect();
     FHost.RepaintEditWindows();

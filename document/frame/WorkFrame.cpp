@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -601,6 +602,20 @@ bool TWorkFrame::MergeSelectedObjects(int frameWidth, int frameHeight, bool whol
 bool TWorkFrame::IsRegionSelected(int index) const
 {
     return index >= 0 && index < GetRegionCount() && Shapes->Shapes[size_t(index)].Selected != 0;
+}
+
+QPoint TWorkFrame::ClampSelectionMove(int dx, int dy) const
+{
+    constexpr int Lowest = std::numeric_limits<int16_t>::min();
+    constexpr int Highest = std::numeric_limits<int16_t>::max();
+    for (int i = 0; i < GetRegionCount(); ++i) {
+        if (!IsRegionSelected(i))
+            continue;
+        const QRect b = RegionBounds(i);
+        dx = std::clamp(dx, Lowest - b.left(), Highest - b.right());
+        dy = std::clamp(dy, Lowest - b.top(), Highest - b.bottom());
+    }
+    return QPoint(dx, dy);
 }
 
 bool TWorkFrame::GetObjectInfo(int index, int &kind, bool &fromDatabase) const

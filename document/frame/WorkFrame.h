@@ -12,6 +12,7 @@
 #include "document/frame/QvCustomFrame.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QString>
 
 #include <cstdint>
@@ -48,6 +49,9 @@ public:
     void RenameSelectedRegion(int kind);
     bool IsRegionNameUsed(const QString &name) const;
     bool ShapesMouseDown(int x, int y, bool noCreate);
+    // The move of the selection by (dx, dy) design pixels, limited so that every selected region
+    // stays whole inside the 16-bit coordinate range rather than being squeezed against its edge.
+    QPoint ClampSelectionMove(int dx, int dy) const;
 
     // ---- sides ----
     void MakeAllFirstSide();

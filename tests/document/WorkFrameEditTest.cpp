@@ -334,6 +334,26 @@ TEST_F(WorkFrameEditTest, PicturesMarkedForMergingAndContoursRemoved)
     EXPECT_NE(bitmap.pixel(0, 0), bitmap.pixel(324, 483)) << "a gradient";
 }
 
+TEST_F(WorkFrameEditTest, ASelectionMoveStopsWhereTheNearestSelectedRegionMeetsTheSixteenBitEdge)
+{
+    AddRect(Frame(), okLine, 100, 100, 200, 150);
+    AddRect(Frame(), okLine, 30000, 10, 32000, 60);
+    AddRect(Frame(), okLine, 32700, -32760, 32760, -32700);  // nearer the edges, but not selected
+    EXPECT_EQ(Frame().ClampSelectionMove(40000, -40000), QPoint(40000, -40000)) << "nothing selected";
+    Frame().Shapes->Shapes[0].Selected = 1;
+    Frame().Shapes->Shapes[1].Selected = 1;
+    const QRect low = Frame().RegionBounds(0), high = Frame().RegionBounds(1);
+    const struct {
+        QPoint Asked, Moved;
+    } cases[] = {
+        {{5, -5}, {5, -5}},
+        {{40000, 40000}, {32767 - high.right(), 32767 - low.bottom()}},
+        {{-40000, -40000}, {-32768 - low.left(), -32768 - high.top()}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Frame().ClampSelectionMove(c.Asked.x(), c.Asked.y()), c.Moved) << c.Asked.x() << ", " << c.Asked.y();
+}
+
 TEST_F(WorkFrameEditTest, QueriesOfTheCurrentRegion)
 {
     AddRect(Frame(), okImage, 10, 20, 40, 50);
