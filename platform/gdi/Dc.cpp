@@ -4,6 +4,7 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPainterPath>
 #include <cmath>
 
 static bool PainterCanDrawOn(QImage::Format format)
@@ -423,13 +424,30 @@ std::optional<TRegion> TDc::EffectiveClip() const
     return FState.Clip ? FState.Clip : FState.MetaClip;
 }
 
+// The raster engine turns a clip region into spans for every row of the region's height times
+// every rectangle of the region, whatever each row holds, and counts them in an int: a few thousand
+// rectangles on a tall picture ask for gigabytes, a few hundred thousand overrun its buffer. Such a
+// region clips as a path of its rectangles instead, which costs only the spans it covers; whole
+// pixel edges keep the clip exact.
+static void SetPainterClip(QPainter &painter, const QRegion &region)
+{
+    constexpr qint64 maxRegionClipSpans = qint64(1) << 22;
+    if (qint64(region.rectCount()) * region.boundingRect().height() <= maxRegionClipSpans) {
+        painter.setClipRegion(region);
+        return;
+    }
+    QPainterPath path;
+    path.addRegion(region);
+    painter.setClipPath(path);
+}
+
 void TDc::ApplyClip()
 {
     if (!FPainter || !FClipDirty)
         return;
     const std::optional<TRegion> clip = EffectiveClip();
     if (clip)
-        FPainter->setClipRegion(clip->ToQRegion());
+        SetPainterClip(*FPainter, clip->ToQRegion());
     else
         // Not setClipping(false): the raster engine can keep a clip disabled that way switched
         // off when a later region is set, and draw unclipped.

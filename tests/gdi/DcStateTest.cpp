@@ -2,8 +2,11 @@
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/Metafile.h"
 #include "platform/gdi/MetafileRecorder.h"
+#include "platform/gdi/Region.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -111,6 +114,29 @@ TEST(DcState, PathsFillStrokeAndClip)
     }
     EXPECT_EQ(At(img, 1, 28), 0xFFFFFFu);
     EXPECT_EQ(At(img, 15, 28), 0xFF0000u);
+}
+
+// The painter's region clip costs rows times rectangles whatever the rows hold; a checkerboard
+// of single pixels on a tall picture must still clip every pixel, without gigabytes of spans.
+TEST(DcState, ClipOfManyRectanglesOnATallPictureKeepsEveryPixel)
+{
+    const int w = 66, h = 8192;
+    std::vector<QRect> cells;
+    for (int y = 0; y < h; ++y)
+        for (int x = y % 2; x < w; x += 2)
+            cells.emplace_back(x, y, 1, 1);
+    const TRegion board = TRegion::FromSpans(std::move(cells));
+    QImage img = White(w, h);
+    {
+        TDc dc(&img);
+        dc.SelectClipRgn(&board);
+        dc.FillRect(0, 0, w, h, TBrush(0));
+    }
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            wrong += (At(img, x, y) == 0) != ((x + y) % 2 == 0);
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(DcState, TextAlignmentAndCurrentPosition)
