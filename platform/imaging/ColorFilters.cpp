@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <mutex>
 
@@ -36,14 +37,50 @@ int RunPoints(LBitmap &bitmap, TPointFilter::TRow row)
     return LApplyFilter(bitmap, Filter);
 }
 
+// Eight bytes at a time from a table on the stack: the loads and stores of the pixels stay
+// apart from the table's, which a byte loop cannot keep apart (its stores may alias the table).
+// Alpha (every fourth byte of a 32-bit row) keeps its value.
+template <int Ch>
+void LookUpRow(uchar *P, int Count, const TLut &Table)
+{
+    const TLut T = Table;
+    const size_t Bytes = size_t(Count) * Ch;
+    size_t I = 0;
+    for (; I + 8 <= Bytes; I += 8) {
+        uint64_t In, Out = 0;
+        std::memcpy(&In, P + I, 8);
+        for (int K = 0; K < 8; ++K) {
+            const uint64_t V = (In >> (8 * K)) & 0xFF;
+            Out |= (Ch == 4 && K % 4 == 3 ? V : uint64_t(T[size_t(V)])) << (8 * K);
+        }
+        std::memcpy(P + I, &Out, 8);
+    }
+    for (; I < Bytes; ++I)
+        if (Ch != 4 || I % 4 != 3)
+            P[I] = T[P[I]];
+}
+
+// The solarize table is one comparison, which runs many bytes to an instruction where a table
+// takes one.
+template <int Ch>
+void SolarizeRow(uchar *P, int Count, int Threshold)
+{
+    const size_t Bytes = size_t(Count) * Ch;
+#pragma omp simd
+    for (size_t I = 0; I < Bytes; ++I) {
+        const int V = P[I];
+        const bool Alpha = Ch == 4 && I % 4 == 3;
+        P[I] = uchar(V > Threshold && !Alpha ? 255 - V : V);
+    }
+}
+
 int RunLut(LBitmap &bitmap, const TLut &lut)
 {
     return RunPoints(bitmap, [&lut](uchar *P, int N, int Ch, int, int) {
-        for (int I = 0; I < N; ++I, P += Ch) {
-            P[0] = lut[P[0]];
-            P[1] = lut[P[1]];
-            P[2] = lut[P[2]];
-        }
+        if (Ch == 4)
+            LookUpRow<4>(P, N, lut);
+        else
+            LookUpRow<3>(P, N, lut);
     });
 }
 
@@ -51,53 +88,64 @@ uchar Saturate(int V) { return uchar(std::clamp(V, 0, 255)); }
 uchar SaturateF(float V) { return uchar(std::clamp(int(std::lround(V)), 0, 255)); }
 inline int Luma(const uchar *P) { return (P[2] * 77 + P[1] * 150 + P[0] * 29 + 128) >> 8; }
 
-// Hue in degrees 0..360, saturation and lightness 0..1 (the HSL double cone).
-void ToHsl(float R, float G, float B, float &H, float &S, float &L)
+// A hue turn keeps a colour's largest and smallest channel (its lightness and saturation in
+// the HSL double cone) and moves the channels along the hue hexagon, so it is exact in
+// integers. With d the largest minus the smallest channel, a place on the hue circle is counted
+// in sixtieths of a degree times d, so that one sector of 60 degrees is S = 60 d steps and the
+// turn by A whole degrees is A d steps. A channel whose place is x (0 .. 6 S, 0 being where it
+// is at its largest) is at its largest within one sector of 0, at its smallest within one
+// sector of half the circle, and changes linearly in between; its value is rounded to the
+// nearest, halves up.
+inline int Larger(int A, int B) { return A > B ? A : B; }
+inline int Smaller(int A, int B) { return A < B ? A : B; }
+inline int Wrapped(int X, int Full) { return X >= Full ? X - Full : X; }
+
+inline int ChannelAtPlace(int X, int S, int Min)
 {
-    const float Max = std::max({R, G, B}), Min = std::min({R, G, B});
-    L = (Max + Min) / 2;
-    const float D = Max - Min;
-    if (D <= 0) {
-        H = S = 0;
-        return;
-    }
-    S = L > 0.5f ? D / (2 - Max - Min) : D / (Max + Min);
-    if (Max == R)
-        H = (G - B) / D + (G < B ? 6 : 0);
-    else if (Max == G)
-        H = (B - R) / D + 2;
-    else
-        H = (R - G) / D + 4;
-    H *= 60;
+    const int FromOpposite = X > 3 * S ? X - 3 * S : 3 * S - X;
+    const int Rise = Smaller(Larger(FromOpposite - S, 0), S);   // Rise / 60 is 0 .. d above Min
+    return Min + (Rise + 30) / 60;
 }
 
-float HueChannel(float P, float Q, float T)
+// Planar channels so that the loop runs in vector registers; one copy for AVX2 machines, one
+// for the rest.
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void TurnHues(int *__restrict R, int *__restrict G, int *__restrict B, int Count, int Angle)
 {
-    if (T < 0)
-        T += 1;
-    if (T > 1)
-        T -= 1;
-    if (T < 1.0f / 6)
-        return P + (Q - P) * 6 * T;
-    if (T < 0.5f)
-        return Q;
-    if (T < 2.0f / 3)
-        return P + (Q - P) * (2.0f / 3 - T) * 6;
-    return P;
+#pragma omp simd
+    for (int I = 0; I < Count; ++I) {
+        const int Red = R[I], Green = G[I], Blue = B[I];
+        const int Max = Larger(Red, Larger(Green, Blue)), Min = Smaller(Red, Smaller(Green, Blue));
+        const int D = Max - Min;
+        // The hue's place before the turn (red 0, green 2 sectors, blue 4 sectors), as
+        // H = 60 x (sector + fraction) has it in the double cone.
+        const int FromRed = Green - Blue + (Green < Blue ? 6 * D : 0);
+        const int FromGreen = Blue - Red + 2 * D, FromBlue = Red - Green + 4 * D;
+        const int Place = Max == Red ? FromRed : Max == Green ? FromGreen : FromBlue;
+        const int S = 60 * D, Full = 6 * S;
+        const int Turned = Wrapped(60 * Place + Angle * D, Full);
+        R[I] = ChannelAtPlace(Turned, S, Min);
+        G[I] = ChannelAtPlace(Wrapped(Turned + 4 * S, Full), S, Min);
+        B[I] = ChannelAtPlace(Wrapped(Turned + 2 * S, Full), S, Min);
+    }
 }
 
-void FromHsl(float H, float S, float L, float &R, float &G, float &B)
+template <int Ch>
+void TurnHueRow(uchar *P, int Count, int Angle)
 {
-    if (S <= 0) {
-        R = G = B = L;
-        return;
+    constexpr int Chunk = 256;
+    int R[Chunk], G[Chunk], B[Chunk];
+    for (int I0 = 0; I0 < Count; I0 += Chunk) {
+        const int N = std::min(Chunk, Count - I0);
+        uchar *Q = P + size_t(I0) * Ch;
+        for (int I = 0; I < N; ++I)
+            B[I] = Q[I * Ch], G[I] = Q[I * Ch + 1], R[I] = Q[I * Ch + 2];
+        TurnHues(R, G, B, N, Angle);
+        for (int I = 0; I < N; ++I)
+            Q[I * Ch] = uchar(B[I]), Q[I * Ch + 1] = uchar(G[I]), Q[I * Ch + 2] = uchar(R[I]);
     }
-    const float Q = L < 0.5f ? L * (1 + S) : L + S - L * S;
-    const float P = 2 * L - Q;
-    const float T = H / 360;
-    R = HueChannel(P, Q, T + 1.0f / 3);
-    G = HueChannel(P, Q, T);
-    B = HueChannel(P, Q, T - 1.0f / 3);
 }
 
 // The brightness histogram of the filtered area, gathered before the bands run.
@@ -161,10 +209,12 @@ int LSolarizeBitmap(LBitmap &bitmap, int threshold)
 {
     if (threshold < 0 || threshold > 255)
         return LErrorInvalidArgument;
-    TLut Lut;
-    for (int V = 0; V < 256; ++V)
-        Lut[size_t(V)] = uchar(V > threshold ? 255 - V : V);
-    return RunLut(bitmap, Lut);
+    return RunPoints(bitmap, [threshold](uchar *P, int N, int Ch, int, int) {
+        if (Ch == 4)
+            SolarizeRow<4>(P, N, threshold);
+        else
+            SolarizeRow<3>(P, N, threshold);
+    });
 }
 
 int LPosterizeBitmap(LBitmap &bitmap, int levels)
@@ -183,17 +233,12 @@ int LChangeBitmapHue(LBitmap &bitmap, int angle)
 {
     if (angle < -360 || angle > 360)
         return LErrorInvalidArgument;
-    const float Turn = float(angle);
+    const int Turn = (angle % 360 + 360) % 360;
     return RunPoints(bitmap, [Turn](uchar *P, int N, int Ch, int, int) {
-        for (int I = 0; I < N; ++I, P += Ch) {
-            if (P[0] == P[1] && P[1] == P[2])
-                continue;   // greys have no hue
-            float H, S, L, R, G, B;
-            ToHsl(P[2] / 255.0f, P[1] / 255.0f, P[0] / 255.0f, H, S, L);
-            H = std::fmod(H + Turn + 720.0f, 360.0f);
-            FromHsl(H, S, L, R, G, B);
-            P[0] = SaturateF(B * 255), P[1] = SaturateF(G * 255), P[2] = SaturateF(R * 255);
-        }
+        if (Ch == 4)
+            TurnHueRow<4>(P, N, Turn);
+        else
+            TurnHueRow<3>(P, N, Turn);
     });
 }
 

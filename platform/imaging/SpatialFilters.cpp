@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -270,35 +271,47 @@ public:
         return LRunPieces(Pieces, Bytes, [&](int Piece) {
             const int T0 = First + int(int64_t(TileRows) * Piece / Pieces);
             const int T1 = First + int(int64_t(TileRows) * (Piece + 1) / Pieces);
+            std::vector<uint32_t> Columns;
             for (int T = T0; T < T1; ++T)
-                TileRow(C, QRect(C.Work.left(), T * Size, C.Work.width(), Size) & C.Work);
+                TileRow(C, QRect(C.Work.left(), T * Size, C.Work.width(), Size) & C.Work, Columns);
         });
     }
 
 private:
-    void TileRow(const LFilterContext &C, const QRect &Row) const
+    // The row of tiles is summed down its columns first (one pass over its pixels in memory
+    // order), each tile's mean is written into its first row, and that row is copied into the
+    // others.
+    void TileRow(const LFilterContext &C, const QRect &Row, std::vector<uint32_t> &Columns) const
     {
         const int Ch = C.Channels;
         const LPixelView &From = C.Source.IsNull() ? C.Target : C.Source;
+        const size_t Bytes = size_t(Row.width()) * size_t(Ch);
+        Columns.assign(Bytes, 0);
+        uint32_t *Sums = Columns.data();
+        for (int Y = Row.top(); Y <= Row.bottom(); ++Y) {
+            const uchar *P = From.At(Row.left(), Y);
+#pragma omp simd
+            for (size_t I = 0; I < Bytes; ++I)
+                Sums[I] += P[I];
+        }
+        uchar *FirstRow = C.Target.At(Row.left(), Row.top());
         for (int X0 = (Row.left() / Size) * Size; X0 <= Row.right(); X0 += Size) {
             const QRect Tile = QRect(X0, Row.top(), Size, Row.height()) & Row;
+            const size_t Start = size_t(Tile.left() - Row.left()) * size_t(Ch);
             uint64_t Sum[4] = {0, 0, 0, 0};
-            for (int Y = Tile.top(); Y <= Tile.bottom(); ++Y) {
-                const uchar *P = From.At(Tile.left(), Y);
-                for (int X = 0; X < Tile.width(); ++X, P += Ch)
-                    for (int K = 0; K < Ch; ++K)
-                        Sum[K] += P[K];
-            }
+            for (int X = 0; X < Tile.width(); ++X)
+                for (int K = 0; K < Ch; ++K)
+                    Sum[K] += Sums[Start + size_t(X * Ch + K)];
             const uint64_t N = uint64_t(Tile.width()) * uint64_t(Tile.height());
             uchar Mean[4];
             for (int K = 0; K < Ch; ++K)
                 Mean[K] = uchar((Sum[K] + N / 2) / N);
-            for (int Y = Tile.top(); Y <= Tile.bottom(); ++Y) {
-                uchar *P = C.Target.At(Tile.left(), Y);
-                for (int X = 0; X < Tile.width(); ++X, P += Ch)
-                    std::memcpy(P, Mean, size_t(Ch));
-            }
+            uchar *P = FirstRow + Start;
+            for (int X = 0; X < Tile.width(); ++X, P += Ch)
+                std::memcpy(P, Mean, size_t(Ch));
         }
+        for (int Y = Row.top() + 1; Y <= Row.bottom(); ++Y)
+            std::memcpy(C.Target.At(Row.left(), Y), FirstRow, Bytes);
     }
     int Size;
 };

@@ -305,6 +305,34 @@ TEST(SpatialFilters, MosaicTilesFromTheOrigin)
     EXPECT_EQ(At(B, 1, 2, 0), 7);    // (2 + 12) / 2
 }
 
+// Each pixel takes the rounded mean of its tile on the grid from the origin, cut by the area
+// filtered (the whole picture, or the rectangle of a region).
+TEST(SpatialFilters, MosaicTakesTheMeanOfEachTileCutByTheArea)
+{
+    for (const QRect Area : {QRect(0, 0, 37, 23), QRect(3, 2, 20, 15)})
+        for (int Bits : {24, 32}) {
+            const LBitmap Before = Patterned(37, 23, Bits);
+            LBitmap B = Copy(Before);
+            const TRegion Region{QRegion(Area)};
+            if (Area != QRect(0, 0, 37, 23)) {
+                ASSERT_EQ(LSetBitmapRgnHandle(B, &Region, LRgnSet), LSuccess);
+            }
+            ASSERT_EQ(LMosaicBitmap(B, 5), LSuccess);
+            for (int y = Area.top(); y <= Area.bottom(); ++y)
+                for (int x = Area.left(); x <= Area.right(); ++x) {
+                    const QRect Tile = QRect(x / 5 * 5, y / 5 * 5, 5, 5) & Area;
+                    for (int k = 0; k < Bits / 8; ++k) {
+                        int Sum = 0;
+                        for (int ty = Tile.top(); ty <= Tile.bottom(); ++ty)
+                            for (int tx = Tile.left(); tx <= Tile.right(); ++tx)
+                                Sum += At(Before, tx, ty, k);
+                        const int N = Tile.width() * Tile.height();
+                        ASSERT_EQ(At(B, x, y, k), (Sum + N / 2) / N) << Bits << " at " << x << "," << y << " channel " << k;
+                    }
+                }
+        }
+}
+
 TEST(SpatialFilters, OilPaintTakesTheMostFrequentBrightness)
 {
     // Left two thirds red, right third blue: with a 5 x 5 window a pixel near the border
@@ -464,6 +492,64 @@ TEST(ColorFilters, TablesByHand)
     EXPECT_EQ(At(G, 1, 0, 0), 100);
     EXPECT_EQ(LSolarizeBitmap(B, 256), LErrorInvalidArgument);
     EXPECT_EQ(LPosterizeBitmap(B, 1), LErrorInvalidArgument);
+}
+
+// Tables run eight bytes at a time: rows whose length is no multiple of eight, and alpha at
+// every place in the eight, come out as the table says.
+TEST(ColorFilters, TablesCoverEveryByteOfOddRows)
+{
+    for (int Bits : {24, 32})
+        for (int Width : {1, 2, 3, 5, 7}) {
+            LBitmap B = Patterned(Width, 3, Bits);
+            for (int x = 0; x < Width; ++x)
+                if (Bits == 32)
+                    At(B, x, 1, 3) = uchar(200 + x);
+            const LBitmap Before = Copy(B);
+            ASSERT_EQ(LSolarizeBitmap(B, 100), LSuccess);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < Width; ++x) {
+                    for (int k = 0; k < 3; ++k) {
+                        const int V = At(Before, x, y, k);
+                        ASSERT_EQ(At(B, x, y, k), V > 100 ? 255 - V : V) << Bits << " " << Width << " at " << x << "," << y;
+                    }
+                    if (Bits == 32) {
+                        ASSERT_EQ(At(B, x, y, 3), At(Before, x, y, 3)) << Width << " at " << x << "," << y;
+                    }
+                }
+        }
+}
+
+// The turn keeps the largest and the smallest channel and moves the third along the hue
+// hexagon; a value halfway between two levels rounds up.
+TEST(ColorFilters, HueTurnsByHand)
+{
+    struct TCase {
+        uint32_t Rgb;
+        int Angle;
+        uint32_t Expected;
+    };
+    const TCase Cases[] = {
+        {0xC86432, 30, 0xC8AF32},    // hue 20 to 50: green 50 + 150 x 50 / 60 = 175
+        {0xC86432, -30, 0xC8324B},   // hue 20 to 350: green the smallest, blue 200 - 150 x 50 / 60
+        {0xC86432, 360, 0xC86432},   // a full turn
+        {0xC86432, -360, 0xC86432},
+        {0x000001, 90, 0x010001},    // hue 240 to 330: blue 1 - 1 / 2 rounds up to 1
+        {0x808080, 77, 0x808080},    // greys have no hue
+        {0x00FF00, 180, 0xFF00FF},   // green to magenta
+    };
+    for (const TCase &C : Cases)
+        for (int Bits : {24, 32}) {
+            // Wider than the loop's chunk of pixels, so its second chunk is checked too.
+            LBitmap B = Filled(300, 1, Bits, 0x5A000000 | C.Rgb);
+            ASSERT_EQ(LChangeBitmapHue(B, C.Angle), LSuccess);
+            for (int x : {0, 255, 256, 299}) {
+                const uint32_t Got = uint32_t(At(B, x, 0, 2)) << 16 | uint32_t(At(B, x, 0, 1)) << 8 | At(B, x, 0, 0);
+                EXPECT_EQ(Got, C.Expected) << std::hex << C.Rgb << " turned " << std::dec << C.Angle << " at " << x;
+                if (Bits == 32) {
+                    EXPECT_EQ(At(B, x, 0, 3), 0x5A);
+                }
+            }
+        }
 }
 
 TEST(ColorFilters, HueSaturationIntensity)
