@@ -14,6 +14,8 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -64,16 +66,32 @@ void Fill24(LBitmap &bitmap, const QRect &rect, QRgb colour)
         std::memcpy(first + qsizetype(y) * bitmap.BytesPerLine, first, bytes);
 }
 
+// Widens one row of B,G,R pixels into opaque 0xAARRGGBB ones. Four pixels are three whole
+// little-endian words in and four out, which the compiler turns into vector shuffles; a byte at
+// a time the copy was an eighth of a full repaint.
+void WidenRow24To32(const uchar *in, QRgb *out, int count)
+{
+    static_assert(std::endian::native == std::endian::little);
+    int x = 0;
+    for (; x + 4 <= count; x += 4, in += 12) {
+        std::uint32_t w[3];
+        std::memcpy(w, in, sizeof w);
+        out[x] = 0xFF000000u | w[0];
+        out[x + 1] = 0xFF000000u | (w[0] >> 24) | (w[1] << 8);
+        out[x + 2] = 0xFF000000u | (w[1] >> 16) | (w[2] << 16);
+        out[x + 3] = 0xFF000000u | (w[2] >> 8);
+    }
+    for (; x < count; ++x, in += 3)
+        out[x] = 0xFF000000u | (uint(in[2]) << 16) | (uint(in[1]) << 8) | in[0];
+}
+
 // Copies a rectangle of the 24-bit view into the 32-bit shown picture.
 void Copy24To32(const LBitmap &from, QImage &to, const QRect &rect)
 {
     const QRect r = rect.intersected(QRect(0, 0, from.Width, from.Height)).intersected(to.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        const uchar *in = from.Bits() + qsizetype(y) * from.BytesPerLine + qsizetype(r.left()) * 3;
-        auto *out = reinterpret_cast<QRgb *>(to.scanLine(y)) + r.left();
-        for (int x = 0; x < r.width(); ++x, in += 3)
-            out[x] = 0xFF000000u | (uint(in[2]) << 16) | (uint(in[1]) << 8) | in[0];
-    }
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        WidenRow24To32(from.Bits() + qsizetype(y) * from.BytesPerLine + qsizetype(r.left()) * 3,
+                       reinterpret_cast<QRgb *>(to.scanLine(y)) + r.left(), r.width());
 }
 
 } // namespace

@@ -388,6 +388,9 @@ private:
     void StrokeDevicePath(const QPainterPath &devicePath);
     void FillDevicePath(const QPainterPath &devicePath, const TBrush &brush);
     void FillDeviceRegion(const QRegion &region, const TBrush &brush);
+    void FillDeviceRects(const QRect *rects, qsizetype count, const QRect &bounds, const TBrush &brush);
+    void FillRectsInColor(const QRect *rects, qsizetype count, const QColor &color);
+    bool WriteRectsInColor(const QRect *rects, qsizetype count, const QColor &color);
     void FillDeviceRect(const QRect &rect, const TBrush &brush);
     bool FillPlainSolidRect(int left, int top, int right, int bottom);
     void StrokeAndFill(const QPainterPath &devicePath, bool fill);

@@ -6,8 +6,12 @@
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QtEndian>
+#include <QVarLengthArray>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <span>
 
 namespace {
 
@@ -289,10 +293,61 @@ bool TDc::FillAxisAlignedLines(const QVector<QLineF> &lines, const QColor &color
     for (const QLineF &line : lines)
         if (line.dx() != 0 && line.dy() != 0)
             return false;
+    QVarLengthArray<QRect, 8> rects;
     for (const QLineF &line : lines) {
         const QPoint a = line.p1().toPoint(), b = line.p2().toPoint();
-        FPainter->fillRect(line.dy() == 0 ? QRect(a.x(), a.y(), b.x() - a.x(), 1) : QRect(a.x(), a.y(), 1, b.y() - a.y()),
-                           color);
+        rects.append(line.dy() == 0 ? QRect(a.x(), a.y(), b.x() - a.x(), 1) : QRect(a.x(), a.y(), 1, b.y() - a.y()));
+    }
+    FillRectsInColor(rects.constData(), rects.size(), color);
+    return true;
+}
+
+// Rectangles (or lines, whose pixels the mix takes one after the other) filled in one colour
+// in one call. Where the colour simply replaces the pixels of a 24 or 32-bit raster within one
+// clip rectangle, they are written straight into it: region outlines are many rectangles of a
+// pixel or two, and the painter's set-up for each cost far more than their pixels. Elsewhere
+// the painter fills them one by one as fillRect does, without setting up its filler again.
+void TDc::FillRectsInColor(const QRect *rects, qsizetype count, const QColor &color)
+{
+    if (WriteRectsInColor(rects, count, color))
+        return;
+    FPainter->setPen(Qt::NoPen);
+    FPainter->setBrush(color);
+    FPainter->drawRects(rects, int(count));
+}
+
+bool TDc::WriteRectsInColor(const QRect *rects, qsizetype count, const QColor &color)
+{
+    QImage *image = FTarget == dtRaster ? (FUsesWorkImage ? &FWorkImage : FImage) : nullptr;
+    if (!image || !image->isDetached() || color.alpha() != 255
+        || (image->format() != QImage::Format_BGR888 && image->format() != QImage::Format_RGB32)
+        || FPainter->compositionMode() != QPainter::CompositionMode_SourceOver
+        || FPainter->transform().type() != QTransform::TxNone || FPainter->opacity() != 1.0)
+        return false;
+    // The painter's clip is the context's clip (PreparePaint has applied it).
+    const std::optional<TRegion> clip = EffectiveClip();
+    if (FPainter->hasClipping() != clip.has_value() || (clip && clip->ToQRegion().rectCount() > 1))
+        return false;
+    const QRect box = clip ? image->rect() & clip->ToQRegion().boundingRect() : image->rect();
+    const QRgb rgb = color.rgb();
+    const uchar bgr[3] = {uchar(qBlue(rgb)), uchar(qGreen(rgb)), uchar(qRed(rgb))};
+    const bool wide = image->format() == QImage::Format_RGB32;
+    uchar *bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
+    for (const QRect &rect : std::span(rects, size_t(count))) {
+        const QRect r = rect.normalized() & box;
+        if (r.isEmpty())
+            continue;
+        uchar *first = bits + qsizetype(r.top()) * stride + qsizetype(r.left()) * (wide ? 4 : 3);
+        if (wide) {
+            std::fill_n(reinterpret_cast<QRgb *>(first), r.width(), rgb);
+        } else {
+            for (int x = 0; x < r.width(); ++x)
+                std::memcpy(first + 3 * x, bgr, 3);
+        }
+        const size_t rowBytes = size_t(r.width()) * (wide ? 4 : 3);
+        for (int y = 1; y < r.height(); ++y)
+            std::memcpy(first + qsizetype(y) * stride, first, rowBytes);
     }
     return true;
 }
@@ -340,10 +395,21 @@ void TDc::FillDeviceRegion(const QRegion &region, const TBrush &brush)
         NoteBounds(QRectF(region.boundingRect()));
         return;
     }
-    if (!SpendWork(region.rectCount() + AreaWithin(region.boundingRect())) || !PreparePaint())
+    FillDeviceRects(region.begin(), region.rectCount(), region.boundingRect(), brush);
+}
+
+void TDc::FillDeviceRects(const QRect *rects, qsizetype count, const QRect &bounds, const TBrush &brush)
+{
+    if (count == 0 || brush.IsNull())
         return;
+    if (!SpendWork(count + AreaWithin(bounds)) || !PreparePaint())
+        return;
+    if (brush.Style == bsSolid) {
+        FillRectsInColor(rects, count, MixColor(FState.Rop2, brush.Color));
+        return;
+    }
     const QBrush b = DeviceBrush(brush);
-    for (const QRect &r : region) {
+    for (const QRect &r : std::span(rects, size_t(count))) {
         if (brush.Style == bsHatched && FState.BkMode == bmOpaque)
             FPainter->fillRect(r, ColorRefToQColor(FState.BkColor));
         FPainter->fillRect(r, b);
@@ -634,6 +700,9 @@ std::optional<TSpan> KeepWhere(const TSpan &span, double a, double c)
     return out;
 }
 
+// Runs [From, To] of pixels in one row, left to right.
+using TRuns = std::vector<std::pair<int, int>>;
+
 class TBoxRows {
 public:
     TBoxRows(const QRect &box, const QRect &window) : FBox(box), FWindow(window.intersected(box)) {}
@@ -645,26 +714,16 @@ public:
         QVector<QRect> rects;
         if (FWindow.isEmpty())
             return {};
-        const double a = FBox.width() / 2.0, b = FBox.height() / 2.0;
-        const double cx = FBox.left() + a, cy = FBox.top() + b;
-        const double rx = cw / 2.0, ry = ch / 2.0;
+        const double b = FBox.height() / 2.0, cy = FBox.top() + b;
         for (int y = FWindow.top(); y <= FWindow.bottom(); ++y) {
-            const double yc = y + 0.5;
-            // Horizontal extent of the row in pixels' centre coordinates.
-            double half = a;
-            const double cornerY = std::abs(yc - cy) - (b - ry);
-            if (ry > 0 && cornerY > 0) {
-                const double t = cornerY / ry;
-                if (t > 1)
-                    continue;
-                half = a - rx + rx * std::sqrt(std::max(0.0, 1 - t * t));
-            }
-            std::vector<TSpan> spans{{-half / a, half / a}};
+            const std::optional<TSpan> row = RowSpan(y, cw, ch);
+            if (!row)
+                continue;
+            std::vector<TSpan> spans{*row};
             if (angles && kind != kArc)
-                spans = CutSector(spans.front(), -(yc - cy) / b, *angles, kind);
+                spans = CutSector(spans.front(), -(y + 0.5 - cy) / b, *angles, kind);
             for (const TSpan &span : spans) {
-                const int from = std::max(FWindow.left(), int(std::ceil(cx + span.From * a - 0.5)));
-                const int to = std::min(FWindow.right(), int(std::floor(cx + span.To * a - 0.5)));
+                const auto [from, to] = PixelsOf(span);
                 if (from <= to)
                     rects.append(QRect(from, y, to - from + 1, 1));
             }
@@ -674,6 +733,30 @@ public:
         return region;
     }
 
+    // The shape without cuts (an ellipse or a rounded rectangle) holds one run of pixels a row:
+    // those runs from the window's top down, a row without pixels as a run with From > To.
+    TRuns UncutRuns(int cw, int ch) const
+    {
+        TRuns runs;
+        if (FWindow.isEmpty())
+            return runs;
+        runs.reserve(size_t(FWindow.height()));
+        for (int y = FWindow.top(); y <= FWindow.bottom(); ++y) {
+            const std::optional<TSpan> row = RowSpan(y, cw, ch);
+            runs.push_back(row ? PixelsOf(*row) : std::pair(0, -1));
+        }
+        return runs;
+    }
+
+    int WindowTop() const { return FWindow.top(); }
+
+    // Whether an arc goes all the way round a box with an inside (its pixels are then the whole
+    // outline).
+    bool WholeTurn(const TArcAngles &angles) const
+    {
+        return CounterClockwise(angles).Sweep >= 360 && FBox.width() > 0 && FBox.height() > 0;
+    }
+
     // The pixels of an arc: the outermost pixels of the ellipse whose centres lie in the angles.
     QRegion ArcPixels(const QRegion &outline, const TArcAngles &angles) const
     {
@@ -681,7 +764,7 @@ public:
         const double cx = FBox.left() + a, cy = FBox.top() + b;
         const TArcAngles ccw = CounterClockwise(angles);
         // A whole turn keeps every pixel of the outline (a box without height or width has none).
-        if (ccw.Sweep >= 360 && a > 0 && b > 0)
+        if (WholeTurn(angles))
             return outline;
         std::vector<QPoint> kept;
         for (const QRect &r : outline)
@@ -707,6 +790,33 @@ public:
     }
 
 private:
+    // The row's extent in the box's normalised space, before any cut, for corners of cw x ch.
+    std::optional<TSpan> RowSpan(int y, int cw, int ch) const
+    {
+        const double a = FBox.width() / 2.0, b = FBox.height() / 2.0;
+        const double cy = FBox.top() + b;
+        const double rx = cw / 2.0, ry = ch / 2.0;
+        const double yc = y + 0.5;
+        // Horizontal extent of the row in pixels' centre coordinates.
+        double half = a;
+        const double cornerY = std::abs(yc - cy) - (b - ry);
+        if (ry > 0 && cornerY > 0) {
+            const double t = cornerY / ry;
+            if (t > 1)
+                return std::nullopt;
+            half = a - rx + rx * std::sqrt(std::max(0.0, 1 - t * t));
+        }
+        return TSpan{-half / a, half / a};
+    }
+
+    // The window's pixels whose centres lie in a span: columns [first, second].
+    std::pair<int, int> PixelsOf(const TSpan &span) const
+    {
+        const double a = FBox.width() / 2.0, cx = FBox.left() + a;
+        return {std::max(FWindow.left(), int(std::ceil(cx + span.From * a - 0.5))),
+                std::min(FWindow.right(), int(std::floor(cx + span.To * a - 0.5)))};
+    }
+
     static TArcAngles CounterClockwise(const TArcAngles &angles)
     {
         return angles.Sweep >= 0 ? angles : TArcAngles{angles.Start + angles.Sweep, -angles.Sweep};
@@ -755,9 +865,6 @@ private:
 
     QRect FBox, FWindow;
 };
-
-// Runs [From, To] of pixels in one row, left to right.
-using TRuns = std::vector<std::pair<int, int>>;
 
 TRuns IntersectRuns(const TRuns &a, const TRuns &b)
 {
@@ -813,6 +920,41 @@ QRegion OutlineOf(const QRegion &shape)
     QRegion outline;
     outline.setRects(rects.constData(), int(rects.size()));
     return outline;
+}
+
+// The outline of a shape of one run a row (rows from top down, From > To for none), the same
+// pixels as OutlineOf finds, as the rectangles of each row: a row's run less the pixels that
+// have the shape on both sides and in the rows above and below.
+QVector<QRect> OutlineOfRuns(int top, const TRuns &runs)
+{
+    QVector<QRect> rects;
+    rects.reserve(qsizetype(runs.size()) * 2);
+    const auto none = std::pair(0, -1);
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const auto [from, to] = runs[k];
+        if (from > to)
+            continue;
+        const auto above = k > 0 ? runs[k - 1] : none, below = k + 1 < runs.size() ? runs[k + 1] : none;
+        const int innerFrom = std::max({from + 1, above.first, below.first});
+        const int innerTo = std::min({to - 1, above.second, below.second});
+        const int y = top + int(k);
+        if (innerFrom > innerTo) { // also where a row above or below holds no pixels
+            rects.append(QRect(from, y, to - from + 1, 1));
+            continue;
+        }
+        rects.append(QRect(from, y, innerFrom - from, 1));
+        if (innerTo < to)
+            rects.append(QRect(innerTo + 1, y, to - innerTo, 1));
+    }
+    return rects;
+}
+
+QRect BoundsOf(const QVector<QRect> &rects)
+{
+    QRect bounds;
+    for (const QRect &r : rects)
+        bounds |= r;
+    return bounds;
 }
 
 } // namespace
@@ -910,6 +1052,12 @@ void TDc::DrawArcShape(int left, int top, int right, int bottom, int xs, int ys,
     const TPen &pen = FState.Pen;
     if (pen.IsNull() || !PenIsOnePixel() || !(pen.Style == psSolid || pen.Style == psInsideFrame)) {
         StrokeDevicePath(pathOf());
+        return;
+    }
+    if (rows.WholeTurn(angles)) {
+        // An ellipse's outline, straight from the rows' runs.
+        const QVector<QRect> outline = OutlineOfRuns(rows.WindowTop(), rows.UncutRuns(d.width(), d.height()));
+        FillDeviceRects(outline.constData(), outline.size(), BoundsOf(outline), TBrush(pen.Color));
         return;
     }
     const QRegion arc = rows.ArcPixels(OutlineOf(rows.Shape(d.width(), d.height(), kArc, nullptr)), angles);

@@ -414,3 +414,39 @@ TEST(DcPixelRules, SolidRectanglesWithoutOutlineKeepTheirPixelsWorkAndClip)
     }
     EXPECT_EQ(Picture(img), Rows({"....##", ".##.##", ".##...", "###...", "....##"}));
 }
+
+// Solid fills in copy mix on 24 and 32-bit rasters are written into the pixels without the
+// painter; they must leave what the painter leaves on a raster it fills itself (ARGB32), with
+// no clip, one clip rectangle and a clip of several.
+TEST(DcPixelRules, SolidFillsWrittenIntoTheRasterMatchThePainter)
+{
+    auto scene = [](QImage::Format format, int clip) {
+        QImage img = WhiteImage(41, 33, format);
+        TDc dc(&img);
+        if (clip == 1)
+            dc.IntersectClipRect(3, 2, 37, 30);
+        if (clip == 2) {
+            TRegion two = TRegion::FromRect(0, 0, 20, 15);
+            two.Combine(two, TRegion::FromRect(10, 12, 41, 33), rcOr);
+            dc.SelectClipRgn(&two);
+        }
+        dc.SelectPen(TPen(psSolid, 1, 0x2040C0));
+        dc.SelectBrush(TBrush(0x10A050));
+        dc.Ellipse(-6, -4, 14, 12);
+        dc.Ellipse(20, 3, 21, 30); // one pixel wide
+        dc.Arc(5, 14, 38, 40, 0, 0, 0, 0);
+        dc.Arc(12, 3, 36, 25, 36, 14, 12, 14); // half a turn
+        dc.Rectangle(25, 20, 45, 31);
+        dc.MoveTo(0, 31);
+        dc.LineTo(40, 31);
+        dc.FillRgn(TRegion::FromEllipse(2, 18, 19, 30), TBrush(0xC03020));
+        dc.SetROP2(r2XorPen);
+        dc.Rectangle(8, 8, 30, 22); // the painter's own mix
+        return img.convertToFormat(QImage::Format_RGB32);
+    };
+    for (int clip : {0, 1, 2}) {
+        const QImage painted = scene(QImage::Format_ARGB32, clip);
+        for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_BGR888})
+            EXPECT_EQ(scene(format, clip), painted) << "format " << format << " clip " << clip;
+    }
+}
