@@ -50,9 +50,8 @@ public:
         Top = 0;
     }
 
-    void Add(const uchar *P)
+    void Add(const uchar *P, int B)
     {
-        const int B = Brightness(P);
         const int C = Count[size_t(B)]++;
         Toggle(C, B);
         Toggle(C + 1, B);
@@ -64,9 +63,8 @@ public:
             Mode = B;
     }
 
-    void Remove(const uchar *P)
+    void Remove(const uchar *P, int B)
     {
-        const int B = Brightness(P);
         const int C = Count[size_t(B)]--;
         Toggle(C, B);
         Toggle(C - 1, B);
@@ -113,59 +111,95 @@ private:
     int Top = 0;
 };
 
+// The brightness of every pixel of rows first .. last of the source, worked out once for the
+// 2 x size windows that hold it.
+class TBrightnessRows {
+public:
+    TBrightnessRows(const LPixelView &source, int first, int last)
+        : First(std::max(first, source.Rect.top())), Width(source.Rect.width())
+    {
+        last = std::min(last, source.Rect.bottom());
+        Light.resize(size_t(std::max(0, last - First + 1)) * size_t(Width));
+        for (int Y = First; Y <= last; ++Y) {
+            const uchar *P = source.At(source.Rect.left(), Y);
+            uchar *L = Light.data() + size_t(Y - First) * size_t(Width);
+            for (int X = 0; X < Width; ++X, P += source.Channels)
+                L[X] = uchar(Brightness(P));
+        }
+    }
+    const uchar *Row(int y) const { return Light.data() + size_t(y - First) * size_t(Width); }
+
+private:
+    int First, Width;
+    std::vector<uchar> Light;
+};
+
+// The rows of one window, top to bottom: their pixels and their brightnesses.
+struct TWindowRows {
+    explicit TWindowRows(int size) : Pixels(size_t(size)), Lights(size_t(size)) {}
+    std::vector<const uchar *> Pixels;
+    std::vector<const uchar *> Lights;
+};
+
 class TOilFilter : public LPixelFilter {
 public:
-    explicit TOilFilter(int size) : Size(size), Divide(size * size) {}
+    explicit TOilFilter(int size) : Size(size), Lo(-(size / 2)), Hi(size - 1 - size / 2), Divide(size * size) {}
     int Margin() const override { return Size / 2 + 1; }
     bool ReadsBandOnly() const override { return true; }
     void Run(const LFilterContext &C, int y0, int y1) override
     {
+        const TBrightnessRows Light(C.Source, y0 + Lo, y1 - 1 + Hi);
         TSlidingHistogram Window(Size * Size);
-        std::vector<const uchar *> Rows(static_cast<size_t>(Size));
+        TWindowRows Rows(Size);
         for (int Y = y0; Y < y1; ++Y) {
-            PointRows(C, Y, Rows);
+            PointRows(C.Source, Light, Y, Rows);
             Window.Clear();
             FilterRow(C, Y, Rows, Window);
         }
     }
 
 private:
-    // The rows of the window around row y, edges repeated.
-    void PointRows(const LFilterContext &C, int y, std::vector<const uchar *> &rows) const
+    // The rows around row y, the edge rows repeated beyond the picture.
+    void PointRows(const LPixelView &source, const TBrightnessRows &light, int y, TWindowRows &rows) const
     {
-        const QRect &S = C.Source.Rect;
-        for (int D = 0; D < Size; ++D)
-            rows[size_t(D)] = C.Source.At(S.left(), std::clamp(y + D - Size / 2, S.top(), S.bottom()));
+        for (int D = Lo; D <= Hi; ++D) {
+            const int R = std::clamp(y + D, source.Rect.top(), source.Rect.bottom());
+            rows.Pixels[size_t(D - Lo)] = source.At(source.Rect.left(), R);
+            rows.Lights[size_t(D - Lo)] = light.Row(R);
+        }
     }
 
-    void FilterRow(const LFilterContext &C, int y, const std::vector<const uchar *> &rows, TSlidingHistogram &window) const
+    // Slides the window along row y: the leaving column out, the entering one in, each top to
+    // bottom, because the order decides between equally frequent brightnesses.
+    void FilterRow(const LFilterContext &C, int y, const TWindowRows &rows, TSlidingHistogram &window) const
     {
         const QRect &S = C.Source.Rect;
-        const int Lo = -(Size / 2), Hi = Size - 1 - Size / 2;
         const int Ch = C.Channels;
-        auto Column = [&](int x) { return (std::clamp(x, S.left(), S.right()) - S.left()) * Ch; };
+        auto Column = [&S](int x) { return std::clamp(x, S.left(), S.right()) - S.left(); };
+        auto AddColumn = [&](int column) {
+            for (int D = 0; D < Size; ++D)
+                window.Add(rows.Pixels[size_t(D)] + column * Ch, rows.Lights[size_t(D)][column]);
+        };
         const int X0 = C.Work.left();
         for (int X = X0 + Lo; X <= X0 + Hi; ++X)
-            for (const uchar *R : rows)
-                window.Add(R + Column(X));
+            AddColumn(Column(X));
         uchar *Out = C.Target.At(X0, y);
         for (int X = X0;; ++X, Out += Ch) {
             window.WriteMode(Out, Divide);
             if (X == C.Work.right())
                 break;
             const int Before = window.ModeCount();
-            const int Leaving = Column(X + Lo), Entering = Column(X + Hi + 1);
-            for (const uchar *R : rows)
-                window.Remove(R + Leaving);
+            const int Leaving = Column(X + Lo);
+            for (int D = 0; D < Size; ++D)
+                window.Remove(rows.Pixels[size_t(D)] + Leaving * Ch, rows.Lights[size_t(D)][Leaving]);
             const bool Lost = window.ModeCount() < Before;
-            for (const uchar *R : rows)
-                window.Add(R + Entering);
+            AddColumn(Column(X + Hi + 1));
             if (Lost)
                 window.FindMode();
         }
     }
 
-    int Size;
+    int Size, Lo, Hi;
     TRoundedDivision Divide;
 };
 
