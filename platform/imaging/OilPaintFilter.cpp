@@ -111,26 +111,31 @@ private:
     int Top = 0;
 };
 
-// The brightness of every pixel of rows first .. last of the source, worked out once for the
-// 2 x size windows that hold it.
+// The brightness of every pixel of some rows of the source, worked out once for the 2 x size
+// windows that hold it.
 class TBrightnessRows {
 public:
-    TBrightnessRows(const LPixelView &source, int first, int last)
-        : First(std::max(first, source.Rect.top())), Width(source.Rect.width())
+    explicit TBrightnessRows(const LPixelView &source) : Source(source) {}
+
+    // Rows first .. last, as far as the source holds them.
+    void Read(int first, int last)
     {
-        last = std::min(last, source.Rect.bottom());
-        Light.resize(size_t(std::max(0, last - First + 1)) * size_t(Width));
+        const QRect &S = Source.Rect;
+        First = std::max(first, S.top());
+        last = std::min(last, S.bottom());
+        Light.resize(size_t(std::max(0, last - First + 1)) * size_t(S.width()));
         for (int Y = First; Y <= last; ++Y) {
-            const uchar *P = source.At(source.Rect.left(), Y);
-            uchar *L = Light.data() + size_t(Y - First) * size_t(Width);
-            for (int X = 0; X < Width; ++X, P += source.Channels)
+            const uchar *P = Source.At(S.left(), Y);
+            uchar *L = Light.data() + size_t(Y - First) * size_t(S.width());
+            for (int X = 0; X < S.width(); ++X, P += Source.Channels)
                 L[X] = uchar(Brightness(P));
         }
     }
-    const uchar *Row(int y) const { return Light.data() + size_t(y - First) * size_t(Width); }
+    const uchar *Row(int y) const { return Light.data() + size_t(y - First) * size_t(Source.Rect.width()); }
 
 private:
-    int First, Width;
+    const LPixelView &Source;
+    int First = 0;
     std::vector<uchar> Light;
 };
 
@@ -148,17 +153,24 @@ public:
     bool ReadsBandOnly() const override { return true; }
     void Run(const LFilterContext &C, int y0, int y1) override
     {
-        const TBrightnessRows Light(C.Source, y0 + Lo, y1 - 1 + Hi);
+        TBrightnessRows Light(C.Source);
         TSlidingHistogram Window(Size * Size);
         TWindowRows Rows(Size);
-        for (int Y = y0; Y < y1; ++Y) {
-            PointRows(C.Source, Light, Y, Rows);
-            Window.Clear();
-            FilterRow(C, Y, Rows, Window);
+        // Brightnesses for a few rows at a time, so that they add little to the band's memory.
+        for (int Piece = y0; Piece < y1; Piece += RowsPerPiece) {
+            const int End = std::min(y1, Piece + RowsPerPiece);
+            Light.Read(Piece + Lo, End - 1 + Hi);
+            for (int Y = Piece; Y < End; ++Y) {
+                PointRows(C.Source, Light, Y, Rows);
+                Window.Clear();
+                FilterRow(C, Y, Rows, Window);
+            }
         }
     }
 
 private:
+    static constexpr int RowsPerPiece = 64;
+
     // The rows around row y, the edge rows repeated beyond the picture.
     void PointRows(const LPixelView &source, const TBrightnessRows &light, int y, TWindowRows &rows) const
     {

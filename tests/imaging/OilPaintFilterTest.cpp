@@ -114,6 +114,10 @@ TEST(OilPaint, EveryPixelTakesAMostFrequentBrightnessOfItsWindow)
             const LBitmap Source = Picture(Kind, 53, 150, Size % 2 ? 24 : 32);
             ExpectMostFrequentBrightness(Source, Filtered(Source, Size), Size);
         }
+    // So tall that each band reads its brightnesses in several pieces, whose edges must not
+    // show either.
+    const LBitmap Tall = Picture(TKind::Smooth, 5, 9000, 24);
+    ExpectMostFrequentBrightness(Tall, Filtered(Tall, 9), 9);
     // A window larger than the picture sees mostly its repeated edges.
     const LBitmap Tiny = Picture(TKind::Levels, 6, 4, 24);
     ExpectMostFrequentBrightness(Tiny, Filtered(Tiny, 255), 255);
