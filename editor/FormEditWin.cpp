@@ -13,9 +13,11 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -66,24 +68,37 @@ void Fill24(LBitmap &bitmap, const QRect &rect, QRgb colour)
         std::memcpy(first + qsizetype(y) * bitmap.BytesPerLine, first, bytes);
 }
 
-// Widens one row of B,G,R pixels into opaque 0xAARRGGBB ones. Four pixels are three whole
-// little-endian words in and four out, which the compiler turns into vector shuffles; a byte at
-// a time the copy was an eighth of a full repaint.
-void WidenRow24To32(const uchar *in, QRgb *out, int count)
+// Widens one row of B,G,R pixels into opaque 0xAARRGGBB ones. A byte at a time this copy was
+// an eighth of a full repaint; with a byte shuffle (SSSE3, asked once at run time) four pixels
+// take one load, one shuffle and one store.
+void WidenRow24To32Plain(const uchar *in, QRgb *out, int count)
 {
-    static_assert(std::endian::native == std::endian::little);
-    int x = 0;
-    for (; x + 4 <= count; x += 4, in += 12) {
-        std::uint32_t w[3];
-        std::memcpy(w, in, sizeof w);
-        out[x] = 0xFF000000u | w[0];
-        out[x + 1] = 0xFF000000u | (w[0] >> 24) | (w[1] << 8);
-        out[x + 2] = 0xFF000000u | (w[1] >> 16) | (w[2] << 16);
-        out[x + 3] = 0xFF000000u | (w[2] >> 8);
-    }
-    for (; x < count; ++x, in += 3)
+    for (int x = 0; x < count; ++x, in += 3)
         out[x] = 0xFF000000u | (uint(in[2]) << 16) | (uint(in[1]) << 8) | in[0];
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("ssse3"))) void WidenRow24To32Shuffled(const uchar *in, QRgb *out, int count)
+{
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    int x = 0;
+    // Each step reads 16 bytes for the 12 it uses: stop while the 4 beyond are still the row's.
+    for (; x + 6 <= count; x += 4, in += 12) {
+        const __m128i bgr = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), _mm_or_si128(_mm_shuffle_epi8(bgr, spread), opaque));
+    }
+    WidenRow24To32Plain(in, out + x, count - x);
+}
+
+void WidenRow24To32(const uchar *in, QRgb *out, int count)
+{
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    shuffles ? WidenRow24To32Shuffled(in, out, count) : WidenRow24To32Plain(in, out, count);
+}
+#else
+void WidenRow24To32(const uchar *in, QRgb *out, int count) { WidenRow24To32Plain(in, out, count); }
+#endif
 
 // Copies a rectangle of the 24-bit view into the 32-bit shown picture.
 void Copy24To32(const LBitmap &from, QImage &to, const QRect &rect)

@@ -339,14 +339,19 @@ bool TDc::WriteRectsInColor(const QRect *rects, qsizetype count, const QColor &c
         if (r.isEmpty())
             continue;
         uchar *first = bits + qsizetype(r.top()) * stride + qsizetype(r.left()) * (wide ? 4 : 3);
-        if (wide) {
-            std::fill_n(reinterpret_cast<QRgb *>(first), r.width(), rgb);
-        } else {
-            for (int x = 0; x < r.width(); ++x)
-                std::memcpy(first + 3 * x, bgr, 3);
+        // Most are a pixel or two wide (the sides of outlines): those are written row by row,
+        // wider ones copied down from their first row.
+        const int written = r.width() <= 8 ? r.height() : 1;
+        for (int y = 0; y < written; ++y) {
+            uchar *row = first + qsizetype(y) * stride;
+            if (wide)
+                std::fill_n(reinterpret_cast<QRgb *>(row), r.width(), rgb);
+            else
+                for (int x = 0; x < r.width(); ++x)
+                    std::memcpy(row + 3 * x, bgr, 3);
         }
         const size_t rowBytes = size_t(r.width()) * (wide ? 4 : 3);
-        for (int y = 1; y < r.height(); ++y)
+        for (int y = written; y < r.height(); ++y)
             std::memcpy(first + qsizetype(y) * stride, first, rowBytes);
     }
     return true;
