@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <span>
 
@@ -249,10 +250,18 @@ void TDc::StrokeDevicePolyline(const QPolygon &points, bool closed)
         NoteBounds(QRectF(points.boundingRect()).adjusted(-h, -h, h, h));
         return;
     }
-    if (!SpendWork(StrokeWork(points, closed, VisibleBox(), PenIsOnePixel() ? 1 : DevicePenWidth())) || !PreparePaint())
+    const bool onePixel = PenIsOnePixel();
+    const QRect visible = VisibleBox();
+    if (!SpendWork(StrokeWork(points, closed, visible, onePixel ? 1 : DevicePenWidth())))
+        return;
+    // One-pixel lines stay within their points' box: outlines beside the strip a scroll draws
+    // are left at once.
+    if (onePixel && !points.boundingRect().intersects(visible))
+        return;
+    if (!PreparePaint())
         return;
     FPainter->setBrush(Qt::NoBrush);
-    if (!PenIsOnePixel()) {
+    if (!onePixel) {
         UsePenForStroke();
         closed ? FPainter->drawPolygon(points) : FPainter->drawPolyline(points);
         return;
@@ -754,6 +763,7 @@ public:
     }
 
     int WindowTop() const { return FWindow.top(); }
+    bool Empty() const { return FWindow.isEmpty(); }
 
     // Whether an arc goes all the way round a box with an inside (its pixels are then the whole
     // outline).
@@ -930,11 +940,17 @@ QRegion OutlineOf(const QRegion &shape)
 // The outline of a shape of one run a row (rows from top down, From > To for none), the same
 // pixels as OutlineOf finds, as the rectangles of each row: a row's run less the pixels that
 // have the shape on both sides and in the rows above and below.
-QVector<QRect> OutlineOfRuns(int top, const TRuns &runs)
+struct TRowRects {
+    QVector<QRect> Rects;
+    QRect Bounds;
+};
+
+TRowRects OutlineOfRuns(int top, const TRuns &runs)
 {
-    QVector<QRect> rects;
-    rects.reserve(qsizetype(runs.size()) * 2);
+    TRowRects out;
+    out.Rects.reserve(qsizetype(runs.size()) * 2);
     const auto none = std::pair(0, -1);
+    int left = std::numeric_limits<int>::max(), right = std::numeric_limits<int>::min(), first = -1, last = -1;
     for (size_t k = 0; k < runs.size(); ++k) {
         const auto [from, to] = runs[k];
         if (from > to)
@@ -943,23 +959,20 @@ QVector<QRect> OutlineOfRuns(int top, const TRuns &runs)
         const int innerFrom = std::max({from + 1, above.first, below.first});
         const int innerTo = std::min({to - 1, above.second, below.second});
         const int y = top + int(k);
+        left = std::min(left, from);
+        right = std::max(right, to);
+        first = first < 0 ? y : first;
+        last = y;
         if (innerFrom > innerTo) { // also where a row above or below holds no pixels
-            rects.append(QRect(from, y, to - from + 1, 1));
+            out.Rects.append(QRect(from, y, to - from + 1, 1));
             continue;
         }
-        rects.append(QRect(from, y, innerFrom - from, 1));
-        if (innerTo < to)
-            rects.append(QRect(innerTo + 1, y, to - innerTo, 1));
+        out.Rects.append(QRect(from, y, innerFrom - from, 1));
+        out.Rects.append(QRect(innerTo + 1, y, to - innerTo, 1));
     }
-    return rects;
-}
-
-QRect BoundsOf(const QVector<QRect> &rects)
-{
-    QRect bounds;
-    for (const QRect &r : rects)
-        bounds |= r;
-    return bounds;
+    if (first >= 0)
+        out.Bounds = QRect(QPoint(left, first), QPoint(right, last));
+    return out;
 }
 
 } // namespace
@@ -1046,6 +1059,11 @@ void TDc::DrawArcShape(int left, int top, int right, int bottom, int xs, int ys,
     }
     const QRect d = ToDeviceRect(left, top, right, bottom);
     const TBoxRows rows(d, DrawingWindow());
+    const TPen &pen = FState.Pen;
+    const bool pixelPen = !pen.IsNull() && PenIsOnePixel() && (pen.Style == psSolid || pen.Style == psInsideFrame);
+    // Such an arc's pixels lie in its box.
+    if (kind == kArc && pixelPen && rows.Empty())
+        return;
     const QTransform t = LogicalToDevice();
     const TArcAngles angles = ArcAngles(PixelBoxes(d).Fill, QPointF(ToDevice(xs, ys)), QPointF(ToDevice(xe, ye)),
                                         (FState.ArcDir == adCounterClockwise) != (t.m11() * t.m22() < 0));
@@ -1054,15 +1072,14 @@ void TDc::DrawArcShape(int left, int top, int right, int bottom, int xs, int ys,
         return;
     }
     // A solid one-pixel arc is drawn from its pixels alone, without the curve of its path.
-    const TPen &pen = FState.Pen;
-    if (pen.IsNull() || !PenIsOnePixel() || !(pen.Style == psSolid || pen.Style == psInsideFrame)) {
+    if (!pixelPen) {
         StrokeDevicePath(pathOf());
         return;
     }
     if (rows.WholeTurn(angles)) {
         // An ellipse's outline, straight from the rows' runs.
-        const QVector<QRect> outline = OutlineOfRuns(rows.WindowTop(), rows.UncutRuns(d.width(), d.height()));
-        FillDeviceRects(outline.constData(), outline.size(), BoundsOf(outline), TBrush(pen.Color));
+        const TRowRects outline = OutlineOfRuns(rows.WindowTop(), rows.UncutRuns(d.width(), d.height()));
+        FillDeviceRects(outline.Rects.constData(), outline.Rects.size(), outline.Bounds, TBrush(pen.Color));
         return;
     }
     const QRegion arc = rows.ArcPixels(OutlineOf(rows.Shape(d.width(), d.height(), kArc, nullptr)), angles);
