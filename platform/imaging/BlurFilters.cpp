@@ -1,13 +1,17 @@
 #include "platform/imaging/BlurFilters.h"
 
-#include "platform/imaging/FilterCv.h"
 #include "platform/imaging/FilterFrame.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -18,148 +22,554 @@ int Pieces(int units)
     return std::max(1, std::min(units, int(std::max(1u, std::thread::hardware_concurrency())) * 8));
 }
 
-class TExactGauss : public LPixelFilter {
+// The exact kernel over three standard deviations, in the arithmetic of OpenCV's separable filter
+// for 8-bit pictures with a float kernel (row sums and column sums in float, accumulated tap by
+// tap with fused multiply-adds where the processor has them, rounded half to even), so pixels do
+// not depend on whether we or the library run it. Own code because the library's filter cannot
+// write into its own source: ours streams each band through a ring of row-filtered lines and
+// writes every line back as soon as the lines below it that need it have been read.
+class TGaussKernel {
 public:
-    explicit TExactGauss(int radius) : Sigma(radius), Size(2 * int(std::ceil(3.0 * radius)) + 1) {}
-    int Margin() const override { return Size / 2 + 1; }
-    bool ReadsBandOnly() const override { return true; }
-    void Run(const LFilterContext &C, int y0, int y1) override
+    explicit TGaussKernel(int radius) : Reach(int(std::ceil(3.0 * radius)))
     {
-        const QRect Band = BandRect(C, y0, y1);
-        cv::Mat To = CvPart(C.Target, Band);
-        cv::GaussianBlur(CvPart(C.Source, Band), To, cv::Size(Size, Size), Sigma, Sigma, cv::BORDER_REPLICATE);
+        const cv::Mat K = cv::getGaussianKernel(2 * Reach + 1, radius, CV_32F);
+        Weights.assign(K.ptr<float>(), K.ptr<float>() + K.total());
+    }
+    int Reach;
+    std::vector<float> Weights;   // 2 x Reach + 1 taps
+};
+
+template <bool Fused>
+[[gnu::always_inline]] inline float MulAdd(float a, float b, float c)
+{
+    if constexpr (Fused)
+        return std::fma(a, b, c);
+    else
+        return a * b + c;
+}
+
+// Out[x] = sum over taps i of w[i] x Extended[x + i x channels]: the line with its reach of
+// neighbours (or repeated edge) on either side, already in float. The taps are summed in order.
+template <bool Fused, int Count>
+[[gnu::always_inline]] inline void FilterLineBlock(const float *extended, float *out, int channels, const float *w, int reach)
+{
+    float Sums[Count];
+    for (int X = 0; X < Count; ++X)
+        Sums[X] = w[0] * extended[X];
+    for (int I = 1; I <= 2 * reach; ++I) {
+        const float *E = extended + I * channels;
+#pragma GCC unroll 128
+        for (int X = 0; X < Count; ++X)
+            Sums[X] = MulAdd<Fused>(w[I], E[X], Sums[X]);
+    }
+    for (int X = 0; X < Count; ++X)
+        out[X] = Sums[X];
+}
+
+// Both filters sum the taps of Block outputs at a time in local sums, which the compiler keeps
+// in vector registers (eight of them, enough to hide the latency of the multiply-adds), so that
+// each tap costs its loads only. The loops over a block are unrolled so that the compiler does
+// not turn them inside out instead.
+template <bool Fused, int Block>
+[[gnu::always_inline]] inline void FilterLineBody(const float *extended, float *out, int n, int channels, const float *w, int reach)
+{
+    int X = 0;
+    for (; X + Block <= n; X += Block)
+        FilterLineBlock<Fused, Block>(extended + X, out + X, channels, w, reach);
+    for (; X < n; ++X)
+        FilterLineBlock<Fused, 1>(extended + X, out + X, channels, w, reach);
+}
+
+// Rounds half to even, as the conversion instructions do, in a form that vectorises: adding
+// 1.5 x 2^23 leaves no fraction bits for values below 2^22.
+inline int RoundEven(float v)
+{
+    constexpr float Magic = 12582912.0f;
+    return int((v + Magic) - Magic);
+}
+
+// Out[x] from the 2 x reach + 1 row-filtered lines around it (lines[reach] is the centre one);
+// the two lines at one distance share their weight and are added first.
+template <bool Fused, int Count>
+[[gnu::always_inline]] inline void FilterColumnBlock(const float *const *lines, int reach, const float *w, int x, uchar *out)
+{
+    float Sums[Count];
+    const float *Centre = lines[reach] + x;
+    for (int X = 0; X < Count; ++X)
+        Sums[X] = w[reach] * Centre[X];
+    for (int J = 1; J <= reach; ++J) {
+        const float *Below = lines[reach + J] + x, *Above = lines[reach - J] + x;
+#pragma GCC unroll 128
+        for (int X = 0; X < Count; ++X)
+            Sums[X] = MulAdd<Fused>(Below[X] + Above[X], w[reach + J], Sums[X]);
+    }
+    for (int X = 0; X < Count; ++X)
+        out[x + X] = uchar(std::min(RoundEven(Sums[X]), 255));
+}
+
+template <bool Fused, int Block>
+[[gnu::always_inline]] inline void FilterColumnBody(const float *const *lines, int reach, const float *w, uchar *out, int n)
+{
+    int X = 0;
+    for (; X + Block <= n; X += Block)
+        FilterColumnBlock<Fused, Block>(lines, reach, w, X, out);
+    for (; X < n; ++X)
+        FilterColumnBlock<Fused, 1>(lines, reach, w, X, out);
+}
+
+using TLineFilter = void (*)(const float *extended, float *out, int n, int channels, const float *w, int reach);
+using TColumnFilter = void (*)(const float *const *lines, int reach, const float *w, uchar *out, int n);
+
+// GCC keeps to half the vector width unless told; clang has no such switch here and uses it all.
+#if defined(__clang__)
+#define TESSARO_AVX512 "avx512f,avx512bw,avx512vl,avx512dq,fma"
+#else
+#define TESSARO_AVX512 "avx512f,avx512bw,avx512vl,avx512dq,fma,prefer-vector-width=512"
+#endif
+__attribute__((target(TESSARO_AVX512))) void FilterLine512(const float *e, float *o, int n, int ch, const float *w, int r)
+{
+    FilterLineBody<true, 128>(e, o, n, ch, w, r);
+}
+__attribute__((target(TESSARO_AVX512))) void FilterColumn512(const float *const *l, int r, const float *w, uchar *o, int n)
+{
+    FilterColumnBody<true, 128>(l, r, w, o, n);
+}
+__attribute__((target("avx2,fma"))) void FilterLine256(const float *e, float *o, int n, int ch, const float *w, int r)
+{
+    FilterLineBody<true, 64>(e, o, n, ch, w, r);
+}
+__attribute__((target("avx2,fma"))) void FilterColumn256(const float *const *l, int r, const float *w, uchar *o, int n)
+{
+    FilterColumnBody<true, 64>(l, r, w, o, n);
+}
+void FilterLinePlain(const float *e, float *o, int n, int ch, const float *w, int r) { FilterLineBody<false, 32>(e, o, n, ch, w, r); }
+void FilterColumnPlain(const float *const *l, int r, const float *w, uchar *o, int n) { FilterColumnBody<false, 32>(l, r, w, o, n); }
+
+// The widest vector unit the processor has; without fused multiply-adds the plain version
+// rounds each product as the library does there.
+struct TGaussPasses {
+    TLineFilter Line;
+    TColumnFilter Column;
+};
+const TGaussPasses &GaussPasses()
+{
+    static const TGaussPasses Passes = [] {
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
+            && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("fma"))
+            return TGaussPasses{FilterLine512, FilterColumn512};
+        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+            return TGaussPasses{FilterLine256, FilterColumn256};
+        return TGaussPasses{FilterLinePlain, FilterColumnPlain};
+    }();
+    return Passes;
+}
+
+// Where a band of the small Gaussian reads its lines and writes its result, in the bitmap's
+// coordinates. Beyond the lines and columns that exist the edge repeats.
+struct TBandLines {
+    int Top = 0, Bottom = 0, Left = 0, Right = 0;   // what Source holds
+    int OutLeft = 0, OutWidth = 0;                  // the columns filtered
+    std::function<const uchar *(int y)> Source;     // line y from column Left
+    std::function<uchar *(int y)> Target;           // line y from column OutLeft
+    bool InPlace = false;                           // Target is Source's own memory
+};
+
+// A band is filtered in tiles of columns, each the band's height, narrow enough that the ring of
+// row-filtered lines of one tile stays in the core's own cache; in place, the original pixels
+// just left of the next tile are kept before a tile writes them.
+constexpr size_t RingBytes = 256 * 1024;
+
+int TileWidth(const TGaussKernel &kernel, int channels)
+{
+    const size_t Taps = size_t(2 * kernel.Reach + 1);
+    return std::max(2 * (kernel.Reach + 1), int(RingBytes / (Taps * size_t(channels) * sizeof(float))));
+}
+
+// The working memory of one band: the ring of row-filtered lines of a tile, one line of a tile
+// with its margins in float, and the kept columns left of the tile and of the next one.
+struct TBandBuffers {
+    std::unique_ptr<float[]> Ring, Extended;
+    std::unique_ptr<uchar[]> Kept, KeptNext;
+    std::vector<const float *> Lines;
+
+    bool Allocate(const TGaussKernel &kernel, int tileWidth, int bandHeight, int channels)
+    {
+        const size_t Taps = size_t(2 * kernel.Reach + 1), N = size_t(tileWidth) * size_t(channels);
+        const size_t KeptBytes = size_t(bandHeight) * size_t(kernel.Reach) * size_t(channels);
+        Ring.reset(new (std::nothrow) float[Taps * N]);
+        Extended.reset(new (std::nothrow) float[(size_t(tileWidth) + 2 * size_t(kernel.Reach)) * size_t(channels)]);
+        Kept.reset(new (std::nothrow) uchar[KeptBytes]);
+        KeptNext.reset(new (std::nothrow) uchar[KeptBytes]);
+        Lines.resize(Taps);
+        return Ring && Extended && Kept && KeptNext;
+    }
+};
+
+// Working memory for the pieces running at once, allocated before any piece starts so that a
+// lack of memory leaves the picture untouched.
+template <typename TBuffers>
+class TBufferPool {
+public:
+    bool Fill(int count, const std::function<bool(TBuffers &)> &allocate)
+    {
+        Free.resize(size_t(count));
+        return std::all_of(Free.begin(), Free.end(), allocate);
+    }
+    TBuffers Take()
+    {
+        std::lock_guard Lock(Mutex);
+        TBuffers B = std::move(Free.back());
+        Free.pop_back();
+        return B;
+    }
+    void Give(TBuffers &&b)
+    {
+        std::lock_guard Lock(Mutex);
+        Free.push_back(std::move(b));
     }
 
 private:
-    double Sigma;
-    int Size;
+    std::mutex Mutex;
+    std::vector<TBuffers> Free;
 };
 
-// Deriche's fourth-order recursive Gaussian: a causal and an anti-causal pass of four poles
-// each, whose sum approximates the Gaussian closely at any standard deviation. The
-// coefficients are the fit of two damped cosines to the Gaussian (cos, sin, frequency and
-// decay of each), in units of the standard deviation.
-struct TDeriche {
-    double N[4], M[4], D[4];   // causal and anti-causal numerators, shared denominator
-    double SumN, SumM, SumD;
+// The columns x0 .. x1 - 1 of line y with reach pixels on either side (neighbours, or the edge
+// repeated), widened to float. Kept, where not null, holds the reach pixels left of x0.
+void ExtendLine(const TBandLines &L, int y, int x0, int x1, int reach, int channels, const uchar *kept, float *extended)
+{
+    const uchar *Line = L.Source(y);
+    const int From = kept ? x0 : x0 - reach, To = x1 + reach;   // pixels wanted from Line
+    const int InFrom = std::max(From, L.Left), InTo = std::min(To, L.Right + 1);
+    float *E = extended;
+    auto Widen = [&](const uchar *In, int count) {
+        for (int I = 0; I < count; ++I)
+            E[I] = In[I];
+        E += count;
+    };
+    auto Repeat = [&](const uchar *Pixel, int count) {
+        for (int P = 0; P < count; ++P)
+            Widen(Pixel, channels);
+    };
+    if (kept)
+        Widen(kept, reach * channels);
+    Repeat(Line, InFrom - From);
+    Widen(Line + size_t(InFrom - L.Left) * size_t(channels), (InTo - InFrom) * channels);
+    Repeat(Line + size_t(L.Right - L.Left) * size_t(channels), To - InTo);
+}
 
-    explicit TDeriche(double sigma)
-    {
-        const double A1 = 1.3530, B1 = 1.8151, W1 = 0.6681, L1 = 1.3932;
-        const double A2 = -0.3531, B2 = 0.0902, W2 = 2.0787, L2 = 1.3732;
-        const double C1 = std::cos(W1 / sigma), S1 = std::sin(W1 / sigma), E1 = std::exp(-L1 / sigma);
-        const double C2 = std::cos(W2 / sigma), S2 = std::sin(W2 / sigma), E2 = std::exp(-L2 / sigma);
-        N[0] = A1 + A2;
-        N[1] = E2 * (B2 * S2 - (A2 + 2 * A1) * C2) + E1 * (B1 * S1 - (A1 + 2 * A2) * C1);
-        N[2] = 2 * E1 * E2 * ((A1 + A2) * C2 * C1 - B1 * C2 * S1 - B2 * C1 * S2) + A2 * E1 * E1 + A1 * E2 * E2;
-        N[3] = E2 * E1 * E1 * (B2 * S2 - A2 * C2) + E1 * E2 * E2 * (B1 * S1 - A1 * C1);
-        D[0] = -2 * E2 * C2 - 2 * E1 * C1;
-        D[1] = 4 * C2 * C1 * E1 * E2 + E2 * E2 + E1 * E1;
-        D[2] = -2 * C1 * E1 * E2 * E2 - 2 * C2 * E2 * E1 * E1;
-        D[3] = E1 * E1 * E2 * E2;
-        M[0] = N[1] - D[0] * N[0];
-        M[1] = N[2] - D[1] * N[0];
-        M[2] = N[3] - D[2] * N[0];
-        M[3] = -D[3] * N[0];
-        SumD = 1 + D[0] + D[1] + D[2] + D[3];
-        const double Total = (N[0] + N[1] + N[2] + N[3] + M[0] + M[1] + M[2] + M[3]) / SumD;
-        for (int I = 0; I < 4; ++I)
-            N[I] /= Total, M[I] /= Total;
-        SumN = N[0] + N[1] + N[2] + N[3];
-        SumM = M[0] + M[1] + M[2] + M[3];
-    }
-
-    // Filters n samples of lanes values each (sample i at In + i * lanes); the edges repeat the
-    // first and the last sample.
-    void Filter(const float *In, float *Out, int n, int lanes, std::vector<double> &State) const
-    {
-        State.assign(size_t(lanes) * 8, 0.0);
-        double *X = State.data(), *Y = State.data() + size_t(lanes) * 4;
-        auto Reset = [&](const float *Edge, double Gain) {
-            for (int L = 0; L < lanes; ++L)
-                for (int K = 0; K < 4; ++K)
-                    X[L * 4 + K] = Edge[L], Y[L * 4 + K] = Edge[L] * Gain / SumD;
-        };
-        Reset(In, SumN);
-        for (int I = 0; I < n; ++I) {
-            const float *P = In + size_t(I) * size_t(lanes);
-            float *O = Out + size_t(I) * size_t(lanes);
-            for (int L = 0; L < lanes; ++L) {
-                double *x = X + L * 4, *y = Y + L * 4;
-                const double V = N[0] * P[L] + N[1] * x[0] + N[2] * x[1] + N[3] * x[2]
-                                 - D[0] * y[0] - D[1] * y[1] - D[2] * y[2] - D[3] * y[3];
-                x[2] = x[1], x[1] = x[0], x[0] = P[L];
-                y[3] = y[2], y[2] = y[1], y[1] = y[0], y[0] = V;
-                O[L] = float(V);
-            }
+// Columns x0 .. x1 - 1 of rows y0 .. y1 - 1: each line is row-filtered once into the ring, and
+// line y is written as soon as the line reach below it is in the ring, so Target may be
+// Source's own memory as long as no other band or tile reads these pixels from it. Kept (the
+// pixels left of x0 on rows y0 .. y1 - 1) is null where Source still has them.
+void BlurTile(const TGaussKernel &kernel, int channels, const TBandLines &L, int y0, int y1, int x0, int x1, const uchar *kept,
+              TBandBuffers &B)
+{
+    const int Reach = kernel.Reach, Taps = 2 * Reach + 1, N = (x1 - x0) * channels;
+    const size_t KeptStride = size_t(Reach) * size_t(channels);
+    const TGaussPasses &Passes = GaussPasses();
+    const float *W = kernel.Weights.data();
+    auto Slot = [&](int y) { return B.Ring.get() + size_t(y % Taps) * size_t(N); };
+    // Lines are counted from Top so that the slots stay non-negative.
+    auto Line = [&](int y) { return std::clamp(y, L.Top, L.Bottom) - L.Top; };
+    int Next = Line(y0 - Reach);
+    for (int Y = y0; Y < y1; ++Y) {
+        for (const int Last = Line(Y + Reach); Next <= Last; ++Next) {
+            const int Row = L.Top + Next;
+            const uchar *Left = kept && Row >= y0 && Row < y1 ? kept + size_t(Row - y0) * KeptStride : nullptr;
+            ExtendLine(L, Row, x0, x1, Reach, channels, Left, B.Extended.get());
+            Passes.Line(B.Extended.get(), Slot(Next), N, channels, W, Reach);
         }
-        Reset(In + size_t(n - 1) * size_t(lanes), SumM);
-        for (int I = n - 1; I >= 0; --I) {
-            const float *P = In + size_t(I) * size_t(lanes);
-            float *O = Out + size_t(I) * size_t(lanes);
-            for (int L = 0; L < lanes; ++L) {
-                double *x = X + L * 4, *y = Y + L * 4;
-                const double V = M[0] * x[0] + M[1] * x[1] + M[2] * x[2] + M[3] * x[3]
-                                 - D[0] * y[0] - D[1] * y[1] - D[2] * y[2] - D[3] * y[3];
-                x[3] = x[2], x[2] = x[1], x[1] = x[0], x[0] = P[L];
-                y[3] = y[2], y[2] = y[1], y[1] = y[0], y[0] = V;
-                O[L] += float(V);
-            }
-        }
+        for (int J = -Reach; J <= Reach; ++J)
+            B.Lines[size_t(J + Reach)] = Slot(Line(Y + J));
+        Passes.Column(B.Lines.data(), Reach, W, L.Target(Y) + size_t(x0 - L.OutLeft) * size_t(channels), N);
     }
-};
+}
 
-inline uchar Round8(float V) { return uchar(std::clamp(int(V + 0.5f), 0, 255)); }
+void BlurBand(const TGaussKernel &kernel, int channels, const TBandLines &L, int y0, int y1, TBandBuffers &B)
+{
+    const int Reach = kernel.Reach, Width = TileWidth(kernel, channels);
+    const int Tiles = (L.OutWidth + Width - 1) / Width;
+    const size_t KeptStride = size_t(Reach) * size_t(channels);
+    bool HasKept = false;
+    for (int T = 0; T < Tiles; ++T) {
+        const int X0 = L.OutLeft + int(int64_t(L.OutWidth) * T / Tiles), X1 = L.OutLeft + int(int64_t(L.OutWidth) * (T + 1) / Tiles);
+        // The next tile's left neighbours, before this one overwrites them.
+        if (L.InPlace && T + 1 < Tiles)
+            for (int Y = y0; Y < y1; ++Y)
+                std::memcpy(B.KeptNext.get() + size_t(Y - y0) * KeptStride, L.Source(Y) + size_t(X1 - Reach - L.Left) * size_t(channels), KeptStride);
+        BlurTile(kernel, channels, L, y0, y1, X0, X1, HasKept ? B.Kept.get() : nullptr, B);
+        std::swap(B.Kept, B.KeptNext);
+        HasKept = L.InPlace;
+    }
+}
 
-class TRecursiveGauss : public LPixelFilter {
+class TExactGauss : public LPixelFilter {
 public:
-    explicit TRecursiveGauss(int radius) : Coefficients(radius), Reach(int(std::ceil(4.0 * radius)) + 1) {}
-    int Margin() const override { return Reach; }
+    explicit TExactGauss(int radius) : Kernel(radius) {}
+    int Margin() const override { return Kernel.Reach + 1; }
+    bool FiltersInPlace() const override { return true; }
     void Run(const LFilterContext &, int, int) override {}
     bool RunWhole(const LFilterContext &C) override
     {
-        // Rows first, from the copy into the bitmap (the rows of the margin too, which the
-        // columns need), then columns in strips, back into the bitmap's filtered area.
-        const QRect &S = C.Source.Rect, &W = C.Work;
-        const int Ch = C.Channels;
-        const size_t Bytes = size_t(S.width()) * size_t(S.height()) * size_t(Ch);
-        const int RowPieces = Pieces(S.height());
-        const bool RowsDone = LRunPieces(RowPieces, Bytes, [&](int Piece) {
-            std::vector<float> In(size_t(S.width()) * size_t(Ch)), Out(In.size());
-            std::vector<double> State;
-            for (int Y = S.top() + S.height() * Piece / RowPieces; Y < S.top() + S.height() * (Piece + 1) / RowPieces; ++Y) {
-                const uchar *P = C.Source.At(S.left(), Y);
-                for (size_t I = 0; I < In.size(); ++I)
-                    In[I] = P[I];
-                Coefficients.Filter(In.data(), Out.data(), S.width(), Ch, State);
-                uchar *T = C.Target.At(W.left(), Y);
-                const float *O = Out.data() + size_t(W.left() - S.left()) * size_t(Ch);
-                for (int I = 0; I < W.width() * Ch; ++I)
-                    T[I] = Round8(O[I]);
+        const bool InPlace = C.Source.IsNull();
+        const QRect &W = C.Work;
+        const int Reach = Kernel.Reach, Ch = C.Channels;
+        // Each band filters the rows of its margins once more: bands stay at least eight
+        // reaches high, and there are a couple per core for the cores that start late.
+        const unsigned Hardware = std::max(1u, std::thread::hardware_concurrency());
+        const int Bands = std::max(1, std::min(int(Hardware) * 2, W.height() / (8 * Reach)));
+        auto Start = [&](int K) { return W.top() + int(int64_t(W.height()) * K / Bands); };
+        // In place, the lines around each boundary between bands are kept as they were, because
+        // the band on either side writes what the other still reads.
+        const size_t Stride = size_t(W.width()) * size_t(Ch);
+        std::vector<std::unique_ptr<uchar[]>> Saved(static_cast<size_t>(Bands));
+        auto SavedFrom = [&](int K) { return std::max(W.top(), Start(K) - Reach); };
+        if (InPlace)
+            for (int K = 1; K < Bands; ++K) {
+                const int From = SavedFrom(K), To = std::min(W.bottom() + 1, Start(K) + Reach);
+                Saved[size_t(K)].reset(new (std::nothrow) uchar[size_t(To - From) * Stride]);
+                if (!Saved[size_t(K)])
+                    return false;
+                for (int Y = From; Y < To; ++Y)
+                    std::memcpy(Saved[size_t(K)].get() + size_t(Y - From) * Stride, C.Target.At(W.left(), Y), Stride);
             }
+        TBufferPool<TBandBuffers> Pool;
+        const int TallestBand = (W.height() + Bands - 1) / Bands, Tile = std::min(W.width(), TileWidth(Kernel, Ch));
+        if (!Pool.Fill(std::min(Bands, int(Hardware)), [&](TBandBuffers &B) { return B.Allocate(Kernel, Tile, TallestBand, Ch); }))
+            return false;
+        const LPixelView &S = InPlace ? C.Target : C.Source;
+        return LRunPieces(Bands, Stride * size_t(W.height()), [&](int K) {
+            const int Y0 = Start(K), Y1 = Start(K + 1);
+            if (Y0 >= Y1)
+                return;
+            TBandLines L;
+            L.Top = S.Rect.top();
+            L.Bottom = S.Rect.bottom();
+            L.Left = S.Rect.left();
+            L.Right = S.Rect.right();
+            L.OutLeft = W.left();
+            L.OutWidth = W.width();
+            L.InPlace = InPlace;
+            L.Source = [&, K, Y0, Y1](int Y) -> const uchar * {
+                if (InPlace && (Y < Y0 || Y >= Y1)) {
+                    const int Side = Y < Y0 ? K : K + 1;
+                    return Saved[size_t(Side)].get() + size_t(Y - SavedFrom(Side)) * Stride;
+                }
+                return S.At(L.Left, Y);
+            };
+            L.Target = [&](int Y) { return C.Target.At(W.left(), Y); };
+            TBandBuffers B = Pool.Take();
+            BlurBand(Kernel, Ch, L, Y0, Y1, B);
+            Pool.Give(std::move(B));
         });
-        // Strips of 8 columns: wide enough for the vector unit, small enough that the threads'
-        // column buffers of a tall picture stay a small share of one layer.
-        constexpr int Strip = 8;
-        const int Strips = (W.width() + Strip - 1) / Strip;
-        const bool ColumnsDone = RowsDone && LRunPieces(Strips, Bytes, [&](int Piece) {
-            const int X0 = W.left() + Piece * Strip, Width = std::min(Strip, W.right() + 1 - X0);
-            const int Lanes = Width * Ch;
-            std::vector<float> In(size_t(Lanes) * size_t(S.height())), Out(In.size());
-            std::vector<double> State;
-            for (int Y = S.top(); Y <= S.bottom(); ++Y) {
-                const uchar *P = C.Target.At(X0, Y);
-                float *I = In.data() + size_t(Y - S.top()) * size_t(Lanes);
-                for (int L = 0; L < Lanes; ++L)
-                    I[L] = P[L];
+    }
+
+private:
+    TGaussKernel Kernel;
+};
+
+// Deriche's fourth-order recursive Gaussian: the Gaussian is fitted by two damped cosines (cos
+// and sin weights, frequency and decay of each, in units of the standard deviation), which a
+// causal and an anti-causal pass sum over the samples before and after each one. Each damped
+// cosine is the real part of one complex pole, and the passes run those two poles apart (the
+// parallel form): in single precision the combined fourth-order recursion loses the picture at
+// large radii, because its poles lie so near one that rounding is amplified a billionfold,
+// while a single pole amplifies it by about the radius only.
+struct TComplexPoles {
+    float Ar[2], Ai[2];   // causal weight of the sample itself
+    float Br[2], Bi[2];   // anti-causal weight of the sample after
+    float Zr[2], Zi[2];   // the poles
+    float Er[2], Ei[2];   // causal state before the first sample, per unit of the edge value
+    float Fr[2], Fi[2];   // anti-causal state at the last sample, per unit of the edge value
+
+    explicit TComplexPoles(double sigma)
+    {
+        using C = std::complex<double>;
+        const double Cosine[2] = {1.3530, -0.3531}, Sine[2] = {1.8151, 0.0902};
+        const double Frequency[2] = {0.6681, 2.0787}, Decay[2] = {1.3932, 1.3732};
+        C Alpha[2], Z[2];
+        double Total = 0;   // the sum of all weights: the sample itself once, both sides
+        for (int K = 0; K < 2; ++K) {
+            Alpha[K] = C(Cosine[K], -Sine[K]);
+            Z[K] = std::exp(C(-Decay[K], Frequency[K]) / sigma);
+            Total += 2 * (Alpha[K] / (1.0 - Z[K])).real() - Cosine[K];
+        }
+        for (int K = 0; K < 2; ++K) {
+            const C A = Alpha[K] / Total, B = A * Z[K];
+            const C E = A / (1.0 - Z[K]), F = B / (1.0 - Z[K]);
+            Ar[K] = float(A.real()), Ai[K] = float(A.imag());
+            Br[K] = float(B.real()), Bi[K] = float(B.imag());
+            Zr[K] = float(Z[K].real()), Zi[K] = float(Z[K].imag());
+            Er[K] = float(E.real()), Ei[K] = float(E.imag());
+            Fr[K] = float(F.real()), Fi[K] = float(F.imag());
+        }
+    }
+};
+
+inline uchar ClampRound(float v) { return uchar(std::clamp(RoundEven(v), 0, 255)); }
+
+// One pole's state for Lanes independent signals, stepped by s = weight x input + z x s.
+template <int Lanes>
+struct TPoleState {
+    float Re[Lanes], Im[Lanes];
+
+    [[gnu::always_inline]] void Start(const float *x, float er, float ei)
+    {
+        for (int L = 0; L < Lanes; ++L)
+            Re[L] = er * x[L], Im[L] = ei * x[L];
+    }
+    [[gnu::always_inline]] void Step(const float *x, float wr, float wi, float zr, float zi)
+    {
+        for (int L = 0; L < Lanes; ++L) {
+            const float R = Re[L], I = Im[L];
+            Re[L] = wr * x[L] + zr * R - zi * I;
+            Im[L] = wi * x[L] + zr * I + zi * R;
+        }
+    }
+};
+
+// Filters n samples of Lanes signals each, sample i at src + i x srcStep (bytes), into dst (which
+// may be src itself); the edges repeat the first and the last sample. Sums holds n x Lanes.
+template <int Lanes>
+[[gnu::always_inline]] inline void RecurseLanesBody(const uchar *src, size_t srcStep, uchar *dst, size_t dstStep, int n, float *sums,
+                                                     const TComplexPoles &P)
+{
+    float X[Lanes], Next[Lanes];
+    auto Load = [&](float *x, int i) {
+        const uchar *S = src + size_t(i) * srcStep;
+        for (int L = 0; L < Lanes; ++L)
+            x[L] = S[L];
+    };
+    TPoleState<Lanes> S0, S1;
+    Load(X, 0);
+    S0.Start(X, P.Er[0], P.Ei[0]);
+    S1.Start(X, P.Er[1], P.Ei[1]);
+    for (int I = 0; I < n; ++I) {
+        Load(X, I);
+        S0.Step(X, P.Ar[0], P.Ai[0], P.Zr[0], P.Zi[0]);
+        S1.Step(X, P.Ar[1], P.Ai[1], P.Zr[1], P.Zi[1]);
+        float *Out = sums + size_t(I) * Lanes;
+        for (int L = 0; L < Lanes; ++L)
+            Out[L] = S0.Re[L] + S1.Re[L];
+    }
+    // Backwards; in place the sample after is written already, so it is carried over.
+    Load(Next, n - 1);
+    S0.Start(Next, P.Fr[0], P.Fi[0]);
+    S1.Start(Next, P.Fr[1], P.Fi[1]);
+    for (int I = n - 1; I >= 0; --I) {
+        if (I < n - 1) {
+            Load(X, I);
+            S0.Step(Next, P.Br[0], P.Bi[0], P.Zr[0], P.Zi[0]);
+            S1.Step(Next, P.Br[1], P.Bi[1], P.Zr[1], P.Zi[1]);
+            std::copy(X, X + Lanes, Next);
+        }
+        const float *Sum = sums + size_t(I) * Lanes;
+        uchar *D = dst + size_t(I) * dstStep;
+        for (int L = 0; L < Lanes; ++L)
+            D[L] = ClampRound(Sum[L] + S0.Re[L] + S1.Re[L]);
+    }
+}
+
+// The passes filter 64 signals at a time (48 for the columns of a 24-bit picture): enough
+// independent recursions to keep the vector unit busy while each waits for its last step.
+// Columns go in strips of 16 pixels; rows in blocks of 16, each pixel as four bytes.
+constexpr int RecursePixels = 16, RowLanes = RecursePixels * 4;
+using TRecurse = void (*)(const uchar *src, size_t srcStep, uchar *dst, size_t dstStep, int n, float *sums, const TComplexPoles &P);
+
+template <int Lanes>
+__attribute__((target(TESSARO_AVX512))) void Recurse512(const uchar *s, size_t ss, uchar *d, size_t ds, int n, float *sums, const TComplexPoles &P)
+{
+    RecurseLanesBody<Lanes>(s, ss, d, ds, n, sums, P);
+}
+template <int Lanes>
+__attribute__((target("avx2,fma"))) void Recurse256(const uchar *s, size_t ss, uchar *d, size_t ds, int n, float *sums, const TComplexPoles &P)
+{
+    RecurseLanesBody<Lanes>(s, ss, d, ds, n, sums, P);
+}
+template <int Lanes>
+void RecursePlain(const uchar *s, size_t ss, uchar *d, size_t ds, int n, float *sums, const TComplexPoles &P)
+{
+    RecurseLanesBody<Lanes>(s, ss, d, ds, n, sums, P);
+}
+
+template <int Lanes>
+TRecurse RecurseOf()
+{
+    static const TRecurse Best = [] {
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
+            && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("fma"))
+            return Recurse512<Lanes>;
+        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+            return Recurse256<Lanes>;
+        return RecursePlain<Lanes>;
+    }();
+    return Best;
+}
+
+// The working memory of one piece of the recursive filter: the sums of the forward pass and
+// the samples of a block of rows (or of the last, narrower strip of columns) side by side.
+struct TRecurseBuffers {
+    std::unique_ptr<float[]> Sums;
+    std::unique_ptr<uchar[]> Samples;
+
+    bool Allocate(int length, int lanes)
+    {
+        Sums.reset(new (std::nothrow) float[size_t(length) * size_t(lanes)]);
+        Samples.reset(new (std::nothrow) uchar[size_t(length) * size_t(lanes)]);
+        return Sums && Samples;
+    }
+};
+
+class TRecursiveGauss : public LPixelFilter {
+public:
+    explicit TRecursiveGauss(int radius) : Poles(radius), Reach(int(std::ceil(4.0 * radius)) + 1) {}
+    int Margin() const override { return Reach; }
+    bool FiltersInPlace() const override { return true; }
+    void Run(const LFilterContext &, int, int) override {}
+    bool RunWhole(const LFilterContext &C) override
+    {
+        // Rows first, from the copy (or the picture itself) into the bitmap, the rows of the
+        // margin too, which the columns need; then columns, in place in the bitmap.
+        const LPixelView &From = C.Source.IsNull() ? C.Target : C.Source;
+        const QRect &S = From.Rect, &W = C.Work;
+        const int Ch = C.Channels, Lanes = RecursePixels * Ch;
+        const TRecurse RecurseRows = RecurseOf<RowLanes>(), RecurseColumns = Ch == 3 ? RecurseOf<3 * RecursePixels>() : RecurseOf<RowLanes>();
+        const unsigned Hardware = std::max(1u, std::thread::hardware_concurrency());
+        TBufferPool<TRecurseBuffers> Pool;
+        if (!Pool.Fill(int(Hardware), [&](TRecurseBuffers &B) { return B.Allocate(std::max(S.width(), S.height()), RowLanes); }))
+            return false;
+        const size_t Bytes = size_t(S.width()) * size_t(S.height()) * size_t(Ch);
+        // Blocks of rows side by side in the samples buffer, the lanes of one column together.
+        const int Blocks = (S.height() + RecursePixels - 1) / RecursePixels, RowPieces = Pieces(Blocks);
+        const bool RowsDone = LRunPieces(RowPieces, Bytes, [&](int Piece) {
+            TRecurseBuffers B = Pool.Take();
+            for (int K = Blocks * Piece / RowPieces; K < Blocks * (Piece + 1) / RowPieces; ++K) {
+                const int Y0 = S.top() + K * RecursePixels, Rows = std::min(RecursePixels, S.bottom() + 1 - Y0);
+                GatherRows(From, Y0, Rows, B.Samples.get());
+                RecurseRows(B.Samples.get(), RowLanes, B.Samples.get(), RowLanes, S.width(), B.Sums.get(), Poles);
+                ScatterRows(C.Target, W, S.left(), Y0, Rows, B.Samples.get());
             }
-            Coefficients.Filter(In.data(), Out.data(), S.height(), Lanes, State);
-            for (int Y = W.top(); Y <= W.bottom(); ++Y) {
-                uchar *T = C.Target.At(X0, Y);
-                const float *O = Out.data() + size_t(Y - S.top()) * size_t(Lanes);
-                for (int L = 0; L < Lanes; ++L)
-                    T[L] = Round8(O[L]);
+            Pool.Give(std::move(B));
+        });
+        // Strips of columns, straight in the bitmap; the last, narrower one through the buffer.
+        const int Strips = (W.width() + RecursePixels - 1) / RecursePixels, ColumnPieces = Pieces(Strips);
+        const bool ColumnsDone = RowsDone && LRunPieces(ColumnPieces, Bytes, [&](int Piece) {
+            TRecurseBuffers B = Pool.Take();
+            for (int K = Strips * Piece / ColumnPieces; K < Strips * (Piece + 1) / ColumnPieces; ++K) {
+                const int X0 = W.left() + K * RecursePixels, Width = std::min(RecursePixels, W.right() + 1 - X0);
+                uchar *Top = C.Target.At(X0, S.top());
+                if (Width == RecursePixels) {
+                    RecurseColumns(Top, C.Target.Stride, Top, C.Target.Stride, S.height(), B.Sums.get(), Poles);
+                    continue;
+                }
+                const size_t Used = size_t(Width) * size_t(Ch);
+                for (int Y = 0; Y < S.height(); ++Y)
+                    std::memcpy(B.Samples.get() + size_t(Y) * size_t(Lanes), Top + size_t(Y) * C.Target.Stride, Used);
+                RecurseColumns(B.Samples.get(), size_t(Lanes), B.Samples.get(), size_t(Lanes), S.height(), B.Sums.get(), Poles);
+                for (int Y = 0; Y < S.height(); ++Y)
+                    std::memcpy(Top + size_t(Y) * C.Target.Stride, B.Samples.get() + size_t(Y) * size_t(Lanes), Used);
             }
+            Pool.Give(std::move(B));
         });
         // The margin rows held the row pass only: they are outside the filtered area.
         for (int Y = S.top(); Y <= S.bottom(); ++Y)
@@ -169,7 +579,37 @@ public:
     }
 
 private:
-    TDeriche Coefficients;
+    // Rows y0 .. y0 + rows - 1 of the view, the pixels of one column of them side by side, four
+    // bytes each (a 24-bit pixel is read with the first byte of the next one, which is filtered
+    // along and dropped; the lanes of missing rows are zero).
+    static void GatherRows(const LPixelView &from, int y0, int rows, uchar *samples)
+    {
+        const int Ch = from.Channels, N = from.Rect.width();
+        if (rows < RecursePixels)
+            std::memset(samples, 0, size_t(N) * RowLanes);
+        for (int R = 0; R < rows; ++R) {
+            const uchar *Row = from.At(from.Rect.left(), y0 + R);
+            uchar *Out = samples + R * 4;
+            for (int X = 0; X < N - 1; ++X)
+                std::memcpy(Out + size_t(X) * RowLanes, Row + size_t(X) * size_t(Ch), 4);
+            std::memcpy(Out + size_t(N - 1) * RowLanes, Row + size_t(N - 1) * size_t(Ch), size_t(Ch));
+        }
+    }
+    // The columns of the work area back into their rows of the bitmap; going right, each
+    // four-byte write of a 24-bit pixel spills into the next pixel, written next.
+    static void ScatterRows(const LPixelView &to, const QRect &work, int left, int y0, int rows, const uchar *samples)
+    {
+        const int Ch = to.Channels, N = work.width();
+        for (int R = 0; R < rows; ++R) {
+            uchar *Row = to.At(work.left(), y0 + R);
+            const uchar *In = samples + size_t(work.left() - left) * RowLanes + size_t(R) * 4;
+            for (int X = 0; X < N - 1; ++X)
+                std::memcpy(Row + size_t(X) * size_t(Ch), In + size_t(X) * RowLanes, 4);
+            std::memcpy(Row + size_t(N - 1) * size_t(Ch), In + size_t(N - 1) * RowLanes, size_t(Ch));
+        }
+    }
+
+    TComplexPoles Poles;
     int Reach;
 };
 

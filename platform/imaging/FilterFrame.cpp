@@ -180,6 +180,13 @@ int LApplyFilter(LBitmap &bitmap, LPixelFilter &filter)
     LFilterContext Context;
     Context.Channels = Channels;
     const bool Stoppable = LGetStatusCallBack() != nullptr;
+    if (filter.FiltersInPlace() && !Region && !Stoppable && !filter.RestoresAlpha()) {
+        Context.Target = LPixelView{bitmap.Bits(), size_t(bitmap.BytesPerLine), Whole, Channels};
+        Context.Work = Whole;
+        if (!filter.Prepare(Context))
+            return LErrorInvalidArgument;
+        return filter.RunWhole(Context) ? LSuccess : LErrorNoMemory;
+    }
     if (filter.ReadsNeighbours() && filter.ReadsBandOnly() && !Region && !Stoppable) {
         Context.Target = LPixelView{bitmap.Bits(), size_t(bitmap.BytesPerLine), Whole, Channels};
         Context.Work = Whole;

@@ -52,6 +52,10 @@ public:
     // True when Run reads nothing of Context.Source but the band and the margin around it:
     // where no copy is needed for anything else, each band then gets a copy of just that.
     virtual bool ReadsBandOnly() const { return false; }
+    // True when RunWhole, given no Context.Source, filters the whole picture in place by itself
+    // (a filter that streams through the rows and keeps what it still has to read): where no
+    // copy is needed for a region or a stop, the frame then makes none.
+    virtual bool FiltersInPlace() const { return false; }
     // A first look at the whole area before the bands (histograms, tables); false refuses.
     virtual bool Prepare(const LFilterContext &Context) { (void)Context; return true; }
     // Filters rows y0 .. y1 - 1 of Context.Work into Context.Target; runs on several threads.

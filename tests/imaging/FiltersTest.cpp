@@ -404,7 +404,8 @@ TEST(BlurFilters, GaussianWithinOneLevelOfTheExactKernel)
                 }
         return Result;
     };
-    for (int Radius : {1, 3, 8, 9, 20, 45}) {
+    // 300: the recursive filter runs in single precision, where rounding grows with the radius.
+    for (int Radius : {1, 3, 8, 9, 20, 45, 300}) {
         const LBitmap From = Patterned(150, 110, 24);
         LBitmap B = Copy(From);
         ASSERT_EQ(LGaussianFilterBitmap(B, Radius), LSuccess);
@@ -695,7 +696,8 @@ TEST(EffectFilters, AlphaFromMaskBrightness)
 TEST(FilterFrame, BandCopiesGiveTheSameResultAsOneCopy)
 {
     // With a status callback every filter works from one copy of the picture; without, the
-    // neighbourhood filters copy band by band. Both must agree to the byte.
+    // neighbourhood filters copy band by band, and the Gaussians work in place. Both must agree
+    // to the byte.
     auto GoOn = [](int, void *) { return 1; };
     for (const auto &F : AllFilters()) {
         LBitmap Banded = Patterned(901, 650, 32), Whole = Copy(Banded);
