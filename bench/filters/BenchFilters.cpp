@@ -22,6 +22,7 @@
 #include <opencv2/imgproc.hpp>
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -207,6 +208,27 @@ void RegisterAll()
     Register("Min9/ours", [](benchmark::State &s) { Ours(s, [](LBitmap &b) { return LMinFilterBitmap(b, 9); }); });
     Register("Min9/opencv", [](benchmark::State &s) { OpenCV(s, 0, [](M a, cv::Mat &b) { cv::erode(a, b, cv::Mat::ones(9, 9, CV_8U)); }); });
     Register("Min9/vips", [](benchmark::State &s) { Vips(s, [](VipsImage *in, VipsImage **out) { return vips_rank(in, out, 9, 9, 0, nullptr); }); });
+    Register("Dilation/ours", [](benchmark::State &s) { Ours(s, [](LBitmap &b) { return LBinaryFilterBitmap(b, LDilationOmni); }); });
+    Register("Dilation/opencv1", [](benchmark::State &s) { OpenCV(s, 1, [](M a, cv::Mat &b) { cv::dilate(a, b, cv::Mat::ones(3, 3, CV_8U)); }); });
+    Register("Max9/ours", [](benchmark::State &s) { Ours(s, [](LBitmap &b) { return LMaxFilterBitmap(b, 9); }); });
+    Register("Max9/opencv", [](benchmark::State &s) { OpenCV(s, 0, [](M a, cv::Mat &b) { cv::dilate(a, b, cv::Mat::ones(9, 9, CV_8U)); }); });
+    Register("Despeckle/ours", [](benchmark::State &s) { Ours(s, [](LBitmap &b) { return LDespeckleBitmap(b); }); });
+    Register("Despeckle/opencv", [](benchmark::State &s) { OpenCV(s, 0, [](M a, cv::Mat &b) { cv::medianBlur(a, b, 3); }); });
+    // A user kernel of the largest size, with weights that do not separate.
+    Register("UserKernel7/ours", [](benchmark::State &s) {
+        LSpatialKernel k{0, 0, 7, {}};
+        for (int i = 0; i < 49; ++i)
+            k.Matrix.push_back((i * 7) % 5 - 1), k.Divisor += k.Matrix.back();
+        Ours(s, [k](LBitmap &b) { return LSpatialFilterBitmap(b, k); });
+    });
+    Register("UserKernel7/opencv", [](benchmark::State &s) {
+        cv::Mat k(7, 7, CV_32F);
+        float divisor = 0;
+        for (int i = 0; i < 49; ++i)
+            k.at<float>(i / 7, i % 7) = float((i * 7) % 5 - 1), divisor += float((i * 7) % 5 - 1);
+        k /= divisor;
+        OpenCV(s, 0, [k](M a, cv::Mat &b) { cv::filter2D(a, b, -1, k, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE); });
+    });
     // Mosaic against a shrink by area and a nearest enlargement.
     Register("Mosaic8/ours", [](benchmark::State &s) { Ours(s, [](LBitmap &b) { return LMosaicBitmap(b, 8); }); });
     Register("Mosaic8/opencv", [](benchmark::State &s) {
@@ -253,6 +275,35 @@ void RegisterAll()
             planes[0] += 43;
             cv::merge(planes, hls);
             cv::cvtColor(hls, b, cv::COLOR_HLS2BGR_FULL);
+        });
+    });
+    // The other tables against cv::LUT, and the saturation against a blend with the grey picture.
+    struct TTable {
+        const char *Name;
+        std::function<int(LBitmap &)> Run;
+        std::function<int(int)> Value;
+    };
+    const std::vector<TTable> Tables = {
+        {"Posterize", [](LBitmap &b) { return LPosterizeBitmap(b, 4); }, [](int v) { return (v * 3 + 127) / 255 * 85; }},
+        {"Intensity", [](LBitmap &b) { return LChangeBitmapIntensity(b, 300); }, [](int v) { return v + (255 - v) * 3 / 10; }},
+        {"Gamma", [](LBitmap &b) { return LGammaCorrectBitmap(b, 180); }, [](int v) { return int(std::lround(255 * std::pow(v / 255.0, 100.0 / 180))); }},
+    };
+    for (const TTable &t : Tables) {
+        Register(std::string(t.Name) + "/ours", [t](benchmark::State &s) { Ours(s, t.Run); });
+        Register(std::string(t.Name) + "/opencv", [t](benchmark::State &s) {
+            cv::Mat lut(1, 256, CV_8U);
+            for (int v = 0; v < 256; ++v)
+                lut.at<uchar>(v) = uchar(std::clamp(t.Value(v), 0, 255));
+            OpenCV(s, 0, [lut](M a, cv::Mat &b) { cv::LUT(a, lut, b); });
+        });
+    }
+    Register("Saturation/ours", [](benchmark::State &s) { Ours(s, [](LBitmap &b) { return LChangeBitmapSaturation(b, 400); }); });
+    Register("Saturation/opencv", [](benchmark::State &s) {
+        OpenCV(s, 0, [](M a, cv::Mat &b) {
+            cv::Mat grey, grey3;
+            cv::cvtColor(a, grey, cv::COLOR_BGR2GRAY);
+            cv::cvtColor(grey, grey3, cv::COLOR_GRAY2BGR);
+            cv::addWeighted(a, 1.4, grey3, -0.4, 0, b);
         });
     });
     Register("Noise/ours", [](benchmark::State &s) { Ours(s, [](LBitmap &b) { return LAddBitmapNoise(b, 300, 0, 5); }); });
@@ -380,7 +431,9 @@ int main(int argc, char **argv)
     Show("Emboss / opencv one thread", "Emboss/ours", "Emboss/opencv1");
     Show("Sharpen / opencv one thread", "Sharpen/ours", "Sharpen/opencv1");
     Show("Erosion / opencv one thread", "Erosion/ours", "Erosion/opencv1");
-    for (const char *b : {"Box/7", "Box/601", "Mosaic8", "MotionBlur51", "Solarize", "Hue", "Noise", "Equalize", "Twirl"})
+    Show("Dilation / opencv one thread", "Dilation/ours", "Dilation/opencv1");
+    for (const char *b : {"Box/7", "Box/601", "Max9", "Despeckle", "UserKernel7", "Mosaic8", "MotionBlur51", "Solarize", "Posterize",
+                          "Intensity", "Gamma", "Hue", "Saturation", "Noise", "Equalize", "Twirl"})
         Show(std::string(b) + " / opencv", std::string(b) + "/ours", std::string(b) + "/opencv");
     Show("Oilify7 / graphicsmagick", "Oilify7/ours", "Oilify7/graphicsmagick");
     benchmark::Shutdown();

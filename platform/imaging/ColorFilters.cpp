@@ -107,8 +107,7 @@ inline int ChannelAtPlace(int X, int S, int Min)
     return Min + (Rise + 30) / 60;
 }
 
-// Planar channels so that the loop runs in vector registers; one copy for AVX2 machines, one
-// for the rest.
+// One copy for AVX2 machines, one for the rest.
 #if defined(__x86_64__)
 __attribute__((target_clones("avx2", "default")))
 #endif
@@ -132,8 +131,10 @@ void TurnHues(int *__restrict R, int *__restrict G, int *__restrict B, int Count
     }
 }
 
-template <int Ch>
-void TurnHueRow(uchar *P, int Count, int Angle)
+// Runs Kernel(R, G, B, count) over a row in chunks of planar channels, so that its loop runs in
+// vector registers; alpha stays.
+template <int Ch, typename TKernel>
+void RunPlanar(uchar *P, int Count, const TKernel &Kernel)
 {
     constexpr int Chunk = 256;
     int R[Chunk], G[Chunk], B[Chunk];
@@ -142,9 +143,43 @@ void TurnHueRow(uchar *P, int Count, int Angle)
         uchar *Q = P + size_t(I0) * Ch;
         for (int I = 0; I < N; ++I)
             B[I] = Q[I * Ch], G[I] = Q[I * Ch + 1], R[I] = Q[I * Ch + 2];
-        TurnHues(R, G, B, N, Angle);
+        Kernel(R, G, B, N);
         for (int I = 0; I < N; ++I)
             Q[I * Ch] = uchar(B[I]), Q[I * Ch + 1] = uchar(G[I]), Q[I * Ch + 2] = uchar(R[I]);
+    }
+}
+
+template <typename TKernel>
+int RunPlanarPoints(LBitmap &bitmap, TKernel Kernel)
+{
+    return RunPoints(bitmap, [Kernel](uchar *P, int N, int Ch, int, int) {
+        if (Ch == 4)
+            RunPlanar<4>(P, N, Kernel);
+        else
+            RunPlanar<3>(P, N, Kernel);
+    });
+}
+
+// The nearest whole value of V clamped to 0..255, halves away from zero: what
+// clamp(lround(V), 0, 255) gives, in operations that vectorise (V - Whole is exact there).
+inline int RoundedByte(float V)
+{
+    const float Clamped = V < 0.0f ? 0.0f : V > 255.0f ? 255.0f : V;
+    const int Whole = int(Clamped);
+    return Whole + (Clamped - float(Whole) >= 0.5f ? 1 : 0);
+}
+
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void MoveFromGrey(int *__restrict R, int *__restrict G, int *__restrict B, int Count, float Factor)
+{
+#pragma omp simd
+    for (int I = 0; I < Count; ++I) {
+        const float Grey = float(R[I] * 77 + G[I] * 150 + B[I] * 29) / 256.0f;
+        R[I] = RoundedByte(Grey + (float(R[I]) - Grey) * Factor);
+        G[I] = RoundedByte(Grey + (float(G[I]) - Grey) * Factor);
+        B[I] = RoundedByte(Grey + (float(B[I]) - Grey) * Factor);
     }
 }
 
@@ -234,12 +269,7 @@ int LChangeBitmapHue(LBitmap &bitmap, int angle)
     if (angle < -360 || angle > 360)
         return LErrorInvalidArgument;
     const int Turn = (angle % 360 + 360) % 360;
-    return RunPoints(bitmap, [Turn](uchar *P, int N, int Ch, int, int) {
-        if (Ch == 4)
-            TurnHueRow<4>(P, N, Turn);
-        else
-            TurnHueRow<3>(P, N, Turn);
-    });
+    return RunPlanarPoints(bitmap, [Turn](int *R, int *G, int *B, int N) { TurnHues(R, G, B, N, Turn); });
 }
 
 int LChangeBitmapSaturation(LBitmap &bitmap, int change)
@@ -248,13 +278,7 @@ int LChangeBitmapSaturation(LBitmap &bitmap, int change)
         return LErrorInvalidArgument;
     // Each channel moves away from (or towards) the pixel's grey by the factor.
     const float Factor = 1.0f + float(change) / 1000.0f;
-    return RunPoints(bitmap, [Factor](uchar *P, int N, int Ch, int, int) {
-        for (int I = 0; I < N; ++I, P += Ch) {
-            const float Grey = (P[2] * 77 + P[1] * 150 + P[0] * 29) / 256.0f;
-            for (int K = 0; K < 3; ++K)
-                P[K] = SaturateF(Grey + (P[K] - Grey) * Factor);
-        }
-    });
+    return RunPlanarPoints(bitmap, [Factor](int *R, int *G, int *B, int N) { MoveFromGrey(R, G, B, N, Factor); });
 }
 
 int LChangeBitmapIntensity(LBitmap &bitmap, int change)
