@@ -8,6 +8,7 @@
 #include "platform/imaging/BlurFilters.h"
 #include "platform/imaging/ColorFilters.h"
 #include "platform/imaging/EffectFilters.h"
+#include "platform/imaging/FilterFrame.h"
 #include "platform/imaging/ImageCodecs.h"
 #include "platform/imaging/SpatialFilters.h"
 
@@ -123,6 +124,20 @@ void RestoreFromBackup(LBitmap &Layer, const LBitmap &Backup)
 }
 } // namespace
 
+// A run on the layer that started from the backup goes back to the backup when it is stopped,
+// so the filter itself need not copy its area for that.
+int TBaseLeadFilters::RunFilterFromBackup()
+{
+    TConnectorObject &C = *Connector;
+    if (isActionRun || !Backup || FilterTarget != C.LayerBitmap)
+        return RunFilter();
+    const LCallerRestoresAfterStop CallerRestores;
+    const int Code = RunFilter();
+    if (Code == LErrorUserAbort)
+        RestoreFromBackup(*C.LayerBitmap, *Backup);
+    return Code;
+}
+
 void TBaseLeadFilters::ApplyFilter()
 {
     TConnectorObject &C = *Connector;
@@ -135,7 +150,7 @@ void TBaseLeadFilters::ApplyFilter()
         return;
     }
     FilterTarget = UsesPreviewBitmap && C.PreviewBitmap ? C.PreviewBitmap : C.LayerBitmap;
-    const int Code = RunFilter();
+    const int Code = RunFilterFromBackup();
     // A run stopped for a newer preview is no failure: the next run starts from the backup.
     if (Code != LSuccess && Code != LErrorUserAbort)
         C.Status = scFilterFailed;

@@ -67,6 +67,8 @@ protected:
     bool SelectionExists() const;
 
 private:
+    int RunFilterFromBackup();
+
     bool DialogOpen = false;
 };
 

@@ -18,6 +18,16 @@
 
 LPixelFilter::~LPixelFilter() = default;
 
+namespace {
+thread_local int CallerRestores = 0;
+// Set by LRunPieces when the status callback asked it to stop: tells a stop from a failure.
+thread_local bool StopAsked = false;
+} // namespace
+
+LCallerRestoresAfterStop::LCallerRestoresAfterStop() { ++CallerRestores; }
+LCallerRestoresAfterStop::~LCallerRestoresAfterStop() { --CallerRestores; }
+bool LCallerRestoresAfterStop::Active() { return CallerRestores > 0; }
+
 void LUseOwnThreadsOnly()
 {
     static const bool Done = [] {
@@ -57,8 +67,10 @@ bool LRunPieces(int pieces, size_t bytesOfWork, const std::function<void(int pie
     } else {
         Drain(true);
     }
-    if (Stop)
+    if (Stop) {
+        StopAsked = true;
         return false;
+    }
     LReportStatus(100);
     return true;
 }
@@ -118,7 +130,7 @@ void CopyAlpha(const LPixelView &To, const LPixelView &From, const QRect &R)
 // a band shares with its neighbours' margins are saved before any band starts, so a band that
 // is done early cannot change what the next one reads. Each thread then copies only what it
 // filters next, while it is in the cache.
-bool RunBandCopies(LBitmap &bitmap, LPixelFilter &filter, const LFilterContext &Context)
+int RunBandCopies(LBitmap &bitmap, LPixelFilter &filter, const LFilterContext &Context)
 {
     const int H = bitmap.Height, M = std::max(0, filter.Margin());
     const size_t Stride = size_t(bitmap.Width) * size_t(Context.Channels);
@@ -134,7 +146,7 @@ bool RunBandCopies(LBitmap &bitmap, LPixelFilter &filter, const LFilterContext &
     }
     auto SavedRow = [&](int K, int Y) { return Saved[size_t(K)].data() + size_t(Y - std::max(0, Start(K) - M)) * Stride; };
     std::atomic<bool> Failed{false};
-    LRunPieces(Pieces, Stride * size_t(H), [&](int K) {
+    const bool Finished = LRunPieces(Pieces, Stride * size_t(H), [&](int K) {
         const int Y0 = Start(K), Y1 = Start(K + 1);
         if (Y0 >= Y1)
             return;
@@ -154,7 +166,9 @@ bool RunBandCopies(LBitmap &bitmap, LPixelFilter &filter, const LFilterContext &
         if (filter.RestoresAlpha() && Context.Channels == 4)
             CopyAlpha(Context.Target, Band.Source, QRect(0, Y0, bitmap.Width, Y1 - Y0));
     });
-    return !Failed;
+    if (Failed)
+        return LErrorNoMemory;
+    return Finished ? LSuccess : LErrorUserAbort;
 }
 
 } // namespace
@@ -179,18 +193,22 @@ int LApplyFilter(LBitmap &bitmap, LPixelFilter &filter)
     }
     LFilterContext Context;
     Context.Channels = Channels;
-    const bool Stoppable = LGetStatusCallBack() != nullptr;
+    // A stop puts the area back from the copy, unless the caller does that itself.
+    const bool Stoppable = LGetStatusCallBack() != nullptr && !LCallerRestoresAfterStop::Active();
     if (filter.FiltersInPlace() && !Region && !Stoppable && !filter.RestoresAlpha()) {
         Context.Target = LPixelView{bitmap.Bits(), size_t(bitmap.BytesPerLine), Whole, Channels};
         Context.Work = Whole;
         if (!filter.Prepare(Context))
             return LErrorInvalidArgument;
-        return filter.RunWhole(Context) ? LSuccess : LErrorNoMemory;
+        StopAsked = false;
+        if (filter.RunWhole(Context))
+            return LSuccess;
+        return StopAsked ? LErrorUserAbort : LErrorNoMemory;
     }
     if (filter.ReadsNeighbours() && filter.ReadsBandOnly() && !Region && !Stoppable) {
         Context.Target = LPixelView{bitmap.Bits(), size_t(bitmap.BytesPerLine), Whole, Channels};
         Context.Work = Whole;
-        return RunBandCopies(bitmap, filter, Context) ? LSuccess : LErrorNoMemory;
+        return RunBandCopies(bitmap, filter, Context);
     }
     Context.Target = LPixelView{bitmap.Bits(), size_t(bitmap.BytesPerLine), Whole, Channels};
     Context.Work = Region ? Region->boundingRect() : Whole;

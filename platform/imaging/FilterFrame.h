@@ -8,8 +8,8 @@
 //   - it splits the rows into bands on the imaging layer's thread pool, the calling thread
 //     working too;
 //   - it reports progress through the status callback, on the calling thread only, and stops
-//     when the callback asks to; a stopped filter leaves the bitmap as it was and answers
-//     LErrorUserAbort.
+//     when the callback asks to; a stopped filter leaves the bitmap as it was (unless the caller
+//     puts it back itself, LCallerRestoresAfterStop) and answers LErrorUserAbort.
 // At most one copy of the filtered area is made, so a filter needs no more memory than one
 // more layer.
 #include "platform/imaging/LBitmap.h"
@@ -66,6 +66,19 @@ public:
 };
 
 int LApplyFilter(LBitmap &bitmap, LPixelFilter &filter);
+
+// While one lives on the calling thread, a stopped filter may leave its area partly filtered:
+// for a caller that puts the picture back itself after a stop (a dialog's preview, run from the
+// backup the dialog holds). It spares the filters the copy of the area that putting back needs,
+// so a status callback alone no longer makes them copy.
+class LCallerRestoresAfterStop {
+public:
+    LCallerRestoresAfterStop();
+    ~LCallerRestoresAfterStop();
+    LCallerRestoresAfterStop(const LCallerRestoresAfterStop &) = delete;
+    LCallerRestoresAfterStop &operator=(const LCallerRestoresAfterStop &) = delete;
+    static bool Active();
+};
 
 // Runs work(piece) for piece 0 .. pieces - 1 on the row pool and the calling thread; after each
 // piece done on the calling thread it reports the share done to the status callback. Returns

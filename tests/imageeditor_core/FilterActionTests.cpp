@@ -20,6 +20,7 @@
 #include <QImage>
 #include <cstring>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -535,6 +536,41 @@ TEST(FilterPreview, AChangeDuringARunStopsItAndTheNewestValuesRun)
     EXPECT_EQ(LGetStatusCallBack(), nullptr);
     TFilterPreview::Refresh() = nullptr;
     TFilterPreview::ProcessEvents() = nullptr;
+}
+
+// A preview stopped part way (here by the window's own status callback) leaves the layer as the
+// backup it started from, with and without a selection: the filters leave putting it back to
+// the command and copy nothing for it.
+TEST_F(FilterActions, AStoppedPreviewLeavesTheLayerAsItsBackup)
+{
+    struct TStopper {
+        int Reports = 0;
+        static int Callback(int, void *User) { return ++static_cast<TStopper *>(User)->Reports >= 2 ? 0 : 1; }
+    };
+    for (const bool Selected : {false, true})
+        for (auto [Name, Dialog, Value] : {std::tuple{"TFilterSolarize", "TFormFilterSolarize", 60}, std::tuple{"TGaussianFilterAction", "TFormGaussianFilter", 2},
+                                           std::tuple{"TFilterMosaic", "TFormFilterMosaic", 4}, std::tuple{"TFilterHSL", "TFormHSL", 50}}) {
+            TBitmapObject *Layer = AddPatternedLayer();
+            const QByteArray Before = Pixels(Layer->LeadBitmap);
+            if (Selected)
+                Doc.Selection->SetRegion(TRegion::FromRect(QRect(3, 2, 30, 25)));
+            QByteArray AfterStop;
+            TStopper Stopper;
+            RegisterFilterDialog(Dialog, [&, Value = Value](TFilterPreview &Preview, const QString &) {
+                void *OldUser = nullptr;
+                const LStatusCallback Old = LSetStatusCallBack(&TStopper::Callback, &Stopper, &OldUser);
+                Preview.Run(Value);
+                LSetStatusCallBack(Old, OldUser);
+                AfterStop = Pixels(Layer->LeadBitmap);
+                return mrCancel;
+            });
+            auto Command = Make(Name);
+            EXPECT_FALSE(RunCommand(*Command)) << Name;
+            EXPECT_GE(Stopper.Reports, 2) << Name;
+            EXPECT_TRUE(AfterStop == Before) << Name << (Selected ? " with a selection" : "");
+            EXPECT_TRUE(Pixels(Layer->LeadBitmap) == Before) << Name;
+            Doc.Selection->SetRegion(std::nullopt);
+        }
 }
 
 TEST_F(FilterActions, SlowPreviewsShowAReducedRunFirst)
