@@ -388,6 +388,9 @@ void RegisterAll()
                     first = std::chrono::steady_clock::now(), seen = true;
             };
             bool flip = false;
+            // The first change of a dialog always runs in full; what is timed is every change
+            // after it, whatever the number of iterations.
+            preview.Run(std::strcmp(command, "TFilterMedian") == 0 ? 9 : 30, 0, 0);
             for (auto _ : s) {
                 seen = false;
                 const auto start = std::chrono::steady_clock::now();
