@@ -549,11 +549,13 @@ TEST_F(FilterActions, AStoppedPreviewLeavesTheLayerAsItsBackup)
     };
     for (const bool Selected : {false, true})
         for (auto [Name, Dialog, Value] : {std::tuple{"TFilterSolarize", "TFormFilterSolarize", 60}, std::tuple{"TGaussianFilterAction", "TFormGaussianFilter", 2},
-                                           std::tuple{"TFilterMosaic", "TFormFilterMosaic", 4}, std::tuple{"TFilterHSL", "TFormHSL", 50}}) {
-            TBitmapObject *Layer = AddPatternedLayer();
+                                           std::tuple{"TFilterSharpen", "TFormFilterSharpen", 50}, std::tuple{"TFilterMosaic", "TFormFilterMosaic", 4},
+                                           std::tuple{"TFilterHSL", "TFormHSL", 50}}) {
+            // Large enough that every filter reports progress more than once.
+            TBitmapObject *Layer = AddPatternedLayer(0, 0, 400, 300);
             const QByteArray Before = Pixels(Layer->LeadBitmap);
             if (Selected)
-                Doc.Selection->SetRegion(TRegion::FromRect(QRect(3, 2, 30, 25)));
+                Doc.Selection->SetRegion(TRegion::FromRect(QRect(30, 20, 300, 250)));
             QByteArray AfterStop;
             TStopper Stopper;
             RegisterFilterDialog(Dialog, [&, Value = Value](TFilterPreview &Preview, const QString &) {
