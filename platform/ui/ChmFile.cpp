@@ -9,13 +9,16 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 namespace {
 
 // chmlib trusts what a file's headers say: it allocates the sizes they give before it reads
 // anything, divides by the window size of the compressed section, and follows the chunk
 // numbers of the directory's index without looking for circles. So the file is checked first
-// by a reader of its own that takes nothing on trust.
+// by a reader of its own that takes nothing on trust. chmlib finds names without regard to case
+// and stops at the first match of the one chunk its index leads to, so every entry that it could
+// take for a name of the compressed section must be sound.
 class TChmCheck {
 public:
     explicit TChmCheck(QByteArray data) : FData(std::move(data)) {}
@@ -112,10 +115,9 @@ private:
             quint64 space = 0, start = 0, length = 0;
             if (!ReadName(at, end, name) || !EncInt(at, end, space) || !EncInt(at, end, start) || !EncInt(at, end, length))
                 return false;
-            if (name.startsWith("::DataSpace/Storage/MSCompressed/")) {
-                TEntry &entry = FEntries[name];
-                entry = {space, start, length};
-            }
+            const QByteArray key = LookupKey(name);
+            if (key.startsWith("::dataspace/storage/mscompressed/"))
+                FEntries[key].push_back({space, start, length});
         }
         return true;
     }
@@ -137,25 +139,47 @@ private:
         quint64 Space = 0, Start = 0, Length = 0;
     };
 
-    // The bytes of an uncompressed entry, or an empty array.
-    QByteArray Entry(const char *name, quint64 least) const
+    // A name as chmlib compares it: up to its first zero byte, ASCII letters in any case.
+    static QByteArray LookupKey(const QByteArray &name)
     {
+        const qsizetype zero = name.indexOf('\0');
+        return (zero < 0 ? name : name.left(zero)).toLower();
+    }
+
+    // The bytes of every entry of the name, an empty array for one that is compressed (chmlib
+    // reads any section but the first through the decompressor) or lies outside the file.
+    std::vector<QByteArray> Entries(const char *name, quint64 least) const
+    {
+        std::vector<QByteArray> found;
         const auto it = FEntries.find(QByteArray(name));
-        if (it == FEntries.end() || it->second.Space != 0 || it->second.Length < least || it->second.Start > ~quint64(0) - FDataOffset
-            || !Has(FDataOffset + it->second.Start, it->second.Length))
-            return QByteArray();
-        return FData.mid(qsizetype(FDataOffset + it->second.Start), qsizetype(std::min<quint64>(it->second.Length, 0x100)));
+        if (it == FEntries.end())
+            return found;
+        for (const TEntry &entry : it->second) {
+            const bool sound = entry.Space == 0 && entry.Length >= least && entry.Start <= ~quint64(0) - FDataOffset
+                               && Has(FDataOffset + entry.Start, entry.Length);
+            found.push_back(sound ? FData.mid(qsizetype(FDataOffset + entry.Start), qsizetype(std::min<quint64>(entry.Length, 0x100)))
+                                  : QByteArray());
+        }
+        return found;
     }
 
     bool CheckCompression() const
     {
-        const bool hasContent = FEntries.count(QByteArray("::DataSpace/Storage/MSCompressed/Content")) != 0;
-        const QByteArray control = Entry("::DataSpace/Storage/MSCompressed/ControlData", 0x18);
-        const QByteArray reset = Entry("::DataSpace/Storage/MSCompressed/Transform/"
-                                       "{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/ResetTable", 0x28);
-        if (!hasContent && control.isEmpty() && reset.isEmpty())
+        const bool hasContent = FEntries.count(QByteArray("::dataspace/storage/mscompressed/content")) != 0;
+        const std::vector<QByteArray> controls = Entries("::dataspace/storage/mscompressed/controldata", 0x18);
+        const std::vector<QByteArray> resets = Entries("::dataspace/storage/mscompressed/transform/"
+                                                       "{7fc28940-9d31-11d0-9b27-00a0c91e9c7c}/instancedata/resettable", 0x28);
+        if (!hasContent && controls.empty() && resets.empty())
             return true;  // nothing is compressed
-        if (control.size() < 0x18 || reset.size() < 0x28 || control.mid(4, 4) != "LZXC")
+        if (controls.empty() || resets.empty())
+            return false;
+        return std::all_of(controls.begin(), controls.end(), SoundControlData)
+               && std::all_of(resets.begin(), resets.end(), SoundResetTable);
+    }
+
+    static bool SoundControlData(const QByteArray &control)
+    {
+        if (control.size() < 0x18 || control.mid(4, 4) != "LZXC")
             return false;
         const auto u32 = [&control](int at) { return qFromLittleEndian<quint32>(control.constData() + at); };
         quint64 resetInterval = u32(0x0C), windowSize = u32(0x10);
@@ -164,8 +188,13 @@ private:
             resetInterval *= 0x8000;
             windowSize *= 0x8000;
         }
-        if (windowSize < 0x8000 || windowSize > 0x200000 || (windowSize & (windowSize - 1)) != 0 || resetInterval == 0
-            || windowsPerReset == 0 || resetInterval % (windowSize / 2) != 0)
+        return windowSize >= 0x8000 && windowSize <= 0x200000 && (windowSize & (windowSize - 1)) == 0 && resetInterval != 0
+               && windowsPerReset != 0 && resetInterval % (windowSize / 2) == 0;
+    }
+
+    static bool SoundResetTable(const QByteArray &reset)
+    {
+        if (reset.size() < 0x28)
             return false;
         const quint64 blockLength = qFromLittleEndian<quint64>(reset.constData() + 0x20);
         return blockLength > 0 && blockLength <= 0x100000;
@@ -174,7 +203,7 @@ private:
     QByteArray FData;
     quint64 FDirOffset = 0, FDataOffset = 0, FChunksOffset = 0;
     quint32 FBlockLength = 0, FIndexRoot = NoChunk, FBlocks = 0;
-    std::map<QByteArray, TEntry> FEntries;
+    std::map<QByteArray, std::vector<TEntry>> FEntries;
 };
 
 bool LooksSound(const QString &path)
