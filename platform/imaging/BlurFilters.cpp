@@ -22,12 +22,12 @@ int Pieces(int units)
     return std::max(1, std::min(units, int(std::max(1u, std::thread::hardware_concurrency())) * 8));
 }
 
-// The exact kernel over three standard deviations, in the arithmetic of OpenCV's separable filter
-// for 8-bit pictures with a float kernel (row sums and column sums in float, accumulated tap by
-// tap with fused multiply-adds where the processor has them, rounded half to even), so pixels do
-// not depend on whether we or the library run it. Own code because the library's filter cannot
-// write into its own source: ours streams each band through a ring of row-filtered lines and
-// writes every line back as soon as the lines below it that need it have been read.
+// The exact kernel over three standard deviations, OpenCV's float weights, summed in float with
+// the two pixels at one distance added first (the result is within one level of the exact
+// Gaussian; the 16-bit fixed point OpenCV itself takes for a whole picture is not, it is up to
+// two levels off). Own code because the library's filter cannot write into its own source:
+// ours streams each band through a ring of row-filtered lines and writes every line back as
+// soon as the lines below it that need it have been read.
 class TGaussKernel {
 public:
     explicit TGaussKernel(int radius) : Reach(int(std::ceil(3.0 * radius)))
@@ -49,18 +49,20 @@ template <bool Fused>
 }
 
 // Out[x] = sum over taps i of w[i] x Extended[x + i x channels]: the line with its reach of
-// neighbours (or repeated edge) on either side, already in float. The taps are summed in order.
+// neighbours (or repeated edge) on either side, already in float. The kernel is symmetric, so
+// the two pixels at one distance are added first and weighed once.
 template <bool Fused, int Count>
 [[gnu::always_inline]] inline void FilterLineBlock(const float *extended, float *out, int channels, const float *w, int reach)
 {
     float Sums[Count];
+    const float *Centre = extended + reach * channels;
     for (int X = 0; X < Count; ++X)
-        Sums[X] = w[0] * extended[X];
-    for (int I = 1; I <= 2 * reach; ++I) {
-        const float *E = extended + I * channels;
+        Sums[X] = w[reach] * Centre[X];
+    for (int J = 1; J <= reach; ++J) {
+        const float *Right = Centre + J * channels, *Left = Centre - J * channels;
 #pragma GCC unroll 128
         for (int X = 0; X < Count; ++X)
-            Sums[X] = MulAdd<Fused>(w[I], E[X], Sums[X]);
+            Sums[X] = MulAdd<Fused>(Right[X] + Left[X], w[reach + J], Sums[X]);
     }
     for (int X = 0; X < Count; ++X)
         out[X] = Sums[X];
