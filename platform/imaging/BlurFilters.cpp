@@ -70,14 +70,19 @@ template <bool Fused, int Count>
 
 // Both filters sum the taps of Block outputs at a time in local sums, which the compiler keeps
 // in vector registers (eight of them, enough to hide the latency of the multiply-adds), so that
-// each tap costs its loads only. The loops over a block are unrolled so that the compiler does
-// not turn them inside out instead.
+// each tap costs its loads only; what is left of a line goes one vector at a time. The loops over
+// a block are unrolled so that the compiler does not turn them inside out instead.
 template <bool Fused, int Block>
-[[gnu::always_inline]] inline void FilterLineBody(const float *extended, float *out, int n, int channels, const float *w, int reach)
+[[gnu::always_inline]] inline void FilterLineBody(const uchar *extended8, float *extended, float *out, int n, int channels, const float *w,
+                                                  int reach)
 {
+    for (int I = 0; I < n + 2 * reach * channels; ++I)
+        extended[I] = extended8[I];
     int X = 0;
     for (; X + Block <= n; X += Block)
         FilterLineBlock<Fused, Block>(extended + X, out + X, channels, w, reach);
+    for (; X + Block / 8 <= n; X += Block / 8)
+        FilterLineBlock<Fused, Block / 8>(extended + X, out + X, channels, w, reach);
     for (; X < n; ++X)
         FilterLineBlock<Fused, 1>(extended + X, out + X, channels, w, reach);
 }
@@ -115,11 +120,13 @@ template <bool Fused, int Block>
     int X = 0;
     for (; X + Block <= n; X += Block)
         FilterColumnBlock<Fused, Block>(lines, reach, w, X, out);
+    for (; X + Block / 8 <= n; X += Block / 8)
+        FilterColumnBlock<Fused, Block / 8>(lines, reach, w, X, out);
     for (; X < n; ++X)
         FilterColumnBlock<Fused, 1>(lines, reach, w, X, out);
 }
 
-using TLineFilter = void (*)(const float *extended, float *out, int n, int channels, const float *w, int reach);
+using TLineFilter = void (*)(const uchar *extended8, float *extended, float *out, int n, int channels, const float *w, int reach);
 using TColumnFilter = void (*)(const float *const *lines, int reach, const float *w, uchar *out, int n);
 
 // GCC keeps to half the vector width unless told; clang has no such switch here and uses it all.
@@ -128,27 +135,26 @@ using TColumnFilter = void (*)(const float *const *lines, int reach, const float
 #else
 #define TESSARO_AVX512 "avx512f,avx512bw,avx512vl,avx512dq,fma,prefer-vector-width=512"
 #endif
-__attribute__((target(TESSARO_AVX512))) void FilterLine512(const float *e, float *o, int n, int ch, const float *w, int r)
+__attribute__((target(TESSARO_AVX512))) void FilterLine512(const uchar *e8, float *e, float *o, int n, int ch, const float *w, int r)
 {
-    FilterLineBody<true, 128>(e, o, n, ch, w, r);
+    FilterLineBody<true, 128>(e8, e, o, n, ch, w, r);
 }
 __attribute__((target(TESSARO_AVX512))) void FilterColumn512(const float *const *l, int r, const float *w, uchar *o, int n)
 {
     FilterColumnBody<true, 128>(l, r, w, o, n);
 }
-__attribute__((target("avx2,fma"))) void FilterLine256(const float *e, float *o, int n, int ch, const float *w, int r)
+__attribute__((target("avx2,fma"))) void FilterLine256(const uchar *e8, float *e, float *o, int n, int ch, const float *w, int r)
 {
-    FilterLineBody<true, 64>(e, o, n, ch, w, r);
+    FilterLineBody<true, 64>(e8, e, o, n, ch, w, r);
 }
 __attribute__((target("avx2,fma"))) void FilterColumn256(const float *const *l, int r, const float *w, uchar *o, int n)
 {
     FilterColumnBody<true, 64>(l, r, w, o, n);
 }
-void FilterLinePlain(const float *e, float *o, int n, int ch, const float *w, int r) { FilterLineBody<false, 32>(e, o, n, ch, w, r); }
+void FilterLinePlain(const uchar *e8, float *e, float *o, int n, int ch, const float *w, int r) { FilterLineBody<false, 32>(e8, e, o, n, ch, w, r); }
 void FilterColumnPlain(const float *const *l, int r, const float *w, uchar *o, int n) { FilterColumnBody<false, 32>(l, r, w, o, n); }
 
-// The widest vector unit the processor has; without fused multiply-adds the plain version
-// rounds each product as the library does there.
+// The widest vector unit the processor has.
 struct TGaussPasses {
     TLineFilter Line;
     TColumnFilter Column;
@@ -188,10 +194,11 @@ int TileWidth(const TGaussKernel &kernel, int channels)
 }
 
 // The working memory of one band: the ring of row-filtered lines of a tile, one line of a tile
-// with its margins in float, and the kept columns left of the tile and of the next one.
+// with its margins (as bytes, then widened to float by the vector code), and the kept columns
+// left of the tile and of the next one.
 struct TBandBuffers {
     std::unique_ptr<float[]> Ring, Extended;
-    std::unique_ptr<uchar[]> Kept, KeptNext;
+    std::unique_ptr<uchar[]> Extended8, Kept, KeptNext;
     std::vector<const float *> Lines;
 
     bool Allocate(const TGaussKernel &kernel, int tileWidth, int bandHeight, int channels)
@@ -199,11 +206,13 @@ struct TBandBuffers {
         const size_t Taps = size_t(2 * kernel.Reach + 1), N = size_t(tileWidth) * size_t(channels);
         const size_t KeptBytes = size_t(bandHeight) * size_t(kernel.Reach) * size_t(channels);
         Ring.reset(new (std::nothrow) float[Taps * N]);
-        Extended.reset(new (std::nothrow) float[(size_t(tileWidth) + 2 * size_t(kernel.Reach)) * size_t(channels)]);
+        const size_t Line = (size_t(tileWidth) + 2 * size_t(kernel.Reach)) * size_t(channels);
+        Extended.reset(new (std::nothrow) float[Line]);
+        Extended8.reset(new (std::nothrow) uchar[Line]);
         Kept.reset(new (std::nothrow) uchar[KeptBytes]);
         KeptNext.reset(new (std::nothrow) uchar[KeptBytes]);
         Lines.resize(Taps);
-        return Ring && Extended && Kept && KeptNext;
+        return Ring && Extended && Extended8 && Kept && KeptNext;
     }
 };
 
@@ -236,26 +245,25 @@ private:
 };
 
 // The columns x0 .. x1 - 1 of line y with reach pixels on either side (neighbours, or the edge
-// repeated), widened to float. Kept, where not null, holds the reach pixels left of x0.
-void ExtendLine(const TBandLines &L, int y, int x0, int x1, int reach, int channels, const uchar *kept, float *extended)
+// repeated). Kept, where not null, holds the reach pixels left of x0.
+void ExtendLine(const TBandLines &L, int y, int x0, int x1, int reach, int channels, const uchar *kept, uchar *extended)
 {
     const uchar *Line = L.Source(y);
     const int From = kept ? x0 : x0 - reach, To = x1 + reach;   // pixels wanted from Line
     const int InFrom = std::max(From, L.Left), InTo = std::min(To, L.Right + 1);
-    float *E = extended;
-    auto Widen = [&](const uchar *In, int count) {
-        for (int I = 0; I < count; ++I)
-            E[I] = In[I];
+    uchar *E = extended;
+    auto Copy = [&](const uchar *In, int count) {
+        std::memcpy(E, In, size_t(count));
         E += count;
     };
     auto Repeat = [&](const uchar *Pixel, int count) {
         for (int P = 0; P < count; ++P)
-            Widen(Pixel, channels);
+            Copy(Pixel, channels);
     };
     if (kept)
-        Widen(kept, reach * channels);
+        Copy(kept, reach * channels);
     Repeat(Line, InFrom - From);
-    Widen(Line + size_t(InFrom - L.Left) * size_t(channels), (InTo - InFrom) * channels);
+    Copy(Line + size_t(InFrom - L.Left) * size_t(channels), (InTo - InFrom) * channels);
     Repeat(Line + size_t(L.Right - L.Left) * size_t(channels), To - InTo);
 }
 
@@ -278,8 +286,8 @@ void BlurTile(const TGaussKernel &kernel, int channels, const TBandLines &L, int
         for (const int Last = Line(Y + Reach); Next <= Last; ++Next) {
             const int Row = L.Top + Next;
             const uchar *Left = kept && Row >= y0 && Row < y1 ? kept + size_t(Row - y0) * KeptStride : nullptr;
-            ExtendLine(L, Row, x0, x1, Reach, channels, Left, B.Extended.get());
-            Passes.Line(B.Extended.get(), Slot(Next), N, channels, W, Reach);
+            ExtendLine(L, Row, x0, x1, Reach, channels, Left, B.Extended8.get());
+            Passes.Line(B.Extended8.get(), B.Extended.get(), Slot(Next), N, channels, W, Reach);
         }
         for (int J = -Reach; J <= Reach; ++J)
             B.Lines[size_t(J + Reach)] = Slot(Line(Y + J));
