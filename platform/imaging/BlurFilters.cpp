@@ -1,6 +1,7 @@
 #include "platform/imaging/BlurFilters.h"
 
 #include "platform/imaging/FilterFrame.h"
+#include "platform/imaging/ParallelRows.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -313,6 +314,38 @@ void BlurBand(const TGaussKernel &kernel, int channels, const TBandLines &L, int
     }
 }
 
+// In place, the lines around each boundary between bands as they were, because the band on
+// either side writes what the other still reads; copied on all threads before any band starts.
+class TBoundaryLines {
+public:
+    bool Keep(const LPixelView &picture, const QRect &work, int reach, int bands, const std::function<int(int band)> &start)
+    {
+        Stride = size_t(work.width()) * size_t(picture.Channels);
+        From.resize(size_t(bands));
+        Lines.resize(size_t(bands));
+        for (int K = 1; K < bands; ++K) {
+            From[size_t(K)] = std::max(work.top(), start(K) - reach);
+            const int To = std::min(work.bottom() + 1, start(K) + reach);
+            Lines[size_t(K)].reset(new (std::nothrow) uchar[size_t(To - From[size_t(K)]) * Stride]);
+            if (!Lines[size_t(K)])
+                return false;
+        }
+        LParallelRows(bands - 1, Stride * size_t(2 * reach) * size_t(bands), [&](int k0, int k1) {
+            for (int K = k0 + 1; K <= k1; ++K)
+                for (int Y = From[size_t(K)]; Y < std::min(work.bottom() + 1, start(K) + reach); ++Y)
+                    std::memcpy(Line(K, Y), picture.At(work.left(), Y), Stride);
+        });
+        return true;
+    }
+    // Line y as it was, near the boundary above band k.
+    uchar *Line(int k, int y) const { return Lines[size_t(k)].get() + size_t(y - From[size_t(k)]) * Stride; }
+
+private:
+    size_t Stride = 0;
+    std::vector<int> From;
+    std::vector<std::unique_ptr<uchar[]>> Lines;
+};
+
 class TExactGauss : public LPixelFilter {
 public:
     explicit TExactGauss(int radius) : Kernel(radius) {}
@@ -329,26 +362,16 @@ public:
         const unsigned Hardware = std::max(1u, std::thread::hardware_concurrency());
         const int Bands = std::max(1, std::min(int(Hardware) * 2, W.height() / (8 * Reach)));
         auto Start = [&](int K) { return W.top() + int(int64_t(W.height()) * K / Bands); };
-        // In place, the lines around each boundary between bands are kept as they were, because
-        // the band on either side writes what the other still reads.
-        const size_t Stride = size_t(W.width()) * size_t(Ch);
-        std::vector<std::unique_ptr<uchar[]>> Saved(static_cast<size_t>(Bands));
-        auto SavedFrom = [&](int K) { return std::max(W.top(), Start(K) - Reach); };
-        if (InPlace)
-            for (int K = 1; K < Bands; ++K) {
-                const int From = SavedFrom(K), To = std::min(W.bottom() + 1, Start(K) + Reach);
-                Saved[size_t(K)].reset(new (std::nothrow) uchar[size_t(To - From) * Stride]);
-                if (!Saved[size_t(K)])
-                    return false;
-                for (int Y = From; Y < To; ++Y)
-                    std::memcpy(Saved[size_t(K)].get() + size_t(Y - From) * Stride, C.Target.At(W.left(), Y), Stride);
-            }
+        TBoundaryLines Saved;
+        if (InPlace && !Saved.Keep(C.Target, W, Reach, Bands, Start))
+            return false;
         TBufferPool<TBandBuffers> Pool;
         const int TallestBand = (W.height() + Bands - 1) / Bands, Tile = std::min(W.width(), TileWidth(Kernel, Ch));
         if (!Pool.Fill(std::min(Bands, int(Hardware)), [&](TBandBuffers &B) { return B.Allocate(Kernel, Tile, TallestBand, Ch); }))
             return false;
         const LPixelView &S = InPlace ? C.Target : C.Source;
-        return LRunPieces(Bands, Stride * size_t(W.height()), [&](int K) {
+        const size_t Bytes = size_t(W.width()) * size_t(W.height()) * size_t(Ch);
+        return LRunPieces(Bands, Bytes, [&](int K) {
             const int Y0 = Start(K), Y1 = Start(K + 1);
             if (Y0 >= Y1)
                 return;
@@ -361,10 +384,8 @@ public:
             L.OutWidth = W.width();
             L.InPlace = InPlace;
             L.Source = [&, K, Y0, Y1](int Y) -> const uchar * {
-                if (InPlace && (Y < Y0 || Y >= Y1)) {
-                    const int Side = Y < Y0 ? K : K + 1;
-                    return Saved[size_t(Side)].get() + size_t(Y - SavedFrom(Side)) * Stride;
-                }
+                if (InPlace && (Y < Y0 || Y >= Y1))
+                    return Saved.Line(Y < Y0 ? K : K + 1, Y);
                 return S.At(L.Left, Y);
             };
             L.Target = [&](int Y) { return C.Target.At(W.left(), Y); };
