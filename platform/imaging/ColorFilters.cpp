@@ -11,6 +11,10 @@
 #include <functional>
 #include <mutex>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 using TLut = std::array<uchar, 256>;
@@ -39,12 +43,11 @@ int RunPoints(LBitmap &bitmap, TPointFilter::TRow row)
 
 // Eight bytes at a time from a table on the stack: the loads and stores of the pixels stay
 // apart from the table's, which a byte loop cannot keep apart (its stores may alias the table).
-// Alpha (every fourth byte of a 32-bit row) keeps its value.
+// Alpha (every fourth byte of a 32-bit row) keeps its value. Returns the bytes done.
 template <int Ch>
-void LookUpRow(uchar *P, int Count, const TLut &Table)
+size_t LookUpBytes(uchar *P, size_t Bytes, const TLut &Table)
 {
     const TLut T = Table;
-    const size_t Bytes = size_t(Count) * Ch;
     size_t I = 0;
     for (; I + 8 <= Bytes; I += 8) {
         uint64_t In, Out = 0;
@@ -58,6 +61,46 @@ void LookUpRow(uchar *P, int Count, const TLut &Table)
     for (; I < Bytes; ++I)
         if (Ch != 4 || I % 4 != 3)
             P[I] = T[P[I]];
+    return Bytes;
+}
+
+#if defined(__x86_64__)
+// Where the processor can pick bytes from a 128-byte table (AVX-512 VBMI), 64 bytes take two
+// picks and a blend on the index's top bit: several times faster than any loop of loads.
+// Returns the bytes done (whole blocks of 64); the rest goes through the loop above.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) size_t LookUpBlocks(uchar *P, size_t Bytes, const TLut &T,
+                                                                            uint64_t KeptBytes)
+{
+    const __m512i T0 = _mm512_loadu_si512(T.data()), T1 = _mm512_loadu_si512(T.data() + 64);
+    const __m512i T2 = _mm512_loadu_si512(T.data() + 128), T3 = _mm512_loadu_si512(T.data() + 192);
+    size_t I = 0;
+    for (; I + 64 <= Bytes; I += 64) {
+        const __m512i V = _mm512_loadu_si512(P + I);
+        const __m512i Low = _mm512_permutex2var_epi8(T0, V, T1), High = _mm512_permutex2var_epi8(T2, V, T3);
+        const __m512i Looked = _mm512_mask_blend_epi8(_mm512_movepi8_mask(V), Low, High);
+        _mm512_storeu_si512(P + I, _mm512_mask_blend_epi8(KeptBytes, Looked, V));
+    }
+    return I;
+}
+
+bool PicksFromTables()
+{
+    static const bool Has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+    return Has;
+}
+#endif
+
+template <int Ch>
+void LookUpRow(uchar *P, int Count, const TLut &Table)
+{
+    const size_t Bytes = size_t(Count) * Ch;
+    size_t Done = 0;
+#if defined(__x86_64__)
+    // A block of 64 bytes holds 16 whole pixels of four bytes, so alpha keeps its place in it.
+    if (PicksFromTables())
+        Done = LookUpBlocks(P, Bytes, Table, Ch == 4 ? 0x8888888888888888ull : 0);
+#endif
+    LookUpBytes<Ch>(P + Done, Bytes - Done, Table);
 }
 
 // The solarize table is one comparison, which runs many bytes to an instruction where a table
@@ -160,13 +203,13 @@ int RunPlanarPoints(LBitmap &bitmap, TKernel Kernel)
     });
 }
 
-// The nearest whole value of V clamped to 0..255, halves away from zero: what
-// clamp(lround(V), 0, 255) gives, in operations that vectorise (V - Whole is exact there).
+// The nearest whole value of V (-512 .. 512) clamped to 0..255, halves up: what
+// clamp(lround(V), 0, 255) gives, in operations that vectorise (V minus its whole part is exact
+// at these sizes, and a negative V comes out at 0 or below either way).
 inline int RoundedByte(float V)
 {
-    const float Clamped = V < 0.0f ? 0.0f : V > 255.0f ? 255.0f : V;
-    const int Whole = int(Clamped);
-    return Whole + (Clamped - float(Whole) >= 0.5f ? 1 : 0);
+    const int Whole = int(V);
+    return Smaller(Larger(Whole + int(V - float(Whole) >= 0.5f), 0), 255);
 }
 
 #if defined(__x86_64__)

@@ -495,29 +495,38 @@ TEST(ColorFilters, TablesByHand)
     EXPECT_EQ(LPosterizeBitmap(B, 1), LErrorInvalidArgument);
 }
 
-// Tables run eight bytes at a time: rows whose length is no multiple of eight, and alpha at
-// every place in the eight, come out as the table says.
-TEST(ColorFilters, TablesCoverEveryByteOfOddRows)
+// Byte filters run in blocks of 64 or 8 bytes with a rest: rows of every length around those
+// blocks, with alpha at every place in them, come out as the formula says.
+TEST(ColorFilters, ByteFiltersCoverEveryByteOfOddRows)
 {
-    for (int Bits : {24, 32})
-        for (int Width : {1, 2, 3, 5, 7}) {
-            LBitmap B = Patterned(Width, 3, Bits);
-            for (int x = 0; x < Width; ++x)
-                if (Bits == 32)
-                    At(B, x, 1, 3) = uchar(200 + x);
-            const LBitmap Before = Copy(B);
-            ASSERT_EQ(LSolarizeBitmap(B, 100), LSuccess);
-            for (int y = 0; y < 3; ++y)
-                for (int x = 0; x < Width; ++x) {
-                    for (int k = 0; k < 3; ++k) {
-                        const int V = At(Before, x, y, k);
-                        ASSERT_EQ(At(B, x, y, k), V > 100 ? 255 - V : V) << Bits << " " << Width << " at " << x << "," << y;
+    struct TCase {
+        const char *Name;
+        std::function<int(LBitmap &)> Run;
+        std::function<int(int)> Value;
+    };
+    const TCase Cases[] = {
+        {"solarize", [](LBitmap &B) { return LSolarizeBitmap(B, 100); }, [](int V) { return V > 100 ? 255 - V : V; }},
+        {"invert (a table)", [](LBitmap &B) { return LInvertBitmap(B); }, [](int V) { return 255 - V; }},
+    };
+    for (const TCase &C : Cases)
+        for (int Bits : {24, 32})
+            for (int Width : {1, 2, 3, 5, 7, 16, 17, 21, 22, 23, 43, 90}) {
+                LBitmap B = Patterned(Width, 3, Bits);
+                for (int x = 0; x < Width; ++x)
+                    if (Bits == 32)
+                        At(B, x, 1, 3) = uchar(200 + x);
+                const LBitmap Before = Copy(B);
+                ASSERT_EQ(C.Run(B), LSuccess);
+                for (int y = 0; y < 3; ++y)
+                    for (int x = 0; x < Width; ++x) {
+                        for (int k = 0; k < 3; ++k) {
+                            ASSERT_EQ(At(B, x, y, k), C.Value(At(Before, x, y, k))) << C.Name << " " << Bits << " " << Width << " at " << x << "," << y;
+                        }
+                        if (Bits == 32) {
+                            ASSERT_EQ(At(B, x, y, 3), At(Before, x, y, 3)) << C.Name << " " << Width << " at " << x << "," << y;
+                        }
                     }
-                    if (Bits == 32) {
-                        ASSERT_EQ(At(B, x, y, 3), At(Before, x, y, 3)) << Width << " at " << x << "," << y;
-                    }
-                }
-        }
+            }
 }
 
 // The turn keeps the largest and the smallest channel and moves the third along the hue
