@@ -416,29 +416,33 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     TFastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios (fastest repetitions):\n");
-    auto Show = [&](const std::string &what, const std::string &a, const std::string &b) {
-        if (const auto r = reporter.Ratio(a, b))
-            std::printf("  %-44s %6.2f\n", what.c_str(), *r);
+    std::printf("\nRatios (fastest repetitions) and their limits:\n");
+    auto Show = [&](const std::string &what, const std::string &a, const std::string &b, double limit) {
+        reporter.ReportLimit(reporter.Ratio(a, b), limit, "  %-44s %6.2f\n", what.c_str());
     };
-    Show("Gaussian r300 / r3", "Gaussian/r300/ours", "Gaussian/r3/ours");
-    Show("Box 601 / 7", "Box/601/ours", "Box/7/ours");
+    Show("Gaussian r300 / r3 (1.5)", "Gaussian/r300/ours", "Gaussian/r3/ours", 1.5);
+    Show("Box 601 / 7 (1.5)", "Box/601/ours", "Box/7/ours", 1.5);
     for (const char *peer : {"opencv", "vips"}) {
-        Show(std::string("Gaussian r3 / ") + peer, "Gaussian/r3/ours", std::string("Gaussian/r3/") + peer);
-        Show(std::string("Gaussian r30 / ") + peer, "Gaussian/r30/ours", std::string("Gaussian/r30/") + peer);
-        Show(std::string("Median21 / ") + peer, "Median21/ours", std::string("Median21/") + peer);
-        Show(std::string("Min9 / ") + peer, "Min9/ours", std::string("Min9/") + peer);
+        Show(std::string("Gaussian r3 / ") + peer, "Gaussian/r3/ours", std::string("Gaussian/r3/") + peer, 1.1);
+        Show(std::string("Gaussian r30 / ") + peer, "Gaussian/r30/ours", std::string("Gaussian/r30/") + peer, 1.1);
+        Show(std::string("Median21 / ") + peer, "Median21/ours", std::string("Median21/") + peer, 1.1);
+        Show(std::string("Min9 / ") + peer, "Min9/ours", std::string("Min9/") + peer, 1.1);
     }
     for (const char *k : {"GradientS", "Laplace2", "BlurKernel"})
-        Show(std::string("Kernel3 ") + k + " / opencv one thread", std::string("Kernel3/") + k + "/ours", std::string("Kernel3/") + k + "/opencv1");
-    Show("Emboss / opencv one thread", "Emboss/ours", "Emboss/opencv1");
-    Show("Sharpen / opencv one thread", "Sharpen/ours", "Sharpen/opencv1");
-    Show("Erosion / opencv one thread", "Erosion/ours", "Erosion/opencv1");
-    Show("Dilation / opencv one thread", "Dilation/ours", "Dilation/opencv1");
+        Show(std::string("Kernel3 ") + k + " / opencv one thread (0.5)", std::string("Kernel3/") + k + "/ours",
+             std::string("Kernel3/") + k + "/opencv1", 0.5);
+    for (const char *b : {"Emboss", "Sharpen", "Erosion", "Dilation"})
+        Show(std::string(b) + " / opencv one thread (0.5)", std::string(b) + "/ours", std::string(b) + "/opencv1", 0.5);
     for (const char *b : {"Box/7", "Box/601", "Max9", "Despeckle", "UserKernel7", "Mosaic8", "MotionBlur51", "Solarize", "Posterize",
-                          "Intensity", "Gamma", "Hue", "Saturation", "Noise", "Equalize", "Twirl"})
-        Show(std::string(b) + " / opencv", std::string(b) + "/ours", std::string(b) + "/opencv");
-    Show("Oilify7 / graphicsmagick", "Oilify7/ours", "Oilify7/graphicsmagick");
+                          "Intensity", "Gamma", "Hue", "Saturation", "Noise", "Equalize"})
+        Show(std::string(b) + " / opencv", std::string(b) + "/ours", std::string(b) + "/opencv", 1.1);
+    Show("Twirl / opencv remap (1.5)", "Twirl/ours", "Twirl/opencv", 1.5);
+    Show("Oilify7 / graphicsmagick", "Oilify7/ours", "Oilify7/graphicsmagick", 1.1);
+    // The first preview after a change, against its 100 ms.
+    for (const char *command : {"TGaussianFilterAction", "TFilterMedian", "TFilterSharpen", "TTwirlFilter"})
+        if (const auto it = reporter.PerIteration.find(std::string("Preview4000x3000/") + command); it != reporter.PerIteration.end())
+            reporter.ReportLimit(std::optional<double>(it->second / 0.1), 1.0, "  %-44s %6.2f\n",
+                                 (std::string("Preview ") + command + " / 100 ms").c_str());
     benchmark::Shutdown();
-    return 0;
+    return reporter.ExitStatus();
 }
