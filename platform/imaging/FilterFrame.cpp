@@ -171,6 +171,16 @@ int RunBandCopies(LBitmap &bitmap, LPixelFilter &filter, const LFilterContext &C
     return Finished ? LSuccess : LErrorUserAbort;
 }
 
+// RunWhole answers false both when the status callback stopped it and when its working memory
+// was refused; only the first is a stop.
+int RunWholeFilter(LPixelFilter &filter, const LFilterContext &Context)
+{
+    StopAsked = false;
+    if (filter.RunWhole(Context))
+        return LSuccess;
+    return StopAsked ? LErrorUserAbort : LErrorNoMemory;
+}
+
 } // namespace
 
 int LApplyFilter(LBitmap &bitmap, LPixelFilter &filter)
@@ -200,10 +210,7 @@ int LApplyFilter(LBitmap &bitmap, LPixelFilter &filter)
         Context.Work = Whole;
         if (!filter.Prepare(Context))
             return LErrorInvalidArgument;
-        StopAsked = false;
-        if (filter.RunWhole(Context))
-            return LSuccess;
-        return StopAsked ? LErrorUserAbort : LErrorNoMemory;
+        return RunWholeFilter(filter, Context);
     }
     if (filter.ReadsNeighbours() && filter.ReadsBandOnly() && !Region && !Stoppable) {
         Context.Target = LPixelView{bitmap.Bits(), size_t(bitmap.BytesPerLine), Whole, Channels};
@@ -232,10 +239,10 @@ int LApplyFilter(LBitmap &bitmap, LPixelFilter &filter)
     }
     if (!filter.Prepare(Context))
         return LErrorInvalidArgument;
-    if (!filter.RunWhole(Context)) {
+    if (const int Code = RunWholeFilter(filter, Context); Code != LSuccess) {
         if (Copy)
             CopyPixels(Context.Target, Context.Source, Context.Work);
-        return LErrorUserAbort;
+        return Code;
     }
     if (filter.RestoresAlpha() && Channels == 4)
         CopyAlpha(Context.Target, Context.Source, Context.Work);

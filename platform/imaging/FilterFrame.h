@@ -61,7 +61,8 @@ public:
     // Filters rows y0 .. y1 - 1 of Context.Work into Context.Target; runs on several threads.
     virtual void Run(const LFilterContext &Context, int y0, int y1) = 0;
     // Filters whose work does not split by rows (lines across the picture) run here instead,
-    // spreading pieces with LRunPieces; the default splits rows and calls Run.
+    // spreading pieces with LRunPieces; the default splits rows and calls Run. False when the
+    // status callback stopped it or its working memory was refused.
     virtual bool RunWhole(const LFilterContext &Context);
 };
 

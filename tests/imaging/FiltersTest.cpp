@@ -5,6 +5,7 @@
 #include "platform/imaging/ColorFilters.h"
 #include "platform/imaging/DisplaceFilter.h"
 #include "platform/imaging/EffectFilters.h"
+#include "platform/imaging/FilterFrame.h"
 #include "platform/imaging/SpatialFilters.h"
 #include "platform/imaging/StatusCallback.h"
 
@@ -201,6 +202,52 @@ TEST(FilterFrame, ProgressOnTheCallingThreadAndStopRestores)
             EXPECT_EQ(Result, LSuccess) << F.Name;   // finished before it was asked
     }
     LSetStatusCallBack(Old, OldUser);
+}
+
+// A filter whose whole-picture run fails without being asked to stop (its working memory
+// refused) answers a failure, not a stop, whichever way the frame runs it, and the picture it
+// had begun to change is put back from the copy where there is one.
+TEST(FilterFrame, AFailedRunIsNoStop)
+{
+    class TFailing : public LPixelFilter {
+    public:
+        explicit TFailing(bool inPlace) : InPlace(inPlace) {}
+        bool FiltersInPlace() const override { return InPlace; }
+        void Run(const LFilterContext &, int, int) override {}
+        bool RunWhole(const LFilterContext &C) override
+        {
+            if (!C.Source.IsNull())
+                std::memset(C.Target.At(C.Work.left(), C.Work.top()), 0, size_t(C.Work.width()) * size_t(C.Channels));
+            return false;
+        }
+
+    private:
+        bool InPlace;
+    };
+    struct TWay {
+        const char *Name;
+        LStatusCallback Callback;
+        bool InRegion;
+    };
+    const TWay Ways[] = {{"alone", nullptr, false},
+                         {"with a status callback", [](int, void *) { return 1; }, false},
+                         {"in a region", nullptr, true}};
+    const TRegion Region{QRegion(3, 2, 20, 10)};
+    for (bool InPlace : {false, true})
+        for (const TWay &Way : Ways) {
+            LBitmap B = Patterned(37, 23, 32);
+            const LBitmap Before = Copy(B);
+            if (Way.InRegion) {
+                ASSERT_EQ(LSetBitmapRgnHandle(B, &Region, LRgnSet), LSuccess);
+            }
+            void *OldUser = nullptr;
+            const LStatusCallback Old = LSetStatusCallBack(Way.Callback, nullptr, &OldUser);
+            TFailing Filter(InPlace);
+            const int Result = LApplyFilter(B, Filter);
+            LSetStatusCallBack(Old, OldUser);
+            EXPECT_EQ(Result, LErrorNoMemory) << Way.Name << (InPlace ? ", in place" : "");
+            EXPECT_TRUE(SamePixels(B, Before)) << Way.Name << (InPlace ? ", in place" : "");
+        }
 }
 
 TEST(SpatialFilters, PredefinedKernels)
