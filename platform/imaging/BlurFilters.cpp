@@ -130,6 +130,9 @@ template <bool Fused, int Block>
 using TLineFilter = void (*)(const uchar *extended8, float *extended, float *out, int n, int channels, const float *w, int reach);
 using TColumnFilter = void (*)(const float *const *lines, int reach, const float *w, uchar *out, int n);
 
+// The wider copies are for x86 processors, chosen at run time; elsewhere the plain loops run.
+#if defined(__x86_64__) || defined(__i386__)
+#define TESSARO_X86_VECTORS
 // GCC keeps to half the vector width unless told; clang has no such switch here and uses it all.
 #if defined(__clang__)
 #define TESSARO_AVX512 "avx512f,avx512bw,avx512vl,avx512dq,fma"
@@ -152,6 +155,7 @@ __attribute__((target("avx2,fma"))) void FilterColumn256(const float *const *l, 
 {
     FilterColumnBody<true, 64>(l, r, w, o, n);
 }
+#endif
 void FilterLinePlain(const uchar *e8, float *e, float *o, int n, int ch, const float *w, int r) { FilterLineBody<false, 32>(e8, e, o, n, ch, w, r); }
 void FilterColumnPlain(const float *const *l, int r, const float *w, uchar *o, int n) { FilterColumnBody<false, 32>(l, r, w, o, n); }
 
@@ -163,11 +167,13 @@ struct TGaussPasses {
 const TGaussPasses &GaussPasses()
 {
     static const TGaussPasses Passes = [] {
+#ifdef TESSARO_X86_VECTORS
         if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
             && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("fma"))
             return TGaussPasses{FilterLine512, FilterColumn512};
         if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
             return TGaussPasses{FilterLine256, FilterColumn256};
+#endif
         return TGaussPasses{FilterLinePlain, FilterColumnPlain};
     }();
     return Passes;
@@ -507,6 +513,7 @@ template <int Lanes>
 constexpr int RecursePixels = 16, RowLanes = RecursePixels * 4;
 using TRecurse = void (*)(const uchar *src, size_t srcStep, uchar *dst, size_t dstStep, int n, float *sums, const TComplexPoles &P);
 
+#ifdef TESSARO_X86_VECTORS
 template <int Lanes>
 __attribute__((target(TESSARO_AVX512))) void Recurse512(const uchar *s, size_t ss, uchar *d, size_t ds, int n, float *sums, const TComplexPoles &P)
 {
@@ -517,6 +524,7 @@ __attribute__((target("avx2,fma"))) void Recurse256(const uchar *s, size_t ss, u
 {
     RecurseLanesBody<Lanes>(s, ss, d, ds, n, sums, P);
 }
+#endif
 template <int Lanes>
 void RecursePlain(const uchar *s, size_t ss, uchar *d, size_t ds, int n, float *sums, const TComplexPoles &P)
 {
@@ -527,11 +535,13 @@ template <int Lanes>
 TRecurse RecurseOf()
 {
     static const TRecurse Best = [] {
+#ifdef TESSARO_X86_VECTORS
         if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
             && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("fma"))
             return Recurse512<Lanes>;
         if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
             return Recurse256<Lanes>;
+#endif
         return RecursePlain<Lanes>;
     }();
     return Best;
