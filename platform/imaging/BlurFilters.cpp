@@ -613,10 +613,11 @@ template <int Lanes>
     }
 }
 
-// The passes filter 64 signals at a time (48 for the columns of a 24-bit picture): enough
+// The passes filter 32 to 64 signals at a time (48 for the columns of a 24-bit picture): enough
 // independent recursions to keep the vector unit busy while each waits for its last step.
-// Columns go in strips of 16 pixels; rows in blocks of 16, each pixel as four bytes.
-constexpr int RecursePixels = 16, RowLanes = RecursePixels * 4;
+// Columns go in strips of 16 pixels; rows in blocks of 8, each pixel as four bytes (so that a
+// block's forward sums stay in the core's own cache).
+constexpr int RecursePixels = 16, RowBlock = 8, RowLanes = RowBlock * 4;
 using TRecurse = void (*)(const uchar *src, size_t srcStep, uchar *dst, size_t dstStep, int n, float *sums, const TComplexPoles &P);
 
 #ifdef TESSARO_X86_VECTORS
@@ -680,18 +681,18 @@ public:
         const LPixelView &From = C.Source.IsNull() ? C.Target : C.Source;
         const QRect &S = From.Rect, &W = C.Work;
         const int Ch = C.Channels, Lanes = RecursePixels * Ch;
-        const TRecurse RecurseRows = RecurseOf<RowLanes>(), RecurseColumns = Ch == 3 ? RecurseOf<3 * RecursePixels>() : RecurseOf<RowLanes>();
+        const TRecurse RecurseRows = RecurseOf<RowLanes>(), RecurseColumns = Ch == 3 ? RecurseOf<3 * RecursePixels>() : RecurseOf<4 * RecursePixels>();
         const unsigned Hardware = std::max(1u, std::thread::hardware_concurrency());
         TBufferPool<TRecurseBuffers> Pool;
-        if (!Pool.Fill(int(Hardware), [&](TRecurseBuffers &B) { return B.Allocate(std::max(S.width(), S.height()), RowLanes); }))
+        if (!Pool.Fill(int(Hardware), [&](TRecurseBuffers &B) { return B.Allocate(std::max(S.width(), S.height()), 4 * RecursePixels); }))
             return false;
         const size_t Bytes = size_t(S.width()) * size_t(S.height()) * size_t(Ch);
         // Blocks of rows side by side in the samples buffer, the lanes of one column together.
-        const int Blocks = (S.height() + RecursePixels - 1) / RecursePixels, RowPieces = Pieces(Blocks);
+        const int Blocks = (S.height() + RowBlock - 1) / RowBlock, RowPieces = Pieces(Blocks);
         const bool RowsDone = LRunPieces(RowPieces, Bytes, [&](int Piece) {
             TRecurseBuffers B = Pool.Take();
             for (int K = Blocks * Piece / RowPieces; K < Blocks * (Piece + 1) / RowPieces; ++K) {
-                const int Y0 = S.top() + K * RecursePixels, Rows = std::min(RecursePixels, S.bottom() + 1 - Y0);
+                const int Y0 = S.top() + K * RowBlock, Rows = std::min(RowBlock, S.bottom() + 1 - Y0);
                 GatherRows(From, Y0, Rows, B.Samples.get());
                 RecurseRows(B.Samples.get(), RowLanes, B.Samples.get(), RowLanes, S.width(), B.Sums.get(), Poles);
                 ScatterRows(C.Target, W, S.left(), Y0, Rows, B.Samples.get());
@@ -732,7 +733,7 @@ private:
     static void GatherRows(const LPixelView &from, int y0, int rows, uchar *samples)
     {
         const int Ch = from.Channels, N = from.Rect.width();
-        if (rows < RecursePixels)
+        if (rows < RowBlock)
             std::memset(samples, 0, size_t(N) * RowLanes);
         for (int R = 0; R < rows; ++R) {
             const uchar *Row = from.At(from.Rect.left(), y0 + R);
