@@ -730,31 +730,37 @@ private:
     // Rows y0 .. y0 + rows - 1 of the view, the pixels of one column of them side by side, four
     // bytes each (a 24-bit pixel is read with the first byte of the next one, which is filtered
     // along and dropped; the lanes of missing rows are zero).
+    // Pixel by pixel, all rows of the block at once, so that the samples are written in order.
     static void GatherRows(const LPixelView &from, int y0, int rows, uchar *samples)
     {
         const int Ch = from.Channels, N = from.Rect.width();
         if (rows < RowBlock)
             std::memset(samples, 0, size_t(N) * RowLanes);
-        for (int R = 0; R < rows; ++R) {
-            const uchar *Row = from.At(from.Rect.left(), y0 + R);
-            uchar *Out = samples + R * 4;
-            for (int X = 0; X < N - 1; ++X)
-                std::memcpy(Out + size_t(X) * RowLanes, Row + size_t(X) * size_t(Ch), 4);
-            std::memcpy(Out + size_t(N - 1) * RowLanes, Row + size_t(N - 1) * size_t(Ch), size_t(Ch));
+        const uchar *Rows[RowBlock];
+        for (int R = 0; R < rows; ++R)
+            Rows[R] = from.At(from.Rect.left(), y0 + R);
+        for (int X = 0; X < N - 1; ++X) {
+            uchar *Out = samples + size_t(X) * RowLanes;
+            for (int R = 0; R < rows; ++R)
+                std::memcpy(Out + R * 4, Rows[R] + size_t(X) * size_t(Ch), 4);
         }
+        for (int R = 0; R < rows; ++R)
+            std::memcpy(samples + size_t(N - 1) * RowLanes + R * 4, Rows[R] + size_t(N - 1) * size_t(Ch), size_t(Ch));
     }
     // The columns of the work area back into their rows of the bitmap; going right, each
     // four-byte write of a 24-bit pixel spills into the next pixel, written next.
     static void ScatterRows(const LPixelView &to, const QRect &work, int left, int y0, int rows, const uchar *samples)
     {
         const int Ch = to.Channels, N = work.width();
-        for (int R = 0; R < rows; ++R) {
-            uchar *Row = to.At(work.left(), y0 + R);
-            const uchar *In = samples + size_t(work.left() - left) * RowLanes + size_t(R) * 4;
-            for (int X = 0; X < N - 1; ++X)
-                std::memcpy(Row + size_t(X) * size_t(Ch), In + size_t(X) * RowLanes, 4);
-            std::memcpy(Row + size_t(N - 1) * size_t(Ch), In + size_t(N - 1) * RowLanes, size_t(Ch));
-        }
+        uchar *Rows[RowBlock];
+        for (int R = 0; R < rows; ++R)
+            Rows[R] = to.At(work.left(), y0 + R);
+        const uchar *In = samples + size_t(work.left() - left) * RowLanes;
+        for (int X = 0; X < N - 1; ++X)
+            for (int R = 0; R < rows; ++R)
+                std::memcpy(Rows[R] + size_t(X) * size_t(Ch), In + size_t(X) * RowLanes + R * 4, 4);
+        for (int R = 0; R < rows; ++R)
+            std::memcpy(Rows[R] + size_t(N - 1) * size_t(Ch), In + size_t(N - 1) * RowLanes + R * 4, size_t(Ch));
     }
 
     TComplexPoles Poles;
