@@ -2,13 +2,18 @@
 
 #include "platform/imaging/FilterCv.h"
 #include "platform/imaging/FilterFrame.h"
+#include "platform/imaging/ParallelRows.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -69,37 +74,205 @@ int Morphology(LBitmap &bitmap, const cv::Mat &element, bool dilate)
     });
 }
 
-// A large box in strips of columns, each the full height of the area. OpenCV keeps a window of
-// the box's height of row sums for each call, as wide as the part it filters: row bands would
-// each allocate and clear one of the full width (43 MB for a box of 601 on 6000 columns), strips
-// share one width between them. The copy of the whole area holds every strip's margin.
-class TWideBox : public LPixelFilter {
+// A box of any size in time independent of the size: running sums down the columns, kept in a
+// row of counters (the row entering the window added, the one leaving taken off), then along
+// each row a running sum across those counters. Bands of rows run in parallel from the copy of
+// the area, each from its first window's sums, which are all found in one pass beforehand.
+// Edges repeat the outermost pixels, as OpenCV's boxes do; sums are exact in 32 bits (255 x
+// 4095 x 4095 < 2^32) and are scaled as OpenCV scales them, so the results are the same.
+class TRunningBox : public LPixelFilter {
 public:
-    // Smaller boxes keep a small window, and row bands, each copying only its own rows, win.
+    // Smaller boxes keep OpenCV's window of row sums in the cache, and its row bands win.
     static constexpr int SmallestSize = 64;
-    // Narrower strips would spend more on reading their margins than on filtering.
+    // Narrower strips would spend more on their margins than on their own columns.
     static constexpr int NarrowestStrip = 64;
 
-    explicit TWideBox(int size) : Size(size) {}
+    explicit TRunningBox(int size) : Size(size), Anchor(size / 2), Area(int64_t(size) * size) {}
     int Margin() const override { return Size / 2 + 1; }
     void Run(const LFilterContext &, int, int) override {}
     bool RunWhole(const LFilterContext &C) override
     {
-        const QRect &W = C.Work;
+        const QRect &W = C.Work, &S = C.Source.Rect;
+        const int Ch = C.Channels;
+        // Columns of all the windows, and the part of them inside the picture.
+        const int Left = W.left() - Anchor, Right = W.right() - Anchor + Size - 1;
+        const int InLeft = std::max(Left, S.left()), InRight = std::min(Right, S.right());
+        const size_t Columns = size_t(InRight - InLeft + 1) * size_t(Ch);
         const int Hardware = int(std::max(1u, std::thread::hardware_concurrency()));
+        // A few bands for each thread, so that a thread the system holds up delays no one; on
+        // short pictures fewer, so the counters stay smaller than the picture.
+        const int Bands = std::clamp(W.height() / 16, 1, Hardware * 4);
+        auto BandTop = [&](int k) { return W.top() + int(int64_t(W.height()) * k / Bands); };
+        std::unique_ptr<uint32_t[]> Sums(new (std::nothrow) uint32_t[Columns * size_t(Bands)]);
+        if (!Sums)
+            return false;
+        auto Row = [&](int y) { return C.Source.At(InLeft, std::clamp(y, S.top(), S.bottom())); };
+        if (!FirstWindows(C, Sums.get(), Columns, Bands, BandTop, Row))
+            return false;
+
         const int Strips = std::clamp(W.width() / NarrowestStrip, 1, Hardware);
-        const size_t Bytes = size_t(W.width()) * size_t(W.height()) * size_t(C.Channels);
-        return LRunPieces(Strips, Bytes, [&](int Piece) {
-            const int X0 = W.left() + int(int64_t(W.width()) * Piece / Strips);
-            const int X1 = W.left() + int(int64_t(W.width()) * (Piece + 1) / Strips);
-            const QRect Strip(X0, W.top(), X1 - X0, W.height());
-            cv::Mat To = CvPart(C.Target, Strip);
-            cv::blur(CvPart(C.Source, Strip), To, cv::Size(Size, Size), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+        const size_t Bytes = size_t(W.width()) * size_t(W.height()) * size_t(Ch);
+        std::atomic<bool> Refused{false};
+        const bool Finished = LRunPieces(Bands, Bytes, [&](int K) {
+            std::unique_ptr<uint32_t[]> Across(new (std::nothrow) uint32_t[size_t(Right - Left + 2) * size_t(Ch)]);
+            if (!Across) {
+                Refused = true;
+                return;
+            }
+            uint32_t *Column = Sums.get() + size_t(K) * Columns;
+            for (int Y = BandTop(K); Y < BandTop(K + 1); ++Y) {
+                if (Y > BandTop(K))
+                    SlideRow(Column, Row(Y - Anchor + Size - 1), Row(Y - Anchor - 1), Columns);
+                if (Ch == 3)
+                    SumAcross<3>(Column, Across.get(), Left, InLeft, InRight, Right);
+                else
+                    SumAcross<4>(Column, Across.get(), Left, InLeft, InRight, Right);
+                DivideRow(C, Across.get(), Y, Strips);
+            }
         });
+        return Finished && !Refused;
     }
 
 private:
+    // OpenCV sums boxes of up to 2^23 pixels in 32-bit integers and scales them in float vector
+    // code; larger ones it sums and scales in double.
+    static constexpr int64_t LargestFloatArea = int64_t(1) << 23;
+
+    // The column sums of every band's first window. The rows where a window starts or ends
+    // cut the picture into pieces: each is summed by one thread reading whole rows, the pieces'
+    // sums are then run together down each column, and a window is the difference of two of
+    // those running sums. Rows beyond the picture repeat its edge rows.
+    template <typename TBandTop, typename TRow>
+    bool FirstWindows(const LFilterContext &C, uint32_t *sums, size_t columns, int bands, TBandTop bandTop, TRow row) const
+    {
+        const int Top = C.Source.Rect.top(), End = C.Source.Rect.bottom() + 1;
+        auto From = [&](int k) { return bandTop(k) - Anchor; };
+        std::vector<int> Cuts;
+        for (int K = 0; K < bands; ++K)
+            Cuts.insert(Cuts.end(), {std::clamp(From(K), Top, End), std::clamp(From(K) + Size, Top, End)});
+        std::sort(Cuts.begin(), Cuts.end());
+        Cuts.erase(std::unique(Cuts.begin(), Cuts.end()), Cuts.end());
+        const int Pieces = int(Cuts.size()) - 1;
+        // Running sums down the pieces: entry i holds the rows from the first cut to cut i.
+        std::unique_ptr<uint32_t[]> Running(new (std::nothrow) uint32_t[size_t(Pieces + 1) * columns]);
+        if (!Running)
+            return false;
+        auto Entry = [&](int i) { return Running.get() + size_t(i) * columns; };
+        std::fill_n(Entry(0), columns, 0u);
+        LParallelRows(Pieces, columns * size_t(End - Top), [&](int p0, int p1) {
+            for (int P = p0; P < p1; ++P) {
+                std::fill_n(Entry(P + 1), columns, 0u);
+                for (int Y = Cuts[size_t(P)]; Y < Cuts[size_t(P) + 1]; ++Y)
+                    AddRow(Entry(P + 1), row(Y), columns);
+            }
+        });
+        auto CutIndex = [&](int y) { return int(std::lower_bound(Cuts.begin(), Cuts.end(), std::clamp(y, Top, End)) - Cuts.begin()); };
+        LParallelRows(int(columns), columns * size_t(Pieces + bands) * sizeof(uint32_t), [&](int c0, int c1) {
+            const size_t N = size_t(c1 - c0);
+            for (int P = 1; P <= Pieces; ++P)
+                AddSums(Entry(P) + c0, Entry(P - 1) + c0, N);
+            for (int K = 0; K < bands; ++K) {
+                uint32_t *Window = sums + size_t(K) * columns + c0;
+                const int F = From(K), T = F + Size;
+                DifferenceOfSums(Window, Entry(CutIndex(T)) + c0, Entry(CutIndex(F)) + c0, N);
+                AddRowTimes(Window, row(Top) + c0, N, uint32_t(std::clamp(Top - F, 0, Size)));
+                AddRowTimes(Window, row(End - 1) + c0, N, uint32_t(std::clamp(T - End, 0, Size)));
+            }
+        });
+        return true;
+    }
+
+    // The row is scaled in the strips that OpenCV filtered these boxes in, one strip of columns
+    // for each thread, so that where a row's float part ends stays where it was: a picture's
+    // result stays the same to the byte.
+    void DivideRow(const LFilterContext &C, const uint32_t *across, int y, int strips) const
+    {
+        const QRect &W = C.Work;
+        const size_t Ch = size_t(C.Channels);
+        for (int K = 0; K < strips; ++K) {
+            const int X0 = int(int64_t(W.width()) * K / strips), X1 = int(int64_t(W.width()) * (K + 1) / strips);
+            const uint32_t *From = across + size_t(X0) * Ch;
+            Divide(From, From + size_t(Size) * Ch, C.Target.At(W.left() + X0, y), size_t(X1 - X0) * Ch);
+        }
+    }
+
+    static void AddRow(uint32_t *column, const uchar *row, size_t n)
+    {
+        for (size_t I = 0; I < n; ++I)
+            column[I] += row[I];
+    }
+
+    static void AddSums(uint32_t *to, const uint32_t *from, size_t n)
+    {
+        for (size_t I = 0; I < n; ++I)
+            to[I] += from[I];
+    }
+
+    static void DifferenceOfSums(uint32_t *to, const uint32_t *a, const uint32_t *b, size_t n)
+    {
+        for (size_t I = 0; I < n; ++I)
+            to[I] = a[I] - b[I];
+    }
+
+    static void AddRowTimes(uint32_t *column, const uchar *row, size_t n, uint32_t times)
+    {
+        if (times > 0)
+            for (size_t I = 0; I < n; ++I)
+                column[I] += row[I] * times;
+    }
+
+    static void SlideRow(uint32_t *column, const uchar *entering, const uchar *leaving, size_t n)
+    {
+        for (size_t I = 0; I < n; ++I)
+            column[I] += uint32_t(entering[I]) - uint32_t(leaving[I]);
+    }
+
+    // Running sums across the row of column sums, the edge columns repeated beyond the picture:
+    // across[k] - across[j] is the sum of the windows' columns j .. k - 1 (counted from left),
+    // exact modulo 2^32 as every window's sum is below it. The channels' sums stay in registers.
+    template <int Ch>
+    static void SumAcross(const uint32_t *column, uint32_t *across, int left, int inLeft, int inRight, int right)
+    {
+        std::array<uint32_t, Ch> Sum{};
+        auto Add = [&](const uint32_t *px) {
+            for (int K = 0; K < Ch; ++K)
+                across[K] = Sum[size_t(K)] += px[K];
+            across += Ch;
+        };
+        std::fill_n(across, Ch, 0u);
+        across += Ch;
+        const uint32_t *First = column, *Last = column + size_t(inRight - inLeft) * Ch;
+        for (int X = left; X < inLeft; ++X)
+            Add(First);
+        for (const uint32_t *P = First; P <= Last; P += Ch)
+            Add(P);
+        for (int X = inRight; X < right; ++X)
+            Add(Last);
+    }
+
+    void Divide(const uint32_t *from, const uint32_t *to, uchar *out, size_t n) const
+    {
+        // OpenCV's float code takes the sums of a row 8 at a time and scales the rest in double.
+        const size_t InFloat = Area <= LargestFloatArea ? n - n % 8 : 0;
+        const float FloatScale = float(1.0 / double(Area));
+        for (size_t I = 0; I < InFloat; ++I)
+            out[I] = uchar(std::min(RoundFloat(float(int32_t(to[I] - from[I])) * FloatScale), 255));
+        const double Scale = 1.0 / double(Area);
+        for (size_t I = InFloat; I < n; ++I)
+            out[I] = uchar(std::min(RoundDouble(double(to[I] - from[I]) * Scale), 255));
+    }
+
+    // Round to nearest, ties to even, of a value in 0 .. 2^22, by adding and taking off 1.5 x 2^23
+    // (2^52 for double): as the vector code rounds, and vectorisable without fast maths.
+    static int RoundFloat(float v)
+    {
+        return int((v + 12582912.0f) - 12582912.0f);
+    }
+    static int RoundDouble(double v) { return int((v + 6755399441055744.0) - 6755399441055744.0); }
+
     int Size;
+    int Anchor;
+    int64_t Area;
 };
 
 // Ring of the 3 x 3 kernel clockwise from the top left corner, as (column, row).
@@ -216,8 +389,8 @@ int LAverageFilterBitmap(LBitmap &bitmap, int size)
 {
     if (size < 1 || size > 4095)
         return LErrorInvalidArgument;
-    if (size >= TWideBox::SmallestSize) {
-        TWideBox Filter(size);
+    if (size >= TRunningBox::SmallestSize) {
+        TRunningBox Filter(size);
         return LApplyFilter(bitmap, Filter);
     }
     return RunBands(bitmap, size / 2 + 1, false, [size](const LFilterContext &C, const QRect &Band) {

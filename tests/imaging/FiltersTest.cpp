@@ -497,6 +497,65 @@ TEST(SpatialFilters, LargeBoxIsTheMeanOfItsWindowAcrossStrips)
     }
 }
 
+TEST(SpatialFilters, LargeBoxWindowsSitRightAtEdgesSeamsAndInRegions)
+{
+    // Cells of 0 and 255 larger than a step of the window: a window one row or column off, or a
+    // band that starts from the wrong sums, moves the mean by several levels. Even sizes put the
+    // centre one pixel past the middle; edges repeat the outermost pixels.
+    auto Checker = [](int w, int h, int bits) {
+        LBitmap B = Filled(w, h, bits, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < bits / 8; ++k)
+                    At(B, x, y, k) = ((x / (23 + 7 * k) + y / 19) & 1) ? 255 : 0;
+        return B;
+    };
+    auto ExpectWindowMeans = [](const LBitmap &From, const LBitmap &Result, int Size, const QRegion &Area) {
+        const int W = From.Width, H = From.Height, Ch = From.BitsPerPixel / 8, A = Size / 2;
+        std::vector<int64_t> Across(size_t(W * H * Ch));   // each row's sums of the window's columns
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                for (int k = 0; k < Ch; ++k)
+                    for (int i = x - A; i < x - A + Size; ++i)
+                        Across[size_t((y * W + x) * Ch + k)] += At(From, std::clamp(i, 0, W - 1), y, k);
+        int Wrong = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                for (int k = 0; k < Ch; ++k) {
+                    if (!Area.contains(QPoint(x, y))) {
+                        Wrong += At(Result, x, y, k) != At(From, x, y, k);
+                        continue;
+                    }
+                    int64_t Sum = 0;
+                    for (int j = y - A; j < y - A + Size; ++j)
+                        Sum += Across[size_t((std::clamp(j, 0, H - 1) * W + x) * Ch + k)];
+                    const double Mean = double(Sum) / (double(Size) * Size);
+                    if (std::abs(Mean - std::floor(Mean) - 0.5) > 0.01)   // ties may round either way
+                        Wrong += At(Result, x, y, k) != int(std::lround(Mean));
+                }
+        return Wrong;
+    };
+    struct TCase {
+        int W, H, Bits, Size;
+        bool InRegion;
+    } Cases[] = {
+        {151, 97, 24, 64, false}, {151, 97, 32, 65, true}, {90, 61, 24, 130, false},
+        {70, 45, 32, 601, false}, {1, 140, 24, 71, false}, {140, 1, 32, 71, false},
+    };
+    for (const TCase &C : Cases) {
+        const LBitmap From = Checker(C.W, C.H, C.Bits);
+        LBitmap B = Copy(From);
+        QRegion Area(0, 0, C.W, C.H);
+        if (C.InRegion) {
+            Area = QRegion(C.W / 4, C.H / 5, C.W / 2, C.H / 2, QRegion::Ellipse);
+            const TRegion Region(Area);
+            ASSERT_EQ(LSetBitmapRgnHandle(B, &Region, LRgnSet), LSuccess);
+        }
+        ASSERT_EQ(LAverageFilterBitmap(B, C.Size), LSuccess);
+        EXPECT_EQ(ExpectWindowMeans(From, B, C.Size, Area), 0) << C.W << " x " << C.H << " box " << C.Size;
+    }
+}
+
 TEST(BlurFilters, MotionBlurAlongItsLine)
 {
     LBitmap Row = Filled(7, 3, 24, 0);
