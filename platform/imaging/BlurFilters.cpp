@@ -127,8 +127,86 @@ template <bool Fused, int Block>
         FilterColumnBlock<Fused, 1>(lines, reach, w, X, out);
 }
 
+// The compiler's vectors of Lanes floats and of as many 32-bit integers.
+struct TFloats16 {
+    static constexpr int Lanes = 16;
+    using Floats = float __attribute__((vector_size(64)));
+    using Ints = int __attribute__((vector_size(64)));
+};
+struct TFloats8 {
+    static constexpr int Lanes = 8;
+    using Floats = float __attribute__((vector_size(32)));
+    using Ints = int __attribute__((vector_size(32)));
+};
+struct TFloats4 {
+    static constexpr int Lanes = 4;
+    using Floats = float __attribute__((vector_size(16)));
+    using Ints = int __attribute__((vector_size(16)));
+};
+
+// Whole values up to 2^22 to bytes, clamped at 255 (they are never negative).
+template <typename V>
+[[gnu::always_inline]] inline void StoreClamped(const typename V::Floats &whole, uchar *out)
+{
+    typename V::Ints Rounded = __builtin_convertvector(whole, typename V::Ints);
+    Rounded = Rounded < 255 ? Rounded : 255;
+    for (int L = 0; L < V::Lanes; ++L)
+        out[L] = uchar(Rounded[L]);
+}
+
+// Four output lines at once for the small reaches: every line of the ring is loaded once for the
+// four instead of once for each, which is what the column pass otherwise waits on. The block of
+// lines must stay in registers, which the compiler does for its own vector types but not for a
+// two-dimensional array, hence those here. Sums as in FilterColumnBlock.
+constexpr int ColumnRows = 4;
+
+template <typename V, int Reach>
+[[gnu::always_inline]] inline void FilterColumnRowsVector(const float *const *lines, const float *w, uchar *const *out, int x)
+{
+    constexpr int Span = 2 * Reach + ColumnRows;
+    constexpr float RoundingMagic = 12582912.0f;   // as in RoundEven
+    typename V::Floats Line[Span];
+#pragma GCC unroll 64
+    for (int M = 0; M < Span; ++M)
+        std::memcpy(&Line[M], lines[M] + x, sizeof(Line[M]));
+#pragma GCC unroll 4
+    for (int K = 0; K < ColumnRows; ++K) {
+        typename V::Floats Sums = Line[K + Reach] * w[Reach];
+#pragma GCC unroll 32
+        for (int J = 1; J <= Reach; ++J)
+            Sums = (Line[K + Reach + J] + Line[K + Reach - J]) * w[Reach + J] + Sums;
+        const typename V::Floats Whole = (Sums + RoundingMagic) - RoundingMagic;
+        StoreClamped<V>(Whole, out[K] + x);
+    }
+}
+
+template <typename V, bool Fused, int Reach>
+[[gnu::always_inline]] inline void FilterColumnRowsOf(const float *const *lines, const float *w, uchar *const *out, int n)
+{
+    int X = 0;
+    for (; X + V::Lanes <= n; X += V::Lanes)
+        FilterColumnRowsVector<V, Reach>(lines, w, out, X);
+    for (int K = 0; K < ColumnRows; ++K)
+        for (int T = X; T < n; ++T)
+            FilterColumnBlock<Fused, 1>(lines + K, Reach, w, T, out[K]);
+}
+
+// Lines[0 .. 2 x reach + 3] around the four output lines; false for a reach it does not serve.
+template <typename V, bool Fused>
+[[gnu::always_inline]] inline bool FilterColumnRowsBody(const float *const *lines, int reach, const float *w, uchar *const *out, int n)
+{
+    switch (reach) {
+    case 3: FilterColumnRowsOf<V, Fused, 3>(lines, w, out, n); return true;
+    case 6: FilterColumnRowsOf<V, Fused, 6>(lines, w, out, n); return true;
+    case 9: FilterColumnRowsOf<V, Fused, 9>(lines, w, out, n); return true;
+    case 12: FilterColumnRowsOf<V, Fused, 12>(lines, w, out, n); return true;
+    default: return false;
+    }
+}
+
 using TLineFilter = void (*)(const uchar *extended8, float *extended, float *out, int n, int channels, const float *w, int reach);
 using TColumnFilter = void (*)(const float *const *lines, int reach, const float *w, uchar *out, int n);
+using TColumnRowsFilter = bool (*)(const float *const *lines, int reach, const float *w, uchar *const *out, int n);
 
 // The wider copies are for x86 processors, chosen at run time; elsewhere the plain loops run.
 #if defined(__x86_64__) || defined(__i386__)
@@ -155,7 +233,19 @@ __attribute__((target("avx2,fma"))) void FilterColumn256(const float *const *l, 
 {
     FilterColumnBody<true, 64>(l, r, w, o, n);
 }
+__attribute__((target(TESSARO_AVX512))) bool FilterColumnRows512(const float *const *l, int r, const float *w, uchar *const *o, int n)
+{
+    return FilterColumnRowsBody<TFloats16, true>(l, r, w, o, n);
+}
+__attribute__((target("avx2,fma"))) bool FilterColumnRows256(const float *const *l, int r, const float *w, uchar *const *o, int n)
+{
+    return FilterColumnRowsBody<TFloats8, true>(l, r, w, o, n);
+}
 #endif
+bool FilterColumnRowsPlain(const float *const *l, int r, const float *w, uchar *const *o, int n)
+{
+    return FilterColumnRowsBody<TFloats4, false>(l, r, w, o, n);
+}
 void FilterLinePlain(const uchar *e8, float *e, float *o, int n, int ch, const float *w, int r) { FilterLineBody<false, 32>(e8, e, o, n, ch, w, r); }
 void FilterColumnPlain(const float *const *l, int r, const float *w, uchar *o, int n) { FilterColumnBody<false, 32>(l, r, w, o, n); }
 
@@ -163,6 +253,7 @@ void FilterColumnPlain(const float *const *l, int r, const float *w, uchar *o, i
 struct TGaussPasses {
     TLineFilter Line;
     TColumnFilter Column;
+    TColumnRowsFilter ColumnRows;
 };
 const TGaussPasses &GaussPasses()
 {
@@ -170,11 +261,11 @@ const TGaussPasses &GaussPasses()
 #ifdef TESSARO_X86_VECTORS
         if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
             && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("fma"))
-            return TGaussPasses{FilterLine512, FilterColumn512};
+            return TGaussPasses{FilterLine512, FilterColumn512, FilterColumnRows512};
         if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-            return TGaussPasses{FilterLine256, FilterColumn256};
+            return TGaussPasses{FilterLine256, FilterColumn256, FilterColumnRows256};
 #endif
-        return TGaussPasses{FilterLinePlain, FilterColumnPlain};
+        return TGaussPasses{FilterLinePlain, FilterColumnPlain, FilterColumnRowsPlain};
     }();
     return Passes;
 }
@@ -212,13 +303,13 @@ struct TBandBuffers {
     {
         const size_t Taps = size_t(2 * kernel.Reach + 1), N = size_t(tileWidth) * size_t(channels);
         const size_t KeptBytes = size_t(bandHeight) * size_t(kernel.Reach) * size_t(channels);
-        Ring.reset(new (std::nothrow) float[Taps * N]);
+        Ring.reset(new (std::nothrow) float[(Taps + ColumnRows - 1) * N]);
         const size_t Line = (size_t(tileWidth) + 2 * size_t(kernel.Reach)) * size_t(channels);
         Extended.reset(new (std::nothrow) float[Line]);
         Extended8.reset(new (std::nothrow) uchar[Line]);
         Kept.reset(new (std::nothrow) uchar[KeptBytes]);
         KeptNext.reset(new (std::nothrow) uchar[KeptBytes]);
-        Lines.resize(Taps);
+        Lines.resize(Taps + ColumnRows - 1);
         return Ring && Extended && Extended8 && Kept && KeptNext;
     }
 };
@@ -281,24 +372,39 @@ void ExtendLine(const TBandLines &L, int y, int x0, int x1, int reach, int chann
 void BlurTile(const TGaussKernel &kernel, int channels, const TBandLines &L, int y0, int y1, int x0, int x1, const uchar *kept,
               TBandBuffers &B)
 {
-    const int Reach = kernel.Reach, Taps = 2 * Reach + 1, N = (x1 - x0) * channels;
+    const int Reach = kernel.Reach, Slots = 2 * Reach + ColumnRows, N = (x1 - x0) * channels;
     const size_t KeptStride = size_t(Reach) * size_t(channels);
     const TGaussPasses &Passes = GaussPasses();
     const float *W = kernel.Weights.data();
-    auto Slot = [&](int y) { return B.Ring.get() + size_t(y % Taps) * size_t(N); };
+    auto Slot = [&](int y) { return B.Ring.get() + size_t(y % Slots) * size_t(N); };
     // Lines are counted from Top so that the slots stay non-negative.
     auto Line = [&](int y) { return std::clamp(y, L.Top, L.Bottom) - L.Top; };
     int Next = Line(y0 - Reach);
-    for (int Y = y0; Y < y1; ++Y) {
-        for (const int Last = Line(Y + Reach); Next <= Last; ++Next) {
+    auto FilterLinesTo = [&](int y) {
+        for (const int Last = Line(y); Next <= Last; ++Next) {
             const int Row = L.Top + Next;
             const uchar *Left = kept && Row >= y0 && Row < y1 ? kept + size_t(Row - y0) * KeptStride : nullptr;
             ExtendLine(L, Row, x0, x1, Reach, channels, Left, B.Extended8.get());
             Passes.Line(B.Extended8.get(), B.Extended.get(), Slot(Next), N, channels, W, Reach);
         }
-        for (int J = -Reach; J <= Reach; ++J)
+    };
+    auto Out = [&](int y) { return L.Target(y) + size_t(x0 - L.OutLeft) * size_t(channels); };
+    for (int Y = y0; Y < y1;) {
+        const int Rows = Y + ColumnRows <= y1 ? ColumnRows : 1;
+        FilterLinesTo(Y + Rows - 1 + Reach);
+        for (int J = -Reach; J < Reach + Rows; ++J)
             B.Lines[size_t(J + Reach)] = Slot(Line(Y + J));
-        Passes.Column(B.Lines.data(), Reach, W, L.Target(Y) + size_t(x0 - L.OutLeft) * size_t(channels), N);
+        if (Rows == ColumnRows) {
+            uchar *Targets[ColumnRows];
+            for (int K = 0; K < ColumnRows; ++K)
+                Targets[K] = Out(Y + K);
+            if (Passes.ColumnRows(B.Lines.data(), Reach, W, Targets, N)) {
+                Y += ColumnRows;
+                continue;
+            }
+        }
+        Passes.Column(B.Lines.data(), Reach, W, Out(Y), N);
+        ++Y;
     }
 }
 
@@ -507,10 +613,11 @@ template <int Lanes>
     }
 }
 
-// The passes filter 64 signals at a time (48 for the columns of a 24-bit picture): enough
+// The passes filter 32 to 64 signals at a time (48 for the columns of a 24-bit picture): enough
 // independent recursions to keep the vector unit busy while each waits for its last step.
-// Columns go in strips of 16 pixels; rows in blocks of 16, each pixel as four bytes.
-constexpr int RecursePixels = 16, RowLanes = RecursePixels * 4;
+// Columns go in strips of 16 pixels; rows in blocks of 8, each pixel as four bytes (so that a
+// block's forward sums stay in the core's own cache).
+constexpr int RecursePixels = 16, RowBlock = 8, RowLanes = RowBlock * 4;
 using TRecurse = void (*)(const uchar *src, size_t srcStep, uchar *dst, size_t dstStep, int n, float *sums, const TComplexPoles &P);
 
 #ifdef TESSARO_X86_VECTORS
@@ -574,18 +681,18 @@ public:
         const LPixelView &From = C.Source.IsNull() ? C.Target : C.Source;
         const QRect &S = From.Rect, &W = C.Work;
         const int Ch = C.Channels, Lanes = RecursePixels * Ch;
-        const TRecurse RecurseRows = RecurseOf<RowLanes>(), RecurseColumns = Ch == 3 ? RecurseOf<3 * RecursePixels>() : RecurseOf<RowLanes>();
+        const TRecurse RecurseRows = RecurseOf<RowLanes>(), RecurseColumns = Ch == 3 ? RecurseOf<3 * RecursePixels>() : RecurseOf<4 * RecursePixels>();
         const unsigned Hardware = std::max(1u, std::thread::hardware_concurrency());
         TBufferPool<TRecurseBuffers> Pool;
-        if (!Pool.Fill(int(Hardware), [&](TRecurseBuffers &B) { return B.Allocate(std::max(S.width(), S.height()), RowLanes); }))
+        if (!Pool.Fill(int(Hardware), [&](TRecurseBuffers &B) { return B.Allocate(std::max(S.width(), S.height()), 4 * RecursePixels); }))
             return false;
         const size_t Bytes = size_t(S.width()) * size_t(S.height()) * size_t(Ch);
         // Blocks of rows side by side in the samples buffer, the lanes of one column together.
-        const int Blocks = (S.height() + RecursePixels - 1) / RecursePixels, RowPieces = Pieces(Blocks);
+        const int Blocks = (S.height() + RowBlock - 1) / RowBlock, RowPieces = Pieces(Blocks);
         const bool RowsDone = LRunPieces(RowPieces, Bytes, [&](int Piece) {
             TRecurseBuffers B = Pool.Take();
             for (int K = Blocks * Piece / RowPieces; K < Blocks * (Piece + 1) / RowPieces; ++K) {
-                const int Y0 = S.top() + K * RecursePixels, Rows = std::min(RecursePixels, S.bottom() + 1 - Y0);
+                const int Y0 = S.top() + K * RowBlock, Rows = std::min(RowBlock, S.bottom() + 1 - Y0);
                 GatherRows(From, Y0, Rows, B.Samples.get());
                 RecurseRows(B.Samples.get(), RowLanes, B.Samples.get(), RowLanes, S.width(), B.Sums.get(), Poles);
                 ScatterRows(C.Target, W, S.left(), Y0, Rows, B.Samples.get());
@@ -623,31 +730,37 @@ private:
     // Rows y0 .. y0 + rows - 1 of the view, the pixels of one column of them side by side, four
     // bytes each (a 24-bit pixel is read with the first byte of the next one, which is filtered
     // along and dropped; the lanes of missing rows are zero).
+    // Pixel by pixel, all rows of the block at once, so that the samples are written in order.
     static void GatherRows(const LPixelView &from, int y0, int rows, uchar *samples)
     {
         const int Ch = from.Channels, N = from.Rect.width();
-        if (rows < RecursePixels)
+        if (rows < RowBlock)
             std::memset(samples, 0, size_t(N) * RowLanes);
-        for (int R = 0; R < rows; ++R) {
-            const uchar *Row = from.At(from.Rect.left(), y0 + R);
-            uchar *Out = samples + R * 4;
-            for (int X = 0; X < N - 1; ++X)
-                std::memcpy(Out + size_t(X) * RowLanes, Row + size_t(X) * size_t(Ch), 4);
-            std::memcpy(Out + size_t(N - 1) * RowLanes, Row + size_t(N - 1) * size_t(Ch), size_t(Ch));
+        const uchar *Rows[RowBlock];
+        for (int R = 0; R < rows; ++R)
+            Rows[R] = from.At(from.Rect.left(), y0 + R);
+        for (int X = 0; X < N - 1; ++X) {
+            uchar *Out = samples + size_t(X) * RowLanes;
+            for (int R = 0; R < rows; ++R)
+                std::memcpy(Out + R * 4, Rows[R] + size_t(X) * size_t(Ch), 4);
         }
+        for (int R = 0; R < rows; ++R)
+            std::memcpy(samples + size_t(N - 1) * RowLanes + R * 4, Rows[R] + size_t(N - 1) * size_t(Ch), size_t(Ch));
     }
     // The columns of the work area back into their rows of the bitmap; going right, each
     // four-byte write of a 24-bit pixel spills into the next pixel, written next.
     static void ScatterRows(const LPixelView &to, const QRect &work, int left, int y0, int rows, const uchar *samples)
     {
         const int Ch = to.Channels, N = work.width();
-        for (int R = 0; R < rows; ++R) {
-            uchar *Row = to.At(work.left(), y0 + R);
-            const uchar *In = samples + size_t(work.left() - left) * RowLanes + size_t(R) * 4;
-            for (int X = 0; X < N - 1; ++X)
-                std::memcpy(Row + size_t(X) * size_t(Ch), In + size_t(X) * RowLanes, 4);
-            std::memcpy(Row + size_t(N - 1) * size_t(Ch), In + size_t(N - 1) * RowLanes, size_t(Ch));
-        }
+        uchar *Rows[RowBlock];
+        for (int R = 0; R < rows; ++R)
+            Rows[R] = to.At(work.left(), y0 + R);
+        const uchar *In = samples + size_t(work.left() - left) * RowLanes;
+        for (int X = 0; X < N - 1; ++X)
+            for (int R = 0; R < rows; ++R)
+                std::memcpy(Rows[R] + size_t(X) * size_t(Ch), In + size_t(X) * RowLanes + R * 4, 4);
+        for (int R = 0; R < rows; ++R)
+            std::memcpy(Rows[R] + size_t(N - 1) * size_t(Ch), In + size_t(N - 1) * RowLanes + R * 4, size_t(Ch));
     }
 
     TComplexPoles Poles;
