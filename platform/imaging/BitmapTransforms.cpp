@@ -345,8 +345,6 @@ void HalveBilinear(const LBitmap &src, LBitmap &dst)
 {
 #if defined(__x86_64__) || defined(__i386__)
     static const bool shuffles = __builtin_cpu_supports("ssse3");
-#else
-    static const bool shuffles = false;
 #endif
     LParallelRows(dst.Height, src.DataSize(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
