@@ -25,29 +25,6 @@ namespace {
 
 class MainWindowView : public TMainWindowFixture {
 protected:
-
-    // A design of one 300 x 200 item with a blue block, saved and opened in the main window.
-    void Open(bool twoSided = false)
-    {
-        TWorkForm &doc = ProvideOpenDocument();
-        doc.PageWidthMm = 210;
-        doc.PageHeightMm = 297;
-        doc.TwoSided = twoSided;
-        doc.SetZoom(1.0);
-        TQvCustomFrame &frame = *doc.Frames[0];
-        AddBlueBlock(frame);
-        TBitmapForm &sheet = *Window->SheetLayout();
-        sheet.ClearPlacements();
-        sheet.AddPlacement();
-        sheet.SetPlacementPosition(0, 100, 100, 0);
-        TessaroGlobals().Param.ShowContour = 0;   // the design keeps its own size
-        sheet.RenderPlacement(0, 300, 200, 1.0, doc);
-        TessaroGlobals().Param.ShowContour = 1;
-        const QString path = Home.File(QStringLiteral("card.shp"));
-        ASSERT_TRUE(doc.SaveToFile(&sheet, path, 0));
-        ASSERT_TRUE(ProvideOpenDocument().LoadDocument(&sheet, path, lmOpen));
-        Window->DocumentOpened();
-    }
     void TypeIntoZoomBox(QComboBox *box, const QString &text)
     {
         box->lineEdit()->clear();
@@ -60,7 +37,7 @@ protected:
 
 TEST_F(MainWindowView, ADesignOpensInEditModeAndSwitchesToPlacingAndBack)
 {
-    Open();
+    OpenBlueBlockDesign();
     TFormEditWin *edit = Window->EditWindow1();
     ASSERT_TRUE(edit);
     EXPECT_FALSE(Window->EditWindow2());
@@ -94,7 +71,7 @@ TEST_F(MainWindowView, ADesignOpensInEditModeAndSwitchesToPlacingAndBack)
 
 TEST_F(MainWindowView, ADoubleClickOnAPlacementEditsItsItem)
 {
-    Open();
+    OpenBlueBlockDesign();
     Window->PlacingFrameMIClick();
     TFormEditWin *edit = Window->EditWindow1();
     const QPoint o = edit->PageOffset();
@@ -109,7 +86,7 @@ TEST_F(MainWindowView, ADoubleClickOnAPlacementEditsItsItem)
 
 TEST_F(MainWindowView, AfterUndoTheViewFollowsTheDocumentsPageAndSides)
 {
-    Open();
+    OpenBlueBlockDesign();
     TWorkForm *doc = OpenDocument();
     doc->PageHeightMm = 148;
     doc->TwoSided = true;
@@ -124,7 +101,7 @@ TEST_F(MainWindowView, AfterUndoTheViewFollowsTheDocumentsPageAndSides)
 
 TEST_F(MainWindowView, ZoomStepsAndTheZoomBox)
 {
-    Open();
+    OpenBlueBlockDesign();
     Window->Zoom = 3.5;
     Window->ZoomInMenuClick();
     EXPECT_DOUBLE_EQ(Window->Zoom, 4.0);
@@ -159,7 +136,7 @@ TEST_F(MainWindowView, ZoomStepsAndTheZoomBox)
 
 TEST_F(MainWindowView, TwoSidedDesignsShowBothSidesInEitherSplitOrOneSide)
 {
-    Open(true);
+    OpenBlueBlockDesign(true);
     TFormEditWin *first = Window->EditWindow1();
     TFormEditWin *second = Window->EditWindow2();
     ASSERT_TRUE(first && second);
@@ -190,7 +167,7 @@ TEST_F(MainWindowView, TwoSidedDesignsShowBothSidesInEitherSplitOrOneSide)
 TEST_F(MainWindowView, ControlsFollowThePartition)
 {
     TessaroGlobals().DesignInfo.PartitionId = QStringLiteral("24");
-    Open();
+    OpenBlueBlockDesign();
     EXPECT_TRUE(Visible("BackCardButton"));
     EXPECT_FALSE(Visible("CalendarButton"));
     EXPECT_FALSE(Visible("SBMakeCopy"));
@@ -220,7 +197,7 @@ TEST_F(MainWindowView, ControlsFollowThePartition)
 
 TEST_F(MainWindowView, KeysZoomAndFitWithoutEatingTypedCharacters)
 {
-    Open();
+    OpenBlueBlockDesign();
     QWidget *view = Window->EditWindow1();
     QTest::keyClick(view, Qt::Key_Plus, Qt::KeypadModifier);
     EXPECT_DOUBLE_EQ(Window->Zoom, 1.25);

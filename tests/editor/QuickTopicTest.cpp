@@ -48,7 +48,7 @@ protected:
         QDir().mkpath(Program.Path() + QStringLiteral("help"));
         for (const QString &name : QDir(ShippedHelp).entryList(QDir::Files))
             QFile::copy(ShippedHelp + name, Program.Path() + QStringLiteral("help/") + name);
-        Open();
+        OpenBlueBlockDesign();
         Help = FormHelp();
         ASSERT_NE(Help, nullptr);
         Edit = Window->EditWindow1();
@@ -56,26 +56,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
     }
 
-    // A design of one 300 x 200 item with a blue block, saved and opened in the main window.
-    void Open()
-    {
-        TWorkForm &doc = ProvideOpenDocument();
-        doc.PageWidthMm = 210;
-        doc.PageHeightMm = 297;
-        doc.SetZoom(1.0);
-        AddBlueBlock(*doc.Frames[0]);
-        TBitmapForm &sheet = *Window->SheetLayout();
-        sheet.ClearPlacements();
-        sheet.AddPlacement();
-        sheet.SetPlacementPosition(0, 100, 100, 0);
-        TessaroGlobals().Param.ShowContour = 0;
-        sheet.RenderPlacement(0, 300, 200, 1.0, doc);
-        TessaroGlobals().Param.ShowContour = 1;
-        const QString path = Home.File(QStringLiteral("card.shp"));
-        ASSERT_TRUE(doc.SaveToFile(&sheet, path, 0));
-        ASSERT_TRUE(ProvideOpenDocument().LoadDocument(&sheet, path, lmOpen));
-        Window->DocumentOpened();
-    }
     void TurnOptionOn()
     {
         QAction *entry = Window->Action(QStringLiteral("QuickInfoMI"));
