@@ -280,24 +280,12 @@ void TFormFrameProp::UpdateButtons()
 void TFormFrameProp::ShowSideButtons()
 {
     const TWorkForm *doc = Document();
-    const bool two = doc && doc->TwoSided;
-    for (QToolButton *b : {sbFirstSec, SBFirst, sbSec})
-        b->setVisible(two);
-    if (!two)
-        TessaroGlobals().SideView = 0;
-    const int view = TessaroGlobals().SideView;
-    sbFirstSec->setChecked(view == 0);
-    SBFirst->setChecked(view == 1);
-    sbSec->setChecked(view == 2);
+    ShowSideViewButtons({sbFirstSec, SBFirst, sbSec}, doc && doc->TwoSided);
 }
 
 void TFormFrameProp::SideViewClicked(int view)
 {
-    sbFirstSec->setChecked(view == 0);
-    SBFirst->setChecked(view == 1);
-    sbSec->setChecked(view == 2);
-    TessaroGlobals().SideView = uint8_t(view);
-    FHost.ArrangeEditWindows();
+    ChooseSideView({sbFirstSec, SBFirst, sbSec}, view, FHost);
 }
 
 // ---------------------------------------------------------------- the region list

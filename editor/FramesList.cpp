@@ -206,15 +206,7 @@ void TFormFramesList::ShowFramePosition()
 
 void TFormFramesList::ShowSideButtons()
 {
-    const bool two = FDocument && FDocument->TwoSided;
-    for (QToolButton *b : {SBFirstSec, SBFirst, SBSec})
-        b->setVisible(two);
-    if (!two)
-        TessaroGlobals().SideView = 0;
-    const int view = TessaroGlobals().SideView;
-    SBFirstSec->setChecked(view == 0);
-    SBFirst->setChecked(view == 1);
-    SBSec->setChecked(view == 2);
+    ShowSideViewButtons({SBFirstSec, SBFirst, SBSec}, FDocument && FDocument->TwoSided);
 }
 
 void TFormFramesList::ShowDatabaseLabel(bool visible)
@@ -228,11 +220,7 @@ void TFormFramesList::ShowDatabaseLabel(bool visible)
 
 void TFormFramesList::SideViewClicked(int view)
 {
-    SBFirstSec->setChecked(view == 0);
-    SBFirst->setChecked(view == 1);
-    SBSec->setChecked(view == 2);
-    TessaroGlobals().SideView = uint8_t(view);
-    FHost.ArrangeEditWindows();
+    ChooseSideView({SBFirstSec, SBFirst, SBSec}, view, FHost);
 }
 
 void TFormFramesList::FrameClicked()

@@ -1,5 +1,7 @@
 #include "editor/ToolWindowHost.h"
 
+#include "foundation/TessaroGlobal.h"
+
 #include <QKeyEvent>
 #include <QToolButton>
 
@@ -19,4 +21,26 @@ bool ForwardMainWindowKey(TToolWindowHost &host, QKeyEvent *event, bool released
     if (forwarded)
         host.ForwardKey(event, released);
     return forwarded;
+}
+
+static void CheckSideViewButton(const TSideViewButtons &buttons, int view)
+{
+    for (int i = 0; i < int(buttons.size()); ++i)
+        buttons[size_t(i)]->setChecked(view == i);
+}
+
+void ShowSideViewButtons(const TSideViewButtons &buttons, bool twoSided)
+{
+    for (QToolButton *b : buttons)
+        b->setVisible(twoSided);
+    if (!twoSided)
+        TessaroGlobals().SideView = 0;
+    CheckSideViewButton(buttons, TessaroGlobals().SideView);
+}
+
+void ChooseSideView(const TSideViewButtons &buttons, int view, TToolWindowHost &host)
+{
+    CheckSideViewButton(buttons, view);
+    TessaroGlobals().SideView = uint8_t(view);
+    host.ArrangeEditWindows();
 }

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QString>
 
+#include <array>
+
 class QKeyEvent;
 class QToolButton;
 class QWidget;
@@ -58,3 +60,11 @@ constexpr QRgb ToolWindowColour = 0xFFD3EFFB;   // red 211, green 239, blue 251
 QToolButton *ToolWindowButton(const QString &name, const QString &hint, QWidget *parent);
 // Hands the main window's keys (F2, F4 pressed; F1 released) on to it; true when handed on.
 bool ForwardMainWindowKey(TToolWindowHost &host, QKeyEvent *event, bool released);
+
+// A tool window's side-view buttons: both sides, first side, second side.
+using TSideViewButtons = std::array<QToolButton *, 3>;
+// Shows them only for a two-sided design (a one-sided one goes back to both sides) and checks
+// the button of the side view.
+void ShowSideViewButtons(const TSideViewButtons &buttons, bool twoSided);
+// The side view chosen with one of them: checked, kept, and the edit windows arranged for it.
+void ChooseSideView(const TSideViewButtons &buttons, int view, TToolWindowHost &host);
