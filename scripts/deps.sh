@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Tessaro need,
-# only those that are missing. Works as root or through sudo.
+# only those that are missing. Works as root or through sudo. Every name is a real package
+# (not a virtual one that another provides), since dpkg-query reports only real ones installed.
 set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libtiff-dev libgif-dev
   libcurl4-openssl-dev libchm-dev libfreexl-dev libopencv-imgproc-dev
