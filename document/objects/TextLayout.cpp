@@ -104,29 +104,63 @@ QStringList SplitTextLines(const QString &text)
     return parts;
 }
 
-QStringList WrapTextLines(QStringList lines, int width, const TTextWidth &charWidth)
+namespace {
+
+bool IsControl(QChar c) { return c.unicode() <= ' '; }
+
+// Appends the wrapped pieces of one line. The line is walked by index: each piece is measured
+// from its own start and copied once, so a long text costs in proportion to its length.
+void WrapOneLine(const QString &line, int width, const TTextWidth &charWidth, QStringList &out)
 {
-    for (int j = 0; j < lines.size(); ++j) {
-        const QString line = lines[j];
+    qsizetype from = 0, to = line.size();
+    for (;;) {
         qint64 sum = 0;
-        for (int i = 0; i < line.size(); ++i) {
+        qsizetype cut = -1;
+        for (qsizetype i = from; i < to; ++i) {
             sum += charWidth(line.mid(i, 1));
-            if (sum <= width || i == 0)
+            if (sum <= width || i == from)
                 continue;
-            const QString taken = line.left(i);
-            QString head = taken;
-            const int blank = int(taken.lastIndexOf(QChar(' ')));
-            if (blank >= 0) {
-                int end = blank;
-                while (end > 0 && taken[end - 1] == QChar(' '))
-                    --end;
-                if (end > 0)
-                    head = taken.left(end);
-            }
-            lines[j] = head;
-            lines.insert(j + 1, TrimControls(line.mid(head.size())));
+            cut = i;
             break;
         }
+        if (cut < 0) {
+            out.append(line.mid(from, to - from));
+            return;
+        }
+        // Break after the last word that fits, before the blanks that end it; a piece
+        // without a blank (or with blanks only at its start) breaks at the character.
+        qsizetype head = cut;
+        for (qsizetype blank = cut - 1; blank >= from; --blank) {
+            if (line[blank] != QChar(' '))
+                continue;
+            qsizetype end = blank;
+            while (end > from && line[end - 1] == QChar(' '))
+                --end;
+            if (end > from)
+                head = end;
+            break;
+        }
+        out.append(line.mid(from, head - from));
+        // The rest is trimmed of blanks and control characters at both ends.
+        from = head;
+        while (to > from && IsControl(line[to - 1]))
+            --to;
+        while (from < to && IsControl(line[from]))
+            ++from;
+        if (from == to) {
+            out.append(QString());
+            return;
+        }
     }
-    return lines;
+}
+
+}   // namespace
+
+QStringList WrapTextLines(QStringList lines, int width, const TTextWidth &charWidth)
+{
+    QStringList wrapped;
+    wrapped.reserve(lines.size());
+    for (const QString &line : lines)
+        WrapOneLine(line, width, charWidth, wrapped);
+    return wrapped;
 }
