@@ -36,6 +36,21 @@ QString FetchAddress(const QString &baseAddress, const QString &path)
     return (hasScheme || baseAddress.contains(QLatin1String("://")) ? baseAddress : QStringLiteral("http://") + baseAddress) + path;
 }
 
+QString LowerOutsideEscapes(const QString &path)
+{
+    QString lowered = path.toLower();
+    if (lowered.size() != path.size())
+        return lowered;   // a letter lowered to two code units: no escapes to keep apart
+    // The hex digits of a percent escape keep their case (upper case, as addresses write them).
+    for (qsizetype i = 0; i + 2 < path.size(); ++i)
+        if (path[i] == u'%') {
+            lowered[i + 1] = path[i + 1];
+            lowered[i + 2] = path[i + 2];
+            i += 2;
+        }
+    return lowered;
+}
+
 // --- TDownloadThread ------------------------------------------------------------------------
 
 TDownloadThread::TDownloadThread(TDownloadManager &manager, THttpRequest request)
@@ -112,7 +127,7 @@ bool TDownloadManager::Download(QString &path, const QString &targetFile, THttpR
     FBusy = true;
     FStatus = 0;
     FCancel = false;
-    const QString lowered = path.toLower();
+    const QString lowered = LowerOutsideEscapes(path);
     THttpRequest request;
     request.Url = FetchAddress(FBaseAddress, lowered);
     request.TargetFile = targetFile;

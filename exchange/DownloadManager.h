@@ -74,7 +74,7 @@ public:
     bool Connect(const QString &host);
     bool IsConnected() const { return !FConnectionHost.isEmpty(); }
 
-    // Fetches base address + path (sent in lower case); on return path holds the body (empty
+    // Fetches base address + path (sent in lower case but for its percent escapes); on return path holds the body (empty
     // for a target file, and when the transfer failed). True when the transfer is done.
     bool Download(QString &path, const QString &targetFile, THttpReplyKind kind = THttpReplyKind::Text);
     void Cancel();
@@ -128,6 +128,9 @@ private:
     QString FBaseAddress;
     std::vector<TServerHat> FPublishers;
 };
+
+// The path in lower case, the hex digits of its percent escapes as they stand.
+QString LowerOutsideEscapes(const QString &path);
 
 // The address a base address names: one without a scheme is taken as http.
 QString FetchAddress(const QString &baseAddress, const QString &path);

@@ -96,9 +96,24 @@ std::vector<TFilesListEntry> ParseFilesList(const QByteArray &bytes, int maxEntr
     return ParseFilesList(buffer, maxEntries);
 }
 
+QString EncodeRequestPath(const QString &path)
+{
+    // Lower case first (the publishers' servers keep their files in lower case), then each
+    // segment percent-encoded: only unreserved characters stay as they are, so a blank, '#',
+    // '?' or '%' in a name is part of the name and never ends the path or starts a query.
+    const QStringList segments = path.toLower().split(u'/');
+    QString encoded;
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        if (i > 0)
+            encoded += u'/';
+        encoded += QString::fromLatin1(QUrl::toPercentEncoding(segments[i]));
+    }
+    return encoded;
+}
+
 QString TemplateListRequestPath(const QString &folderPath, const QString &langExt)
 {
-    return QStringLiteral("readyforms/") + folderPath + QStringLiteral("fileslist") + langExt;
+    return EncodeRequestPath(QStringLiteral("readyforms/") + folderPath + QStringLiteral("fileslist") + langExt);
 }
 
 QString PreviewRequestPath(const QString &templatePath)
@@ -106,10 +121,13 @@ QString PreviewRequestPath(const QString &templatePath)
     const int dot = templatePath.lastIndexOf(u'.');
     const int slash = templatePath.lastIndexOf(u'/');
     const QString base = dot > slash ? templatePath.left(dot) : templatePath;
-    return QStringLiteral("readyforms/") + base + QStringLiteral(".jpg");
+    return EncodeRequestPath(QStringLiteral("readyforms/") + base + QStringLiteral(".jpg"));
 }
 
-QString PackageRequestPath(const QString &templatePath) { return QStringLiteral("readyforms/") + templatePath; }
+QString PackageRequestPath(const QString &templatePath)
+{
+    return EncodeRequestPath(QStringLiteral("readyforms/") + templatePath);
+}
 
 QString ReportRequestPath(const QString &userId, const QString &userName, const QString &date)
 {

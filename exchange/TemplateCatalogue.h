@@ -35,7 +35,9 @@ bool AcceptRemoteName(const QString &name, const QString &where);
 std::vector<TFilesListEntry> ParseFilesList(QIODevice &device, int maxEntries = MaxFilesListEntries);
 std::vector<TFilesListEntry> ParseFilesList(const QByteArray &bytes, int maxEntries = MaxFilesListEntries);
 
-// Request paths below a publisher's base address (every one is sent in lower case).
+// Request paths below a publisher's base address: in lower case, each '/'-separated segment
+// percent-encoded, so that every name fetches exactly its own resource.
+QString EncodeRequestPath(const QString &path);
 QString TemplateListRequestPath(const QString &folderPath, const QString &langExt);
 QString PreviewRequestPath(const QString &templatePath);
 QString PackageRequestPath(const QString &templatePath);

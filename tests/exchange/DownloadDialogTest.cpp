@@ -427,6 +427,33 @@ TEST_F(DownloadDialog, HostileListNamesNeverLeaveTheDestination)
     EXPECT_EQ(QDir(Target.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("dst")});
 }
 
+TEST_F(DownloadDialog, NamesWithReservedCharactersFetchTheirOwnFiles)
+{
+    const QStringList names = {QStringLiteral("a b"), QStringLiteral("a#b"), QStringLiteral("a?b"), QStringLiteral("a%b"),
+                               QStringLiteral("grüße")};
+    const QList<QByteArray> requested = {"a%20b", "a%23b", "a%3Fb", "a%25b", "gr%C3%BC%C3%9Fe"};
+    QByteArray list;
+    for (int i = 0; i < names.size(); ++i) {
+        list += names[i].toUtf8() + "/Name " + QByteArray::number(i) + "/10/1\n";
+        Serve("many/" + requested[i] + ".sha", "package " + QByteArray::number(i));
+    }
+    Serve("many/fileslist.eng", list);
+    Serve("many/a", "the wrong resource");
+    TFormDownloadElements dialog;
+    TDownloadItem *many = OpenCategory(dialog, QStringLiteral("Many"));
+    ASSERT_EQ(many->rowCount(), names.size());
+    dialog.TreeViewDblClick(many);
+    dialog.EditDstDir->setText(Target.Path());
+    dialog.ButtonStartDownloadClick();
+    for (int i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(Target.Read(names[i] + QStringLiteral(".sha")), "package " + QByteArray::number(i)) << names[i].toStdString();
+        EXPECT_TRUE(Server.RequestedPaths().contains(QStringLiteral("/pub/readyforms/23/many/") + QString::fromLatin1(requested[i]) +
+                                                     QStringLiteral(".sha")));
+    }
+    EXPECT_EQ(QDir(Target.Path()).entryList(QDir::Files | QDir::Hidden).size(), names.size());
+    EXPECT_EQ(dialog.ListBoxSelected->count(), 0);
+}
+
 TEST_F(DownloadDialog, PublisherThatIsNotAWebAddress)
 {
     for (const char *address : {"not a url at all", "ftp://files.example/pub/", "file:///etc/"}) {

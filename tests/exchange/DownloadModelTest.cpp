@@ -156,8 +156,16 @@ TEST(FilesListTest, TenMillionLinesStopAtTheBound)
 
 TEST(RequestPathTest, PreviewPackageAndReport)
 {
-    EXPECT_EQ(PreviewRequestPath(QStringLiteral("23/Birthday/Card1.sha")), u"readyforms/23/Birthday/Card1.jpg");
-    EXPECT_EQ(PackageRequestPath(QStringLiteral("23/Birthday/Card1.sha")), u"readyforms/23/Birthday/Card1.sha");
+    // Sent in lower case, each segment percent-encoded: a name's own '#', '?', '%', blanks and
+    // letters beyond ASCII never end the path, start a query or change the resource.
+    EXPECT_EQ(PreviewRequestPath(QStringLiteral("23/Birthday/Card1.sha")), u"readyforms/23/birthday/card1.jpg");
+    EXPECT_EQ(PackageRequestPath(QStringLiteral("23/Birthday/Card1.sha")), u"readyforms/23/birthday/card1.sha");
+    EXPECT_EQ(PackageRequestPath(QStringLiteral("23/Big Day/a#b?c%d Ä.sha")),
+              u"readyforms/23/big%20day/a%23b%3Fc%25d%20%C3%A4.sha");
+    EXPECT_EQ(PreviewRequestPath(QStringLiteral("23/x/a.b#c.sha")), u"readyforms/23/x/a.b%23c.jpg");
+    EXPECT_EQ(TemplateListRequestPath(QStringLiteral("23/Sü ß/"), QStringLiteral(".eng")),
+              u"readyforms/23/s%C3%BC%20%C3%9F/fileslist.eng");
+    EXPECT_EQ(LowerOutsideEscapes(QStringLiteral("A%2Fb%C3%A4X")), u"a%2Fb%C3%A4x");
     EXPECT_EQ(ReportRequestPath(QStringLiteral("ID7"), QStringLiteral("Anna Maria"), QStringLiteral("19.12.26")),
               u"5&vvstring1=id7,anna%20maria;19.12.26;");
     // A value cannot add a parameter or a field.
