@@ -52,7 +52,7 @@ struct TTransfer {
 
     bool Started = false;      // the first body bytes (or the end) have been seen
     bool Discard = false;      // the body of a redirect
-    bool Excess = false;       // libcurl saw more bytes than the Content-Length named
+    bool Excess = false;       // more bytes came than the Content-Length named
     int Error = NetError::None;
     QString ErrorText;
     TReplyRules Rules;
@@ -154,6 +154,7 @@ struct TTransfer {
             return false;
         }
         if (Outcome.ContentLength >= 0 && after > Outcome.ContentLength) {
+            Excess = true;
             Fail(NetError::Protocol, QStringLiteral("the reply is longer than its Content-Length"));
             return false;
         }
@@ -185,8 +186,9 @@ int OnDebug(CURL *, curl_infotype type, char *data, size_t size, void *user)
     return 0;
 }
 
-// libcurl reads no further than the Content-Length; bytes the server sent beyond it wait
-// on the connection. A server that sends more than it announced is not one to trust.
+// Whether bytes wait unread on the handle's last connection: after a reply with a
+// Content-Length they are more than the server announced (a server not to trust), and a
+// connection holding them would hand them to the next request as the start of its reply.
 bool BytesWaitBeyondBody(CURL *easy)
 {
     curl_socket_t socket = CURL_SOCKET_BAD;
@@ -339,6 +341,10 @@ struct THttpSession::TImpl {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(stall - quiet).count();
             curl_multi_poll(Multi, nullptr, 0, int(std::clamp<long long>(left, 1, PollSliceMs)), nullptr);
         }
+        // libcurl reads no further than the Content-Length; bytes beyond it wait on the
+        // connection. They are looked for while the transfer still holds its connection.
+        if (ended && result == CURLE_OK && transfer.Outcome.ContentLength >= 0 && BytesWaitBeyondBody(Easy))
+            transfer.Excess = true;
         curl_multi_remove_handle(Multi, Easy);
         if (!ended && result == CURLE_OK)
             result = CURLE_ABORTED_BY_CALLBACK;
@@ -368,6 +374,9 @@ THttpOutcome THttpSession::Get(const THttpRequest &request, const THttpProgress 
         outcome.ErrorText = QStringLiteral("not an http or https address: %1").arg(url);
         return outcome;
     }
+    // Bytes that reached the kept connection after the last reply ended belong to no request.
+    if (BytesWaitBeyondBody(FImpl->Easy))
+        CloseConnections();
     for (int hop = 0;; ++hop) {
         outcome = THttpOutcome();
         outcome.FinalUrl = url;
@@ -397,7 +406,7 @@ THttpOutcome THttpSession::Get(const THttpRequest &request, const THttpProgress 
                 transfer.Fail(NetError::Protocol, QStringLiteral("the server answered with status %1").arg(outcome.HttpCode));
             else if (outcome.HttpCode < 200 || outcome.HttpCode >= 300)
                 transfer.Fail(NetError::Protocol, QStringLiteral("unexpected status %1").arg(outcome.HttpCode));
-            else if (transfer.Excess || (outcome.ContentLength >= 0 && BytesWaitBeyondBody(FImpl->Easy)))
+            else if (transfer.Excess)
                 transfer.Fail(NetError::Protocol, QStringLiteral("the reply is longer than its Content-Length"));
             else if (outcome.ContentLength >= 0 && outcome.Received != outcome.ContentLength)
                 transfer.Fail(NetError::Protocol, QStringLiteral("the reply is shorter than its Content-Length"));
@@ -411,6 +420,9 @@ THttpOutcome THttpSession::Get(const THttpRequest &request, const THttpProgress 
         if (transfer.Error != NetError::None) {
             if (transfer.File)
                 transfer.File->Cancel();
+            // A reply that did not end exactly at its length leaves its connection unusable.
+            if (transfer.Excess)
+                CloseConnections();
             outcome.Body.clear();
             outcome.Error = transfer.Error;
             outcome.ErrorText = transfer.ErrorText;

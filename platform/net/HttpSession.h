@@ -9,7 +9,8 @@
 // What a reply must be to count as done:
 // - the final status is below 400; redirects are followed up to MaxRedirects, from http to
 //   https but never from https back to http;
-// - a body with a Content-Length must arrive whole and not longer; a body without one
+// - a body with a Content-Length must arrive whole and not longer (bytes beyond it fail the
+//   transfer, and the connection that brought them is never used again); a body without one
 //   (chunked, or ended by closing) is accepted; nothing larger than MaxBodySize is taken;
 // - something arrives at least every StallTimeoutMs, else the connection counts as lost;
 // - text replies also pass TReplyRules (the publishers' servers report a missing file or a

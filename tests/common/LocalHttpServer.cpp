@@ -247,6 +247,11 @@ bool TLocalHttpServer::SendReply(int socket, const TLocalReply &reply, bool &kee
         SendAll(socket, head + reply.Body + QByteArray(reply.ExtraBytes, 'x'));
         return false;
     }
+    if (reply.Mode == TLocalReply::ExcessKeepOpen) {
+        // As most servers write: the head first, then the body (here with its surplus), and
+        // the connection stays open for the next request.
+        return SendAll(socket, head) && SendAll(socket, reply.Body + QByteArray(reply.ExtraBytes, 'x'));
+    }
     if (file >= 0) {
         bool ok = SendAll(socket, head);
         off_t offset = 0;

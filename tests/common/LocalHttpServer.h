@@ -23,6 +23,7 @@ struct TLocalReply {
         StallBody,      // headers and half the body, then nothing until the server stops
         DropMidBody,    // headers and half the body, then the connection closes
         Excess,         // the body and ExtraBytes more than the Content-Length says
+        ExcessKeepOpen, // the same, the head and the body in separate writes, the connection kept
     };
     TLocalReply() = default;
     TLocalReply(int status, const QByteArray &body) : Status(status), Body(body) {}

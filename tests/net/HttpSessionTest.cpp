@@ -232,6 +232,24 @@ TEST_F(HttpSessionTest, CancelEndsAStalledTransfer)
     EXPECT_FALSE(QFileInfo::exists(Dir.File(QStringLiteral("x.sha"))));
 }
 
+TEST_F(HttpSessionTest, LongerThanAnnouncedFailsEveryTimeAndSpoilsNoLaterRequest)
+{
+    TLocalReply excess{200, Pattern(3000)};
+    excess.Mode = TLocalReply::ExcessKeepOpen;
+    excess.ExtraBytes = 40;
+    Server.Serve("/long", excess);
+    Server.Serve("/next", QByteArray("the next reply"));
+    for (int run = 0; run < 50; ++run) {
+        const THttpOutcome outcome = Get("/long", QString(), THttpReplyKind::Binary, 2000);
+        EXPECT_EQ(outcome.Status, THttpOutcome::Failed) << "run " << run;
+        EXPECT_EQ(outcome.Error, NetError::Protocol) << "run " << run << ": " << outcome.ErrorText.toStdString();
+        EXPECT_TRUE(outcome.Body.isEmpty()) << "run " << run;
+        const THttpOutcome next = Get("/next", QString(), THttpReplyKind::Binary, 2000);
+        EXPECT_EQ(next.Status, THttpOutcome::Done) << "run " << run << ": " << next.ErrorText.toStdString();
+        EXPECT_EQ(next.Body, "the next reply") << "run " << run;
+    }
+}
+
 TEST_F(HttpSessionTest, ConnectionIsReusedAndHeadersSent)
 {
     Server.Serve("/a", QByteArray("one"));
