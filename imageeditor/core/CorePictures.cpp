@@ -87,6 +87,11 @@ bool PasteFromClipboard(TConnectorObject &Context, std::unique_ptr<LBitmap> &Pic
     if (!Data || !Data->hasImage())
         return false;
     const QImage Image = Clipboard->image();
+    // A picture beyond what a layer can hold is refused before any pixel is copied.
+    if (!Image.isNull() && !LSizeAcceptable(Image.width(), Image.height())) {
+        Context.Status = scClipboardFailed;
+        return false;
+    }
     auto Pasted = std::make_unique<LBitmap>();
     bool Ok = !Image.isNull() && LFromImage(*Pasted, Image) == LSuccess;
     if (Ok && Pasted->BitsPerPixel != 32) {

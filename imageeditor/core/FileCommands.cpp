@@ -1,5 +1,8 @@
 #include "imageeditor/core/tools/BrushParentObject.h"
 #include "imageeditor/core/FileCommands.h"
+#include "imageeditor/core/LayerCommands.h"
+#include "imageeditor/core/LayerTransforms.h"
+#include "imageeditor/core/MergeFlatten.h"
 
 #include "imageeditor/core/CoreFunctions.h"
 #include "imageeditor/core/CoreServices.h"
@@ -526,4 +529,7 @@ void RegisterCoreActionClasses()
     RegisterActionClass<TBrushParentObject>(QStringLiteral("TBrushParentObject"));
     RegisterFilterActionClasses();
     RegisterGeometricFilterClasses();
+    RegisterLayerCommandClasses();
+    RegisterLayerTransformClasses();
+    RegisterMergeFlattenClasses();
 }

@@ -1,0 +1,62 @@
+// Layer commands, a layer rotation, a merge and an image rotation through the editor's own
+// actions, from an opened picture file to the pixels of the file it saves.
+#include "imageeditor/app/FormMain.h"
+#include "imageeditor/app/ImageDocument.h"
+#include "imageeditor/app/ImageForm.h"
+#include "imageeditor/core/DrawObject.h"
+#include "platform/rt/DialogService.h"
+#include "tests/common/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+
+TEST(LayerCommandsEndToEnd, DuplicateTurnMergeAndRotateReachTheSavedFile)
+{
+    TScriptedDialogService Dialogs;
+    TDialogServiceScope Scope(Dialogs);
+    TTempFolder Temp;
+    QImage Picture(60, 40, QImage::Format_RGB32);
+    Picture.fill(qRgb(0, 160, 0));
+    for (int Y = 5; Y < 15; ++Y)
+        for (int X = 10; X < 20; ++X)
+            Picture.setPixel(X, Y, qRgb(255, 0, 0));
+    ASSERT_TRUE(Picture.save(Temp.File("card.png")));
+    TFormMain Main(TFormMain::PluginMode);
+    Main.resize(1000, 700);
+    ASSERT_TRUE(Main.OpenForEditing(Temp.File("card.png"), nullptr));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
+    auto *Document = dynamic_cast<TImageDocument *>(Main.Document());
+    ASSERT_NE(Document, nullptr);
+    TFormImage &Form = *Document->Form();
+
+    for (const char *Action : {"ActionDuplicateLayer", "ActionRot180", "ActionMergeLayers"}) {
+        ASSERT_TRUE(Main.Action(Action)->isEnabled()) << Action;
+        Main.Action(Action)->trigger();
+    }
+    ASSERT_EQ(Form.Layers.size(), 1u);
+    // The opaque duplicate turned half round covers the picture: the block at the opposite corner.
+    QApplication::processEvents();
+    const QPoint Origin = Form.View.ScreenRect.topLeft();
+    const QImage Shown = Form.viewport()->grab().toImage();
+    EXPECT_EQ(Shown.pixel(Origin + QPoint(45, 30)) & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(Shown.pixel(Origin + QPoint(12, 7)) & 0xFFFFFFu, 0x00A000u);
+
+    Main.Action("ActionNewLayer")->trigger();
+    ASSERT_EQ(Form.Layers.size(), 2u);
+    Main.Action("ActionDeleteLayer")->trigger();
+    ASSERT_EQ(Form.Layers.size(), 1u);
+    Main.Action("ActionImageRot90")->trigger();
+    EXPECT_EQ(Form.View.ImageRect.size(), QSize(40, 60));
+    EXPECT_TRUE(Main.Action("ActionUndoStep")->isEnabled());
+
+    Dialogs.QueueAnswer(IDYES);
+    Main.close();
+    const QImage Saved(Temp.File("card.png"));
+    ASSERT_EQ(Saved.size(), QSize(40, 60));
+    // (x, y) turned clockwise in a 60 x 40 picture lands on (39 - y, x).
+    EXPECT_EQ(Saved.pixel(39 - 30, 45) & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(Saved.pixel(39 - 7, 12) & 0xFFFFFFu, 0x00A000u);
+}
