@@ -6,8 +6,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-# Paths relative to the checkout, so ccache serves a fresh clone from what an earlier one built.
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export QT_QPA_PLATFORM=offscreen
 JOBS=${TESSARO_JOBS:-$(nproc)}
 BUILD_DIR=${TESSARO_BUILD_DIR:-build}
@@ -15,6 +13,12 @@ ASAN_DIR=${TESSARO_ASAN_BUILD_DIR:-build-asan}
 
 TESSARO_BUILD_DIR=$BUILD_DIR scripts/build.sh
 ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$JOBS" "$@"
+# Once more with every test binary's cases in shuffled order, so that no test leans on another
+# having run first. The seed is printed, so a failing order can be replayed.
+SHUFFLE_SEED=${TESSARO_SHUFFLE_SEED:-$(( $(date +%s) % 100000 ))}
+echo "test: shuffled pass, GTEST_RANDOM_SEED=$SHUFFLE_SEED"
+GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$SHUFFLE_SEED \
+  ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$JOBS" --label-exclude fuzz-replay "$@"
 
 if [ "${TESSARO_SANITIZE_PASS:-1}" != 0 ]; then
   # The compiler's bounds warnings see through the sanitizers' checks and report false faults,

@@ -1,6 +1,7 @@
 #include "ActionTestDocument.h"
 
 #include "imageeditor/core/ActionObject.h"
+#include "imageeditor/core/LeadFilters.h"
 #include "platform/rt/IniFile.h"
 
 #include <QFile>
@@ -198,6 +199,9 @@ TEST(ActionScript, LoadScriptStepRefusesWhatIsNotAnAction)
     ASSERT_EQ(LoadScriptStep(Ini, "good", Doc.C, Action), ssrOk);
     EXPECT_EQ(static_cast<TStepTestFilter &>(*Action).Size, 12);
     EXPECT_TRUE(Action->isActionRun);
+    // A name taken by a filter stays the filter's, whatever case it is asked in. The filters
+    // are registered here, so that the refusal does not hang on another test having run first.
+    RegisterFilterActionClasses();
     EXPECT_FALSE(RegisterActionClass<TStepTestFilter>(QStringLiteral("tfiltermosaic")));
 }
 
