@@ -107,6 +107,16 @@ QByteArray ContentDigest(const QString &FileName)
     return Hash.result();
 }
 
+// The underlay textures and gradient maps the filters and colour commands choose from; only
+// the entry lists are kept, the dialogs read their thumbnails again.
+void LoadPictureLists(const QString &PluginFolder)
+{
+    CoreGlobals().UnderlayList.clear();
+    CoreGlobals().GradientMapList.clear();
+    LoadShpImageList(nullptr, CoreGlobals().UnderlayList, PluginFolder + QStringLiteral("Textures/Underlays.shp"));
+    LoadShpImageList(nullptr, CoreGlobals().GradientMapList, PluginFolder + QStringLiteral("Gradients/GradientMaps.shp"));
+}
+
 } // namespace
 
 TFormMain::TFormMain(TMode Mode, QWidget *Parent) : QMainWindow(Parent), FMode(Mode)
@@ -131,6 +141,7 @@ void TFormMain::FormCreate()
     FHostCallBack = nullptr;
     FMinimized = false;
     ReadFolders();
+    LoadPictureLists(FPluginFolder);
     FContext = std::make_unique<TConnectorObject>();
     FContext->DialogLeft = DefaultDialogLeft;
     FContext->DialogTop = DefaultDialogTop;

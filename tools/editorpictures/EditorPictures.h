@@ -3,7 +3,8 @@
 // column per tool with its normal, hover and pressed state below each other, and the scroll
 // buttons' 28 x 13 cells at y 135 and 147), the command bar's pictures in three states, the
 // tools' cursors with their hot spots, and the selection and geometric shape lists (a sheet of
-// 26 x 26 thumbnails and one metafile per shape).
+// 26 x 26 thumbnails and one metafile per shape). The picture lists of the filters and colour
+// commands are drawn by EditorPictureLists.
 #include <QImage>
 #include <QString>
 #include <QStringList>

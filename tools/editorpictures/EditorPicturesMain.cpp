@@ -1,4 +1,5 @@
 // Writes the image editor's pictures into the plug-in folder named on the command line.
+#include "tools/editorpictures/EditorPictureLists.h"
 #include "tools/editorpictures/EditorPictures.h"
 
 #include <QDir>
@@ -15,7 +16,8 @@ int main(int argc, char **argv)
     }
     const QString Folder = QDir::cleanPath(QString::fromLocal8Bit(argv[1])) + u'/';
     bool Ok = QDir().mkpath(Folder + QStringLiteral("Cursors")) && QDir().mkpath(Folder + QStringLiteral("Selections")) &&
-              QDir().mkpath(Folder + QStringLiteral("GeomObjects"));
+              QDir().mkpath(Folder + QStringLiteral("GeomObjects")) && QDir().mkpath(Folder + QStringLiteral("Textures")) &&
+              QDir().mkpath(Folder + QStringLiteral("Gradients")) && QDir().mkpath(Folder + QStringLiteral("TransformBound"));
     Ok = Ok && ToolButtonPicture().save(Folder + QStringLiteral("ImageButtons.png"));
     const char *const Lists[] = {"CommandImages.png", "CommandImagesHot.png", "CommandImagesDisabled.png"};
     for (int State = 0; State < 3; ++State)
@@ -25,6 +27,9 @@ int main(int argc, char **argv)
         Ok = Ok && CursorPicture(Name).save(Folder + QStringLiteral("Cursors/") + Name + QStringLiteral(".png"));
     Ok = Ok && WriteShapeList(Folder + QStringLiteral("Selections/"), QStringLiteral("sel"), false);
     Ok = Ok && WriteShapeList(Folder + QStringLiteral("GeomObjects/"), QStringLiteral("geom"), true);
+    Ok = Ok && WritePictureList(Folder + QStringLiteral("Textures/"), QStringLiteral("Underlays"), UnderlayTextures());
+    Ok = Ok && WritePictureList(Folder + QStringLiteral("Gradients/"), QStringLiteral("GradientMaps"), GradientMaps());
+    Ok = Ok && WritePictureList(Folder + QStringLiteral("TransformBound/"), QStringLiteral("TransformBound"), FrameMasks());
     if (!Ok) {
         std::fprintf(stderr, "tessaro-editor-pictures: could not write the pictures into %s\n", argv[1]);
         return 1;
