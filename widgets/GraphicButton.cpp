@@ -347,7 +347,9 @@ void TGraphicButton::mouseMoveEvent(QMouseEvent *event)
             FResource->SetIndex(FResource->AutoNormal);
         }
     }
-    if (!FPressed && isEnabled()) {
+    // A latched button keeps its pressed cell but still sees the pointer come and go, so it
+    // gives up the grab it took on entering.
+    if (isEnabled()) {
         if (inside && !FInside)
             PointerEntered();
         else if (!inside && FInside)
@@ -379,7 +381,7 @@ void TGraphicButton::PointerLeft()
 void TGraphicButton::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
-    if (FInside && !FPressed && isEnabled())
+    if (FInside && isEnabled())
         PointerLeft();
 }
 

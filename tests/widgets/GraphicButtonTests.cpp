@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -230,6 +231,27 @@ TEST(GraphicButton, LatchedPressedStateIgnoresMovesUntilReleased)
     EXPECT_EQ(r.Index(), 1);
     w.Button->SetPressed(false);  // pointer outside: normal
     EXPECT_EQ(w.Shown(), Opaque(Colours[0]));
+}
+
+TEST(GraphicButton, LatchedButtonGivesUpTheMouseWhenThePointerLeaves)
+{
+    // The way the editor's tool panel uses it: a click latches the chosen tool's button.
+    TButtonWindow w;
+    QObject::connect(w.Button, &TGraphicButton::Click, w.Button, [&w] { w.Button->SetPressed(true); });
+    auto *Sibling = new QWidget(&w.Parent);
+    Sibling->setGeometry(60, 20, 30, 30);
+    Sibling->show();
+    QSignalSpy leaves(w.Button, &TGraphicButton::MouseLeave);
+    QWindow *Window = w.Parent.windowHandle();
+    QTest::mouseMove(Window, QPoint(35, 25));
+    EXPECT_EQ(QWidget::mouseGrabber(), w.Button);   // held while inside, so leaving is seen
+    QTest::mouseClick(Window, Qt::LeftButton, {}, QPoint(35, 25));
+    ASSERT_TRUE(w.Button->Pressed());
+    QTest::mouseMove(Window, QPoint(70, 30));
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(leaves.count(), 1);
+    EXPECT_EQ(w.Button->Resource()->Index(), 1);   // still shown latched
+    EXPECT_TRUE(w.Button->Pressed());
 }
 
 TEST(GraphicButton, HoldingRepeatsMouseDownAfterFourIntervalsThenEveryInterval)
