@@ -145,6 +145,8 @@ void TFormMain::FormCreate()
     FContext = std::make_unique<TConnectorObject>();
     FContext->DialogLeft = DefaultDialogLeft;
     FContext->DialogTop = DefaultDialogTop;
+    FContext->ForeColor = 0x00FFFFFF;
+    FContext->BackColor = 0x00000000;
     RegisterCoreActionClasses();
     RegisterFilterDialogs(TFilterDialogHost{this, [this] { return FCommands ? FCommands->Settings().Ini() : nullptr; },
                                             [this](QWidget *W) { PlaceDialog(W); }, [this](QWidget *W) { RememberDialogPos(W); }},
@@ -169,8 +171,6 @@ void TFormMain::FormCreate()
     SetFixedShortcuts();
     LoadCursors();
     FServices = std::make_unique<TEditorServices>(*this, this, &TFormMain::LeadStatusCallback, this);
-    FContext->ForeColor = 0x00FFFFFF;
-    FContext->BackColor = 0x00000000;
     setAcceptDrops(true);
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
@@ -621,10 +621,9 @@ void TFormMain::HideToolWindows()
 
 void TFormMain::FileExit1()
 {
-    if (FMode == PluginMode)
-        hide();
-    else
-        close();
+    // As closing the window: the document asks whether to save, and a plug-in's window then
+    // hides instead of closing (FormCloseQuery).
+    close();
 }
 
 void TFormMain::hideEvent(QHideEvent *Event)
@@ -640,9 +639,10 @@ void TFormMain::FormHide()
         return;
     if (TToolOptionBars *Bars = FCommands->OptionBars())
         Bars->ShowToolBar(-1);
-    // Save-and-close and No after a save clear the flag although the handed file was
-    // rewritten: the host must still take the new picture.
-    const bool Changed = (FDocument && FDocument->Modified()) || HandedFileRewritten();
+    // The host takes its picture from the handed file, so "changed" means that file changed:
+    // not an edit left unsaved, nor a dropped file saved, and also after save-and-close or No
+    // after a save, which clear the document's flag.
+    const bool Changed = HandedFileRewritten();
     FHandedFile.clear();
     FHandedDigest.clear();
     FDocument.reset();

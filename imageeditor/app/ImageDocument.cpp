@@ -2,6 +2,7 @@
 
 #include "imageeditor/app/EditorCommands.h"
 #include "imageeditor/app/LayerBar.h"
+#include "imageeditor/app/ToolPanel.h"
 
 #include "imageeditor/core/FileCommands.h"
 #include "imageeditor/core/SelectionObject.h"
@@ -62,6 +63,13 @@ QCursor TImageDocument::CursorFor(int Number) const
 void TImageDocument::UpdateActionStates()
 {
     FOwner.UpdateActionStates();
+}
+
+void TImageDocument::SetColorSwatches(const QColor &, const QColor &)
+{
+    // The swatches read the context's colours themselves.
+    if (TToolPanel *Panel = FOwner.Commands().ToolPanel())
+        Panel->RefreshSwatches();
 }
 
 std::vector<TMouseAction *> TImageDocument::MouseTools()

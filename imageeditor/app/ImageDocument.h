@@ -27,6 +27,7 @@ public:
     // The document's state into the context, then the status bar.
     void SyncConnector() override;
     void UpdateActionStates() override;
+    void SetColorSwatches(const QColor &Fore, const QColor &Back) override;
     // The main window's tools, its layer bar and its context menu.
     std::vector<TMouseAction *> MouseTools() override;
     TMouseAction *CurrentTool() override;

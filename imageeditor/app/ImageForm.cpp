@@ -245,7 +245,10 @@ void TFormImage::SetupNewDocument()
     Context.LayerRect = View.ImageRect;
     Context.StrokeBufferInUse = false;
     FHost.SyncConnector();
+    // A new document starts unchanged, whatever the last document left in the context (Yes
+    // to its save question keeps its flag set).
     Modified = false;
+    Context.Modified = false;
 }
 
 void TFormImage::AddBackgroundLayer()
@@ -467,7 +470,10 @@ void TFormImage::ApplyChanges()
             case chColorSwatches:
                 FHost.SetColorSwatches(WindowColorOf(Context.ForeColor), WindowColorOf(Context.BackColor));
                 break;
-            case chPushTool: PushToolHistory(); break;
+            case chPushTool:
+                PushToolHistory();
+                FHost.UpdateActionStates();   // the enabling above was refreshed before the new step
+                break;
             case chLayerRect:
                 if (HasValidLayer())
                     Layers[size_t(CurrentLayer)]->Rect = Context.LayerRect;

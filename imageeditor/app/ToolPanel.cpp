@@ -33,24 +33,32 @@ TToolLayout LayoutToolColumn(int PanelHeight, int ButtonCount, int FirstVisible)
 
 namespace {
 
-// A swatch: a frame filled with its colour.
+QColor SwatchColor(TColor32 C)
+{
+    return QColor(int((C >> 16) & 0xFF), int((C >> 8) & 0xFF), int(C & 0xFF));
+}
+
+// A swatch: a frame filled with one colour of the context, read when it paints, so that it
+// shows the colour the tools paint with however that colour was set.
 class TSwatch : public QWidget {
 public:
-    TSwatch(QWidget *Parent, const char *Name) : QWidget(Parent)
+    TSwatch(QWidget *Parent, const char *Name, const TColor32 &Source) : QWidget(Parent), FSource(Source)
     {
         setObjectName(QLatin1String(Name));
         setFixedSize(24, 24);
     }
-    QColor Color;
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter P(this);
-        P.fillRect(rect(), Color);
+        P.fillRect(rect(), SwatchColor(FSource));
         P.setPen(Qt::black);
         P.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+
+private:
+    const TColor32 &FSource;
 };
 
 // The swap picture: two small overlapping squares with an arrow between them.
@@ -74,11 +82,6 @@ protected:
         P.drawLine(2, 11, 2, 7);
     }
 };
-
-QColor SwatchColor(TColor32 C)
-{
-    return QColor(int((C >> 16) & 0xFF), int((C >> 8) & 0xFF), int(C & 0xFF));
-}
 
 TColor32 ContextColor(const QColor &C)
 {
@@ -119,8 +122,8 @@ TToolPanel::TToolPanel(QWidget *ColorPanel, QWidget *ButtonPanel, const QList<QA
 
     // Swatches: foreground over background, the swap picture beside them.
     ColorPanel->setMinimumSize(ButtonSize + 10, 44);
-    auto *Back = new TSwatch(ColorPanel, "ShapeBackGround");
-    auto *Fore = new TSwatch(ColorPanel, "ShapeForeground");
+    auto *Back = new TSwatch(ColorPanel, "ShapeBackGround", Context.BackColor);
+    auto *Fore = new TSwatch(ColorPanel, "ShapeForeground", Context.ForeColor);
     Fore->move(6, 4);
     Back->move(18, 16);
     FFore = Fore;
@@ -211,8 +214,6 @@ void TToolPanel::MarkToolButtons(const QAction *Action)
 
 void TToolPanel::RefreshSwatches()
 {
-    static_cast<TSwatch *>(FFore)->Color = SwatchColor(FContext.ForeColor);
-    static_cast<TSwatch *>(FBack)->Color = SwatchColor(FContext.BackColor);
     FFore->update();
     FBack->update();
 }

@@ -1,9 +1,9 @@
 // The editor opened on a picture through the built plug-in's entry points, as the host's
 // bridge opens it, and used through its own controls: the menus hold every entry
 // of the action table, the brush is chosen with its tool button, sized in its option bar and
-// coloured with the swatch; a stroke made with the mouse on the document window paints the
+// coloured with the swatch; a stroke dragged with the pointer on the document window paints the
 // layer, the shortcut of Undo takes it back, Redo from the Edit menu brings it again, and the
-// close question saves it into the handed file.
+// Exit button's save question saves it into the handed file.
 #include "imageeditor/app/EditorCommands.h"
 #include "imageeditor/app/FormMain.h"
 #include "imageeditor/app/ImageDocument.h"
@@ -76,17 +76,6 @@ int CountEntries(const QMenu *Menu)
     return N;
 }
 
-void Click(QWidget *W)
-{
-    const QPoint C = W->rect().center();
-    QMouseEvent Press(QEvent::MouseButtonPress, QPointF(C), W->mapToGlobal(QPointF(C)), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(W, &Press);
-    QMouseEvent Release(QEvent::MouseButtonRelease, QPointF(C), W->mapToGlobal(QPointF(C)), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(W, &Release);
-}
-
 } // namespace
 
 TEST(EditorEndToEnd, BrushStrokeThroughTheWindowIsUndoneRedoneAndSaved)
@@ -156,11 +145,17 @@ TEST(EditorEndToEnd, BrushStrokeThroughTheWindowIsUndoneRedoneAndSaved)
     qobject_cast<QToolButton *>(Commands.OptionBars()->Control("ButtonSelAddLasso"))->click();
     EXPECT_EQ(Form.Selection->CombineMode, 1);
 
-    // The brush from its tool button, 5 pixels from its option bar, red from the swatch.
+    // The foreground swatch shows the colour the brush paints with from the start: white.
     TToolPanel *Panel = Commands.ToolPanel();
+    const auto SwatchShows = [](QWidget *Swatch) { return Swatch->grab().toImage().pixel(8, 8) & 0xFFFFFFu; };
+    EXPECT_EQ(SwatchShows(Panel->Foreground()), 0xFFFFFFu);
+    EXPECT_EQ(SwatchShows(Panel->Background()), 0u);
+
+    // The brush from its tool button, 5 pixels from its option bar, red from the swatch, all
+    // with the pointer as a user moves it.
     TGraphicButton *BrushButton = Panel->Button(1);
     ASSERT_EQ(Panel->ButtonAction(1), Main.Action("ActionBrush"));
-    Click(BrushButton);
+    UserClick(BrushButton);
     auto *Brush = dynamic_cast<TBrushParentObject *>(Main.Runner().CurrentTool());
     ASSERT_NE(Brush, nullptr);
     EXPECT_EQ(Brush->BrushType, btBrush);
@@ -169,24 +164,27 @@ TEST(EditorEndToEnd, BrushStrokeThroughTheWindowIsUndoneRedoneAndSaved)
     Commands.OptionBars()->Spin("NvSpinEditBrushSize")->SetValue(5);
     EXPECT_EQ(Brush->Diameter, 5);
     Dialogs.QueueColor(QColor(255, 0, 0));
-    QMouseEvent Press(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(Panel->Foreground(), &Press);
+    UserClick(Panel->Foreground(), QPoint(3, 3));
     EXPECT_EQ(Main.Context().ForeColor & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(SwatchShows(Panel->Foreground()), 0xFF0000u);
     // The swap picture swaps the two colours; twice brings red back.
     for (int I = 0; I < 2; ++I) {
-        QMouseEvent Swap(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(Panel->SwapPicture(), &Swap);
+        UserClick(Panel->SwapPicture(), QPoint(3, 3));
         EXPECT_EQ(Main.Context().ForeColor & 0xFFFFFFu, I == 0 ? 0u : 0xFF0000u);
     }
 
-    // A stroke along row 10 from x 10 to x 40.
+    // A stroke along row 10 from x 10 to x 40, dragged on the picture.
     QWidget *V = Form.viewport();
     const QPoint Origin = Form.View.ScreenRect.topLeft();
-    SendViewMouse(V, Origin, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
-    SendViewMouse(V, Origin, QEvent::MouseMove, QPoint(40, 10), Qt::NoButton, Qt::LeftButton);
-    SendViewMouse(V, Origin, QEvent::MouseButtonRelease, QPoint(40, 10), Qt::LeftButton, Qt::NoButton);
-    // The pointer moves on: the window's next change application refreshes the enabling.
-    SendViewMouse(V, Origin, QEvent::MouseMove, QPoint(50, 30), Qt::NoButton, Qt::NoButton);
+    UserMove(V, Origin + QPoint(10, 10));
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);   // no tool button kept the mouse
+    UserPress(V, Origin + QPoint(10, 10));
+    UserMove(V, Origin + QPoint(25, 10));
+    UserMove(V, Origin + QPoint(40, 10));
+    UserRelease(V, Origin + QPoint(40, 10));
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    // Undo is offered as soon as the stroke ends, before the pointer moves again.
+    EXPECT_TRUE(Main.Action("ActionUndoStep")->isEnabled());
     const auto PixelAt = [&](int X, int Y) {
         const auto &Layer = static_cast<TBitmapObject &>(*Form.Layers[0]).LeadBitmap;
         return reinterpret_cast<const TColor32 *>(Layer.Row(Y))[X] & 0xFFFFFFu;
@@ -202,7 +200,6 @@ TEST(EditorEndToEnd, BrushStrokeThroughTheWindowIsUndoneRedoneAndSaved)
         EXPECT_EQ(PixelAt(P.x(), P.y()), Green & 0xFFFFFFu) << P.x() << "," << P.y();
     QApplication::processEvents();
     EXPECT_TRUE(IsRed(V->grab().toImage().pixel(Origin + QPoint(25, 10))));
-    EXPECT_TRUE(Main.Action("ActionUndoStep")->isEnabled());
 
     // Ctrl+Z on the document window undoes it; Redo from the Edit menu brings it back.
     Form.setFocus();
@@ -212,9 +209,14 @@ TEST(EditorEndToEnd, BrushStrokeThroughTheWindowIsUndoneRedoneAndSaved)
     Main.Action("ActionRedoStep")->trigger();
     EXPECT_TRUE(IsRed(PixelAt(25, 10)));
 
-    // Closing asks to save: Yes writes the stroke into the handed file.
+    // The Exit button asks to save: Yes writes the stroke into the handed file.
     Dialogs.QueueAnswer(IDYES);
-    EXPECT_FALSE(Main.close());
+    QWidget *Exit = Main.findChild<QWidget *>("ToolButton49");
+    ASSERT_NE(Exit, nullptr);
+    UserClick(Exit);
+    ASSERT_FALSE(Dialogs.Questions().empty());
+    EXPECT_EQ(Dialogs.Questions().back().Text, "Save changes to the file before closing?");
+    EXPECT_FALSE(Main.isVisible());
     EXPECT_EQ(Reported, std::vector<int>{1});
     EXPECT_EQ(Commands.OptionBars()->Shown(), -1); // the hidden window took its bars back
     const QImage Saved(Temp.File("card.png"));

@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 // A command of the test: inverts the colours of the current layer. Register it under its class
 // name before the editor runs it.
@@ -37,4 +39,25 @@ inline void SendViewMouse(QWidget *View, QPoint Origin, QEvent::Type Type, QPoin
 {
     QMouseEvent E(Type, QPointF(Origin + P), View->mapToGlobal(QPointF(Origin + P)), Button, Buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(View, &E);
+}
+
+// The pointer as a user moves it: events at P of W sent to W's top-level window, which Qt routes
+// as it routes a user's (grabs, enter and leave, the widget under the pointer).
+inline QPoint InTopWindow(QWidget *W, QPoint P) { return W->mapTo(W->window(), P); }
+inline void UserMove(QWidget *W, QPoint P) { QTest::mouseMove(W->window()->windowHandle(), InTopWindow(W, P)); }
+inline void UserPress(QWidget *W, QPoint P)
+{
+    QTest::mousePress(W->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, InTopWindow(W, P));
+}
+inline void UserRelease(QWidget *W, QPoint P)
+{
+    QTest::mouseRelease(W->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, InTopWindow(W, P));
+}
+// Moves onto W's centre (or P) and clicks there.
+inline void UserClick(QWidget *W, QPoint P = QPoint(-1, -1))
+{
+    if (P == QPoint(-1, -1))
+        P = W->rect().center();
+    UserMove(W, P);
+    QTest::mouseClick(W->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, InTopWindow(W, P));
 }

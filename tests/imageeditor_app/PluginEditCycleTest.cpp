@@ -16,6 +16,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +156,47 @@ TEST_F(PluginEditCycle, ClosingWithoutChangeAsksNothingAndReportsNoChange)
     EXPECT_FALSE(Main->isVisible());
     EXPECT_EQ(CallBacks, std::vector<int>{0});
     EXPECT_TRUE(Dialogs.Questions().empty());
+}
+
+// File > Exit, chosen with the pointer from the menu bar, ends the cycle as closing does: the
+// save question, then the host told whether the handed file changed.
+TEST_F(PluginEditCycle, ExitFromTheFileMenuAsksToSaveAndReportsOnlyAChangedFile)
+{
+    const struct {
+        int Answer;
+        int Reported;
+    } Cases[] = {{IDYES, 1}, {IDNO, 0}};
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Answer);
+        CallBacks.clear();
+        TFormMain *Main = OpenAndChange();
+        ASSERT_NE(Main, nullptr);
+        Main->resize(900, 600);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Main));
+        Dialogs.QueueAnswer(Case.Answer);
+        QMenu *File = Main->Menu("File");
+        ASSERT_NE(File, nullptr);
+        // The menu runs its own loop once open: the pointer picks Exit from inside it.
+        QTimer Picker;
+        Picker.setInterval(10);
+        QObject::connect(&Picker, &QTimer::timeout, File, [&] {
+            if (!File->isVisible() || !File->windowHandle() || !File->windowHandle()->isExposed())
+                return;
+            Picker.stop();
+            UserClick(File, File->actionGeometry(Main->Action("FileExit1")).center());
+        });
+        Picker.start();
+        UserClick(Main->findChild<QToolButton *>("FileButton"));
+        Wait(50);
+        EXPECT_FALSE(File->isVisible());
+        ASSERT_EQ(Dialogs.Questions().size(), 1u);
+        EXPECT_EQ(Dialogs.Questions()[0].Text, "Save changes to the file before closing?");
+        EXPECT_FALSE(Main->isVisible());
+        EXPECT_EQ(CallBacks, std::vector<int>{Case.Reported});
+        EXPECT_EQ(Temp.Read("picture.png") == Original, Case.Answer == IDNO);
+        ASSERT_TRUE(Temp.Write("picture.png", Original));
+        Dialogs.Clear();
+    }
 }
 
 // Saving into the handed file reports the change however the document's flag stands at the
