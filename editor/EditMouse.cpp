@@ -60,10 +60,6 @@ void TEditMouse::MouseDown(TFormEditWin &window, Qt::MouseButton button, Qt::Key
     if (!doc || !frame)
         return;
     doc->SetOffset(window.ScrollX(), window.ScrollY());
-    if (FSkipNextPress) {
-        FSkipNextPress = false;
-        return;
-    }
     if (window.InDrawingArea(x, y)) {
         G().NewRegionKind = uint8_t(NewObjectKind(window));
         FPressShift = {};
@@ -342,6 +338,10 @@ void TEditMouse::MouseUp(TFormEditWin &window, Qt::MouseButton button, Qt::Keybo
     if (doc->GrabbedPoint == ResizeGrab) {
         WipeOverlay(window);
         G().UpdateRect.Clear();
+        // The resize is over before both windows draw again: a grabbed point would have the
+        // frame drawn as outlines only.
+        doc->ButtonDown = false;
+        doc->GrabbedPoint = -1;
         FHost.ShowScreen();
         doc->RedrawPending = false;
     } else {
@@ -403,7 +403,8 @@ void TEditMouse::DocMouseUp(int x, int y, bool arrow, int pressY, int pressX)
 
 void TEditMouse::DoubleClick(TFormEditWin &, int, int)
 {
-    FSkipNextPress = true;
+    // Qt delivers the second press of a double click as this event alone, so no later press
+    // is to be dropped.
     TWorkFrame *frame = Frame();
     if (!frame || frame->GetSelectedIndex() < 0)
         return;

@@ -102,7 +102,6 @@ private:
     QPoint FPress, FLast, FPrevious;
     bool FDragging = false;
     Qt::KeyboardModifiers FPressShift;
-    bool FSkipNextPress = false;
     bool FBandDrawn = false;
     QRect FOverlay;
 };

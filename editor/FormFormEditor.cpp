@@ -2,6 +2,7 @@
 
 #include "editor/AboutForm.h"
 #include "editor/FramePlacing.h"
+#include "editor/FramesList.h"
 #include "editor/LogoForm.h"
 #include "editor/MainEditMouse.h"
 #include "editor/MainToolWindows.h"
@@ -907,6 +908,11 @@ void TFormFormEditor::CreateSheetLayout()
     FSheetHost = std::make_unique<TMainSheetHost>(*this);
     FSheetLayout = std::make_unique<TBitmapForm>(*FSheetHost);
     FSheetHost->SetSheet(FSheetLayout.get());
+    FSheetHost->OnRedraw = [this] { RepaintEditWindows(); };
+    FSheetHost->OnFrameListChanged = [this] {
+        if (FFramesList)
+            FFramesList->FillFrameList();
+    };
     TessaroGlobals().SheetLayout = FSheetLayout.get();
 }
 void TFormFormEditor::CreateRegionClipboard() { /* the two lists of the region clipboard */ }

@@ -133,6 +133,10 @@ public:
     void RepaintEditWindows();
     // After an undo or a reset of operations: the view follows the document's page and sides.
     void AfterUndo();
+    // The history's three commands: one step back, back to the oldest state, forget the steps.
+    void UndoButtonClick();
+    void ResetOperButtonClick();
+    void ResetUndoButtonClick();
     void ResetToolButtons();
     void EnableObjectButtons(bool enabled);
     // A drawing-tool button was pressed (its action).

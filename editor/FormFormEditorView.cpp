@@ -146,6 +146,10 @@ void TFormFormEditor::ConnectViewCommands()
     on("PrintableButton", [this] { RepaintEditWindows(); });
     on("QuickInfoMI", [this] { QuickInfoMIClick(); });
     on("FixContourMI", [this] { FixContourMIClick(); });
+    for (const char *name : {"UndoButton", "UndoMI"})
+        on(name, [this] { UndoButtonClick(); });
+    on("ResetOperButton", [this] { ResetOperButtonClick(); });
+    on("ResetUndoButton", [this] { ResetUndoButtonClick(); });
     connect(CheckshowContour, &QCheckBox::clicked, this, [this] { CheckshowContourClick(); });
     for (const char *name : ToolButtonNames) {
         QAction *tool = Action(QLatin1String(name));
@@ -442,6 +446,32 @@ void TFormFormEditor::ApplyZoom(bool rescale)
         FEditWin2->ShowScreen();
         FEditWin2->ScrollTo(FEditWin2->HorizontalPosition(), FEditWin1->VerticalPosition());
     }
+}
+
+void TFormFormEditor::UndoButtonClick()
+{
+    TWorkForm *doc = OpenDocument();
+    if (!doc || G().PlacingMode)
+        return;
+    TWorkForm::UndoLastChange(*doc);
+    AfterUndo();
+}
+
+void TFormFormEditor::ResetOperButtonClick()
+{
+    TWorkForm *doc = OpenDocument();
+    if (!doc)
+        return;
+    TWorkForm::RevertAllOperations(*doc);
+    if (TWorkFrame *frame = doc->CurrentWorkFrame())
+        frame->ReleaseEditedImages();
+    AfterUndo();
+}
+
+void TFormFormEditor::ResetUndoButtonClick()
+{
+    if (TWorkForm *doc = OpenDocument())
+        TWorkForm::ClearUndoHistory(*doc);
 }
 
 void TFormFormEditor::AfterUndo()

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QListWidget>
 
+#include <vector>
+
 namespace {
 
 const char *ActionName(TToolCommand command)
@@ -34,6 +36,21 @@ const char *ActionName(TToolCommand command)
     return "";
 }
 
+// The entries that a control of the document stands for: the Edit menu's Undo follows the
+// undo button.
+std::vector<const char *> ControlActionNames(TDocumentControl control)
+{
+    switch (control) {
+    case TDocumentControl::EditFrameButton: return {"EditFrameButton"};
+    case TDocumentControl::UndoButton: return {"UndoButton", "UndoMI"};
+    case TDocumentControl::ResetUndoButton: return {"ResetUndoButton"};
+    case TDocumentControl::ResetOperButton: return {"ResetOperButton"};
+    case TDocumentControl::DBButton: return {"DBButton"};
+    case TDocumentControl::SelectRecordMI: return {"SelectRecordMI"};
+    }
+    return {};
+}
+
 } // namespace
 
 // What the open document asks of the tool windows (their lists after loading, undo, pasting)
@@ -41,7 +58,15 @@ const char *ActionName(TToolCommand command)
 class TToolWindowLinks : public TWorkFormWindows {
 public:
     explicit TToolWindowLinks(TFormFormEditor &window) : FWindow(window) {}
+    void SetControlEnabled(TDocumentControl control, bool enabled) override
+    {
+        for (const char *name : ControlActionNames(control))
+            if (QAction *action = FWindow.Action(QLatin1String(name)))
+                action->setEnabled(enabled);
+    }
     double EditorZoom() const override { return FWindow.Zoom; }
+    void ResetToolButtons() override { FWindow.ResetToolButtons(); }
+    void SetDatabaseList(const QStringList &names) override { FWindow.DatabaseNames = names; }
     void RefillRegionList() override
     {
         if (TFormFrameProp *list = FWindow.FrameProperties())

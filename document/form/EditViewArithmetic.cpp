@@ -212,7 +212,9 @@ int HorizontalScrollOffset(const TEditViewInput &in, const TEditViewLayout &l, i
     if (in.Placing)
         return -RoundInt(position * z * DesignPixelsPerMm);
     int x = -RoundInt(z * position * DesignPixelsPerMm - l.LeftMargin);
-    if (in.SecondWindow && in.FrameWidth * z > in.PageWidthZ)
+    // Window 2 draws the frame against the page's far edge; the shift brings it to where
+    // window 1 shows the first side, whether the frame is narrower or wider than the page.
+    if (in.SecondWindow)
         x -= RoundInt(in.PageWidthZ - in.FrameWidth * z);
     return x;
 }
