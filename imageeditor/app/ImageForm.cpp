@@ -2,12 +2,9 @@
 
 #include "imageeditor/app/VirtualKeys.h"
 #include "imageeditor/core/CoreFunctions.h"
-#include "imageeditor/core/CoreServices.h"
-#include "imageeditor/core/CoreTexts.h"
-#include "imageeditor/core/LayeredSave.h"
+#include "imageeditor/core/CoreTypes.h"
 #include "platform/gdi/Dc.h"
 #include "platform/imaging/ParallelRows.h"
-#include "platform/rt/DialogService.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
-#include <QRandomGenerator>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -51,10 +47,9 @@ void CopyOpaque(QImage &Screen, const TBitmap32 &Source, const QRect &R, TColor3
 
 } // namespace
 
-TFormImage::TFormImage(TImageFormHost &Host, QWidget *Parent) : QAbstractScrollArea(Parent), FHost(Host)
+TFormImage::TFormImage(TImageFormHost &Host, QWidget *Parent)
+    : QAbstractScrollArea(Parent), TEditDocument(Host.Connector()), FHost(Host)
 {
-    DocumentID = int(QRandomGenerator::global()->bounded(0x7FFFFFFF));
-    Selection = std::make_unique<TSelectionObject>(C());
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -64,8 +59,6 @@ TFormImage::TFormImage(TImageFormHost &Host, QWidget *Parent) : QAbstractScrollA
     verticalScrollBar()->setSingleStep(20);
     horizontalScrollBar()->setTracking(true);
     verticalScrollBar()->setTracking(true);
-    View.DocumentID = DocumentID;
-    NavigatorView.DocumentID = DocumentID;
     CoreGlobals().PointerInside = true;
 }
 
@@ -74,16 +67,7 @@ TFormImage::~TFormImage()
     if (FHost.CurrentDocument() != this)
         return;
     FHost.SetCurrentDocument(nullptr);
-    TConnectorObject &Context = C();
-    Context.Layers = nullptr;
-    Context.LayerIndex = -1;
-    Context.LayerBitmap = nullptr;
-    Context.Selection = nullptr;
-    Context.LayerWidth = 0;
-    Context.LayerHeight = 0;
-    // The bitmaps below go with the window.
-    Context.ViewBitmap = nullptr;
-    Context.StrokeBuffer = nullptr;
+    DetachFromConnector();
 }
 
 bool TFormImage::LastCloseQueryResult()
@@ -94,6 +78,21 @@ bool TFormImage::LastCloseQueryResult()
 QSize TFormImage::ClientSize() const
 {
     return FClient;
+}
+
+TColor32 TFormImage::ButtonFace() const
+{
+    return palette().color(QPalette::Button).rgb();
+}
+
+void TFormImage::SetColorSwatches(TColor32 Fore, TColor32 Back)
+{
+    FHost.SetColorSwatches(WindowColorOf(Fore), WindowColorOf(Back));
+}
+
+void TFormImage::ShowCursor(int Number)
+{
+    viewport()->setCursor(FHost.CursorFor(Number));
 }
 
 // The client area is the window less the scroll bars it needs, as the scroll bars of a
@@ -132,143 +131,12 @@ void TFormImage::LayoutClient()
     FLayingOut = false;
 }
 
-bool TFormImage::HasValidLayer() const
-{
-    return CurrentLayer >= 0 && CurrentLayer < int(Layers.size());
-}
-
-TViewScene TFormImage::Scene() const
-{
-    TViewScene S;
-    S.Layers = &Layers;
-    S.CurrentLayer = CurrentLayer;
-    S.Background = const_cast<TBackGround *>(&Background);
-    S.StrokeBuffer = &StrokeBuffer;
-    S.StrokeRect = StrokeRect;
-    S.StrokeInUse = C().StrokeBufferInUse;
-    S.LayerOpacity = C().LayerOpacity;
-    S.ButtonFace = palette().color(QPalette::Button).rgb();
-    return S;
-}
-
 // State exchange with the context ---------------------------------------------------------------
 
 void TFormImage::MakeCurrent()
 {
-    TConnectorObject &Context = C();
-    Context.Layers = &Layers;
-    Context.LayerIndex = CurrentLayer;
-    Context.Selection = Selection.get();
-    Context.ViewBitmap = &ViewBitmap;
+    TEditDocument::MakeCurrent();
     FHost.SetCurrentDocument(this);
-}
-
-void TFormImage::PullConnectorState()
-{
-    const TConnectorObject &Context = C();
-    CurrentLayer = Context.LayerIndex;
-    Modified = Context.Modified;
-    if (Context.View.DocumentID == DocumentID) {
-        View = Context.View;
-        NavigatorView = Context.NavigatorView;
-    }
-}
-
-void TFormImage::CopyStateToConnector()
-{
-    TConnectorObject &Context = C();
-    Context.DocWindow = quintptr(this);
-    Context.View = View;
-    Context.NavigatorView = NavigatorView;
-    Context.ViewBitmap = &ViewBitmap;
-    Context.StrokeBuffer = &StrokeBuffer;
-    Context.DocumentRect = View.ImageRect;
-    Context.Modified = Modified;
-    Context.LayerIndex = CurrentLayer;
-    Context.FileName = FileName;
-    Context.FitScale = FitScale;
-    if (!HasValidLayer())
-        return;
-    TDrawObject &Layer = *Layers[size_t(CurrentLayer)];
-    Context.Layers = &Layers;
-    Context.Selection = Selection.get();
-    Context.LayerID = Layer.ID;
-    Context.LayerVisible = Layer.Visible;
-    Context.LayerRect = Layer.Rect;
-    Context.LayerOpacity = Layer.GetOpacity();
-    Context.LayerKind = Layer.Kind;
-    if (auto *Bitmap = dynamic_cast<TBitmapObject *>(&Layer)) {
-        Context.LayerBitmap = &Bitmap->LeadBitmap;
-        Context.LayerWidth = Bitmap->LeadBitmap.Width;
-        Context.LayerHeight = Bitmap->LeadBitmap.Height;
-    }
-}
-
-// New document ----------------------------------------------------------------------------------
-
-void TFormImage::SetupNewDocument()
-{
-    TConnectorObject &Context = C();
-    LayoutClient();
-    Background.SetColor(Context.ForeColor);
-    const int W = Context.LayerWidth, H = Context.LayerHeight;
-    CreateBitmap32(StrokeBuffer, W, H, clEmpty32);
-    StrokeRect = BitmapRect(W, H);
-    Selection->ResizeMask(W, H);
-    View.ImageRect = BitmapRect(W, H);
-    UpdateFitScale();
-    View.ScaleX = View.ScaleY = 1.0f;
-    UpdateViewInverse(View);
-    View.ClientRect = QRect(QPoint(0, 0), ClientSize());
-    View.Width = W;
-    View.Height = H;
-    View.DocumentID = DocumentID;
-
-    NavigatorView.ImageRect = View.ImageRect;
-    if (TBitmap32 *Overview = FHost.NavigatorBitmap()) {
-        const int NW = Overview->Width(), NH = Overview->Height();
-        NavigatorView.ClientRect = QRect(0, 0, NW, NH);
-        NavigatorView.ScaleX = NavigatorView.ScaleY = GetFitScale(NW, NH, W, H);
-        NavigatorView.ScreenRect = QRect(0, 0, NW, NH);
-    } else {
-        NavigatorView.ClientRect = QRect();
-        NavigatorView.ScaleX = NavigatorView.ScaleY = 1.0f;
-        NavigatorView.ScreenRect = QRect();
-    }
-    UpdateViewInverse(NavigatorView);
-    NavigatorView.Width = RoundInt(W * double(NavigatorView.ScaleX));
-    NavigatorView.Height = RoundInt(H * double(NavigatorView.ScaleY));
-    NavigatorView.DocumentID = DocumentID;
-    Context.NavigatorView = NavigatorView;
-
-    MakeCurrent();
-    Context.LayerRect = View.ImageRect;
-    Context.StrokeBufferInUse = false;
-    FHost.SyncConnector();
-    // A new document starts unchanged, whatever the last document left in the context (Yes
-    // to its save question keeps its flag set).
-    Modified = false;
-    Context.Modified = false;
-}
-
-void TFormImage::AddBackgroundLayer()
-{
-    TConnectorObject &Context = C();
-    auto Layer = std::make_unique<TBitmapObject>();
-    Layer->Name = CoreTexts().Term(QStringLiteral("sBackground"));
-    Layer->AdoptConnectorBitmap(Context);
-    Layers.push_back(std::move(Layer));
-    CurrentLayer = int(Layers.size()) - 1;
-    Context.LayerIndex = CurrentLayer;
-    SetZoom(QPoint(0, 0), 1.0f);
-    RenderNavigator();
-    Context.Changes |= chRepaint;
-}
-
-void TFormImage::UpdateFitScale()
-{
-    const QSize Client = ClientSize();
-    FitScale = GetFitScale(Client.width(), Client.height(), View.ImageRect.width(), View.ImageRect.height());
 }
 
 // Zoom and scrolling ----------------------------------------------------------------------------
@@ -344,16 +212,7 @@ void TFormImage::PlaceInClient()
     View.ClientRect = QRect(QPoint(0, 0), Client);
     if (ViewBitmap.Width() != Client.width() || ViewBitmap.Height() != Client.height())
         ViewBitmap.SetSize(Client.width(), Client.height());
-    if (ViewRegion != P.PictureRect())
-        ViewRegion = P.PictureRect();
-}
-
-void TFormImage::RenderLayers(bool WithStroke)
-{
-    PlaceInClient();
-    TViewScene S = Scene();
-    S.StrokeInUse = S.StrokeInUse && WithStroke;
-    RenderViewImage(ViewBitmap, View, S);
+    ViewRegion = P.PictureRect();
 }
 
 void TFormImage::Invalidate()
@@ -362,29 +221,15 @@ void TFormImage::Invalidate()
     viewport()->update();
 }
 
-void TFormImage::FullRepaint()
-{
-    RenderLayers();
-    FViewStale = false;
-    Present();
-    RenderNavigator();
-}
-
 void TFormImage::Present()
 {
-    C().View = View;
+    TEditDocument::Present();
     viewport()->update();
 }
 
-void TFormImage::PartialRepaint(const QRect &R)
+void TFormImage::UpdateClientRect(const QRect &R)
 {
-    PlaceInClient();
-    if (!CompositeCopy)
-        return;
-    const QRect Changed = RenderStrokeRect(ViewBitmap, *CompositeCopy, View, Scene(), R);
-    C().View = View;
-    if (!Changed.isEmpty())
-        viewport()->update(Changed);
+    viewport()->update(R);
 }
 
 void TFormImage::RenderNavigator()
@@ -414,12 +259,7 @@ void TFormImage::paintEvent(QPaintEvent *Event)
         return;
     // While a stroke is painted the screen image is only updated stroke rectangle by stroke
     // rectangle; a paint then shows what it holds.
-    if (FViewStale && !C().StrokeBufferInUse) {
-        RenderLayers();
-        FViewStale = false;
-        C().View = View;
-        RenderNavigator();
-    }
+    EnsureRendered();
     PaintScreen(Event->rect());
 }
 
@@ -446,167 +286,12 @@ void TFormImage::PaintScreen(const QRect &Exposed)
     Painter.drawImage(E.topLeft(), FScreen, E);
 }
 
-// Change application ----------------------------------------------------------------------------
-
-void TFormImage::ApplyChanges()
-{
-    TConnectorObject &Context = C();
-    PullConnectorState();
-    viewport()->setCursor(FHost.CursorFor(Context.Cursor));
-    quint64 Changes = Context.Changes;
-    FHost.UpdateActionStates();
-    const int Status = Context.Status;
-    if (Status == scOk) {
-        if (Changes & chNewDocument) {
-            SetupNewDocument();
-            AddBackgroundLayer();
-            Changes |= Context.Changes;
-        }
-        PullConnectorState();
-        for (const TChangeBit Bit : ChangeBitOrder) {
-            if (Bit == chNewDocument || !(Changes & Bit))
-                continue;
-            switch (Bit) {
-            case chColorSwatches:
-                FHost.SetColorSwatches(WindowColorOf(Context.ForeColor), WindowColorOf(Context.BackColor));
-                break;
-            case chPushTool:
-                PushToolHistory();
-                FHost.UpdateActionStates();   // the enabling above was refreshed before the new step
-                break;
-            case chLayerRect:
-                if (HasValidLayer())
-                    Layers[size_t(CurrentLayer)]->Rect = Context.LayerRect;
-                StrokeRect = Context.DocumentRect;
-                break;
-            case chResetStroke: ResetStrokeBuffer(); break;
-            case chRepaint:
-                if (Context.StrokeBufferInUse) {
-                    PartialRepaint(Context.DirtyRect);
-                    RenderNavigator();
-                } else {
-                    Invalidate();
-                }
-                StrokeRect = Context.DocumentRect;
-                break;
-            case chSelectionOutline: Present(); break;
-            case chScroll: SetScrollPositions(Context.ScrollX, Context.ScrollY); break;
-            case chZoomAtPoint: SetZoom(QPoint(Context.ScrollX, Context.ScrollY), Context.View.ScaleX); break;
-            case chCloseDocument: close(); break;
-            case chRecentre: SetZoom(QPoint(0, 0), View.ScaleX); break;
-            case chLayerList: FHost.FillLayerCombo(); break;
-            case chKeepComposite:
-                // The copy is what the stroke is laid over: the layers as they are, even when the
-                // window has not been painted since they changed.
-                if (FViewStale) {
-                    RenderLayers(false);
-                    FViewStale = false;
-                }
-                CompositeCopy = std::make_unique<TBitmap32>(ViewBitmap);
-                break;
-            case chFreeComposite: CompositeCopy.reset(); break;
-            default: break;
-            }
-        }
-    } else if (Status == scToolUndoFailed) {
-        FHost.AskClearHistory();
-    } else {
-        ShowStatusMessage(Context, Status);
-    }
-    Context.Changes = 0;
-    Context.Status = scOk;
-    FHost.SyncConnector();
-}
-
-void TFormImage::ResetStrokeBuffer()
-{
-    TConnectorObject &Context = C();
-    StrokeRect = View.ImageRect;
-    Context.DocumentRect = View.ImageRect;
-    if (StrokeBuffer.Width == DocWidth() && StrokeBuffer.Height == DocHeight() && StrokeBuffer.IsAllocated())
-        FillBitmapValue(StrokeBuffer, clEmpty32);
-    else
-        CreateBitmap32(StrokeBuffer, DocWidth(), DocHeight(), clEmpty32);
-    Context.StrokeBufferInUse = false;
-}
-
-void TFormImage::PushToolHistory()
-{
-    TMouseAction *Tool = FHost.CurrentTool();
-    if (!Tool || !Tool->CanUndo)
-        return;
-    TConnectorObject &Context = C();
-    std::unique_ptr<TActionObject> Copy = ActionClasses().Create(Tool->ClassName(), Context);
-    auto *Entry = dynamic_cast<TMouseAction *>(Copy.get());
-    if (!Entry)
-        return;
-    Entry->Assign(*Tool);
-    if (!PushHistory(Copy))
-        return;
-    if (!FHost.IsRecordingScript() || !Tool->CanAction)
-        return;
-    std::unique_ptr<TActionObject> Step = ActionClasses().Create(Entry->ClassName(), Context);
-    auto *Recorded = dynamic_cast<TMouseAction *>(Step.get());
-    if (!Recorded)
-        return;
-    // The copy takes the parameters; the undo data goes back to the history entry.
-    TUndoRec Undo = std::move(Entry->UndoRec);
-    Recorded->Assign(*Entry);
-    Entry->UndoRec = std::move(Undo);
-    FHost.AddRecordedStep(std::move(Step));
-}
-
-bool TFormImage::PushHistory(std::unique_ptr<TActionObject> &Action)
-{
-    return FHistory.Push(Action);
-}
-
-void TFormImage::UndoStep()
-{
-    if (!FHistory.UndoStep())
-        return;
-    PullConnectorState();
-    ApplyChanges();
-}
-
-void TFormImage::RedoStep()
-{
-    if (!FHistory.RedoStep())
-        return;
-    PullConnectorState();
-    C().Changes &= ~quint64(chPushTool);
-    ApplyChanges();
-}
-
 // Closing ---------------------------------------------------------------------------------------
 
 bool TFormImage::CloseQuery()
 {
-    bool CanClose = FHost.ResolvePendingEdits();
-    if (CanClose && Modified) {
-        const int Answer = DialogService().MessageBox(CoreTexts().Term(QStringLiteral("sSaveFile")),
-                                                      CoreGlobals().ApplicationTitle, MB_YESNOCANCEL,
-                                                      MB_ICONEXCLAMATION);
-        TConnectorObject &Context = C();
-        if (Answer == IDYES) {
-            CopyStateToConnector();
-            Context.Status = scOk;
-            CanClose = SaveComposite(FileName, Context) == 1;
-            // Saving flattens the layers into the stroke buffer, which strokes expect empty.
-            ResetStrokeBuffer();
-            if (!CanClose)
-                ShowStatusMessage(Context, Context.Status);
-            Context.Status = scOk;
-        } else if (Answer == IDNO) {
-            Modified = false;
-            if (FHost.CurrentDocument() == this)
-                Context.Modified = false;
-        } else {
-            CanClose = false;
-        }
-    }
-    GLastCloseQueryResult = CanClose;
-    return CanClose;
+    GLastCloseQueryResult = TEditDocument::CloseQuery();
+    return GLastCloseQueryResult;
 }
 
 void TFormImage::closeEvent(QCloseEvent *Event)
@@ -623,37 +308,8 @@ void TFormImage::closeEvent(QCloseEvent *Event)
 
 void TFormImage::RouteMouse(TMouseStep Step, QMouseEvent *Event)
 {
-    const QPoint Client = Event->position().toPoint();
-    QPoint Image;
-    ViewToImage(Client.x(), Client.y(), View, Image);
-    if (Step == msMove && Selection)
-        CoreGlobals().PointerInside = true;
-    if (!HasValidLayer() || (Step != msUp && !Selection))
-        return;
-    if (Step == msMove)
-        viewport()->setCursor(FHost.CursorFor(C().Cursor));
-    const TMouseButton Button = MouseButtonOf(Event->button());
-    const TShiftState Shift = ShiftStateOf(Event->modifiers(), Event->buttons());
-    for (TMouseAction *Tool : FHost.MouseTools()) {
-        if (!Tool || !Tool->Active)
-            continue;
-        if (Step == msDown)
-            Tool->MouseDown(Button, Shift, Image.x(), Image.y(), Client.x(), Client.y());
-        else if (Step == msMove)
-            Tool->MouseMove(Shift, Image.x(), Image.y(), Client.x(), Client.y());
-        else
-            Tool->MouseUp(Button, Shift, Image.x(), Image.y(), Client.x(), Client.y());
-        ApplyChanges();
-    }
-    if (Selection && Selection->Active) {
-        if (Step == msDown)
-            Selection->SelMouseDown(Button, Shift, Image.x(), Image.y(), Client.x(), Client.y());
-        else if (Step == msMove)
-            Selection->SelMouseMove(Shift, Image.x(), Image.y(), Client.x(), Client.y());
-        else
-            Selection->SelMouseUp(Button, Shift, Image.x(), Image.y(), Client.x(), Client.y());
-        ApplyChanges();
-    }
+    TEditDocument::RouteMouse(Step, MouseButtonOf(Event->button()),
+                              ShiftStateOf(Event->modifiers(), Event->buttons()), Event->position().toPoint());
 }
 
 void TFormImage::mousePressEvent(QMouseEvent *Event)
@@ -674,37 +330,16 @@ void TFormImage::mouseReleaseEvent(QMouseEvent *Event)
 void TFormImage::mouseDoubleClickEvent(QMouseEvent *Event)
 {
     (void)Event;
-    if (!HasValidLayer() || !Selection)
-        return;
-    for (TMouseAction *Tool : FHost.MouseTools())
-        if (Tool && Tool->Active) {
-            Tool->DblClick(nullptr);
-            ApplyChanges();
-        }
-    if (Selection->Active) {
-        Selection->DblClick(nullptr);
-        ApplyChanges();
-    }
+    RouteDoubleClick();
 }
 
 void TFormImage::keyPressEvent(QKeyEvent *Event)
 {
-    if (!HasValidLayer() || !Selection) {
+    quint16 Key = VirtualKeyOf(*Event);
+    if (!RouteKey(Key, ShiftStateOf(Event->modifiers()))) {
         Event->ignore();
         return;
     }
-    quint16 Key = VirtualKeyOf(*Event);
-    const TShiftState Shift = ShiftStateOf(Event->modifiers());
-    for (TMouseAction *Tool : FHost.MouseTools())
-        if (Tool && Tool->Active) {
-            Tool->KeyDown(Key, Shift);
-            ApplyChanges();
-        }
-    if (Selection->Active) {
-        Selection->KeyDown(Key, Shift);
-        ApplyChanges();
-    }
-    FHost.FormKeyDown(Key, Shift);
     Event->accept();
 }
 

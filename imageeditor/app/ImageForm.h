@@ -4,17 +4,13 @@
 // become steps of the active tools and the selection; after every step the window carries out
 // the change set the step left in the editing context, in the fixed order of the change bits.
 //
-// The window is a thin view: the placement, zoom and scroll arithmetic, the rendering of the
-// screen image and the history are model code of the core (ViewGeometry, ViewRendering,
-// ImageHistory). Painting happens only in paint events; the steps render into the screen
-// image and ask for a repaint of what changed.
+// The window is a thin view over the core's document (EditDocument), which holds the layers,
+// the change application and the history; the placement, zoom and scroll arithmetic and the
+// rendering of the screen image are model code of the core too (ViewGeometry, ViewRendering).
+// Painting happens only in paint events; the steps render into the screen image and ask for a
+// repaint of what changed.
 #include "imageeditor/app/ImageFormHost.h"
-#include "imageeditor/core/DrawObject.h"
-#include "imageeditor/core/ImageHistory.h"
-#include "imageeditor/core/SelectionObject.h"
-#include "imageeditor/core/ViewRendering.h"
-#include "platform/imaging/Bitmap32.h"
-#include "platform/imaging/LBitmap.h"
+#include "imageeditor/core/EditDocument.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -22,72 +18,32 @@
 #include <QRect>
 #include <memory>
 
-class TFormImage : public QAbstractScrollArea {
+class TFormImage : public QAbstractScrollArea, public TEditDocument {
     Q_OBJECT
 public:
     TFormImage(TImageFormHost &Host, QWidget *Parent = nullptr);
     ~TFormImage() override;
 
-    // Document.
-    TLayerList Layers;
-    int CurrentLayer = -1;
-    bool Modified = false;
-    QString FileName;
-    int DocumentID = 0;
-    TViewRec View;
-    TViewRec NavigatorView;
-    float Zoom = 1;
-    QPoint ZoomPoint;
-    float FitScale = 1;
-    TBitmap32 ViewBitmap;
-    LBitmap StrokeBuffer;
-    QRect StrokeRect;
-    std::unique_ptr<TBitmap32> CompositeCopy;
-    TBackGround Background;
-    std::unique_ptr<TSelectionObject> Selection;
     QRect ViewRegion;          // the picture's rectangle in the client area
     QRect NavigatorRegion;     // the picture's rectangle in the overview
     bool PaintSuppressed = false;
 
-    // Change application and history.
-    void ApplyChanges();
-    // Offers an executed action to the history; it takes the action when its CanUndo is set.
-    bool PushHistory(std::unique_ptr<TActionObject> &Action);
-    void UndoStep();
-    void RedoStep();
-    bool CanUndo() const { return FHistory.CanUndo(); }
-    bool CanRedo() const { return FHistory.CanRedo(); }
-    void ClearHistory() { FHistory.Clear(); }
-    const TImageHistory &History() const { return FHistory; }
-    int HistoryIndex() const { return FHistory.Index(); }
-    int RedoCount() const { return FHistory.RedoCount(); }
-
     // Asks about pending edits and unsaved changes; true when the window may close. The
     // outcome is also kept in LastCloseQueryResult for the main window.
-    bool CloseQuery();
+    bool CloseQuery() override;
     static bool LastCloseQueryResult();
 
     // View.
-    void SetZoom(const QPoint &Point, float Scale);
-    void FullRepaint();
-    void Present();
-    void PartialRepaint(const QRect &R);
-    void RenderNavigator();
-    void SetupNewDocument();
-    void AddBackgroundLayer();
-    void UpdateFitScale();
-    // Takes current layer, modified flag and the views back from the context after a step.
-    void PullConnectorState();
-    // Copies this document's state into the context (the document part of the main window's
-    // SyncConnector).
-    void CopyStateToConnector();
+    void SetZoom(const QPoint &Point, float Scale) override;
+    void Present() override;
+    void RenderNavigator() override;
     // Makes this window the current document of the main window and the context.
-    void MakeCurrent();
+    void MakeCurrent() override;
     // The screen cursor while a tool works (tools ask for the hourglass before long work).
     void UpdateCursor(int Number);
 
     // The client area's size and the document's, in pixels.
-    QSize ClientSize() const;
+    QSize ClientSize() const override;
     int DocWidth() const { return View.ImageRect.width(); }
     int DocHeight() const { return View.ImageRect.height(); }
     TImageFormHost &Host() const { return FHost; }
@@ -107,27 +63,39 @@ protected:
     bool event(QEvent *Event) override;
     bool viewportEvent(QEvent *Event) override;
 
+    // The document's view in this window.
+    void PlaceInClient() override;
+    void Invalidate() override;
+    void SetScrollPositions(int X, int Y) override;
+    void CloseDocument() override { close(); }
+    void PrepareClient() override { LayoutClient(); }
+    TColor32 ButtonFace() const override;
+    void ShowCursor(int Number) override;
+    void UpdateClientRect(const QRect &R) override;
+    bool IsCurrentDocument() const override { return FHost.CurrentDocument() == this; }
+
+    // The main window around it.
+    std::vector<TMouseAction *> MouseTools() override { return FHost.MouseTools(); }
+    TMouseAction *CurrentTool() override { return FHost.CurrentTool(); }
+    void SyncEditor() override { FHost.SyncConnector(); }
+    void UpdateActionStates() override { FHost.UpdateActionStates(); }
+    void FillLayerCombo() override { FHost.FillLayerCombo(); }
+    void AskClearHistory() override { FHost.AskClearHistory(); }
+    void FormKeyDown(quint16 &Key, TShiftState Shift) override { FHost.FormKeyDown(Key, Shift); }
+    void SetColorSwatches(TColor32 Fore, TColor32 Back) override;
+    bool ResolvePendingEdits() override { return FHost.ResolvePendingEdits(); }
+    bool IsRecordingScript() const override { return FHost.IsRecordingScript(); }
+    void AddRecordedStep(std::unique_ptr<TActionObject> Step) override { FHost.AddRecordedStep(std::move(Step)); }
+    TBitmap32 *NavigatorBitmap() override { return FHost.NavigatorBitmap(); }
+
 private:
-    TConnectorObject &C() const { return FHost.Connector(); }
-    TViewScene Scene() const;
-    bool HasValidLayer() const;
-    void PlaceInClient();
-    void RenderLayers(bool WithStroke = true);
-    void Invalidate();
     void LayoutClient();
-    void SetScrollPositions(int X, int Y);
-    void PushToolHistory();
-    void ResetStrokeBuffer();
-    void CloseDocument();
-    void PointerLeft();
-    enum TMouseStep { msDown, msMove, msUp };
     void RouteMouse(TMouseStep Step, QMouseEvent *Event);
+    void PointerLeft();
     void PaintScreen(const QRect &Exposed);
 
     TImageFormHost &FHost;
-    TImageHistory FHistory;
     QImage FScreen;          // the screen image with the overlays, as the last paint showed it
-    bool FViewStale = true;  // the layers must be rendered again before the next paint
     int FRangeX = 0;         // scaled picture size, the scroll bars' ranges
     int FRangeY = 0;
     QSize FClient;           // the client area: the window less the scroll bars it shows
