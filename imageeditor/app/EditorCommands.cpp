@@ -434,39 +434,8 @@ void TEditorCommands::BuildLayerBar(QWidget *Panel)
 
 TActionStateInput TEditorCommands::StateInput() const
 {
-    TActionStateInput In;
-    TFormImage *Doc = FForm.DocumentWindow();
-    In.DocumentOpen = FForm.Document() != nullptr;
+    TActionStateInput In = DocumentStateInput(FContext, FForm.DocumentWindow(), Runner());
     In.ClipboardReady = ClipboardHoldsPicture();
-    In.FreeTransformPending = Runner().FreeTransformPending;
-    In.CropPending = Runner().CropPending;
-    In.ZoomToolActive = Runner().CurrentTool() && Runner().CurrentTool()->ClassName() == QLatin1String("TZoomObject");
-    if (!Doc)
-        return In;
-    In.CanUndo = Doc->CanUndo();
-    In.CanRedo = Doc->CanRedo();
-    if (const TSelectionObject *S = Doc->Selection.get()) {
-        In.SelectionEmpty = S->IsEmpty;
-        In.LassoDrawing = S->Drawing && (S->SelType == stLasso || S->SelType == stPolygonalLasso);
-    }
-    const TLayerList *Layers = FContext.Layers;
-    if (!Layers)
-        return In;
-    In.LayerCount = int(Layers->size());
-    In.LayerIndex = FContext.CurrentLayer() ? FContext.LayerIndex : -1;
-    for (const auto &L : *Layers) {
-        In.HasTextLayer = In.HasTextLayer || L->Kind == 1;
-        In.VisibleLayerCount += L->Visible ? 1 : 0;
-    }
-    if (const TDrawObject *Current = FContext.CurrentLayer()) {
-        In.CurrentVisible = Current->Visible;
-        In.CurrentIsText = Current->Kind == 1;
-        if (In.LayerIndex > 0) {
-            const TDrawObject &Below = *(*Layers)[size_t(In.LayerIndex - 1)];
-            In.BelowIsBitmap = Below.Kind == 0;
-            In.BelowVisible = Below.Visible;
-        }
-    }
     return In;
 }
 

@@ -80,6 +80,16 @@ QSize TFormImage::ClientSize() const
     return FClient;
 }
 
+int TFormImage::ScrollPosX() const
+{
+    return horizontalScrollBar()->value();
+}
+
+int TFormImage::ScrollPosY() const
+{
+    return verticalScrollBar()->value();
+}
+
 TColor32 TFormImage::ButtonFace() const
 {
     return palette().color(QPalette::Button).rgb();

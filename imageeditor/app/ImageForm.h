@@ -44,6 +44,8 @@ public:
 
     // The client area's size and the document's, in pixels.
     QSize ClientSize() const override;
+    int ScrollPosX() const override;
+    int ScrollPosY() const override;
     int DocWidth() const { return View.ImageRect.width(); }
     int DocHeight() const { return View.ImageRect.height(); }
     TImageFormHost &Host() const { return FHost; }

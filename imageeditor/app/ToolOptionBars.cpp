@@ -5,6 +5,7 @@
 #include "imageeditor/core/CoreServices.h"
 #include "imageeditor/core/EditorSettings.h"
 #include "imageeditor/core/SelectionObject.h"
+#include "imageeditor/core/ToolFields.h"
 #include "imageeditor/core/tools/BrushParentObject.h"
 
 #include <QButtonGroup>
@@ -48,6 +49,8 @@ TToolOptionBars::TToolOptionBars(QWidget *Owner, QWidget *PanelTools, TCommandRu
     BuildMagicLassoBar();
     for (QWidget *Bar : FBars)
         qobject_cast<QHBoxLayout *>(Bar->layout())->addStretch(1);
+    ConnectToolFields();
+    ConnectGridRefresh();
     SetShapePickerAvailable(false);
     ShowToolBar(-1);
 }
@@ -88,44 +91,38 @@ TNvSpinEdit *TToolOptionBars::AddSpin(QWidget *Bar, const char *Label, const cha
     return S;
 }
 
-void TToolOptionBars::SetToolProperty(const char *ToolClass, const char *Property, int Value)
+void TToolOptionBars::ApplyField(const QString &Control, int Value)
 {
-    TMouseAction *Tool = FRunner.Tool(QLatin1String(ToolClass));
-    if (!Tool)
-        return;
-    if (const auto *P = Tool->Properties().Find(QLatin1String(Property)); P && P->Set && P->Accepts(Value))
-        P->Set(*Tool, Value);
+    ApplyToolField(TToolFieldTarget{FRunner, FSelection()}, Control, Value);
+}
+
+// Every field of the core's field table passes its changes to its tool: a number field its
+// value as it clamps it, a check box its state, a style box its item, a combine button its press.
+void TToolOptionBars::ConnectToolFields()
+{
+    for (const TToolField &Field : ToolFields()) {
+        const QString Name = QLatin1String(Field.Control);
+        QWidget *W = Control(Name);
+        if (auto *Spin = qobject_cast<TNvSpinEdit *>(W))
+            connect(Spin, &TNvSpinEditBase::Changed, this,
+                    [this, Spin, Name] { ApplyField(Name, Spin->CheckValue(Spin->Value())); });
+        else if (auto *Check = qobject_cast<QCheckBox *>(W))
+            connect(Check, &QCheckBox::toggled, this, [this, Name](bool On) { ApplyField(Name, On ? 1 : 0); });
+        else if (auto *Box = qobject_cast<QComboBox *>(W))
+            connect(Box, &QComboBox::currentIndexChanged, this, [this, Name](int Index) { ApplyField(Name, Index); });
+        else if (auto *Button = qobject_cast<QToolButton *>(W))
+            connect(Button, &QToolButton::clicked, this, [this, Name] { ApplyField(Name, 1); });
+    }
 }
 
 void TToolOptionBars::BuildBrushBar()
 {
     QWidget *Bar = FBars[tbBrush];
-    auto Brush = [this] { return dynamic_cast<TBrushParentObject *>(FRunner.Tool(QStringLiteral("TBrushParentObject"))); };
-    TNvSpinEdit *Size = AddSpin(Bar, "Label3", "Size: ", "NvSpinEditBrushSize", 1, MaxBrushDiameter, 100);
-    connect(Size, &TNvSpinEditBase::Changed, this, [Size, Brush] {
-        if (auto *B = Brush())
-            B->SetDiameter(Size->CheckValue(Size->Value()));
-    });
-    TNvSpinEdit *Hardness = AddSpin(Bar, "Label4", "Hardness: ", "NvSpinEditBrushHardness", 0, 100, 100);
-    connect(Hardness, &TNvSpinEditBase::Changed, this, [Hardness, Brush] {
-        if (auto *B = Brush())
-            B->SetPower(Hardness->CheckValue(Hardness->Value()));
-    });
-    TNvSpinEdit *Opacity = AddSpin(Bar, "Label5", "Opacity: ", "NvSpinEditBrushOpacity", 1, 100, 100);
-    connect(Opacity, &TNvSpinEditBase::Changed, this, [Opacity, Brush] {
-        if (auto *B = Brush())
-            B->SetOpacity(Opacity->CheckValue(Opacity->Value()));
-    });
-    TNvSpinEdit *Density = AddSpin(Bar, "Label2", "Density: ", "NvSpinEditBrushDensity", 1, 100, 100);
-    connect(Density, &TNvSpinEditBase::Changed, this, [Density, Brush] {
-        if (auto *B = Brush())
-            B->SetDensity(Density->CheckValue(Density->Value()));
-    });
+    AddSpin(Bar, "Label3", "Size: ", "NvSpinEditBrushSize", 1, MaxBrushDiameter, 100);
+    AddSpin(Bar, "Label4", "Hardness: ", "NvSpinEditBrushHardness", 0, 100, 100);
+    AddSpin(Bar, "Label5", "Opacity: ", "NvSpinEditBrushOpacity", 1, 100, 100);
+    AddSpin(Bar, "Label2", "Density: ", "NvSpinEditBrushDensity", 1, 100, 100);
     TNvSpinEdit *Step = AddSpin(Bar, "Label6", "Step: ", "NvSpinEditBrushStep", 1, 100, 20);
-    connect(Step, &TNvSpinEditBase::Changed, this, [Step, Brush] {
-        if (auto *B = Brush())
-            B->SetStep(Step->CheckValue(Step->Value()));
-    });
     Step->hide();
     Control(QStringLiteral("Label6"))->hide();
 }
@@ -133,12 +130,8 @@ void TToolOptionBars::BuildBrushBar()
 void TToolOptionBars::BuildLineBar()
 {
     QWidget *Bar = FBars[tbLine];
-    TNvSpinEdit *Weight = AddSpin(Bar, "Label7", "Weight: ", "NvSpinEditLineWeight", 1, 255, 30);
-    connect(Weight, &TNvSpinEditBase::Changed, this,
-            [this, Weight] { SetToolProperty("TLineObject", "Weight", Weight->CheckValue(Weight->Value())); });
-    TNvSpinEdit *Opacity = AddSpin(Bar, "Label8", "Opacity: ", "NvSpinEditLineOpacity", 1, 100, 100);
-    connect(Opacity, &TNvSpinEditBase::Changed, this,
-            [this, Opacity] { SetToolProperty("TLineObject", "Opacity", Opacity->CheckValue(Opacity->Value())); });
+    AddSpin(Bar, "Label7", "Weight: ", "NvSpinEditLineWeight", 1, 255, 30);
+    AddSpin(Bar, "Label8", "Opacity: ", "NvSpinEditLineOpacity", 1, 100, 100);
 }
 
 void TToolOptionBars::AddCombineButtons(QWidget *Bar, const QString &Suffix)
@@ -163,11 +156,6 @@ void TToolOptionBars::AddCombineButtons(QWidget *Bar, const QString &Suffix)
         Button->setChecked(B.Mode == cmNew);
         Group->addButton(Button);
         Bar->layout()->addWidget(Button);
-        const int Mode = B.Mode;
-        connect(Button, &QToolButton::clicked, this, [this, Mode] {
-            if (TSelectionObject *S = FSelection())
-                S->SetCombineMode(Mode);
-        });
     }
 }
 
@@ -208,32 +196,8 @@ void TToolOptionBars::BuildSelectionBar()
     auto *Centre = new QCheckBox(QStringLiteral("From Center "), Bar);
     Centre->setObjectName(QStringLiteral("CheckBoxSelFromCenter"));
     Bar->layout()->addWidget(Centre);
-    connect(Centre, &QCheckBox::toggled, this, [this](bool On) {
-        if (TSelectionObject *S = FSelection())
-            S->FromCentre = On;
-    });
-    QComboBox *Style = AddStyleBox(Bar, "Label11", "ComboBoxSelStyle", "NvSpinEditSelWidth", "NvSpinEditSelHeight",
-                                   "LabelSelWidth", "LabelSelHeight");
-    connect(Style, &QComboBox::currentIndexChanged, this, [this](int Index) {
-        if (TSelectionObject *S = FSelection()) {
-            if (Index == 1)
-                S->SetFixedSize();
-            else
-                S->SetNormalSize();
-        }
-    });
-    for (const char *Name : {"NvSpinEditSelWidth", "NvSpinEditSelHeight"}) {
-        TNvSpinEdit *E = Spin(QLatin1String(Name));
-        const bool IsWidth = Name[15] == 'W';
-        connect(E, &TNvSpinEditBase::Changed, this, [this, E, IsWidth] {
-            if (TSelectionObject *S = FSelection()) {
-                if (IsWidth)
-                    S->SetFixedWidth(E->CheckValue(E->Value()));
-                else
-                    S->SetFixedHeight(E->CheckValue(E->Value()));
-            }
-        });
-    }
+    AddStyleBox(Bar, "Label11", "ComboBoxSelStyle", "NvSpinEditSelWidth", "NvSpinEditSelHeight", "LabelSelWidth",
+                "LabelSelHeight");
 }
 
 void TToolOptionBars::BuildGeomBar()
@@ -252,10 +216,7 @@ void TToolOptionBars::BuildGeomBar()
     auto *Centre = new QCheckBox(QStringLiteral("From Center "), Bar);
     Centre->setObjectName(QStringLiteral("CheckBoxGeomFromCenter"));
     Bar->layout()->addWidget(Centre);
-    TNvSpinEdit *Opacity = AddSpin(Bar, "Label20", "Opacity: ", "NvSpinEditGeomOpacity", 1, 100, 100);
-    connect(Opacity, &TNvSpinEditBase::Changed, this, [this, Opacity] {
-        SetToolProperty("TGeometricalParentObject", "FillOpacity", Opacity->CheckValue(Opacity->Value()));
-    });
+    AddSpin(Bar, "Label20", "Opacity: ", "NvSpinEditGeomOpacity", 1, 100, 100);
     AddStyleBox(Bar, "Label10", "ComboBoxGeomStyle", "NvSpinEditGeomWidth", "NvSpinEditGeomHeight", "LabelGeomWidth",
                 "LabelGeomHeight");
 }
@@ -263,12 +224,8 @@ void TToolOptionBars::BuildGeomBar()
 void TToolOptionBars::BuildGooBar()
 {
     QWidget *Bar = FBars[tbGoo];
-    TNvSpinEdit *Radius = AddSpin(Bar, "Label12", "Radius: ", "NvSpinEditGooRadius", 1, 255, 30);
-    connect(Radius, &TNvSpinEditBase::Changed, this,
-            [this, Radius] { SetToolProperty("TGooObject", "Radius", Radius->CheckValue(Radius->Value())); });
-    TNvSpinEdit *Power = AddSpin(Bar, "Label13", "Power: ", "NvSpinEditGooPower", 1, 100, 100);
-    connect(Power, &TNvSpinEditBase::Changed, this,
-            [this, Power] { SetToolProperty("TGooObject", "Power", Power->CheckValue(Power->Value())); });
+    AddSpin(Bar, "Label12", "Radius: ", "NvSpinEditGooRadius", 1, 255, 30);
+    AddSpin(Bar, "Label13", "Power: ", "NvSpinEditGooPower", 1, 100, 100);
 }
 
 void TToolOptionBars::BuildLassoBar()
@@ -279,21 +236,22 @@ void TToolOptionBars::BuildLassoBar()
 void TToolOptionBars::BuildGridBar()
 {
     QWidget *Bar = FBars[tbMagicGrid];
-    TNvSpinEdit *Rows = AddSpin(Bar, "Label15", "Grid Rows: ", "NvSpinEditMagicGridRows", 2, 40, 5);
-    TNvSpinEdit *Cols = AddSpin(Bar, "Label17", "Grig Cols :", "NvSpinEditMagicGridCols", 2, 40, 5);
-    TNvSpinEdit *Tolerance = AddSpin(Bar, "Label16", "Color Tolerance :", "NvSpinEditMagicGridTolerance", 0, 200, 32);
-    connect(Rows, &TNvSpinEditBase::Changed, this, [this, Rows] {
-        SetToolProperty("TMagicGridObject", "Rows", Rows->CheckValue(Rows->Value()));
-        if (OnGridChanged)
-            OnGridChanged();
-    });
-    connect(Cols, &TNvSpinEditBase::Changed, this, [this, Cols] {
-        SetToolProperty("TMagicGridObject", "Cols", Cols->CheckValue(Cols->Value()));
-        if (OnGridChanged)
-            OnGridChanged();
-    });
-    connect(Tolerance, &TNvSpinEditBase::Changed, this, [this, Tolerance] {
-        SetToolProperty("TMagicGridObject", "Tolerance", Tolerance->CheckValue(Tolerance->Value()));
+    AddSpin(Bar, "Label15", "Grid Rows: ", "NvSpinEditMagicGridRows", 2, 40, 5);
+    AddSpin(Bar, "Label17", "Grig Cols :", "NvSpinEditMagicGridCols", 2, 40, 5);
+    AddSpin(Bar, "Label16", "Color Tolerance :", "NvSpinEditMagicGridTolerance", 0, 200, 32);
+}
+
+// The tool takes the grid's values through the field table; the grid is masked again after
+// them, so these connections follow the field table's.
+void TToolOptionBars::ConnectGridRefresh()
+{
+    TNvSpinEdit *Tolerance = Spin(QStringLiteral("NvSpinEditMagicGridTolerance"));
+    for (TNvSpinEdit *E : {Spin(QStringLiteral("NvSpinEditMagicGridRows")), Spin(QStringLiteral("NvSpinEditMagicGridCols"))})
+        connect(E, &TNvSpinEditBase::Changed, this, [this] {
+            if (OnGridChanged)
+                OnGridChanged();
+        });
+    connect(Tolerance, &TNvSpinEditBase::Changed, this, [this] {
         // Masked again only while the value is dragged on the bar with Shift held.
         if ((FGridMouse & Qt::LeftButton) && (FGridMouse & Qt::ShiftModifier) && OnGridChanged)
             OnGridChanged();
@@ -304,24 +262,15 @@ void TToolOptionBars::BuildGridBar()
 void TToolOptionBars::BuildFillBar()
 {
     QWidget *Bar = FBars[tbMagicFill];
-    TNvSpinEdit *Tolerance = AddSpin(Bar, "Label18", "Tolerance : ", "NvSpinEditMagicFill", 0, 200, 32);
-    connect(Tolerance, &TNvSpinEditBase::Changed, this, [this, Tolerance] {
-        SetToolProperty("TMagicFillObject", "Tolerance", Tolerance->CheckValue(Tolerance->Value()));
-    });
-    TNvSpinEdit *Opacity = AddSpin(Bar, "LabelFillOpacity", "Opacity: ", "NvSpinEditFillOpacity", 0, 100, 100);
-    connect(Opacity, &TNvSpinEditBase::Changed, this,
-            [this, Opacity] { SetToolProperty("TMagicFillObject", "Opacity", Opacity->CheckValue(Opacity->Value())); });
+    AddSpin(Bar, "Label18", "Tolerance : ", "NvSpinEditMagicFill", 0, 200, 32);
+    AddSpin(Bar, "LabelFillOpacity", "Opacity: ", "NvSpinEditFillOpacity", 0, 100, 100);
 }
 
 void TToolOptionBars::BuildMagicLassoBar()
 {
     QWidget *Bar = FBars[tbMagicLasso];
     AddCombineButtons(Bar, QStringLiteral("Magic"));
-    TNvSpinEdit *Tolerance = AddSpin(Bar, "Label19", "Tolerance : ", "NvSpinEditMagicLasso", 0, 200, 32);
-    connect(Tolerance, &TNvSpinEditBase::Changed, this, [this, Tolerance] {
-        if (TSelectionObject *S = FSelection())
-            S->SetTolerance(Tolerance->CheckValue(Tolerance->Value()));
-    });
+    AddSpin(Bar, "Label19", "Tolerance : ", "NvSpinEditMagicLasso", 0, 200, 32);
 }
 
 bool TToolOptionBars::eventFilter(QObject *Watched, QEvent *Event)
@@ -402,7 +351,9 @@ void TToolOptionBars::LoadShapeLists(const QString &PluginFolder)
             Button->setIconSize(QSize(26, 26));
         }
     }
-    SetToolProperty("TGeometricalParentObject", "Index", 0);
+    if (TMouseAction *Geom = FRunner.Tool(QStringLiteral("TGeometricalParentObject")))
+        if (const auto *P = Geom->Properties().Find(QStringLiteral("Index")); P && P->Set)
+            P->Set(*Geom, 0);
 }
 
 void TToolOptionBars::SetShapePickerAvailable(bool Available)

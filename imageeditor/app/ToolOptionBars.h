@@ -71,7 +71,10 @@ private:
     void AddCombineButtons(QWidget *Bar, const QString &Suffix);
     QComboBox *AddStyleBox(QWidget *Bar, const char *Label, const char *Name, const char *Width, const char *Height,
                            const char *WidthLabel, const char *HeightLabel);
-    void SetToolProperty(const char *ToolClass, const char *Property, int Value);
+    // The core's field table carries every field's value to its tool.
+    void ConnectToolFields();
+    void ApplyField(const QString &Control, int Value);
+    void ConnectGridRefresh();
     void BuildBrushBar();
     void BuildLineBar();
     void BuildSelectionBar();

@@ -1,5 +1,8 @@
 #include "imageeditor/core/ActionStates.h"
 
+#include "imageeditor/core/CommandRunner.h"
+#include "imageeditor/core/EditDocument.h"
+
 #include "imageeditor/core/ActionTable.h"
 
 #include <QSet>
@@ -96,4 +99,41 @@ TActionStates ComputeActionStates(const TActionStateInput &In)
 
     S.ContextMenu = Ready && !In.FreeTransformPending && !In.ZoomToolActive;
     return S;
+}
+
+TActionStateInput DocumentStateInput(const TConnectorObject &Context, const TEditDocument *Document,
+                                     const TCommandRunner &Runner)
+{
+    TActionStateInput In;
+    In.DocumentOpen = Document != nullptr;
+    In.FreeTransformPending = Runner.FreeTransformPending;
+    In.CropPending = Runner.CropPending;
+    In.ZoomToolActive = Runner.CurrentTool() && Runner.CurrentTool()->ClassName() == QLatin1String("TZoomObject");
+    if (!Document)
+        return In;
+    In.CanUndo = Document->CanUndo();
+    In.CanRedo = Document->CanRedo();
+    if (const TSelectionObject *S = Document->Selection.get()) {
+        In.SelectionEmpty = S->IsEmpty;
+        In.LassoDrawing = S->Drawing && (S->SelType == stLasso || S->SelType == stPolygonalLasso);
+    }
+    const TLayerList *Layers = Context.Layers;
+    if (!Layers)
+        return In;
+    In.LayerCount = int(Layers->size());
+    In.LayerIndex = Context.CurrentLayer() ? Context.LayerIndex : -1;
+    for (const auto &L : *Layers) {
+        In.HasTextLayer = In.HasTextLayer || L->Kind == 1;
+        In.VisibleLayerCount += L->Visible ? 1 : 0;
+    }
+    if (const TDrawObject *Current = Context.CurrentLayer()) {
+        In.CurrentVisible = Current->Visible;
+        In.CurrentIsText = Current->Kind == 1;
+        if (In.LayerIndex > 0) {
+            const TDrawObject &Below = *(*Layers)[size_t(In.LayerIndex - 1)];
+            In.BelowIsBitmap = Below.Kind == 0;
+            In.BelowVisible = Below.Visible;
+        }
+    }
+    return In;
 }

@@ -33,6 +33,14 @@ struct TActionStates {
     bool IsEnabled(const QString &Name) const { return Enabled.value(Name, false); }
 };
 
+class TCommandRunner;
+class TConnectorObject;
+class TEditDocument;
+// What the enabling reads of the open document (null: none) and the runner; the main window
+// adds the clipboard.
+TActionStateInput DocumentStateInput(const TConnectorObject &Context, const TEditDocument *Document,
+                                     const TCommandRunner &Runner);
+
 // A document is ready when a window is open, it has a layer and no lasso outline is drawn.
 bool DocumentReadyOf(const TActionStateInput &In);
 

@@ -187,6 +187,45 @@ bool TCommandRunner::RunNonMouseAction(const QString &ActionClass)
     return Succeeded;
 }
 
+bool TCommandRunner::RunScriptStep(TActionObject &Step)
+{
+    if (FHost.HasDocument())
+        FHost.SyncConnector();
+    FContext.Status = scOk;
+    auto *Command = dynamic_cast<TNonMouseAction *>(&Step);
+    auto *ToolStep = dynamic_cast<TMouseAction *>(&Step);
+    if (Command && Command->CanUndo)
+        Command->PrepareUndo();
+    else if (ToolStep && ToolStep->CanUndo)
+        ToolStep->SaveUndoState();
+    if (FContext.Status != scOk) {
+        FContext.Changes = 0;
+        FHost.ApplyChanges();
+        return false;
+    }
+    FRunning = &Step;
+    const bool Executed = Step.Execute();
+    FRunning = nullptr;
+    if (Executed && Step.CanUndo && FHost.HasDocument()) {
+        std::unique_ptr<TActionObject> Copy = ActionClasses().Create(Step.ClassName(), FContext);
+        if (auto *CommandCopy = dynamic_cast<TNonMouseAction *>(Copy.get()); CommandCopy && Command)
+            CommandCopy->AssignParams(*Command);
+        else if (auto *ToolCopy = dynamic_cast<TMouseAction *>(Copy.get()); ToolCopy && ToolStep)
+            ToolCopy->Assign(*ToolStep);
+        else
+            Copy.reset();
+        if (Copy)
+            FHost.PushHistory(Copy);
+    }
+    const bool Succeeded = Executed && FContext.Status == scOk;
+    // A replayed step is in the history already: its change set must not push the current tool.
+    FContext.Changes &= ~quint64(chPushTool);
+    if (FHost.HasDocument())
+        FHost.ApplyChanges();
+    FHost.UpdateActionStates();
+    return Succeeded;
+}
+
 void TCommandRunner::Record(TNonMouseAction &Executed)
 {
     std::unique_ptr<TActionObject> Copy = ActionClasses().Create(Executed.ClassName(), FContext);

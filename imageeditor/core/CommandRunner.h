@@ -80,6 +80,11 @@ public:
 
     // Runs one command of that class; true when it ran and succeeded.
     bool RunNonMouseAction(const QString &ActionClass);
+    // Plays one step read from an action script (its parameters loaded, isActionRun set) as
+    // the script player plays it: the undo data (a tool step snapshots as its release would),
+    // Execute, a history copy of the step when it ran and can be undone, and the change
+    // application. True when Execute succeeded with status 1.
+    bool RunScriptStep(TActionObject &Step);
     // Makes the tool of that class (or the document's selection for "TSelectionObject") the
     // current tool. False only when a question about a pending transform or crop was cancelled.
     bool SelectMouseTool(const QString &ToolClass);

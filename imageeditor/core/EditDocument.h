@@ -99,6 +99,9 @@ public:
     void EnsureRendered();
 
     TConnectorObject &Context() const { return FContext; }
+    // The scroll positions of the view (a window's are its scroll bars').
+    virtual int ScrollPosX() const { return FScrollX; }
+    virtual int ScrollPosY() const { return FScrollY; }
 
 protected:
     TConnectorObject &C() const { return FContext; }

@@ -12,6 +12,7 @@
 #include "imageeditor/core/CoreTexts.h"
 #include "imageeditor/core/DrawObject.h"
 #include "imageeditor/core/ShortCutText.h"
+#include "imageeditor/core/ToolFields.h"
 #include "imageeditor/core/tools/BrushParentObject.h"
 #include "platform/rt/DialogService.h"
 #include "tests/common/TestSupport.h"
@@ -197,6 +198,34 @@ TEST(EditorCommands, MissingSettingsFileIsReportedAndEveryCommandIsShown)
         EXPECT_EQ(Form.Commands().ToolPanel()->ButtonCount(), 20);
     }
     SetDialogService(Previous);
+}
+
+// The core's field table and the bars name the same controls, with the same ranges, so a
+// value set by name reaches the tool as the field would pass it.
+TEST(EditorCommands, EveryToolFieldIsAControlOfTheBars)
+{
+    TPluginFolderScope Scope(ShippedPluginFolder());
+    TFormMain Form(TFormMain::PluginMode);
+    TToolOptionBars *Bars = Form.Commands().OptionBars();
+    for (const TToolField &F : ToolFields()) {
+        QWidget *W = Bars->Control(QLatin1String(F.Control));
+        ASSERT_NE(W, nullptr) << F.Control;
+        if (auto *E = qobject_cast<TNvSpinEdit *>(W)) {
+            EXPECT_EQ(E->MinValue(), F.Min) << F.Control;
+            EXPECT_EQ(E->MaxValue(), F.Max) << F.Control;
+        } else {
+            EXPECT_EQ(F.Min, 0) << F.Control;
+            EXPECT_EQ(F.Max, 1) << F.Control;
+        }
+    }
+    // A field typed on the bar and the same field set by name give the tool the same value.
+    auto *Brush = dynamic_cast<TBrushParentObject *>(Form.Commands().Runner().Tool("TBrushParentObject"));
+    ASSERT_NE(Brush, nullptr);
+    Bars->Spin("NvSpinEditBrushSize")->SetValue(7);
+    EXPECT_EQ(Brush->Diameter, 7);
+    EXPECT_TRUE(ApplyToolField(TToolFieldTarget{Form.Commands().Runner(), nullptr}, "NvSpinEditBrushSize", 900));
+    EXPECT_EQ(Brush->Diameter, 255);
+    EXPECT_FALSE(ApplyToolField(TToolFieldTarget{Form.Commands().Runner(), nullptr}, "NvSpinEditNoSuch", 1));
 }
 
 TEST(EditorCommands, OptionBarsShowEachToolsParameters)

@@ -1,0 +1,133 @@
+// tessaro-devtool edit-steps IN OUT STEPS [LAYERS_FOLDER], run as a developer runs it: the
+// steps played on the windowless editor's document, the report, and what it writes.
+#include "tests/devtool/EditStepsRun.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+TEST(DevtoolEditSteps, BrushStrokeUndoAndRedoAreStepsOfTheirOwn)
+{
+    TTempFolder Folder;
+    const QString In = MakeStepsPicture(Folder, 32, 24, 0xFF0000FF);
+    const TEditStepsRun R = RunEditSteps(Folder, In, QStringLiteral("[Action]\nActionName=Test\n\n"
+                                                                    "[stroke]\nTool=ActionBrush\nNvSpinEditBrushSize=5\n"
+                                                                    "Events=down 5 5;move 20 5;up 20 5\n\n"
+                                                                    "[undo]\nRun=ActionUndoStep\n\n"
+                                                                    "[redo]\nRun=ActionRedoStep\n"));
+    ASSERT_EQ(R.Run.Status, 0) << R.Run.Err.toStdString();
+    const QStringList Lines = R.Lines();
+    ASSERT_GE(Lines.size(), 6);
+    EXPECT_EQ(Lines[0], QStringLiteral("STEP stroke 1 1"));
+    EXPECT_EQ(Lines[1], QStringLiteral("STEP undo 1 0"));
+    EXPECT_EQ(Lines[2], QStringLiteral("STEP redo 1 1"));
+    EXPECT_EQ(Lines[3], QStringLiteral("SIZE 32 24"));
+    EXPECT_EQ(Lines[4], QStringLiteral("VIEW 1 0 0"));
+    EXPECT_TRUE(Lines[5].startsWith(QStringLiteral("0 "))) << Lines[5].toStdString();
+    EXPECT_TRUE(Lines[5].endsWith(QStringLiteral(" 0 0 0 31 23 1 100 Background"))) << Lines[5].toStdString();
+    // The white stroke along row 5, the blue picture elsewhere, in OUT and in the layer file.
+    for (const QImage &Image : {R.Picture(), R.Layer(0)}) {
+        ASSERT_EQ(Image.size(), QSize(32, 24));
+        EXPECT_GT(qRed(Image.pixel(12, 5)), 240);
+        EXPECT_EQ(Image.pixel(12, 15), 0xFF0000FFu);
+    }
+}
+
+TEST(DevtoolEditSteps, UndoWithoutTheRedoLeavesThePictureAsOpened)
+{
+    TTempFolder Folder;
+    const QString In = MakeStepsPicture(Folder, 32, 24, 0xFF0000FF);
+    const TEditStepsRun R = RunEditSteps(Folder, In, QStringLiteral("[stroke]\nTool=ActionBrush\n"
+                                                                    "Events=down 5 5;move 20 5;up 20 5\n"
+                                                                    "[undo]\nRun=ActionUndoStep\n"));
+    ASSERT_EQ(R.Run.Status, 0) << R.Run.Err.toStdString();
+    EXPECT_EQ(R.Picture().pixel(12, 5), 0xFF0000FFu);
+}
+
+TEST(DevtoolEditSteps, AScriptStepPlaysAsTheScriptPlayerPlaysIt)
+{
+    TTempFolder Folder;
+    const QString In = MakeStepsPicture(Folder, 32, 24, 0xFF0000FF);
+    // The brush's own keys, as WriteToIni writes a stroke from (4, 10) to (28, 10).
+    const TEditStepsRun R = RunEditSteps(
+        Folder, In,
+        QStringLiteral("[step0]\nActionType=0\nActionName=TBrushParentObject\nBrushType=0\nColor=4294901760\n"
+                       "Diameter=5\nLength=2\nStep0=%1\nStep1=%2\n[undo]\nRun=ActionUndoStep\n[redo]\nRun=ActionRedoStep\n")
+            .arg((qint64(10) << 32) | 4)
+            .arg((qint64(10) << 32) | 28));
+    ASSERT_EQ(R.Run.Status, 0) << R.Run.Err.toStdString();
+    EXPECT_EQ(R.Line(QStringLiteral("STEP step0")), QStringLiteral("STEP step0 1 1"));
+    EXPECT_EQ(R.Line(QStringLiteral("STEP undo")), QStringLiteral("STEP undo 1 0"));
+    const QImage Out = R.Picture();
+    EXPECT_GT(qRed(Out.pixel(16, 10)), 240);
+    EXPECT_EQ(Out.pixel(16, 20), 0xFF0000FFu);
+}
+
+TEST(DevtoolEditSteps, AStepThatCannotRunStopsWithItsSectionAndWritesNothing)
+{
+    const struct {
+        const char *Steps;
+        const char *Reason;
+    } Cases[] = {
+        {"[bad]\nTool=ActionBrush\nNoSuchKey=1\n", "unknown name"},
+        {"[bad]\nRun=ActionNoSuchThing\n", "unknown action"},
+        {"[bad]\nRun=ActionRedoStep\n", "disabled"},
+        {"[bad]\nTool=ActionBrush\nNvSpinEditBrushSize=big\n", "bad number"},
+        {"[bad]\nTool=ActionBrush\nDiameter=5000\n", "bad number"},
+        {"[bad]\nTool=ActionBrush\nEvents=down 1 1;jump 1 2\n", "bad event"},
+        {"[bad]\nTool=ActionBrush\nEvents=down 1\n", "bad event"},
+        {"[bad]\nTool=ActionBrush\nEvents=key Space\n", "bad event"},
+        {"[bad]\nRun=FileOpen1\n", "has no answer"},
+        {"[bad]\nRun=FileOpen1\nAnswer=maybe\n", "bad answer"},
+        {"[bad]\nActionType=1\nActionName=TNoSuchAction\n", "not an action"},
+        {"[bad]\nTool=ActionSelectAll\n", "unknown tool action"},
+        {"[bad]\nNothing=\n", "bad number"},
+    };
+    TTempFolder Folder;
+    const QString In = MakeStepsPicture(Folder, 8, 8, 0xFF00FF00);
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Steps);
+        const TEditStepsRun R = RunEditSteps(Folder, In, QStringLiteral("[fine]\nTool=ActionPen\n") + QLatin1String(C.Steps));
+        EXPECT_EQ(R.Run.Status, 1);
+        EXPECT_TRUE(R.Run.Err.contains("bad: ")) << R.Run.Err.toStdString();
+        EXPECT_TRUE(R.Run.Err.contains(C.Reason)) << R.Run.Err.toStdString();
+        EXPECT_TRUE(R.Run.Out.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(R.Out));
+    }
+}
+
+TEST(DevtoolEditSteps, AnAnsweredDialogLetsTheStepRun)
+{
+    TTempFolder Folder;
+    const QString In = MakeStepsPicture(Folder, 8, 8, 0xFF00FF00);
+    const TEditStepsRun R = RunEditSteps(Folder, In, QStringLiteral("[open]\nRun=FileOpen1\nAnswer=cancel\n"));
+    ASSERT_EQ(R.Run.Status, 0) << R.Run.Err.toStdString();
+    EXPECT_EQ(R.Line(QStringLiteral("STEP")), QStringLiteral("STEP open 1 0"));
+}
+
+TEST(DevtoolEditSteps, BadArgumentsAndUnreadableFiles)
+{
+    TTempFolder Folder;
+    const QString In = MakeStepsPicture(Folder, 8, 8, 0xFF00FF00);
+    Folder.Write(QStringLiteral("steps.ini"), "[s]\nTool=ActionPen\n");
+    const QString Steps = Folder.File(QStringLiteral("steps.ini"));
+    const QString Out = Folder.File(QStringLiteral("out.png"));
+    EXPECT_EQ(RunDevtool({QStringLiteral("edit-steps"), In, Out}).Status, 2);
+    EXPECT_EQ(RunDevtool({QStringLiteral("edit-steps"), In, Out, Steps, Folder.Path(), QStringLiteral("x")}).Status, 2);
+    Folder.Write(QStringLiteral("damaged.png"), "not a picture");
+    EXPECT_EQ(RunDevtool({QStringLiteral("edit-steps"), Folder.File(QStringLiteral("damaged.png")), Out, Steps}).Status, 1);
+    EXPECT_EQ(RunDevtool({QStringLiteral("edit-steps"), In, Out, Folder.File(QStringLiteral("missing.ini"))}).Status, 1);
+    EXPECT_EQ(RunDevtool({QStringLiteral("edit-steps"), In, Folder.File(QStringLiteral("no/such/folder/out.png")), Steps}).Status, 1);
+    EXPECT_FALSE(QFileInfo::exists(Out));
+}
+
+TEST(DevtoolEditSteps, APsdKeepsTheLayers)
+{
+    TTempFolder Folder;
+    const QString In = MakeStepsPicture(Folder, 16, 12, 0xFF808080);
+    const TEditStepsRun R = RunEditSteps(Folder, In, QStringLiteral("[pen]\nTool=ActionPen\nEvents=down 2 2;up 2 2\n"),
+                                         QStringLiteral("out.psd"));
+    ASSERT_EQ(R.Run.Status, 0) << R.Run.Err.toStdString();
+    QFile Psd(R.Out);
+    ASSERT_TRUE(Psd.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Psd.read(4), QByteArray("8BPS"));
+}
