@@ -1,4 +1,5 @@
 #include "imageeditor/core/tools/BrushParentObject.h"
+#include "imageeditor/core/tools/TextObject.h"
 #include "imageeditor/core/FileCommands.h"
 #include "imageeditor/core/LayerCommands.h"
 #include "imageeditor/core/LayerTransforms.h"
@@ -527,6 +528,7 @@ void RegisterCoreActionClasses()
     RegisterActionClass<TLayerSaveAction>(QStringLiteral("TLayerSaveAction"));
     RegisterActionClass<TSelectionObject>(QStringLiteral("TSelectionObject"));
     RegisterActionClass<TBrushParentObject>(QStringLiteral("TBrushParentObject"));
+    RegisterTextLayerClasses();
     RegisterFilterActionClasses();
     RegisterGeometricFilterClasses();
     RegisterLayerCommandClasses();

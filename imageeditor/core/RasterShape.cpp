@@ -1,0 +1,379 @@
+#include "imageeditor/core/RasterShape.h"
+
+#include "imageeditor/core/ConnectorObject.h"
+#include "imageeditor/core/CoreFunctions.h"
+#include "platform/gdi/Dc.h"
+#include "platform/rt/Numbers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float DegToRad = 3.14159265358979f / 180.0f;
+
+// The pixels of a Bresenham line from A towards B, B left out (the next line starts there).
+void AppendLine(tArrPointShape &Out, QPoint A, const QPoint &B)
+{
+    const int DX = std::abs(B.x() - A.x()), DY = -std::abs(B.y() - A.y());
+    const int SX = A.x() < B.x() ? 1 : -1, SY = A.y() < B.y() ? 1 : -1;
+    int Err = DX + DY;
+    while (A != B) {
+        Out.append(A);
+        const int E2 = 2 * Err;
+        if (E2 >= DY) {
+            Err += DY;
+            A.rx() += SX;
+        }
+        if (E2 <= DX) {
+            Err += DX;
+            A.ry() += SY;
+        }
+    }
+}
+
+// The first quadrant of an ellipse of semi-axes A and B about (0, 0), y counted upwards, from
+// the top point (0, B) to the right point (A, 0): midpoint decisions in real arithmetic.
+tArrPointShape EllipseQuadrant(int A, int B)
+{
+    tArrPointShape Q;
+    if (A <= 0 || B <= 0) {
+        for (int Y = B; Y > 0; --Y)
+            Q.append(QPoint(0, Y));
+        for (int X = 0; X <= A; ++X)
+            Q.append(QPoint(X, 0));
+        return Q;
+    }
+    const double A2 = double(A) * A, B2 = double(B) * B;
+    int X = 0, Y = B;
+    double D = B2 - A2 * B + 0.25 * A2;
+    Q.append(QPoint(X, Y));
+    while (B2 * (X + 1) < A2 * (Y - 0.5)) {
+        if (D < 0) {
+            D += B2 * (2.0 * X + 3);
+        } else {
+            D += B2 * (2.0 * X + 3) + A2 * (-2.0 * Y + 2);
+            --Y;
+        }
+        ++X;
+        Q.append(QPoint(X, Y));
+    }
+    D = B2 * (X + 0.5) * (X + 0.5) + A2 * (Y - 1.0) * (Y - 1.0) - A2 * B2;
+    while (Y > 0) {
+        if (D > 0) {
+            D += A2 * (-2.0 * Y + 3);
+        } else {
+            D += B2 * (2.0 * X + 2) + A2 * (-2.0 * Y + 3);
+            ++X;
+        }
+        --Y;
+        Q.append(QPoint(X, Y));
+    }
+    return Q;
+}
+
+QPointF BezierPoint(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3, double T)
+{
+    const double U = 1 - T;
+    return U * U * U * P0 + 3 * U * U * T * P1 + 3 * U * T * T * P2 + T * T * T * P3;
+}
+
+double DistanceToChord(const QPointF &P, const QPointF &A, const QPointF &B)
+{
+    const QPointF D = B - A;
+    const double Len = std::hypot(D.x(), D.y());
+    if (Len < 1e-9)
+        return std::hypot(P.x() - A.x(), P.y() - A.y());
+    return std::abs(D.x() * (A.y() - P.y()) - D.y() * (A.x() - P.x())) / Len;
+}
+
+int CurveLengthAt(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3, int Depth)
+{
+    if (Depth >= 24 || (DistanceToChord(P1, P0, P3) < 1 && DistanceToChord(P2, P0, P3) < 1))
+        return int(std::hypot(P3.x() - P0.x(), P3.y() - P0.y()));
+    const QPointF P01 = (P0 + P1) / 2, P12 = (P1 + P2) / 2, P23 = (P2 + P3) / 2;
+    const QPointF P012 = (P01 + P12) / 2, P123 = (P12 + P23) / 2, Mid = (P012 + P123) / 2;
+    return CurveLengthAt(P0, P01, P012, Mid, Depth + 1) + CurveLengthAt(Mid, P123, P23, P3, Depth + 1);
+}
+
+bool SpanFits(const tArrPointShape &Points)
+{
+    if (Points.isEmpty())
+        return true;
+    qint64 MinX = Points[0].x(), MaxX = MinX, MinY = Points[0].y(), MaxY = MinY;
+    for (const QPoint &P : Points) {
+        MinX = std::min<qint64>(MinX, P.x());
+        MaxX = std::max<qint64>(MaxX, P.x());
+        MinY = std::min<qint64>(MinY, P.y());
+        MaxY = std::max<qint64>(MaxY, P.y());
+    }
+    return MaxX - MinX <= tRasterShape::MaxExtent && MaxY - MinY <= tRasterShape::MaxExtent;
+}
+
+QPoint TurnAbout(const QPoint &P, const QPoint &C, float D)
+{
+    const float Cos = std::cos(D * DegToRad), Sin = std::sin(D * DegToRad);
+    const double X = double(P.x() - C.x()) * Cos + double(P.y() - C.y()) * Sin + C.x();
+    const double Y = double(C.x() - P.x()) * Sin + double(P.y() - C.y()) * Cos + C.y();
+    return QPoint(RoundInt(X), RoundInt(Y));
+}
+
+} // namespace
+
+QPoint TextViewPoint(const QPoint &P, const TViewRec &View)
+{
+    return QPoint(View.ScreenRect.left() + RoundInt(P.x() * double(View.ScaleX)),
+                  View.ScreenRect.top() + RoundInt(P.y() * double(View.ScaleY)));
+}
+
+tRasterShape::tRasterShape() : ControlPoints(4, QPoint(0, 0)) {}
+
+QPoint tRasterShape::Centre() const
+{
+    return QPoint(int((qint64(Corners[0].x()) + Corners[2].x()) / 2), int((qint64(Corners[0].y()) + Corners[2].y()) / 2));
+}
+
+void tRasterShape::Build(int Type, const TShapeCorners &NewCorners, bool Reverse)
+{
+    Corners = NewCorners;
+    Outline.clear();
+    if (Type == shapeEllipse)
+        BuildEllipse();
+    else if (Type == shapeCurve)
+        BuildCurve();
+    else
+        BuildRectangle();
+    if (Reverse)
+        std::reverse(Outline.begin(), Outline.end());
+}
+
+void tRasterShape::BuildRectangle()
+{
+    if (!SpanFits(tArrPointShape(Corners.begin(), Corners.end())))
+        return;
+    for (int I = 0; I < 4; ++I)
+        AppendLine(Outline, Corners[size_t(I)], Corners[size_t((I + 1) % 4)]);
+    if (Outline.isEmpty())
+        Outline.append(Corners[0]);
+}
+
+void tRasterShape::BuildEllipse()
+{
+    const qint64 W = qint64(Corners[2].x()) - Corners[0].x(), H = qint64(Corners[2].y()) - Corners[0].y();
+    if (std::abs(W) > MaxExtent || std::abs(H) > MaxExtent)
+        return;
+    const int OX = RoundInt(double(W) / 2), OY = RoundInt(double(H) / 2);
+    const int A = int(W) - OX, B = int(H) - OY;
+    const tArrPointShape Q = EllipseQuadrant(std::abs(A), std::abs(B));
+    const int N = int(Q.size());
+    const QPoint Base = Corners[0] + QPoint(OX, OY);
+    // Clockwise on screen: top -> right, right -> bottom, bottom -> left, left -> top; each
+    // quadrant after the first leaves out the point the previous one ended on.
+    for (int I = 0; I < N; ++I)
+        Outline.append(Base + QPoint(Q[I].x(), -Q[I].y()));
+    for (int I = N - 2; I >= 0; --I)
+        Outline.append(Base + QPoint(Q[I].x(), Q[I].y()));
+    for (int I = 1; I < N; ++I)
+        Outline.append(Base + QPoint(-Q[I].x(), Q[I].y()));
+    for (int I = N - 2; I >= 1; --I)
+        Outline.append(Base + QPoint(-Q[I].x(), -Q[I].y()));
+}
+
+void tRasterShape::BuildCurve()
+{
+    const tArrPointShape P = AbsoluteControlPoints();
+    if (!SpanFits(P))
+        return;
+    for (int S = 0; S + 3 < P.size(); S += 3) {
+        const QPointF P0(P[S]), P1(P[S + 1]), P2(P[S + 2]), P3(P[S + 3]);
+        const double L = (std::hypot(P1.x() - P0.x(), P1.y() - P0.y()) + std::hypot(P2.x() - P1.x(), P2.y() - P1.y())
+                          + std::hypot(P3.x() - P2.x(), P3.y() - P2.y()))
+                         / 1.8;
+        if (L <= 0)
+            continue;
+        const int N = RoundInt(L);
+        if (Outline.size() + qint64(N) > MaxOutlinePoints) {
+            Outline.clear();
+            return;
+        }
+        for (int K = 0; K < N; ++K) {
+            const QPointF B = BezierPoint(P0, P1, P2, P3, double(K) / N);
+            Outline.append(QPoint(RoundInt(B.x()), RoundInt(B.y())));
+        }
+    }
+}
+
+void tRasterShape::BuildAt(int Type, const TShapeCorners &NewCorners, bool Reverse, float NewAngle)
+{
+    if (Type != shapeEllipse) {
+        Build(Type, NewCorners, Reverse);
+        Angle = NewAngle;
+        return;
+    }
+    TShapeCorners Upright = NewCorners;
+    Corners = NewCorners;
+    const QPoint C = Centre();
+    for (QPoint &P : Upright)
+        P = TurnAbout(P, C, -NewAngle);
+    Build(Type, Upright, Reverse);
+    Angle = 0;
+    Rotate(NewAngle);
+}
+
+void tRasterShape::Rotate(float ToAngle)
+{
+    const float D = ToAngle - Angle;
+    if (D != 0) {
+        const QPoint C = Centre();
+        for (QPoint &P : Corners)
+            P = TurnAbout(P, C, D);
+        for (QPoint &P : Outline)
+            P = TurnAbout(P, C, D);
+    }
+    Angle = ToAngle;
+}
+
+void tRasterShape::Offset(int DX, int DY)
+{
+    const QPoint D(DX, DY);
+    for (QPoint &P : Corners)
+        P += D;
+    for (QPoint &P : Outline)
+        P += D;
+}
+
+QRect tRasterShape::Bounds() const
+{
+    if (Outline.isEmpty())
+        return QRect(QPoint(0, 0), QPoint(1, 1));
+    int L = Outline[0].x(), R = L, T = Outline[0].y(), B = T;
+    for (const QPoint &P : Outline) {
+        L = std::min(L, P.x());
+        R = std::max(R, P.x());
+        T = std::min(T, P.y());
+        B = std::max(B, P.y());
+    }
+    return QRect(QPoint(L, T), QPoint(R, B));
+}
+
+TShapeCorners tRasterShape::SetControlPoints(const tArrPointShape &Points, double NewScaleY, double NewScaleX)
+{
+    Angle = 0;
+    ScaleX = NewScaleX;
+    ScaleY = NewScaleY;
+    // The points are absolute: they are sampled about a centre at the origin.
+    Corners = TShapeCorners{};
+    ControlPoints = Points;
+    Outline.clear();
+    BuildCurve();
+    if (!Outline.isEmpty()) {
+        const QRect B = Bounds();
+        Corners = {B.topLeft(), B.topRight(), B.bottomRight(), B.bottomLeft()};
+        const QPoint C = Centre();
+        const double SX = ScaleX != 0 ? ScaleX : 1, SY = ScaleY != 0 ? ScaleY : 1;
+        for (QPoint &P : ControlPoints)
+            P = QPoint(RoundInt(P.x() - C.x() / SX), RoundInt(P.y() - C.y() / SY));
+    }
+    return Corners;
+}
+
+tArrPointShape tRasterShape::AbsoluteControlPoints() const
+{
+    const float A = Angle * DegToRad;
+    const float Cos = std::cos(A), Sin = std::sin(A);
+    const QPoint C = Centre();
+    tArrPointShape Out;
+    Out.reserve(ControlPoints.size());
+    for (const QPoint &P : ControlPoints) {
+        const double PX = P.x() * ScaleX, PY = P.y() * ScaleY;
+        Out.append(QPoint(int(std::clamp<qint64>(Round(PX * Cos + PY * Sin) + C.x(), INT_MIN / 2, INT_MAX / 2)),
+                          int(std::clamp<qint64>(Round(-PX * Sin + PY * Cos) + C.y(), INT_MIN / 2, INT_MAX / 2))));
+    }
+    return Out;
+}
+
+int tRasterShape::CurveLength(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3)
+{
+    return CurveLengthAt(P0, P1, P2, P3, 0);
+}
+
+double tRasterShape::OutlineLength(const tArrPointShape &Points, int From)
+{
+    double L = 0;
+    for (int I = std::max(From, 0) + 1; I < Points.size(); ++I)
+        L += std::hypot(double(Points[I].x() - Points[I - 1].x()), double(Points[I].y() - Points[I - 1].y()));
+    return L;
+}
+
+void tRasterShape::ScaleCurveToLength(double Length)
+{
+    if (Outline.isEmpty())
+        BuildCurve();
+    const double L = OutlineLength(Outline);
+    const double F = L <= 1 ? Length : Length / L;
+    ScaleX *= F;
+    ScaleY *= F;
+    const QPoint C = Centre();
+    for (QPoint &P : Corners)
+        P = QPoint(RoundInt(C.x() + (P.x() - C.x()) * F), RoundInt(C.y() + (P.y() - C.y()) * F));
+}
+
+void tRasterShape::Clear()
+{
+    Outline.clear();
+    ControlPoints.clear();
+}
+
+int tRasterShape::HandleHalfSize(const TViewRec &View)
+{
+    const double Scale = View.ScaleX;
+    return Scale >= 0.5 ? 4 : RoundInt((Scale + 0.25) * 4);
+}
+
+void tRasterShape::DrawControlPoints(TDc &Dc, const TViewRec &View, int Picked) const
+{
+    const int R = HandleHalfSize(View);
+    const tArrPointShape P = AbsoluteControlPoints();
+    if (Picked >= 0 && P.size() >= 4) {
+        TPen Dotted;
+        Dotted.Style = psDot;
+        Dotted.Color = 0x888888;
+        const TPen Old = Dc.SelectPen(Dotted);
+        for (int I : {0, 2}) {
+            const QPoint A = TextViewPoint(P[I], View), B = TextViewPoint(P[I + 1], View);
+            Dc.MoveTo(A.x(), A.y());
+            Dc.LineTo(B.x(), B.y());
+        }
+        Dc.SelectPen(Old);
+    }
+    for (const QPoint &Point : P) {
+        const QPoint V = TextViewPoint(Point, View);
+        const TColorRef Under = Dc.GetPixel(V.x() - R, V.y() - R);
+        const TColorRef Inverse = Under == 0xFFFFFFFFu ? 0 : (~Under & 0xFFFFFF);
+        Dc.FillRect(V.x() - R, V.y() - R, V.x() + R, V.y() + R, TBrush(Inverse));
+    }
+}
+
+int tRasterShape::HitControlPoint(int X, int Y, const TViewRec &View) const
+{
+    const int R = HandleHalfSize(View);
+    const tArrPointShape P = AbsoluteControlPoints();
+    for (int I = 0; I < P.size(); ++I) {
+        const QPoint V = TextViewPoint(P[I], View);
+        if (std::abs(V.x() - X) <= R && std::abs(V.y() - Y) <= R)
+            return I;
+    }
+    return -1;
+}
+
+void tRasterShape::MoveControlPoint(int X, int Y, int Index, const TViewRec &View)
+{
+    tArrPointShape P = AbsoluteControlPoints();
+    if (Index < 0 || Index >= P.size())
+        return;
+    QPoint Image;
+    ViewToImage(X, Y, View, Image);
+    P[Index] = Image;
+    Corners = TShapeCorners{};
+    SetControlPoints(P, 1, 1);
+}

@@ -1,0 +1,480 @@
+// The layout and drawing of a text layer: the region placed around a new text, the refits when
+// text or region change, and the drawing, either as lines in a rectangle or character by
+// character along the region's outline with turned fonts.
+#include "imageeditor/core/TextDrawObject.h"
+
+#include "imageeditor/core/CoreFunctions.h"
+#include "platform/gdi/Dc.h"
+#include "platform/rt/Numbers.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float Pi = 3.14159f;
+const QString AverageSample = QStringLiteral("abcdefghijklmnopqrstuvwxyz1234567890. ");
+
+struct TDirection {
+    int Escapement = 0;   // tenths of a degree, counter-clockwise from +X on screen
+    QPoint Above;         // one line height above A, where the glyph tops lie
+};
+
+// The direction from A to B and the point one line height C "above" A.
+TDirection DirectionOf(const QPoint &A, const QPoint &B, double C)
+{
+    const double DX = double(B.x()) - A.x(), DY = double(B.y()) - A.y();
+    TDirection D;
+    if (DX == 0 && DY != 0) {
+        if (DY < 0) {
+            D.Escapement = 900;
+            D.Above = QPoint(RoundInt(A.x() - C), A.y());
+        } else {
+            D.Escapement = 2700;
+            D.Above = QPoint(RoundInt(A.x() + C), A.y());
+        }
+        return D;
+    }
+    float T = DX == 0 ? 0.0f : float(std::atan(std::abs(DY) / std::abs(DX)));
+    if (T < 0.01f)
+        T = 0;
+    const double Deg = T * 1800.0 / Pi;
+    const float Sin = std::sin(T), Cos = std::cos(T);
+    if (DX >= 0 && DY > 0) {
+        D.Escapement = RoundInt(3600 - Deg);
+        D.Above = QPoint(RoundInt(A.x() + C * Sin), RoundInt(A.y() - C * Cos));
+    } else if (DX < 0 && DY > 0) {
+        D.Escapement = RoundInt(1800 + Deg);
+        D.Above = QPoint(RoundInt(A.x() + C * Sin), RoundInt(A.y() + C * Cos));
+    } else if (DX < 0) {
+        D.Escapement = RoundInt(1800 - Deg);
+        D.Above = QPoint(RoundInt(A.x() - C * Sin), RoundInt(A.y() + C * Cos));
+    } else {
+        D.Escapement = RoundInt(Deg);
+        D.Above = QPoint(RoundInt(A.x() - C * Sin), RoundInt(A.y() - C * Cos));
+    }
+    return D;
+}
+
+double Distance(const QPoint &A, const QPoint &B)
+{
+    return std::hypot(double(B.x()) - A.x(), double(B.y()) - A.y());
+}
+
+int AngularDifference(int A, int B)
+{
+    const int D = std::abs(A - B) % 3600;
+    return std::min(D, 3600 - D);
+}
+
+// Measures with a font on a small canvas of its own, one per thread.
+TDc &MeasuringCanvas()
+{
+    thread_local QImage Image(4, 4, QImage::Format_RGB32);
+    thread_local TDc Dc(&Image);
+    return Dc;
+}
+
+// Draws one piece of text of a layer: its shadow, the text and its outline.
+class TPiecePainter {
+public:
+    TPiecePainter(const TTextDrawObject &Layer, TDc &Dc, const TViewRec &View, int Pass)
+        : FLayer(Layer), FDc(Dc), FView(View), FPass(Pass)
+    {
+    }
+
+    void Draw(const QPoint &ImagePoint, int Escapement, const QString &S) const
+    {
+        const QPoint D = TextViewPoint(ImagePoint, FView) + FLayer.DrawOffset;
+        if (FLayer.ShadowVisible && FPass != TTextDrawObject::ppTextAndOutline) {
+            const float A = float(FLayer.ShadowAngle + Escapement / 10.0) * Pi / 180.0f;
+            const double Dist = double(FLayer.ShadowDist) * FView.ScaleX;
+            FDc.SetTextColor(FLayer.ShadowColor);
+            FDc.TextOut(D.x() + RoundInt(Dist * std::sin(A)), D.y() + RoundInt(Dist * std::cos(A)), S);
+            FDc.SetTextColor(FLayer.TextColor);
+        }
+        if (FPass == TTextDrawObject::ppShadow)
+            return;
+        FDc.TextOut(D.x(), D.y(), S);
+        if (FLayer.OutlineWidth > 0) {
+            const TPen Old = FDc.SelectPen(TPen(psSolid, RoundInt(FLayer.OutlineWidth * double(FView.ScaleX)), FLayer.OutlineColor));
+            FDc.BeginPath();
+            FDc.TextOut(D.x(), D.y(), S);
+            FDc.CloseFigure();
+            FDc.EndPath();
+            FDc.StrokePath();
+            FDc.SelectPen(Old);
+        }
+    }
+
+private:
+    const TTextDrawObject &FLayer;
+    TDc &FDc;
+    const TViewRec &FView;
+    int FPass;
+};
+
+} // namespace
+
+int TTextDrawObject::FontHeight() const
+{
+    return RoundInt(TextSize * 96.0 / 72.0);
+}
+
+TFont TTextDrawObject::LayerFont(double ViewScaleX, double ViewScaleY, int Escapement) const
+{
+    TFont F;
+    F.FaceName = FontName;
+    const int H = RoundInt(FontHeight() * ViewScaleY);
+    F.Height = H == 0 ? -1 : -std::abs(H);
+    // The average width keeps the face's own proportions, stretched by how much wider than
+    // high the view and the font scale draw it.
+    if (std::abs(ViewScaleX - ViewScaleY) > 1e-6 * std::max(std::abs(ViewScaleX), std::abs(ViewScaleY))) {
+        TFont Natural = F;
+        Natural.Weight = (FontStyle & fsBold) ? 800 : 400;
+        const int W = RoundInt(MeasureFont(Natural).AveCharWidth * ViewScaleX / (ViewScaleY != 0 ? ViewScaleY : 1));
+        F.Width = W == 0 ? -1 : W;
+    }
+    F.Escapement = F.Orientation = Escapement;
+    F.Weight = (FontStyle & fsBold) ? 800 : 400;
+    F.Italic = FontStyle & fsItalic;
+    F.Underline = FontStyle & fsUnderline;
+    F.StrikeOut = FontStyle & fsStrikeOut;
+    F.CharSet = 1;
+    F.Quality = 2;
+    return F;
+}
+
+int TTextDrawObject::TextWidth(const QString &S) const
+{
+    if (const auto &Measurer = WidthMeasurer())
+        return Measurer(*this, S);
+    if (S.isEmpty())
+        return 0;
+    TDc &Dc = MeasuringCanvas();
+    Dc.SelectFont(LayerFont(1, 1, 0));
+    return Dc.TextExtent(S).width();
+}
+
+int TTextDrawObject::AverageCharWidth() const
+{
+    return RoundInt(TextWidth(AverageSample) / 38.0);
+}
+
+QSize TTextDrawObject::SingleLineEstimate() const
+{
+    const QString Plain = GetPlainText();
+    if (Plain.size() < 4) {
+        const int S = 3 * FontHeight();
+        return QSize(S, S);
+    }
+    const int S = TextWidth(Plain) / 2;
+    return QSize(S, S);
+}
+
+QSize TTextDrawObject::MultiLineEstimate() const
+{
+    const QStringList Lines = TextLines();
+    const int Extra = TextWidth(QStringLiteral("Ww"));
+    int W = 1;
+    for (const QString &Line : Lines)
+        W = std::max(W, TextWidth(Line.trimmed()) + Extra);
+    return QSize(W, 1 + int(Lines.size()) * (FontHeight() + 1));
+}
+
+// Painting ----------------------------------------------------------------------------------------
+
+void TTextDrawObject::Paint(TDc &Dc, const TViewRec &View, int Pass) const
+{
+    if (!(View.ScaleX > 0) || !(View.ScaleY > 0))
+        return;
+    const int H = FontHeight();
+    const TBkMode OldMode = Dc.SetBkMode(bmTransparent);
+    const TColorRef OldColor = Dc.SetTextColor(TextColor);
+    const TFont OldFont = Dc.Font();
+    const TPiecePainter Piece(*this, Dc, View, Pass);
+    if (TypeShape == shapeRectangle && Alignment >= 0 && Alignment <= 2) {
+        TShapeCorners K = Shape.Corners;
+        const TDirection D = DirectionOf(K[0], K[1], RoundInt(H * ScaleFontY));
+        const QPoint Step = K[0] - D.Above;
+        const QPoint ToLast = K[3] - K[0];
+        if (Distance(QPoint(), ToLast) < Distance(QPoint(), ToLast - Step)) {
+            std::swap(K[0], K[3]);
+            std::swap(K[1], K[2]);
+        }
+        Dc.SelectFont(LayerFont(ScaleFontX * View.ScaleX, ScaleFontY * View.ScaleY, D.Escapement));
+        const int OldAlign = Dc.SetTextAlign((Alignment == 2 ? taRight : Alignment == 1 ? taCenter : taLeft) | taTop);
+        for (const QString &Line : TextLines()) {
+            const QPoint Anchor = Alignment == 2 ? K[1]
+                                  : Alignment == 1 ? QPoint((K[0].x() + K[1].x()) / 2, (K[0].y() + K[1].y()) / 2)
+                                                   : K[0];
+            Piece.Draw(Anchor, D.Escapement, Line.trimmed());
+            K[0] += Step;
+            K[1] += Step;
+        }
+        Dc.SetTextAlign(OldAlign);
+    } else {
+        const QString Plain = GetPlainText();
+        const tArrPointShape &P = Shape.Outline;
+        const bool Rectangle = TypeShape == shapeRectangle;
+        const bool Within = TypeTextOut == ttoWithin;
+        const TFont Base = LayerFont(View.ScaleX, View.ScaleY, 0);
+        QPoint R = P.isEmpty() ? QPoint() : P[0];
+        int Index = 0, LastFont = -1;
+        // The run of a rectangle laid along its contour.
+        QString Run;
+        QPoint RunStart, RunEnd;
+        int RunEscapement = 0;
+        auto DrawRun = [&] {
+            if (Run.isEmpty())
+                return;
+            const TDirection D = DirectionOf(RunStart, RunEnd, H);
+            TFont F = Base;
+            F.Escapement = F.Orientation = D.Escapement;
+            Dc.SelectFont(F);
+            Piece.Draw(D.Above, D.Escapement, Run);
+            Run.clear();
+        };
+        for (int C = 0; C < Plain.size() && Index < P.size(); ++C) {
+            const QString Ch(Plain[C]);
+            const int W = TextWidth(Ch);
+            const double Advance = Within ? W + W / 5.0 : Rectangle ? W + 0.1 : W + W / 12.0;
+            int J = Index;
+            while (J < P.size() && Distance(R, P[J]) <= Advance)
+                ++J;
+            const bool RanOut = J >= P.size();
+            const QPoint B = RanOut ? P.back() : P[J];
+            Index = J;
+            const bool Last = RanOut || C + 1 == Plain.size();
+            if (!RanOut || Rectangle) {
+                const TDirection D = DirectionOf(R, B, H);
+                if (Rectangle) {
+                    if (!Run.isEmpty() && AngularDifference(D.Escapement, RunEscapement) >= 200)
+                        DrawRun();
+                    if (Run.isEmpty()) {
+                        RunStart = R;
+                        RunEscapement = D.Escapement;
+                    }
+                    Run += Ch;
+                    RunEnd = B;
+                    if (Last)
+                        DrawRun();
+                } else {
+                    const int K = std::min(72, (D.Escapement + 49) / 50);
+                    if (K != LastFont) {
+                        TFont F = Base;
+                        F.Escapement = F.Orientation = 50 * K;
+                        Dc.SelectFont(F);
+                        LastFont = K;
+                    }
+                    Piece.Draw(D.Above, D.Escapement, Ch);
+                }
+            }
+            R = B;
+        }
+    }
+    Dc.SelectFont(OldFont);
+    Dc.SetTextColor(OldColor);
+    Dc.SetBkMode(OldMode);
+}
+
+// Placing and refitting ---------------------------------------------------------------------------
+
+void TTextDrawObject::LayWithMargin(int M)
+{
+    ScaleFontX = ScaleFontY = 1;
+    QRect Box;
+    const TShapeCorners &C = Shape.Corners;
+    int L = C[0].x(), R = L, T = C[0].y(), B = T;
+    for (const QPoint &P : C) {
+        L = std::min(L, P.x());
+        R = std::max(R, P.x());
+        T = std::min(T, P.y());
+        B = std::max(B, P.y());
+    }
+    Rect = RectOf(L - M, T - M, R + M, B + M);
+    Location = Rect;
+    Margin = M;
+}
+
+void TTextDrawObject::BuildRegion(int X, int Y, bool Centred)
+{
+    Shape.Clear();
+    const int H = FontHeight();
+    if (TypeShape == shapeCurve) {
+        FitNewCurve(X, Y, Centred);
+        LayWithMargin(H);
+        return;
+    }
+    QSize S;
+    const bool UsesProportions = TypeShape == shapeEllipse || Alignment == -1;
+    if (TypeShape == shapeRectangle && Alignment != -1) {
+        S = MultiLineEstimate();
+    } else {
+        const QSize E = SingleLineEstimate();
+        const double Divisor = TypeShape == shapeEllipse ? 1.2 : 1.5;
+        S = QSize(RoundInt(E.width() / Divisor), RoundInt(E.height() / Divisor));
+    }
+    if (UsesProportions && ProportionW != 0 && ProportionH != 0) {
+        const double Sum = double(S.width()) + S.height(), PW = ProportionW, PH = ProportionH;
+        S = QSize(RoundInt(Sum * PW / (PW + PH)), RoundInt(Sum * PH / (PW + PH)));
+    }
+    int L, T, R, B;
+    if (Centred) {
+        L = X - S.width() / 2;
+        R = X + S.width() / 2;
+        T = Y - S.height() / 2;
+        B = Y + S.height() / 2;
+    } else {
+        L = X;
+        T = Y;
+        R = X + S.width();
+        B = Y + S.height();
+    }
+    const TShapeCorners Corners = {QPoint(L, T), QPoint(R, T), QPoint(R, B), QPoint(L, B)};
+    const float Turned = Shape.Angle;
+    Shape.Angle = 0;
+    Shape.Build(TypeShape, Corners, TypeTextOut == ttoWithin);
+    Shape.Rotate(Turned);
+    LayWithMargin(H);
+}
+
+double TTextDrawObject::CurveRestLength() const
+{
+    const tArrPointShape &P = Shape.Outline;
+    const QString Plain = GetPlainText();
+    if (P.isEmpty())
+        return Plain.isEmpty() ? 0 : -1;
+    QPoint R = P[0];
+    int Index = 0;
+    for (int C = 0; C < Plain.size(); ++C) {
+        const int W = TextWidth(QString(Plain[C]));
+        const double Need = W + W / 12.0;
+        while (Index < P.size() && Distance(R, P[Index]) <= Need)
+            ++Index;
+        if (Index >= P.size()) {
+            // The letters left over, this one included, as a negative amount.
+            double Missing = Need - Distance(R, P.back());
+            for (int Rest = C + 1; Rest < Plain.size(); ++Rest) {
+                const int RW = TextWidth(QString(Plain[Rest]));
+                Missing += RW + RW / 12.0;
+            }
+            return -std::max(Missing, 1.0);
+        }
+        R = P[Index];
+    }
+    return tRasterShape::OutlineLength(P, Index);
+}
+
+void TTextDrawObject::FitNewCurve(int X, int Y, bool Centred)
+{
+    const int H = FontHeight();
+    const double T = TextWidth(GetPlainText());
+    const double C = T / 3;
+    const double Target = Centred ? T : Round(T + T / 5);
+    std::array<QPointF, 4> P;
+    if (Centred)
+        P = {QPointF(X - C / 2, Y - C / 2), QPointF(X - C / 2, Y + C / 2), QPointF(X + C / 2, Y + C / 2),
+             QPointF(X + C / 2, Y - C / 2)};
+    else
+        P = {QPointF(X, Y), QPointF(X, Y + C), QPointF(X + C, Y + C), QPointF(X + C, Y)};
+    // Each growth adds a few pixels: a curve as long as the longest bitmap is enough.
+    for (int Guard = 0; Guard < 4 * tRasterShape::MaxExtent && tRasterShape::CurveLength(P[0], P[1], P[2], P[3]) < Target;
+         ++Guard) {
+        if (Centred) {
+            P[0] += QPointF(-3, -3);
+            P[1] += QPointF(-3, 3);
+            P[2] += QPointF(3, 3);
+            P[3] += QPointF(3, -3);
+        } else {
+            P[1].ry() += 6;
+            P[2] += QPointF(6, 6);
+            P[3].rx() += 6;
+        }
+    }
+    std::array<QPoint, 4> Q;
+    for (int I = 0; I < 4; ++I)
+        Q[size_t(I)] = QPoint(RoundInt(P[size_t(I)].x()), RoundInt(P[size_t(I)].y()));
+    const double Tolerance = std::max(5, H / 2);
+    auto Points = [&Q] { return tArrPointShape(Q.begin(), Q.end()); };
+    std::array<QPoint, 4> Best = Q;
+    double BestMiss = -1;
+    int Growths = 0, Shrinks = 0;
+    // The fit ends within the tolerance, or after a bounded number of adjustments with the
+    // closest fit found.
+    constexpr int MaxAdjustments = 1000;
+    for (int Adjustment = 0;; ++Adjustment) {
+        Shape.SetControlPoints(Points(), ScaleY, ScaleX);
+        const double R = CurveRestLength();
+        const double Miss = R < 0 ? -R : std::max(0.0, R - Tolerance);
+        if (BestMiss < 0 || Miss < BestMiss) {
+            BestMiss = Miss;
+            Best = Q;
+        }
+        if (Miss == 0)
+            return;
+        if (Adjustment >= MaxAdjustments)
+            break;
+        const bool Grow = R <= 0;
+        (Grow ? Growths : Shrinks)++;
+        const int Stage = (Shrinks < 2 || Growths < 2) ? 1 : (Shrinks < 4 || Growths < 4) ? 2 : 3;
+        const int Sign = Grow ? 1 : -1;
+        if (!Centred) {
+            const int D = Sign * (Stage == 1 ? 4 : Stage == 2 ? 2 : 1);
+            Q[1].ry() += D;
+            Q[2] += QPoint(D, D);
+            Q[3].rx() += D;
+        } else if (Stage < 3) {
+            const int D = Sign * (Stage == 1 ? 2 : 1);
+            Q[0] += QPoint(-D, -D);
+            Q[1] += QPoint(-D, D);
+            Q[2] += QPoint(D, D);
+            Q[3] += QPoint(D, -D);
+        } else {
+            Q[0].rx() -= Sign;
+            Q[1].rx() -= Sign;
+        }
+    }
+    Q = Best;
+    Shape.SetControlPoints(Points(), ScaleY, ScaleX);
+}
+
+void TTextDrawObject::FitRegionToText()
+{
+    const bool Wait = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+    if (Wait)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    if (TypeShape == shapeCurve && Shape.ControlPoints.size() >= 2) {
+        const double E = SingleLineEstimate().width();
+        Shape.ScaleCurveToLength((E + E / 3.4) * 2);
+        Shape.Build(shapeCurve, Shape.Corners, TypeTextOut == ttoWithin);
+        // The glyphs stand above the curve: the layer keeps one font height around it.
+        LayWithMargin(FontHeight());
+    } else {
+        const TShapeCorners &C = Shape.Corners;
+        ProportionW = std::abs(C[0].x() - C[1].x());
+        ProportionH = std::abs(C[0].y() - C[3].y());
+        const QPoint Centre = Shape.Centre();
+        BuildRegion(Centre.x(), Centre.y(), true);
+    }
+    if (Wait)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void TTextDrawObject::FitFontToRegion()
+{
+    if (TypeShape == shapeRectangle && Alignment >= 0 && Alignment <= 2) {
+        const QSize S = MultiLineEstimate();
+        const TShapeCorners &C = Shape.Corners;
+        ScaleFontX = Distance(C[1], C[0]) / (S.width() + 1);
+        ScaleFontY = Distance(C[3], C[0]) / (S.height() + 1);
+    } else {
+        ScaleFontX = ScaleFontY = 1;
+    }
+    if (TypeShape != shapeCurve) {
+        ScaleX = ScaleY = 1;
+        Shape.ScaleX = Shape.ScaleY = 1;
+    }
+}
