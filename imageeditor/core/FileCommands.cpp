@@ -1,6 +1,7 @@
 #include "imageeditor/core/tools/BrushParentObject.h"
 #include "imageeditor/core/TextDrawObject.h"
 #include "imageeditor/core/FileCommands.h"
+#include "imageeditor/core/Coloration.h"
 #include "imageeditor/core/LayerCommands.h"
 #include "imageeditor/core/LayerTransforms.h"
 #include "imageeditor/core/MergeFlatten.h"
@@ -534,4 +535,5 @@ void RegisterCoreActionClasses()
     RegisterLayerCommandClasses();
     RegisterLayerTransformClasses();
     RegisterMergeFlattenClasses();
+    RegisterColorationClasses();
 }

@@ -1,6 +1,7 @@
 #include "imageeditor/core/FilterDialogService.h"
 
 #include "imageeditor/core/ActionObject.h"
+#include "imageeditor/core/Coloration.h"
 #include "imageeditor/core/ConnectorObject.h"
 #include "imageeditor/core/GeomFilters.h"
 #include "imageeditor/core/LeadFilters.h"
@@ -30,6 +31,8 @@ LBitmap **BackupOf(TNonMouseAction &Command)
         return Lead->UsesPreviewBitmap ? nullptr : &Lead->Backup;
     if (auto *Geometric = dynamic_cast<TGeometricFilter *>(&Command))
         return &Geometric->Backup;
+    if (auto *Color = dynamic_cast<TBaseColoration *>(&Command))
+        return Color->HasRowOperation() ? &Color->Backup : nullptr;
     return nullptr;
 }
 } // namespace

@@ -334,6 +334,17 @@ int LChangeBitmapIntensity(LBitmap &bitmap, int change)
     return RunLut(bitmap, Lut);
 }
 
+int LChangeBitmapContrast(LBitmap &bitmap, int change)
+{
+    if (change < -1000 || change > 1000)
+        return LErrorInvalidArgument;
+    const float K = change >= 0 ? 1.0f / (1.0f - float(change) / 1001.0f) : 1.0f + float(change) / 1000.0f;
+    TLut Lut;
+    for (int V = 0; V < 256; ++V)
+        Lut[size_t(V)] = SaturateF(127.5f + (V - 127.5f) * K);
+    return RunLut(bitmap, Lut);
+}
+
 int LHistoContrastBitmap(LBitmap &bitmap, int change)
 {
     if (change < -1000 || change > 1000)

@@ -17,6 +17,10 @@ int LChangeBitmapHue(LBitmap &bitmap, int angle);
 int LChangeBitmapSaturation(LBitmap &bitmap, int change);
 // Changes the brightness by change tenths of a percent (-1000 black .. 1000 white).
 int LChangeBitmapIntensity(LBitmap &bitmap, int change);
+// Changes the contrast by change tenths of a percent (-1000 .. 1000) about mid-grey: levels
+// move away from 127.5 by the factor 1 / (1 - change / 1001) when change is positive (1000 is
+// nearly a threshold), towards it by 1 + change / 1000 when negative (-1000 is flat grey).
+int LChangeBitmapContrast(LBitmap &bitmap, int change);
 // Contrast from the brightness histogram, change in tenths of a percent (-1000 .. 1000):
 // positive stretches the range between two percentiles over 0..255, negative presses the
 // range towards mid-grey.

@@ -1,0 +1,173 @@
+#include "platform/imaging/ColorTables.h"
+
+#include "platform/imaging/ParallelRows.h"
+#include "platform/rt/Numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+const LBalanceProfile LBalanceProfileA = {0,  14, 22, 26, 29, 30, 31, 32, 32, 32, 31, 30, 29, 28,
+                                          27, 25, 23, 21, 19, 17, 15, 12, 10, 7,  4,  2,  0};
+const LBalanceProfile LBalanceProfileB = {0,  7,  13, 17, 21, 24, 27, 29, 30, 31, 32, 32, 32, 31,
+                                          30, 29, 28, 26, 24, 22, 19, 16, 13, 9,  6,  2,  0};
+
+namespace {
+uint8_t Clamp255(int V) { return uint8_t(std::clamp(V, 0, 255)); }
+} // namespace
+
+void BuildBrightnessTable(int Brightness, LColorTable &T)
+{
+    for (int I = 0; I < 256; ++I)
+        T[size_t(I)] = Brightness < 0 ? Clamp255(I - ((-Brightness * I) >> 8))
+                                      : Clamp255(I + (((255 - I) * Brightness) >> 8));
+}
+
+void BuildContrastTable(int Contrast, LColorTable &T)
+{
+    for (int I = 0; I < 256; ++I) {
+        const int D = (std::abs(128 - I) * Contrast) / 256;
+        T[size_t(I)] = I <= 126 ? Clamp255(I - D) : Clamp255(I + D);
+    }
+}
+
+void BuildGammaTable(int Gamma, LColorTable &T)
+{
+    const int G = std::clamp(Gamma, 1, 500);
+    const double E = 1.0 / (G / 100.0);
+    for (int I = 0; I < 256; ++I) {
+        const double V = std::clamp(std::pow(I / 255.0, E) * 255.0, 0.0, 255.0);
+        T[size_t(I)] = uint8_t(RoundInt(V));
+    }
+}
+
+void BuildBalanceCurve(const LBalanceProfile &P, int Amount, int Direction, LColorTable &T)
+{
+    for (int I = 0; I < 256; ++I) {
+        const int K = I / 10;
+        int Base = P[size_t(K)];
+        if (K < 25)
+            Base += std::abs(P[size_t(K + 1)] - P[size_t(K)]) * (I % 10) / 10;
+        const int V = I >= 254 ? 0 : Amount * Base / 100;
+        T[size_t(I)] = Clamp255(I + Direction * V);
+    }
+}
+
+void ComposeTables(const LColorTable *Tables, int Count, LColorTable &R)
+{
+    if (Count <= 0)
+        return;
+    R = Tables[0];
+    for (int J = 1; J < Count; ++J)
+        for (auto &V : R)
+            V = Tables[J][V];
+}
+
+void BuildColorBalanceTables(int Cyan, int Magenta, int Yellow, LColorTable &Red, LColorTable &Green,
+                             LColorTable &Blue)
+{
+    struct TCurve {
+        const LBalanceProfile *Profile;
+        int Direction;
+    };
+    const LBalanceProfile *A = &LBalanceProfileA, *B = &LBalanceProfileB;
+    // Per parameter and sign, the red, green and blue curves.
+    const TCurve CyanUp[3] = {{A, +1}, {B, -1}, {B, -1}}, CyanDown[3] = {{B, -1}, {A, +1}, {A, +1}};
+    const TCurve MagentaUp[3] = {{B, -1}, {B, +1}, {A, -1}}, MagentaDown[3] = {{A, +1}, {A, -1}, {B, +1}};
+    const TCurve YellowUp[3] = {{B, -1}, {A, -1}, {B, +1}}, YellowDown[3] = {{A, +1}, {B, +1}, {A, -1}};
+    const TCurve *Choice[3] = {Cyan > 0 ? CyanUp : CyanDown, Magenta > 0 ? MagentaUp : MagentaDown,
+                               Yellow > 0 ? YellowUp : YellowDown};
+    const int Amount[3] = {Cyan > 0 ? Cyan : -Cyan, Magenta > 0 ? Magenta : -Magenta, Yellow > 0 ? Yellow : -Yellow};
+    LColorTable *Out[3] = {&Red, &Green, &Blue};
+    for (int Channel = 0; Channel < 3; ++Channel) {
+        LColorTable Curves[3];
+        for (int P = 0; P < 3; ++P)
+            BuildBalanceCurve(*Choice[P][Channel].Profile, Amount[P], Choice[P][Channel].Direction, Curves[P]);
+        ComposeTables(Curves, 3, *Out[Channel]);
+    }
+}
+
+void BuildHslTables(int Hue, int Saturation, int Lightness, LHslTables &T)
+{
+    const int H = int(std::trunc(Hue * 255.0 / 360.0));
+    const int L = std::clamp(int(std::trunc(Lightness * 127.0 / 100.0)), -255, 255);
+    const int S = std::clamp(int(std::trunc(Saturation * 255.0 / 100.0)), -255, 255);
+    for (int I = 0; I < 256; ++I) {
+        int V = I + H;
+        if (V < 0)
+            V += 255;
+        else if (V > 255)
+            V -= 255;
+        T.Hue[size_t(I)] = V;
+        T.Light[size_t(I)] = L < 0 ? (L + 255) * I / 255 : (255 - I) * L / 255 + I;
+        T.Sat[size_t(I)] = std::clamp((S + 255) * I / 255, 0, 255);
+    }
+}
+
+namespace {
+int HslChannel(double X, double M1, double M2)
+{
+    if (X > 255)
+        X -= 255;
+    else if (X < 0)
+        X += 255;
+    double V;
+    if (X < 42.5)
+        V = M1 + (M2 - M1) * X / 42.5;
+    else if (X < 127.5)
+        V = M2;
+    else if (X < 170)
+        V = M1 + (M2 - M1) * (170 - X) / 42.5;
+    else
+        V = M1;
+    return std::clamp(int(std::trunc(V * 255)), 0, 255);
+}
+} // namespace
+
+uint32_t HslAdjustPixel(uint32_t Pixel, const LHslTables &T)
+{
+    const int R = int(Pixel >> 16 & 0xFF), G = int(Pixel >> 8 & 0xFF), B = int(Pixel & 0xFF);
+    const int Mx = std::max({R, G, B}), Mn = std::min({R, G, B});
+    const double Lf = (Mx + Mn) / 2.0;
+    double Hf = 0, Sf = 0;
+    if (Mx != Mn) {
+        const double D = Mx - Mn;
+        Sf = Lf < 128 ? D * 255 / (Mx + Mn) : D * 255 / (511 - Mx - Mn);
+        double Hh = Mx == R ? (G - B) / D : (Mx == G ? (B - R) / D + 2 : (R - G) / D + 4);
+        Hf = Hh * 42.5;
+        if (Hf < 0)
+            Hf += 255;
+        else if (Hf > 255)
+            Hf -= 255;
+    }
+    const int Hi = T.Hue[size_t(std::clamp(int(std::trunc(Hf)), 0, 255))];
+    const int Li = T.Light[size_t(std::clamp(int(std::trunc(Lf)), 0, 255))];
+    const int Si = T.Sat[size_t(std::clamp(int(std::trunc(Sf)), 0, 255))];
+    const uint32_t Alpha = Pixel & 0xFF000000u;
+    if (Si == 0) {
+        const uint32_t V = uint32_t(std::clamp(Li, 0, 255));
+        return Alpha | V << 16 | V << 8 | V;
+    }
+    const double l = Li, s = Si;
+    const double M2 = l < 128 ? (255 + s) * l / 65025 : (l + s - l * s / 255) / 255;
+    const double M1 = l / 127.5 - M2;
+    return Alpha | uint32_t(HslChannel(Hi + 85, M1, M2)) << 16 | uint32_t(HslChannel(Hi, M1, M2)) << 8
+           | uint32_t(HslChannel(Hi - 85, M1, M2));
+}
+
+int LApplyChannelTables(LBitmap &Bitmap, const LColorTable &Red, const LColorTable &Green, const LColorTable &Blue)
+{
+    if (!Bitmap.IsAllocated() || Bitmap.BitsPerPixel != 32)
+        return LErrorNoBitmap;
+    LParallelRows(Bitmap.Height, Bitmap.DataSize(), [&](int Y0, int Y1) {
+        for (int Y = Y0; Y < Y1; ++Y) {
+            uint8_t *P = Bitmap.Row(Y);
+            for (int X = 0; X < Bitmap.Width; ++X, P += 4) {
+                P[0] = Blue[P[0]];
+                P[1] = Green[P[1]];
+                P[2] = Red[P[2]];
+            }
+        }
+    });
+    return LSuccess;
+}

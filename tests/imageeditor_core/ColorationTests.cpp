@@ -1,0 +1,155 @@
+// The colour commands on a small layer, as script steps (no dialog) and with a selection.
+#include "imageeditor/core/Coloration.h"
+#include "imageeditor/core/FileCommands.h"
+#include "platform/rt/IniFile.h"
+#include "tests/imageeditor_core/ActionTestDocument.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Coloration : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterCoreActionClasses();
+        TBitmapObject *L = Doc.AddLayer(0xFF000000u, 0, 0, 4, 1);
+        const TColor32 Pixels[4] = {0xFFFF0000u, 0x8000FF00u, 0x400000FFu, 0xFF336699u};
+        for (int X = 0; X < 4; ++X)
+            TTestDocument::SetPixelAt(L->LeadBitmap, X, 0, Pixels[X]);
+        Doc.Sync();
+    }
+    // A played step of that class with those script values.
+    bool Play(const QString &Class, const QStringList &Values = {})
+    {
+        auto Object = ActionClasses().Create(Class, Doc.C);
+        QStringList Lines = {"ActionType=1", "ActionName=" + Class};
+        Object->LoadFromStrings(Lines + Values);
+        auto &Step = dynamic_cast<TNonMouseAction &>(*Object);
+        Doc.C.Status = scOk;
+        Step.PrepareUndo();
+        const bool Ok = Step.Execute();
+        Status = Doc.C.Status;
+        Doc.Apply();
+        return Ok;
+    }
+    TColor32 Pixel(int X) const { return TTestDocument::PixelAt(Doc.BitmapLayer(0)->LeadBitmap, X, 0); }
+
+    TTestDocument Doc{4, 1};
+    int Status = 0;
+};
+
+} // namespace
+
+TEST_F(Coloration, InvertTwiceRestoresAndNoMemberTouchesAlpha)
+{
+    const TColor32 Before[4] = {Pixel(0), Pixel(1), Pixel(2), Pixel(3)};
+    ASSERT_TRUE(Play("TInvertAction"));
+    EXPECT_EQ(Pixel(0), 0xFF00FFFFu);
+    ASSERT_TRUE(Play("TInvertAction"));
+    for (int X = 0; X < 4; ++X)
+        EXPECT_EQ(Pixel(X), Before[X]);
+    const QList<QPair<QString, QStringList>> Members = {
+        {"TDesaturateAction", {}},          {"TBrigtnessContrastAction", {"Brightness=40", "Contrast=-30"}},
+        {"TGammaAction", {"Gamma=250"}},    {"TColorBalanceAction", {"Cyan=50", "Magenta=-20", "Yellow=10"}},
+        {"TChannelMixerAction", {"Red=20"}}, {"TChannelSwapAction", {"SwapType=3"}},
+    };
+    for (const auto &M : Members) {
+        ASSERT_TRUE(Play(M.first, M.second)) << M.first.toStdString();
+        for (int X = 0; X < 4; ++X)
+            EXPECT_EQ(Pixel(X) >> 24, Before[X] >> 24) << M.first.toStdString();
+    }
+}
+
+TEST_F(Coloration, DesaturateAndTheChannelMixerByHand)
+{
+    ASSERT_TRUE(Play("TChannelMixerAction", {"Red=50"}));
+    EXPECT_EQ(RedComponent(Pixel(1)), 127u);   // 0 + 50 * 255 div 100
+    EXPECT_EQ(RedComponent(Pixel(3)), 0x33u + 127u);
+    TBitmapObject *L = Doc.BitmapLayer(0);
+    TTestDocument::SetPixelAt(L->LeadBitmap, 0, 0, 0xFFFF0000u);
+    TTestDocument::SetPixelAt(L->LeadBitmap, 1, 0, 0xFF00FF00u);
+    TTestDocument::SetPixelAt(L->LeadBitmap, 2, 0, 0xFF0000FFu);
+    ASSERT_TRUE(Play("TDesaturateAction"));
+    EXPECT_EQ(Pixel(0), 0xFF3C3C3Cu);   // 60
+    EXPECT_EQ(Pixel(1), 0xFFADADADu);   // 173
+    EXPECT_EQ(Pixel(2), 0xFF141414u);   // 20
+}
+
+TEST_F(Coloration, ASelectionChangesOnlyPixelsWithANonZeroMaskByte)
+{
+    Doc.Selection->SetRegion(TRegion::FromRect(QRect(0, 0, 2, 1)));
+    // A partly selected edge pixel counts fully.
+    Doc.Selection->Mask.Row(0)[1] = 1;
+    ASSERT_TRUE(Play("TInvertAction"));
+    EXPECT_EQ(Pixel(0), 0xFF00FFFFu);
+    EXPECT_EQ(Pixel(1), 0x80FF00FFu);
+    EXPECT_EQ(Pixel(2), 0x400000FFu);
+}
+
+TEST_F(Coloration, HueAndReplaceChangeNothingWithoutASelectionOrFuzziness)
+{
+    const TColor32 Before = Pixel(3);
+    ASSERT_TRUE(Play("THSLAction", {"Hue=90", "Saturation=50"}));
+    EXPECT_EQ(Pixel(3), Before);
+    Doc.Selection->SetRegion(TRegion::FromRect(QRect(0, 0, 4, 1)));
+    ASSERT_TRUE(Play("TColorReplaceAction", {"Hue=90", "fuzziness=0", "Color=" + QString::number(0xFF336699u)}));
+    EXPECT_EQ(Pixel(3), Before);
+    ASSERT_TRUE(Play("THSLAction", {"Hue=90"}));
+    EXPECT_NE(Pixel(3), Before);
+}
+
+TEST_F(Coloration, ASwapTypeOutsideTheSevenIsABadScriptValue)
+{
+    TIniFile Ini(Doc.Temp.Path() + "/steps.act");
+    Ini.WriteString("Step1", "ActionType", "1");
+    Ini.WriteString("Step1", "ActionName", "TChannelSwapAction");
+    Ini.WriteString("Step1", "SwapType", "7");
+    std::unique_ptr<TActionObject> Step;
+    EXPECT_EQ(LoadScriptStep(Ini, "Step1", Doc.C, Step), ssrBadValue);
+    EXPECT_EQ(Step, nullptr);
+}
+
+TEST_F(Coloration, GradientMapsFromPicturesAndAMissingPictureFailsClearly)
+{
+    QImage Ramp(256, 3, QImage::Format_RGB32);
+    for (int X = 0; X < 256; ++X)
+        for (int Y = 0; Y < 3; ++Y)
+            Ramp.setPixel(X, Y, qRgb(X, 0, 255 - X));
+    QImage Narrow(2, 1, QImage::Format_RGB32);
+    Narrow.setPixel(0, 0, qRgb(10, 20, 30));
+    Narrow.setPixel(1, 0, qRgb(200, 210, 220));
+    ASSERT_TRUE(Ramp.save(Doc.Temp.File("ramp.png")));
+    ASSERT_TRUE(Narrow.save(Doc.Temp.File("my-sepia.png")));
+    TASelInfo &List = CoreGlobals().GradientMapList;
+    List = {TSelInfo{0, 0, "Ramp", 0, Doc.Temp.File("ramp.png")}, TSelInfo{0, 0, "Gone", 1, Doc.Temp.File("gone.png")},
+            TSelInfo{0, 0, "Sepia", 2, Doc.Temp.File("my-sepia.png")}};
+    TBitmapObject *L = Doc.BitmapLayer(0);
+    TTestDocument::SetPixelAt(L->LeadBitmap, 0, 0, 0xFFFFFFFFu);   // grey 255
+    ASSERT_TRUE(Play("TGradientMapAction", {"MapIndex=0", "Reverse=1"}));
+    EXPECT_EQ(Pixel(0), 0xFF0000FFu);   // reversed: grey 255 takes the ramp's first pixel
+    EXPECT_FALSE(Play("TGradientMapAction", {"MapIndex=1"}));
+    EXPECT_EQ(Status, scLoadFailed);
+    EXPECT_EQ(Pixel(0), 0xFF0000FFu);
+    TTestDocument::SetPixelAt(L->LeadBitmap, 0, 0, 0xFFFFFFFFu);
+    ASSERT_TRUE(Play("TSepiaAction"));   // the narrow row is sampled across its width
+    EXPECT_EQ(Pixel(0), 0xFFC8D2DCu);
+    List.clear();
+    EXPECT_FALSE(Play("TSepiaAction"));
+    EXPECT_EQ(Status, scLoadFailed);
+}
+
+TEST(ColorBySample, SampleValuesAndAutoContrastStaysOutOfTheHistory)
+{
+    const int Hue[9] = {-160, -120, -80, -40, 0, 40, 80, 120, 160};
+    const int Gamma[9] = {0, 62, 125, 188, 250, 312, 375, 438, 500};
+    for (int I = 0; I < 9; ++I) {
+        EXPECT_EQ(BySampleValue(0, I), Hue[I]);
+        EXPECT_EQ(BySampleValue(4, I), Gamma[I]);
+    }
+    RegisterCoreActionClasses();
+    TConnectorObject C;
+    EXPECT_FALSE(ActionClasses().Create("TAutoContrastAction", C)->CanUndo);
+    EXPECT_FALSE(ActionClasses().Create("TBySample", C)->CanAction);
+}

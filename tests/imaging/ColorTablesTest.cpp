@@ -1,0 +1,73 @@
+// The colour lookup tables: the identities and the values worked by hand.
+#include "platform/imaging/ColorTables.h"
+
+#include <gtest/gtest.h>
+
+TEST(ColorTables, NeutralParametersGiveTheIdentity)
+{
+    LColorTable Tables[3], R, G, B;
+    BuildBrightnessTable(0, Tables[0]);
+    BuildContrastTable(0, Tables[1]);
+    BuildGammaTable(100, Tables[2]);
+    BuildColorBalanceTables(0, 0, 0, R, G, B);
+    for (int I = 0; I < 256; ++I) {
+        for (const LColorTable &T : Tables)
+            EXPECT_EQ(T[size_t(I)], I);
+        EXPECT_EQ(R[size_t(I)], I);
+        EXPECT_EQ(G[size_t(I)], I);
+        EXPECT_EQ(B[size_t(I)], I);
+    }
+}
+
+TEST(ColorTables, ValuesWorkedByHand)
+{
+    LColorTable T;
+    struct TCase {
+        const char *What;
+        void (*Build)(int, LColorTable &);
+        int Parameter, Index, Value;
+    } Cases[] = {
+        {"brightness", BuildBrightnessTable, 100, 0, 99},   {"brightness", BuildBrightnessTable, 100, 255, 255},
+        {"brightness", BuildBrightnessTable, -100, 255, 156}, {"contrast", BuildContrastTable, 100, 0, 0},
+        {"contrast", BuildContrastTable, 100, 127, 127},    {"contrast", BuildContrastTable, 100, 128, 128},
+        {"contrast", BuildContrastTable, 100, 255, 255},    {"gamma", BuildGammaTable, 1, 0, 0},
+        {"gamma", BuildGammaTable, 1, 239, 0},              {"gamma", BuildGammaTable, 1, 250, 35},
+        {"gamma", BuildGammaTable, 1, 254, 172},            {"gamma", BuildGammaTable, 500, 1, 84},
+        {"gamma", BuildGammaTable, 500, 128, 222},
+    };
+    for (const TCase &C : Cases) {
+        C.Build(C.Parameter, T);
+        EXPECT_EQ(T[size_t(C.Index)], C.Value) << C.What << " " << C.Parameter << " at " << C.Index;
+    }
+}
+
+TEST(ColorTables, ColourBalanceCurves)
+{
+    LColorTable R, G, B;
+    BuildColorBalanceTables(100, 0, 0, R, G, B);
+    EXPECT_EQ(R[70], 102);   // profile A at position 7: 32
+    for (const LColorTable *T : {&R, &G, &B}) {
+        EXPECT_EQ((*T)[254], 254);
+        EXPECT_EQ((*T)[255], 255);
+    }
+    LColorTable Curve;
+    BuildBalanceCurve(LBalanceProfileB, 100, -1, Curve);
+    EXPECT_EQ(Curve[15], 15 - (7 + 6 * 5 / 10));   // between positions 1 and 2
+    const LColorTable Twice[2] = {Curve, Curve};
+    LColorTable Composed;
+    ComposeTables(Twice, 2, Composed);
+    EXPECT_EQ(Composed[15], Curve[Curve[15]]);
+}
+
+TEST(ColorTables, HueSaturationLightnessOnThePixelScale)
+{
+    LHslTables T;
+    BuildHslTables(0, 0, 0, T);
+    EXPECT_EQ(HslAdjustPixel(0x80FF0000u, T) & 0xFF000000u, 0x80000000u);   // alpha stays
+    BuildHslTables(0, -100, 0, T);
+    const uint32_t Grey = HslAdjustPixel(0xFF3366CCu, T);
+    EXPECT_EQ(Grey >> 16 & 0xFF, Grey & 0xFF);
+    EXPECT_EQ(Grey >> 8 & 0xFF, Grey & 0xFF);
+    BuildHslTables(0, 0, 100, T);
+    EXPECT_GT(HslAdjustPixel(0xFF404040u, T) & 0xFF, 0x40u);
+}
