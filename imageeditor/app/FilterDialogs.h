@@ -143,10 +143,12 @@ public:
 protected:
     void showEvent(QShowEvent *Event) override;
     void done(int Result) override;
+    // A parameter changed (or the mouse let go of the preview): the preview is built again and
+    // the command runs on it with the dialog's values.
+    virtual void ValueChanged();
 
 private:
     void ScaleChanged();
-    void ValueChanged();
     void FitScale();
     QWidget *FBox = nullptr;
     TNvSpinEdit *FScale = nullptr;

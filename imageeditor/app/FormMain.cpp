@@ -1,4 +1,5 @@
 #include "imageeditor/app/FormMain.h"
+#include "imageeditor/app/ColorDialogs.h"
 
 #include "imageeditor/app/EditorCommands.h"
 #include "imageeditor/app/EditorServices.h"
@@ -148,9 +149,10 @@ void TFormMain::FormCreate()
     FContext->ForeColor = 0x00FFFFFF;
     FContext->BackColor = 0x00000000;
     RegisterCoreActionClasses();
-    RegisterFilterDialogs(TFilterDialogHost{this, [this] { return FCommands ? FCommands->Settings().Ini() : nullptr; },
-                                            [this](QWidget *W) { PlaceDialog(W); }, [this](QWidget *W) { RememberDialogPos(W); }},
-                          [this] { ApplyChanges(); });
+    const TFilterDialogHost DialogHost{this, [this] { return FCommands ? FCommands->Settings().Ini() : nullptr; },
+                                       [this](QWidget *W) { PlaceDialog(W); }, [this](QWidget *W) { RememberDialogPos(W); }};
+    RegisterFilterDialogs(DialogHost, [this] { ApplyChanges(); });
+    RegisterColorDialogs(DialogHost);
     FRunner = std::make_unique<TCommandRunner>(*FContext, *this);
     FRunner->CreateMouseTools();
     BuildBrushMap(BrushMap);

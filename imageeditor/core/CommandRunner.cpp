@@ -176,7 +176,9 @@ bool TCommandRunner::RunNonMouseAction(const QString &ActionClass)
         if (FHost.HasDocument())
             FHost.PushHistory(Object);
     } else {
-        FContext.Changes = 0;
+        // A cancelled dialog put the layer back as it was: the window shows it again, and its
+        // preview's work bitmap is reset. Nothing else of a failed command is carried out.
+        FContext.Changes = FContext.Status == scOk ? FContext.Changes & (chRepaint | chResetStroke) : 0;
         if (FHost.HasDocument())
             FHost.ApplyChanges();
     }

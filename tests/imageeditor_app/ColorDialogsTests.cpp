@@ -1,0 +1,242 @@
+// The colour dialogs: what they show when they open and what they send, the gradient list's
+// direction, the hue dialog's own preview, the samples of Colour By Sample, and a brightness
+// change through the editor's window, previewed, cancelled and kept into the saved file.
+#include "imageeditor/app/ColorDialogs.h"
+#include "imageeditor/app/FormMain.h"
+#include "imageeditor/app/ImageDocument.h"
+#include "imageeditor/app/ImageForm.h"
+#include "imageeditor/app/NvSpinEdit.h"
+#include "imageeditor/core/Coloration.h"
+#include "imageeditor/core/DrawObject.h"
+#include "imageeditor/core/FileCommands.h"
+#include "imageeditor/core/FilterDialogService.h"
+#include "imageeditor/core/LeadFilters.h"
+#include "platform/rt/DialogService.h"
+#include "platform/rt/IniFile.h"
+#include "tests/imageeditor_core/ActionTestDocument.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const TFilterDialogSpec &ColorSpec(const QString &Name)
+{
+    for (const TFilterDialogSpec &S : ColorDialogSpecs())
+        if (S.ClassName == Name)
+            return S;
+    static TFilterDialogSpec None;
+    ADD_FAILURE() << "no dialog " << Name.toStdString();
+    return None;
+}
+
+class ColorDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterCoreActionClasses();
+        TBitmapObject *Layer = Doc.AddLayer(0xFF000000);
+        for (int Y = 0; Y < Doc.H; ++Y)
+            for (int X = 0; X < Doc.W; ++X)
+                TTestDocument::SetPixelAt(Layer->LeadBitmap, X, Y, 0xFF000000u | uint32_t(X * 6) << 16 | uint32_t(Y * 8) << 8 | 0x40u);
+        LCopyBitmap(Original, Layer->LeadBitmap);
+        TFilterPreview::Refresh() = [this](TConnectorObject &) {
+            ++Refreshes;
+            Doc.Apply();
+        };
+    }
+    void TearDown() override
+    {
+        TFilterPreview::Refresh() = nullptr;
+        CoreGlobals().PluginFolder.clear();
+        CoreGlobals().GradientMapList.clear();
+    }
+    // The command as while its dialog is open: runs preview from the backup.
+    std::unique_ptr<TNonMouseAction> Make(const QString &Name)
+    {
+        auto Object = ActionClasses().Create(Name, Doc.C);
+        auto *Command = dynamic_cast<TNonMouseAction *>(Object.release());
+        if (auto *Color = dynamic_cast<TBaseColoration *>(Command)) {
+            Color->DialogShown = true;
+            LCopyBitmap(Doc.StrokeBuffer, Layer());
+            Color->Backup = &Doc.StrokeBuffer;
+        }
+        return std::unique_ptr<TNonMouseAction>(Command);
+    }
+    LBitmap &Layer() { return Doc.BitmapLayer(0)->LeadBitmap; }
+    static QByteArray Pixels(const LBitmap &B) { return QByteArray(reinterpret_cast<const char *>(B.Bits()), qsizetype(B.DataSize())); }
+
+    TTestDocument Doc{48, 32};
+    LBitmap Original;
+    int Refreshes = 0;
+};
+
+} // namespace
+
+TEST_F(ColorDialogs, GammaOpensAtOneHundredAndRunsNothingUntilAChange)
+{
+    auto Command = Make("TGammaLeadAction");
+    TFilterPreview Preview(Doc.C, *Command);
+    TColorParamsDialog Dialog(ColorSpec("TFormGamma"), Preview, "Gamma", TFilterDialogHost{});
+    Dialog.show();
+    QTest::qWait(10);
+    EXPECT_EQ(Dialog.Spin("NvSpinEdit1")->Value(), 100);
+    EXPECT_EQ(Refreshes, 0);
+    EXPECT_EQ(Dialog.ResetButton(), nullptr);
+}
+
+TEST_F(ColorDialogs, ChoosingBBBPreviewsTheBlueChannelGrey)
+{
+    auto Command = Make("TChannelSwapAction");
+    TFilterPreview Preview(Doc.C, *Command);
+    TColorParamsDialog Dialog(ColorSpec("TFormChannelSwap"), Preview, "Channel Swap", TFilterDialogHost{});
+    Dialog.show();
+    EXPECT_EQ(Dialog.Combo("ComboBox1")->currentIndex(), -1);
+    Dialog.Combo("ComboBox1")->setCurrentIndex(6);
+    EXPECT_EQ(Refreshes, 1);
+    EXPECT_EQ(TTestDocument::PixelAt(Layer(), 10, 3), 0xFF404040u);
+}
+
+TEST_F(ColorDialogs, ContrastResetSendsZerosAndPutsTheLayerBack)
+{
+    auto Command = Make("TBrigtnessContrastAction");
+    TFilterPreview Preview(Doc.C, *Command);
+    TColorParamsDialog Dialog(ColorSpec("TFormContrast"), Preview, "Contrast", TFilterDialogHost{});
+    Dialog.show();
+    Dialog.Spin("NvSpinEdit1")->SetValue(60);
+    EXPECT_NE(Pixels(Layer()), Pixels(Original));
+    ASSERT_NE(Dialog.ResetButton(), nullptr);
+    Dialog.ResetButton()->click();
+    EXPECT_EQ(Dialog.Spin("NvSpinEdit1")->Value(), 0);
+    EXPECT_EQ(Pixels(Layer()), Pixels(Original));
+}
+
+TEST_F(ColorDialogs, ReverseWithoutAGradientDoesNothingAndWithOneReappliesReversed)
+{
+    const QString Folder = Doc.Temp.Path() + "/lib/";
+    QDir().mkpath(Folder + "Gradients");
+    QImage Ramp(256, 1, QImage::Format_RGB32);
+    for (int X = 0; X < 256; ++X)
+        Ramp.setPixel(X, 0, qRgb(X, X, 0));
+    ASSERT_TRUE(Ramp.save(Folder + "Gradients/ramp.png"));
+    ASSERT_TRUE(Ramp.save(Folder + "Gradients/sheet.png"));
+    {
+        TIniFile Shp(Folder + "Gradients/GradientMaps.shp");
+        Shp.WriteString("G", "FileName", "sheet.png");
+        Shp.WriteString("G", "1", "0;0;Ramp;ramp.png;");
+    }
+    CoreGlobals().PluginFolder = Folder;
+    auto Command = Make("TGradientMapAction");
+    TFilterPreview Preview(Doc.C, *Command);
+    TGradientMapDialog Dialog(ColorSpec("TFormGradientMap"), Preview, "Gradient Map", TFilterDialogHost{});
+    Dialog.show();
+    ASSERT_EQ(Dialog.List()->count(), 1);
+    Dialog.Check("CheckBox")->setChecked(true);
+    EXPECT_EQ(Refreshes, 0);
+    EXPECT_EQ(Pixels(Layer()), Pixels(Original));
+    Dialog.List()->setCurrentRow(0);
+    EXPECT_EQ(Refreshes, 1);
+    const TColor32 Reversed = TTestDocument::PixelAt(Layer(), 0, 0);
+    Dialog.Check("CheckBox")->setChecked(false);
+    EXPECT_EQ(Refreshes, 2);
+    const TColor32 Forward = TTestDocument::PixelAt(Layer(), 0, 0);
+    EXPECT_EQ(RedComponent(Forward) + RedComponent(Reversed), 255u);
+}
+
+TEST_F(ColorDialogs, TheHueDialogPreviewsInItsBoxAndLeavesTheDocument)
+{
+    auto Command = Make("TFilterHSL");
+    auto *Lead = dynamic_cast<TBaseLeadFilters *>(Command.get());
+    Lead->Backup = nullptr;
+    Lead->DialogShown = true;
+    TFilterPreview Preview(Doc.C, *Command);
+    THslDialog Dialog(ColorSpec("TFormHSL"), Preview, "Hue", TFilterDialogHost{});
+    Dialog.show();
+    QTest::qWait(10);
+    const QImage Before = Dialog.PreviewImage();
+    ASSERT_FALSE(Before.isNull());
+    Dialog.Spin("NvSpinEdit1")->SetValue(120);
+    Dialog.Spin("NvSpinEdit2")->SetValue(-50);
+    EXPECT_NE(Dialog.PreviewImage(), Before);
+    EXPECT_EQ(Pixels(Layer()), Pixels(Original));
+    EXPECT_EQ(Command->Properties().Find("Saturation")->Get(*Command), -50);
+    EXPECT_EQ(Command->Properties().Find("Hue")->Get(*Command), 120);
+}
+
+TEST_F(ColorDialogs, ColourBySampleStartsInTheMiddleAndKeepsItForGamma)
+{
+    auto Command = Make("TBySample");
+    TFilterPreview Preview(Doc.C, *Command);
+    TBySampleDialog Dialog(Preview, "Color By Sample", nullptr);
+    Dialog.show();
+    EXPECT_EQ(Dialog.Chosen(), 4);
+    EXPECT_EQ(Doc.C.P2, 0);   // the middle hue sample
+    Dialog.ModeButton(4)->click();
+    EXPECT_EQ(Dialog.Mode(), 4);
+    EXPECT_EQ(Dialog.Chosen(), 4);
+    EXPECT_EQ(Doc.C.P1, 4);
+    EXPECT_EQ(Doc.C.P2, 250);
+    QTest::mouseClick(Dialog.PaintBox(), Qt::LeftButton, {}, Dialog.Cell(0).center());
+    EXPECT_EQ(Dialog.Chosen(), 0);
+    EXPECT_EQ(Doc.C.P2, 0);
+    EXPECT_EQ(Pixels(Layer()), Pixels(Original));   // nothing reaches the layer before OK
+}
+
+TEST(ColorDialogsEndToEnd, BrightnessPreviewsInTheWindowCancelRestoresAndOkKeepsIntoTheFile)
+{
+    TScriptedDialogService Dialogs;
+    TDialogServiceScope Scope(Dialogs);
+    TTempFolder Temp;
+    QImage Picture(64, 48, QImage::Format_RGB32);
+    Picture.fill(qRgb(40, 80, 120));
+    ASSERT_TRUE(Picture.save(Temp.File("card.png")));
+    TFormMain Main(TFormMain::PluginMode);
+    Main.resize(1000, 700);
+    ASSERT_TRUE(Main.OpenForEditing(Temp.File("card.png"), nullptr));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
+    auto *Document = dynamic_cast<TImageDocument *>(Main.Document());
+    ASSERT_NE(Document, nullptr);
+    TFormImage &Form = *Document->Form();
+    const QPoint At = Form.View.ScreenRect.topLeft() + QPoint(20, 20);
+    ASSERT_TRUE(Main.Action("ActionContrast")->isEnabled());
+
+    // Brightness 50: every channel c becomes c + (255 - c) * 50 shr 8.
+    const QRgb Brighter = qRgb(40 + (215 * 50 >> 8), 80 + (175 * 50 >> 8), 120 + (135 * 50 >> 8));
+    QRgb Previewed = 0;
+    QTimer::singleShot(50, [&] {
+        auto *Dialog = qobject_cast<TColorParamsDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(Dialog, nullptr);
+        Dialog->Spin("NvSpinEdit1")->SetValue(50);
+        QApplication::processEvents();
+        Previewed = Form.viewport()->grab().toImage().pixel(At);
+        Dialog->CancelButton()->click();
+    });
+    Main.Action("ActionContrast")->trigger();
+    EXPECT_EQ(Previewed & 0xFFFFFFu, Brighter & 0xFFFFFFu);
+    QApplication::processEvents();
+    EXPECT_EQ(Form.viewport()->grab().toImage().pixel(At) & 0xFFFFFFu, 0x285078u);
+    EXPECT_FALSE(Main.Action("ActionUndoStep")->isEnabled());
+
+    QTimer::singleShot(50, [&] {
+        auto *Dialog = qobject_cast<TColorParamsDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(Dialog, nullptr);
+        Dialog->Spin("NvSpinEdit1")->SetValue(50);
+        Dialog->OkButton()->click();
+    });
+    Main.Action("ActionContrast")->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Form.viewport()->grab().toImage().pixel(At) & 0xFFFFFFu, Brighter & 0xFFFFFFu);
+    EXPECT_TRUE(Main.Action("ActionUndoStep")->isEnabled());
+
+    Dialogs.QueueAnswer(IDYES);
+    Main.close();
+    EXPECT_EQ(QImage(Temp.File("card.png")).pixel(5, 5) & 0xFFFFFFu, Brighter & 0xFFFFFFu);
+}
