@@ -5,6 +5,7 @@
 #include "imageeditor/app/EditorServices.h"
 #include "imageeditor/app/EditorMenuStyle.h"
 #include "imageeditor/app/FilterDialogs.h"
+#include "imageeditor/app/TextFormParam.h"
 #include "imageeditor/app/ImageDocument.h"
 #include "imageeditor/app/PluginState.h"
 #include "imageeditor/app/ToolOptionBars.h"
@@ -129,6 +130,7 @@ TFormMain::~TFormMain()
 {
     // The filter dialogs were registered over this window.
     ClearFilterDialogs();
+    UnregisterTextParamDialog(QStringLiteral("TFormTextParam"));
     TFilterPreview::Refresh() = nullptr;
     FormDestroy();
 }
@@ -153,6 +155,7 @@ void TFormMain::FormCreate()
                                        [this](QWidget *W) { PlaceDialog(W); }, [this](QWidget *W) { RememberDialogPos(W); }};
     RegisterFilterDialogs(DialogHost, [this] { ApplyChanges(); });
     RegisterColorDialogs(DialogHost);
+    RegisterTextFormParam(this, DialogHost.Ini);
     FRunner = std::make_unique<TCommandRunner>(*FContext, *this);
     FRunner->CreateMouseTools();
     BuildBrushMap(BrushMap);

@@ -1,5 +1,5 @@
 #include "imageeditor/core/tools/BrushParentObject.h"
-#include "imageeditor/core/TextDrawObject.h"
+#include "imageeditor/core/tools/TextObject.h"
 #include "imageeditor/core/FileCommands.h"
 #include "imageeditor/core/Coloration.h"
 #include "imageeditor/core/LayerCommands.h"
@@ -529,7 +529,7 @@ void RegisterCoreActionClasses()
     RegisterActionClass<TLayerSaveAction>(QStringLiteral("TLayerSaveAction"));
     RegisterActionClass<TSelectionObject>(QStringLiteral("TSelectionObject"));
     RegisterActionClass<TBrushParentObject>(QStringLiteral("TBrushParentObject"));
-    InstallTextLayerServices();
+    RegisterTextLayerClasses();
     RegisterFilterActionClasses();
     RegisterGeometricFilterClasses();
     RegisterLayerCommandClasses();

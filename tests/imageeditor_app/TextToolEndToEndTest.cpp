@@ -1,0 +1,191 @@
+// The text tool through the editor's window: its tool button, a click on the picture that opens
+// the text parameters dialog, text typed into it and OK, which the document window then shows;
+// Cancel (Escape) shows nothing. The dialog's own rules are checked on the dialog itself.
+#include "EditorTestSupport.h"
+
+#include "imageeditor/app/EditorCommands.h"
+#include "imageeditor/app/FormMain.h"
+#include "imageeditor/app/ImageDocument.h"
+#include "imageeditor/app/ImageForm.h"
+#include "imageeditor/app/NvSpinEdit.h"
+#include "imageeditor/app/TextFormParam.h"
+#include "imageeditor/app/ToolPanel.h"
+#include "imageeditor/core/TextDrawObject.h"
+#include "imageeditor/core/tools/TextObject.h"
+#include "platform/rt/DialogService.h"
+#include "tests/common/TestSupport.h"
+#include "widgets/GraphicButton.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <functional>
+
+namespace {
+
+// Runs Answer on the text dialog as soon as it is shown modally.
+void WhenDialogShows(std::function<void(TFormTextParam &)> Answer)
+{
+    auto *Poll = new QTimer;
+    QObject::connect(Poll, &QTimer::timeout, Poll, [Poll, Answer] {
+        auto *Dialog = qobject_cast<TFormTextParam *>(QApplication::activeModalWidget());
+        if (!Dialog || !Dialog->isVisible())
+            return;
+        Poll->stop();
+        Poll->deleteLater();
+        Answer(*Dialog);
+    });
+    Poll->start(20);
+}
+
+void Type(QWidget *W, const QString &Text)
+{
+    for (const QChar C : Text)
+        QTest::keyClick(W->window()->windowHandle(), C.toLatin1());
+}
+
+int DarkPixels(const QImage &Image, const QRect &R)
+{
+    int N = 0;
+    for (int Y = R.top(); Y <= R.bottom(); ++Y)
+        for (int X = R.left(); X <= R.right(); ++X)
+            N += qGray(Image.pixel(X, Y)) < 100 ? 1 : 0;
+    return N;
+}
+
+} // namespace
+
+TEST(TextToolEndToEnd, AClickOpensTheDialogAndTheTypedTextShowsAfterOk)
+{
+    TScriptedDialogService Dialogs;
+    TDialogServiceScope Scope(Dialogs);
+    TTempFolder Temp;
+    QImage Picture(240, 160, QImage::Format_RGB32);
+    Picture.fill(Qt::white);
+    ASSERT_TRUE(Picture.save(Temp.File("card.png")));
+    TFormMain Main(TFormMain::PluginMode);
+    Main.resize(1000, 700);
+    ASSERT_TRUE(Main.OpenForEditing(Temp.File("card.png"), nullptr));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
+    auto *Document = dynamic_cast<TImageDocument *>(Main.Document());
+    ASSERT_NE(Document, nullptr);
+    TFormImage &Form = *Document->Form();
+    TToolPanel *Panel = Main.Commands().ToolPanel();
+    ASSERT_EQ(Panel->ButtonAction(17), Main.Action("ActionText"));
+    ASSERT_TRUE(Main.Action("ActionText")->isEnabled());
+    QWidget *TextButton = Panel->Button(17);
+    // The panel shows its lower buttons once scrolled down.
+    for (int I = 0; I < 20 && !TextButton->isVisible(); ++I)
+        UserClick(Panel->ScrollButton(1));
+    ASSERT_TRUE(TextButton->isVisible());
+    UserClick(TextButton);
+    ASSERT_NE(dynamic_cast<TTextObject *>(Main.Runner().CurrentTool()), nullptr);
+
+    QWidget *V = Form.viewport();
+    const QPoint Origin = Form.View.ScreenRect.topLeft();
+    bool Shown = false;
+    WhenDialogShows([&](TFormTextParam &Dialog) {
+        Shown = true;
+        EXPECT_FALSE(Dialog.m_checkResizeRegion->isVisible());
+        EXPECT_TRUE(Dialog.m_memoText->hasFocus());
+        // Letters that are shortcuts of the editor's tools go into the memo only.
+        Type(Dialog.m_memoText, "Bold");
+        UserClick(Dialog.ButtonOK);
+    });
+    UserClick(V, Origin + QPoint(20, 20));
+    ASSERT_TRUE(Shown);
+    ASSERT_EQ(Form.Layers.size(), 2u);
+    auto *Text = dynamic_cast<TTextDrawObject *>(Form.Layers[1].get());
+    ASSERT_NE(Text, nullptr);
+    EXPECT_EQ(Text->Text, "Bold");
+    EXPECT_EQ(Text->Name, "Bold");
+    EXPECT_NE(dynamic_cast<TTextObject *>(Main.Runner().CurrentTool()), nullptr);
+    QApplication::processEvents();
+    const QImage After = V->grab().toImage();
+    const QRect Where = Text->Rect.translated(Origin) & After.rect();
+    EXPECT_GT(DarkPixels(After, Where), 30);
+    EXPECT_TRUE(Main.Action("ActionUndoStep")->isEnabled());
+
+    // Cancel: nothing new is drawn and no layer is made.
+    WhenDialogShows([&](TFormTextParam &Dialog) {
+        Type(Dialog.m_memoText, "Gone");
+        QTest::keyClick(Dialog.windowHandle(), Qt::Key_Escape);
+    });
+    UserClick(V, Origin + QPoint(40, 110));
+    EXPECT_EQ(Form.Layers.size(), 2u);
+    QApplication::processEvents();
+    const QImage Cancelled = V->grab().toImage();
+    EXPECT_EQ(DarkPixels(Cancelled, QRect(Origin + QPoint(30, 100), QSize(120, 40))), 0);
+
+    Dialogs.QueueAnswer(IDNO);
+    Main.close();
+}
+
+TEST(TextToolEndToEnd, TheDialogsRules)
+{
+    TScriptedDialogService Dialogs;
+    TDialogServiceScope Scope(Dialogs);
+    TFormTextParam Dialog;
+    TTextParamRecord R;
+    R.ResizeVisible = true;
+    R.ResizeChecked = false;
+    R.TextColor = 0xFFFFFF;
+    R.Text = "a\r\nb";
+    Dialog.LoadRecord(R);
+    Dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dialog));
+    EXPECT_TRUE(Dialog.m_checkResizeRegion->isVisible());
+    EXPECT_FALSE(Dialog.m_checkResizeRegion->isChecked());
+    // White text on a black memo.
+    EXPECT_EQ(Dialog.m_memoText->palette().color(QPalette::Base), QColor(Qt::black));
+    // Visibility by region type.
+    EXPECT_TRUE(Dialog.m_groupAlignMent->isVisible());
+    Dialog.m_listRegionType->setCurrentRow(1);
+    EXPECT_FALSE(Dialog.m_groupAlignMent->isVisible());
+    EXPECT_TRUE(Dialog.m_groupTextOut->isVisible());
+    Dialog.m_listRegionType->setCurrentRow(2);
+    EXPECT_FALSE(Dialog.m_groupAlignMent->isVisible());
+    EXPECT_FALSE(Dialog.m_groupTextOut->isVisible());
+
+    // The angle field: 400 becomes 360, "x" becomes "0" on leaving, "-" does nothing.
+    Dialog.m_pageTextControl->setCurrentIndex(1);
+    TNvSpinEdit *Angle = Dialog.m_editAngleShadow;
+    UserClick(Angle, QPoint(4, Angle->height() / 2));
+    Angle->selectAll();
+    Type(Angle, "400");
+    EXPECT_EQ(Angle->text(), "360");
+    Angle->selectAll();
+    Type(Angle, "-x");
+    EXPECT_EQ(Angle->text(), "x");
+    UserClick(Dialog.m_editDistShadow, QPoint(4, 4));
+    EXPECT_EQ(Angle->text(), "0");
+
+    // The preview's shadow at 90 degrees and distance 5 lies 5 pixels right of the text.
+    Dialog.m_checkShadow->setChecked(true);
+    Dialog.m_editAngleShadow->SetValue(90);
+    Dialog.m_editDistShadow->SetValue(5);
+    TTextParamRecord Back;
+    Dialog.SaveRecord(Back);
+    EXPECT_EQ(Back.Text, "a\r\nb");
+    EXPECT_EQ(Back.ShadowAngle, 90);
+    EXPECT_EQ(Back.ShadowDist, 5);
+    EXPECT_TRUE(Back.ShadowShown);
+    const QImage Preview = Dialog.PreviewImage();
+    int TextRight = -1, ShadowRight = -1;
+    for (int Y = 0; Y < Preview.height(); ++Y)
+        for (int X = 0; X < Preview.width(); ++X) {
+            const QRgb P = Preview.pixel(X, Y);
+            if (qRed(P) > 200 && qGreen(P) > 200)
+                TextRight = std::max(TextRight, X);
+            else if (std::abs(qRed(P) - 0x80) < 20 && std::abs(qGreen(P) - 0x80) < 20)
+                ShadowRight = std::max(ShadowRight, X);
+        }
+    ASSERT_GE(TextRight, 0);
+    EXPECT_NEAR(ShadowRight, TextRight + 5, 1);
+}
