@@ -496,7 +496,9 @@ void TFilterPreviewDialog::showEvent(QShowEvent *Event)
     TFilterParamsDialog::showEvent(Event);
     TConnectorObject &C = FPreview.Context();
     C.PreviewRect = QRect(0, 0, FBox->width(), FBox->height());
-    FitScale();
+    // The preview runs the filter, which lets the window take events: not before the dialog
+    // is on the screen at its size, or the window system's first, smaller geometry wins.
+    QTimer::singleShot(0, this, &TFilterPreviewDialog::FitScale);
 }
 
 void TFilterPreviewDialog::done(int Result)

@@ -192,6 +192,14 @@ bool IsFilterDialogRegistered(const QString &ClassName)
     return Dialogs().count(ClassName.toCaseFolded()) != 0;
 }
 
+QStringList RegisteredFilterDialogs()
+{
+    QStringList Names;
+    for (const auto &Entry : Dialogs())
+        Names.append(Entry.first);
+    return Names;
+}
+
 int ShowFilterDialog(const QString &ClassName, TFilterPreview &Preview, const QString &Caption)
 {
     const auto It = Dialogs().find(ClassName.toCaseFolded());

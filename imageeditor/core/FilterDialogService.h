@@ -4,6 +4,7 @@
 // dialog drives the running command through TFilterPreview: each change of a control hands
 // the values to the command, runs it, and lets the document window show the result.
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -67,6 +68,8 @@ using TFilterDialogFactory = std::function<int(TFilterPreview &Preview, const QS
 // A new registration of a name replaces the one before (a new main window registers again).
 bool RegisterFilterDialog(const QString &ClassName, TFilterDialogFactory Factory);
 bool IsFilterDialogRegistered(const QString &ClassName);
+// The registered names, in letter-case-folded form (tests).
+QStringList RegisteredFilterDialogs();
 // The dialog's modal result; -1 when no dialog of that name is registered.
 int ShowFilterDialog(const QString &ClassName, TFilterPreview &Preview, const QString &Caption);
 // Removes every registration (tests).
