@@ -338,8 +338,12 @@ void TFormMain::BuildStatusBar()
 void TFormMain::ApplyMenuStyle()
 {
     FMenuStyle = std::make_unique<TEditorMenuStyle>(ToolBarMainMenu->font(), QColor(1, 133, 197));
-    for (QMenu *M : FMenus)
+    // The submenus too: each is a child of the menu that opens it.
+    for (QMenu *M : FMenus) {
         M->setStyle(FMenuStyle.get());
+        for (QMenu *Sub : M->findChildren<QMenu *>())
+            Sub->setStyle(FMenuStyle.get());
+    }
     ToolBarUndo->setStyle(FMenuStyle.get());
 }
 
@@ -665,8 +669,11 @@ void TFormMain::FormDestroy()
     ClosePrintPlugin();
     UnloadProgrammLibrary(FPrintPlugin);
     EmptyTempFolder(FTempFolder);
-    for (QMenu *M : FMenus)
+    for (QMenu *M : FMenus) {
         M->setStyle(nullptr);
+        for (QMenu *Sub : M->findChildren<QMenu *>())
+            Sub->setStyle(nullptr);
+    }
     ToolBarUndo->setStyle(nullptr);
     if (GFormMain == this)
         GFormMain = nullptr;

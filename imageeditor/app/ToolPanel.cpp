@@ -110,6 +110,20 @@ TGraphicButton *MakeButton(QWidget *Parent, TGraphicPicture *Picture, int Left, 
     return B;
 }
 
+void ShowEnabling(TGraphicButton *Button, bool Enabled)
+{
+    // A disabled button shows the disabled cell of its strip: a tool's lies below the scroll
+    // buttons' cells, a scroll button's beside its pressed cell.
+    TGraphicResource *R = Button->Resource();
+    const bool Scroll = R->Width() == TToolPanel::ScrollWidth;
+    Button->setEnabled(Enabled);
+    if (Scroll)
+        R->SetLeft(Enabled ? 0 : 3 * TToolPanel::ScrollWidth);
+    else
+        R->SetTop(Enabled ? 0 : TToolPanel::DisabledTop);
+    R->SetIndex(Enabled && Button->Pressed() ? 2 : 0);
+}
+
 } // namespace
 
 TToolPanel::TToolPanel(QWidget *ColorPanel, QWidget *ButtonPanel, const QList<QAction *> &ToolActions,
@@ -141,9 +155,9 @@ TToolPanel::TToolPanel(QWidget *ColorPanel, QWidget *ButtonPanel, const QList<QA
         TGraphicButton *B = MakeButton(ButtonPanel, FPicture, Image * ButtonSize, 0, ButtonSize, ButtonSize, 3, 1);
         B->setObjectName(QStringLiteral("Button") + A->objectName());
         B->setToolTip(A->toolTip());
-        B->setEnabled(A->isEnabled());
+        ShowEnabling(B, A->isEnabled());
         connect(A, &QAction::changed, B, [B, A] {
-            B->setEnabled(A->isEnabled());
+            ShowEnabling(B, A->isEnabled());
             B->setToolTip(A->toolTip());
         });
         connect(B, &TGraphicButton::Click, A, [A] {
@@ -186,8 +200,8 @@ void TToolPanel::UpdateScrollEnabling()
     const int Fit = LayoutToolColumn(FPanel->height(), ButtonCount(), FFirstVisible).Fit;
     const bool UpOn = FFirstVisible > 0;
     const bool DownOn = FFirstVisible < ButtonCount() - Fit;
-    FUp->setEnabled(UpOn);
-    FDown->setEnabled(DownOn);
+    ShowEnabling(FUp, UpOn);
+    ShowEnabling(FDown, DownOn);
     if (OnScrollEnabling)
         OnScrollEnabling(UpOn, DownOn);
 }
@@ -208,7 +222,7 @@ void TToolPanel::MarkToolButtons(const QAction *Action)
 {
     for (const TStore &S : FStores) {
         S.Button->SetPressed(S.Action == Action);
-        S.Button->Resource()->SetIndex(S.Action == Action ? 2 : 0);
+        S.Button->Resource()->SetIndex(S.Action == Action && S.Button->isEnabled() ? 2 : 0);
     }
 }
 

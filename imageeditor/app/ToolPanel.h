@@ -31,6 +31,7 @@ public:
     static constexpr int ButtonSize = 45;
     static constexpr int ScrollWidth = 28;
     static constexpr int ScrollHeight = 13;
+    static constexpr int DisabledTop = 160;   // the tools' disabled cells in the strip
 
     // Buttons for the tool actions in their panel order (invisible actions get none), with
     // their pictures from Buttons (tool cells at x = image index * 45, states below each

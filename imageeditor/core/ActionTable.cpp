@@ -1,7 +1,9 @@
 #include "imageeditor/core/ActionTable.h"
 
 #include "imageeditor/core/ActionObject.h"
+#include "imageeditor/core/FilterDialogService.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -16,6 +18,9 @@ constexpr TActionRun U = arUnderConstruction;
 #define CMD(Name, Cat, Caption, Hint, Key, Image, Class) {Name, Cat, Caption, Hint, Key, Image, C, Class, Class}
 #define TOOL(Name, Caption, Hint, Image, Class) {Name, "Visual", Caption, Hint, "", Image, T, Class, Class}
 #define PARENT(Name, Cat, Caption) {Name, Cat, Caption, "", "", -1, P, "", ""}
+// A command that takes its parameters in a dialog needs the dialog's class as well.
+#define DIALOG_CMD(Name, Cat, Caption, Hint, Key, Image, Class, Dialog) \
+    {Name, Cat, Caption, Hint, Key, Image, C, Class, Class " " Dialog}
 
 const TEditorActionDef Actions[] = {
     // File
@@ -42,10 +47,10 @@ const TEditorActionDef Actions[] = {
      "TFreeTransformObject"},
     // ImageAdjustments
     CMD("ActionColorBalance", "ImageAdjustments", "Color Balance", "", "", 7, "TColorBalanceAction"),
-    CMD("ActionHSL", "ImageAdjustments", "Hue/Saturation...", "Hue/Saturation/Lightness", "", 5, "TFilterHSL"),
+    DIALOG_CMD("ActionHSL", "ImageAdjustments", "Hue/Saturation...", "Hue/Saturation/Lightness", "", 5, "TFilterHSL", "TFormHSL"),
     CMD("ActionContrast", "ImageAdjustments", "Contrast/Brightness", "", "", 6, "TBrigtnessContrastAction"),
     PARENT("ActionAutoContrast", "ImageAdjustments", "Auto Contrast"),
-    CMD("ActionGamma", "ImageAdjustments", "Gamma", "", "", 8, "TGammaLeadAction"),
+    DIALOG_CMD("ActionGamma", "ImageAdjustments", "Gamma", "", "", 8, "TGammaLeadAction", "TFormGamma"),
     CMD("ActionDesaturate", "ImageAdjustments", "Desaturate", "", "", 9, "TDesaturateAction"),
     CMD("ActionInvert", "ImageAdjustments", "Invert", "", "", 10, "TInvertAction"),
     {"ActionReplaceColor", "ImageAdjustments", "Replace Color", "", "", -1, U, "", ""},
@@ -132,7 +137,7 @@ const TEditorActionDef Actions[] = {
     {"ActionActualPixels", "Zoom", "Actual Pixels", "", "Alt+Ctrl+0", -1, O, "", "TZoomObject"},
     {"ActionFitOnScreen", "Zoom", "Fit On Screen", "", "Ctrl+0", -1, O, "", "TZoomObject"},
     // Filters
-    CMD("ActionOtherFilters", "Filters", "Other", "", "", -1, "TFilterOthers"),
+    DIALOG_CMD("ActionOtherFilters", "Filters", "Other", "", "", -1, "TFilterOthers", "TFormFilterOthers"),
     CMD("ActionAddNoise", "Filters", "Add Noise", "", "", -1, "TAddNoiseAction"),
     CMD("ActionBorder", "Filters", "Border", "", "", -1, "TBorderAction"),
     CMD("ActionAntiAlias", "Filters", "Anti-Aliasing", "", "", -1, "TAntiAliasAction"),
@@ -311,8 +316,10 @@ TEditorFeatures &EditorFeatures()
 
 bool ActionAvailable(const TEditorActionDef &Action)
 {
-    const QString Needs = QLatin1String(Action.Requires);
-    return Needs.isEmpty() || ActionClasses().IsRegistered(Needs) || EditorFeatures().Contains(Needs);
+    const QStringList Needs = QString::fromLatin1(Action.Requires).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return std::all_of(Needs.begin(), Needs.end(), [](const QString &Need) {
+        return ActionClasses().IsRegistered(Need) || EditorFeatures().Contains(Need) || IsFilterDialogRegistered(Need);
+    });
 }
 
 QString ShortHint(const QString &Hint)

@@ -7,8 +7,9 @@
 //
 // An action runs a command class, chooses a tool class, runs a routine of the main window or
 // opens a submenu. What it runs may not exist in a build: Requires names the action class
-// (looked up in ActionClasses()) or the editor feature (EditorFeatures()) it needs, and an
-// action whose requirement is missing stays disabled until it appears.
+// (looked up in ActionClasses()), the dialog class (a registered filter dialog) or the editor
+// feature (EditorFeatures()) it needs, and an action whose requirement is missing stays disabled
+// until it appears.
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -31,7 +32,8 @@ struct TEditorActionDef {
     int ImageIndex;        // -1 for none
     TActionRun Run;
     const char *ClassName; // command or tool class; "" for the others
-    const char *Requires;  // class or feature the action needs; "" when it always works
+    const char *Requires;  // classes, dialog classes or features the action needs, separated
+                           // by blanks; "" when it always works
     bool Enabled = true;   // design enabling
     bool Checked = false;  // design check mark
     int Tag = 0;

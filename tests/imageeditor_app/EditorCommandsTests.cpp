@@ -114,12 +114,14 @@ TEST(EditorCommands, EveryActionOfTheTableIsInTheWindowAndItsMenus)
     Form.Commands().UpdateActionStates();
     EXPECT_FALSE(Form.Action("ActionShowNavigator1")->isEnabled());
 
-    // The pictures drawn at build time: every cursor of the table, the tool buttons' cells.
+    // The pictures drawn at build time: every cursor of the table, the tool buttons' cells
+    // (without a document the tools are disabled and show their disabled cell).
     for (const TCursorEntry &E : EditorCursors)
         EXPECT_TRUE(Form.HasCursor(E.Number)) << E.Resource;
     const TGraphicButton *Brush = Form.Commands().ToolPanel()->Button(1);
-    EXPECT_EQ(Brush->Resource()->Image()->Picture().size(), QSize(900, 160));
-    EXPECT_EQ(Brush->Resource()->CellRect(Brush->size()), QRect(45, 0, 45, 45));
+    EXPECT_EQ(Brush->Resource()->Image()->Picture().size(), QSize(900, 205));
+    EXPECT_FALSE(Brush->isEnabled());
+    EXPECT_EQ(Brush->Resource()->CellRect(Brush->size()), QRect(45, 160, 45, 45));
     // The context menu of the document window.
     QMenu *Popup = Form.Commands().ContextMenu();
     ASSERT_NE(Popup, nullptr);

@@ -223,7 +223,7 @@ const TShape Shapes[] = {
 QImage ToolButtonPicture()
 {
     constexpr int Cell = 45;
-    QImage Picture(20 * Cell, 160, QImage::Format_ARGB32);
+    QImage Picture(20 * Cell, 160 + Cell, QImage::Format_ARGB32);
     Picture.fill(Qt::transparent);
     QPainter P(&Picture);
     P.setRenderHint(QPainter::Antialiasing);
@@ -245,6 +245,26 @@ QImage ToolButtonPicture()
             P.drawRoundedRect(R.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
             Arrow(P, Down == 0, R);
         }
+    P.end();
+    // The disabled cells: each tool's normal cell at y 160 and each scroll button's at x 84,
+    // in light grey (opaque where the normal cell is: the button lays its cell over black).
+    const auto Disabled = [&Picture](const QRect &From, QPoint To) {
+        QImage Cell = Picture.copy(From);
+        for (int Y = 0; Y < Cell.height(); ++Y) {
+            auto *Row = reinterpret_cast<QRgb *>(Cell.scanLine(Y));
+            for (int X = 0; X < Cell.width(); ++X) {
+                const int Grey = 180 + qGray(Row[X]) * 68 / 255;
+                Row[X] = qRgba(Grey, Grey, Grey, qAlpha(Row[X]));
+            }
+        }
+        QPainter D(&Picture);
+        D.setCompositionMode(QPainter::CompositionMode_Source);
+        D.drawImage(To, Cell);
+    };
+    for (int Tool = 0; Tool < 20; ++Tool)
+        Disabled(QRect(Tool * Cell, 0, Cell, Cell), QPoint(Tool * Cell, 160));
+    for (int Down = 0; Down < 2; ++Down)
+        Disabled(QRect(0, 135 + Down * 12, 28, 12), QPoint(3 * 28, 135 + Down * 12));
     return Picture;
 }
 

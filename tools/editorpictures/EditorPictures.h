@@ -1,7 +1,8 @@
 #pragma once
 // The image editor's pictures, drawn for this project: the tool buttons (45 x 45 cells, one
-// column per tool with its normal, hover and pressed state below each other, and the scroll
-// buttons' 28 x 13 cells at y 135 and 147), the command bar's pictures in three states, the
+// column per tool with its normal, hover and pressed state below each other and its disabled
+// cell at y 160, and the scroll buttons' 28 x 13 cells at y 135 and 147, normal, hover,
+// pressed and disabled side by side), the command bar's pictures in three states, the
 // tools' cursors with their hot spots, and the selection and geometric shape lists (a sheet of
 // 26 x 26 thumbnails and one metafile per shape). The picture lists of the filters and colour
 // commands are drawn by EditorPictureLists.
