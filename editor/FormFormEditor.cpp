@@ -1124,8 +1124,13 @@ bool TFormFormEditor::AskSaveChanges()
     const int answer = MessageBox(MessageText(49), QString(), MB_YESNOCANCEL);
     if (answer == IDCANCEL)
         return false;
-    if (answer == IDYES)
-        document->Save();
+    if (answer == IDYES) {
+        QString error;
+        if (!document->Save(error)) {
+            MessageBox(MessageText(50) + u' ' + error, QString(), MB_OK | MB_ICONERROR);
+            return false;
+        }
+    }
     return true;
 }
 

@@ -46,7 +46,9 @@ public:
     virtual ~TEditorDocument() = default;
     virtual int FrameCount() const = 0;
     virtual bool Saved() const = 0;
-    virtual void Save() = 0;
+    // Saves under the design's name; false with the reason when the design was not written
+    // (the saved flag is then left as it was).
+    virtual bool Save(QString &error) = 0;
 };
 
 void RegisterFormFormEditorTexts();
@@ -83,6 +85,8 @@ public:
     // Throws std::runtime_error when the file cannot be read (the lists keep what was read).
     void LoadLanguage(const QString &path);
     void CreateLogoButton();
+    // Asks to save a modified design: false when the user cancels, or answers Yes and the save
+    // fails (the reason is shown, the design stays open and modified).
     bool AskSaveChanges();
     void CloseDocument();
     void ExitMIClick();

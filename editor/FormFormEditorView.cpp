@@ -66,12 +66,20 @@ class TOpenDocumentHandle : public TEditorDocument {
 public:
     int FrameCount() const override { return OpenDocument() ? OpenDocument()->FrameCount() : 0; }
     bool Saved() const override { return !OpenDocument() || OpenDocument()->Saved; }
-    void Save() override
+    bool Save(QString &error) override
     {
         TWorkForm *doc = OpenDocument();
+        if (!doc)
+            return true;
         const QString path = G().DesignInfo.DesignPath;
-        if (doc && !path.isEmpty() && doc->SaveToFile(G().SheetLayout, path, 0))
-            doc->Saved = true;
+        if (path.isEmpty()) {
+            error = QStringLiteral("the design has no file name yet");
+            return false;
+        }
+        if (!doc->SaveToFile(G().SheetLayout, path, 0, &error))
+            return false;
+        doc->Saved = true;
+        return true;
     }
 };
 

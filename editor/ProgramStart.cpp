@@ -1,5 +1,6 @@
 #include "editor/ProgramStart.h"
 
+#include "document/form/WorkForm.h"
 #include "editor/FormFormEditor.h"
 #include "foundation/BitmapSmart.h"
 #include "foundation/IniApp.h"
@@ -235,6 +236,8 @@ int TessaroMain(const TScreenInfo &screen, const QString &programFolder,
         TFormFormEditor window(programFolder.isEmpty() ? ExecutableFolder() : programFolder);
         runLoop(window);
     }
+    // The design still open goes while the services its pictures are held by still exist.
+    CloseOpenDocument();
     // End of the program: the image-editor library is unloaded (once its caller exists),
     // then the language store goes.
     LangFree();

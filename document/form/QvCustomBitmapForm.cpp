@@ -82,8 +82,11 @@ TSheetPlacement TQvCustomBitmapForm::Placement(int index) const
     TSheetPlacement s;
     s.Left = p.Left;
     s.Top = p.Top;
-    s.Width = p.Width;
-    s.Height = p.Height;
+    // The item's own size, as the design file keeps it: without the contour pixel that the
+    // pictures take while contours are shown (else every save would grow the item by one).
+    const int contourPixel = p.ContourShown ? 1 : 0;
+    s.Width = std::max(1, p.Width - contourPixel);
+    s.Height = std::max(1, p.Height - contourPixel);
     s.Angle = p.Angle;
     s.Cell = p.CellNumber;
     return s;

@@ -585,7 +585,8 @@ bool TQvCustomForm::ReadFrames(QIODevice &file, TPlacementSheet *sheet, const QS
         if (!file.isSequential() && file.bytesAvailable() < smallestSection)
             throw EDesignFileError("the file ends before a frame section");
         frame.LoadFrameSection(file, path, LoadMode);
-        frame.Shapes->EndEdit(true, true);
+        // The contour marks stay as the file holds them.
+        frame.Shapes->EndEdit(true, false);
         ApplyFrameScale(frame, PageWidth, PageHeight, float(Zoom));
         ApplyFrameOrigin(frame, OriginX, OriginY);
         MigrateFrame(frame, version);

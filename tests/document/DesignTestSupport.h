@@ -158,7 +158,7 @@ inline void AddBlueBlock(TQvCustomFrame &frame)
     spec.Height = 100;
     frame.Shapes->AddShapeFromSpec(spec);
     std::unique_ptr<TQvObject> object = MakeObjectOfKind(okImage, frame.Shapes.get());
-    object->SetObjectType(okImage, 0);
+    object->SetObjectType(okImage, frame.Shapes->Count - 1);
     object->SetFillColors(0, 0xFF0000, -1);
     frame.Objects.push_back(std::move(object));
     frame.RegionNames.append(QStringLiteral("Block"));

@@ -435,7 +435,12 @@ public:
     TStandInDocument(int frames, bool saved, int *saves) : FFrames(frames), FSaved(saved), FSaves(saves) {}
     int FrameCount() const override { return FFrames; }
     bool Saved() const override { return FSaved; }
-    void Save() override { ++*FSaves; FSaved = true; }
+    bool Save(QString &) override
+    {
+        ++*FSaves;
+        FSaved = true;
+        return true;
+    }
 
 private:
     int FFrames;
