@@ -472,8 +472,22 @@ void TFormDownloadElements::ExpandAndLoad(TDownloadItem *node)
 {
     const QModelIndex index = Tree->indexFromItem(node);
     if (node->rowCount() == 0 && IsCategoryKind(node->Info()))
-        LoadTemplateList(node);
+        LoadTemplateListWithStop(node);
     TreeView->expand(index);
+}
+
+void TFormDownloadElements::LoadTemplateListWithStop(TDownloadItem *node)
+{
+    // As every list load: the tree's handlers rest and Stop can end a silent server's wait.
+    const bool wasOn = FControlsOn;
+    EnableControls(false);
+    ButtonStopDownload->show();
+    LoadTemplateList(node);
+    if (!wasOn)
+        return;
+    EnableControls(true);
+    ButtonStopDownload->hide();
+    UpdateDownloadButton();
 }
 
 void TFormDownloadElements::TreeViewDblClick(TDownloadItem *node)

@@ -140,6 +140,7 @@ private:
     void AfterMarking();
     bool IsInView(int row) const;
     void ExpandAndLoad(TDownloadItem *node);
+    void LoadTemplateListWithStop(TDownloadItem *node);
     QString Destination() const;
 
     TDownloadProgressView FView;

@@ -22,6 +22,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
@@ -408,6 +410,49 @@ TEST_F(DownloadDialog, StopAnswersWhileTheServerIsSilent)
     EXPECT_FALSE(dialog.ReportSent());
     EXPECT_EQ(dialog.ListBoxSelected->count(), 1);
     EXPECT_TRUE(QDir(Target.Path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(DownloadDialog, DoubleClickOnAnUnloadedCategoryCanBeStopped)
+{
+    // Marking Wedding marks its sub-categories, whose lists are not loaded yet: the first of
+    // them comes from a server that says nothing.
+    TLocalReply silent(200, "w1/Classic/10/10\n");
+    silent.Mode = TLocalReply::StallHeaders;
+    Server.Serve("/pub/readyforms/23/wedding/classic/fileslist.eng", silent);
+    TFormDownloadElements dialog;
+    dialog.Manager().StallTimeoutMs = 20000;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    TDownloadItem *publisher = dialog.Tree->TopNode(0);
+    Expand(dialog, publisher);
+    TDownloadItem *cards = Child(publisher, QStringLiteral("Greeting Cards"));
+    Expand(dialog, cards);
+    TDownloadItem *wedding = Child(cards, QStringLiteral("Wedding"));
+    ASSERT_NE(wedding, nullptr);
+    TDownloadItem *classic = Child(wedding, QStringLiteral("Classic"));
+    ASSERT_NE(classic, nullptr);
+    ASSERT_EQ(classic->rowCount(), 0);
+    QApplication::processEvents();
+    const QRect row = dialog.TreeView->visualRect(dialog.Tree->indexFromItem(wedding));
+    const QPoint at = dialog.TreeView->viewport()->mapTo(&dialog, row.center());
+    bool stopShown = false, handlersResting = false;
+    QTimer::singleShot(300, &dialog, [&] {
+        stopShown = dialog.ButtonStopDownload->isVisible();
+        // A second double click while the list loads starts nothing.
+        const int before = int(Server.RequestedPaths().size());
+        QTest::mouseDClick(dialog.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        handlersResting = int(Server.RequestedPaths().size()) == before;
+        const QPoint stop = dialog.ButtonStopDownload->mapTo(&dialog, dialog.ButtonStopDownload->rect().center());
+        QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, Qt::NoModifier, stop);
+    });
+    QElapsedTimer total;
+    total.start();
+    QTest::mouseDClick(dialog.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_TRUE(stopShown);
+    EXPECT_TRUE(handlersResting);
+    EXPECT_LT(total.elapsed(), 10000) << "the window waited for the stalled server";
+    EXPECT_FALSE(dialog.ButtonStopDownload->isVisible());
+    EXPECT_EQ(Server.RequestedPaths().count(QStringLiteral("/pub/readyforms/23/wedding/classic/fileslist.eng")), 1);
 }
 
 TEST_F(DownloadDialog, HostileListNamesNeverLeaveTheDestination)
