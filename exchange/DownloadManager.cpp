@@ -339,13 +339,7 @@ void TDownloadManager::ResetNodeInfo(TQvDownloadInfo &info)
 
 TDownloadItem *TDownloadManager::FindNode(const TDownloadTree &tree, const TQvDownloadInfo *info) const
 {
-    TDownloadItem *found = nullptr;
-    tree.ForEachNode([&](TDownloadItem *node) {
-        if (node->Info() == info)
-            found = node;
-        return !found;
-    });
-    return found;
+    return info ? tree.NodeOf(info) : nullptr;
 }
 
 void TDownloadManager::DeleteNode(TDownloadTree &tree, TDownloadItem *node)

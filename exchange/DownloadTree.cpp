@@ -8,10 +8,16 @@ TDownloadItem::TDownloadItem(const QString &text, std::unique_ptr<TQvDownloadInf
 
 void TDownloadItem::SetImage(int image)
 {
+    if (SetImageQuietly(image))
+        emitDataChanged();
+}
+
+bool TDownloadItem::SetImageQuietly(int image)
+{
     if (FImage == image)
-        return;
+        return false;
     FImage = image;
-    emitDataChanged();
+    return true;
 }
 
 QVariant TDownloadItem::data(int role) const
@@ -23,7 +29,34 @@ QVariant TDownloadItem::data(int role) const
     return QStandardItem::data(role);
 }
 
-TDownloadTree::TDownloadTree(QObject *parent) : QStandardItemModel(parent) {}
+TDownloadTree::TDownloadTree(QObject *parent) : QStandardItemModel(parent)
+{
+    connect(this, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex &parentIndex, int first, int last) { ForgetRows(parentIndex, first, last); });
+    connect(this, &QAbstractItemModel::modelAboutToBeReset, this, [this] { FNodes.clear(); });
+}
+
+void TDownloadTree::ForgetRows(const QModelIndex &parentIndex, int first, int last)
+{
+    const QStandardItem *parent = parentIndex.isValid() ? itemFromIndex(parentIndex) : invisibleRootItem();
+    std::function<void(TDownloadItem *)> forget = [&](TDownloadItem *node) {
+        FNodes.remove(node->Info());
+        for (int i = 0; i < node->rowCount(); ++i)
+            forget(node->ChildNode(i));
+    };
+    for (int row = first; row <= last; ++row)
+        if (auto *node = static_cast<TDownloadItem *>(parent->child(row)))
+            forget(node);
+}
+
+void TDownloadTree::ImagesChanged(TDownloadItem *parent, int first, int last)
+{
+    if (first > last)
+        return;
+    const QModelIndex top = parent ? index(first, 0, indexFromItem(parent)) : index(first, 0);
+    const QModelIndex bottom = parent ? index(last, 0, indexFromItem(parent)) : index(last, 0);
+    emit dataChanged(top, bottom, {Qt::DecorationRole});
+}
 
 void TDownloadTree::SetImages(const QIcon &unticked, const QIcon &ticked)
 {
@@ -34,6 +67,8 @@ void TDownloadTree::SetImages(const QIcon &unticked, const QIcon &ticked)
 TDownloadItem *TDownloadTree::AddNode(TDownloadItem *parent, const QString &text, std::unique_ptr<TQvDownloadInfo> info)
 {
     auto *item = new TDownloadItem(text, std::move(info));
+    if (item->Info())
+        FNodes.insert(item->Info(), item);
     if (parent)
         parent->appendRow(item);
     else

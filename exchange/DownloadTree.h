@@ -2,6 +2,7 @@
 // The tree of the download and publisher-message windows as a model: every node carries its
 // TQvDownloadInfo record, a "has children" mark for lists not loaded yet, and the index of
 // its tick picture (0 unticked, 1 ticked; its selected picture is always the same).
+#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QStandardItem>
@@ -46,6 +47,9 @@ public:
     void SetMarkedHasChildren(bool on) { FHasChildren = on; }
     int Image() const { return FImage; }
     void SetImage(int image);
+    // Sets the image without telling the views; true when it changed. The caller reports a
+    // whole range of changed rows at once (TDownloadTree::ImagesChanged).
+    bool SetImageQuietly(int image);
 
     TDownloadItem *ParentNode() const { return static_cast<TDownloadItem *>(parent()); }
     TDownloadItem *ChildNode(int row) const { return static_cast<TDownloadItem *>(child(row)); }
@@ -80,7 +84,15 @@ public:
 
     bool hasChildren(const QModelIndex &parent = QModelIndex()) const override;
 
+    // One change of the tick pictures of parent's rows first to last, for the views.
+    void ImagesChanged(TDownloadItem *parent, int first, int last);
+    // The node that carries a record, through an index kept as nodes come and go.
+    TDownloadItem *NodeOf(const TQvDownloadInfo *info) const { return FNodes.value(info, nullptr); }
+
 private:
+    void ForgetRows(const QModelIndex &parent, int first, int last);
+
     QIcon FUnticked;
     QIcon FTicked;
+    QHash<const TQvDownloadInfo *, TDownloadItem *> FNodes;
 };

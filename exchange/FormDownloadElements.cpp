@@ -165,6 +165,8 @@ void TFormDownloadElements::BuildControls()
     TreeView->setHeaderHidden(true);
     TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeView->setExpandsOnDoubleClick(false);
+    // Every row is one line of text beside a 16-pixel tick: the view need not measure each.
+    TreeView->setUniformRowHeights(true);
     TreeView->setMouseTracking(true);
     TreeView->viewport()->installEventFilter(this);
     connect(TreeView, &QTreeView::expanded, this, [this](const QModelIndex &index) {
@@ -533,6 +535,9 @@ void TFormDownloadElements::AfterMarking()
 int TFormDownloadElements::SelectSubtree(TDownloadItem *node, bool value)
 {
     int result = 1;
+    // The tick pictures of the rows change quietly and reach the view as one range, so that
+    // ticking a category of many templates is one change for the view, not one per row.
+    int first = node->rowCount(), last = -1;
     for (int i = 0; i < node->rowCount(); ++i) {
         TDownloadItem *child = node->ChildNode(i);
         TQvDownloadInfo *info = child->Info();
@@ -545,10 +550,14 @@ int TFormDownloadElements::SelectSubtree(TDownloadItem *node, bool value)
         }
         if (info)
             info->Selected = info->Kind == dkPlaceholder ? false : value;
-        child->SetImage(info && info->Selected ? 1 : 0);
+        if (child->SetImageQuietly(info && info->Selected ? 1 : 0)) {
+            first = std::min(first, i);
+            last = i;
+        }
         if (!info || !info->Selected)
             result = 0;
     }
+    Tree->ImagesChanged(node, first, last);
     node->SetImage(result);
     if (node->Info())
         node->Info()->Selected = value;
@@ -835,14 +844,13 @@ void TFormDownloadElements::RefreshThumbnails(TDownloadItem *category)
 {
     if (!category || category != FPaneNode)
         return;
-    for (int k = 0; k < category->rowCount(); ++k) {
+    // Only the thumbnails that exist (those in view) are looked at, not every row.
+    for (auto &[k, thumb] : FThumbnails) {
+        if (k >= category->rowCount())
+            break;
         const TQvDownloadInfo *info = category->ChildNode(k)->Info();
         if (!info || info->Kind != dkTemplate)
-            break;
-        auto it = FThumbnails.find(k);
-        if (it == FThumbnails.end())
             continue;
-        TThumbnail &thumb = it->second;
         thumb.Mark->setPixmap(QPixmap::fromImage(FMarks[info->Selected ? 1 : 0]));
         if (!info->Preview.isNull()) {
             ShowPreview(thumb.Picture, info->Preview);
@@ -930,7 +938,8 @@ void TFormDownloadElements::RebuildSelectionList()
         }
         return true;
     });
-    FManager->ShowSize(SelectionTotal());
+    FSelectionTotal = SelectionTotal();
+    FManager->ShowSize(FSelectionTotal);
 }
 
 qint64 TFormDownloadElements::SelectionTotal() const
@@ -966,6 +975,26 @@ void TFormDownloadElements::RemoveSelectedRows()
     UpdateCheckMark(FHoverNode);
     RefreshThumbnails(FPaneNode);
     FManager->UpdateSelectionImages(*Tree);
+    UpdateDownloadButton();
+}
+
+void TFormDownloadElements::RemoveFetchedTemplate(TQvDownloadInfo *info)
+{
+    // The fetched template leaves the selection: its own row (rows of templates that failed
+    // earlier in the batch stay where they are, so the search from the top is short) and its
+    // tick. The folders' ticks follow once the batch ends; nothing here walks the tree.
+    info->Selected = false;
+    if (TDownloadItem *node = FManager->FindNode(*Tree, info))
+        node->SetImage(0);
+    for (int row = 0; row < ListBoxSelected->count(); ++row)
+        if (RowTemplate(row) == info) {
+            delete ListBoxSelected->takeItem(row);
+            FSelectionTotal -= RoundedThousands(info->Size) * 1000;
+            break;
+        }
+    FManager->ShowSize(FSelectionTotal);
+    UpdateCheckMark(FHoverNode);
+    RefreshThumbnails(FPaneNode);
     UpdateDownloadButton();
 }
 
@@ -1068,6 +1097,7 @@ void TFormDownloadElements::ButtonStartDownloadClick()
     UpdateProgress(-1, -1);
     EnableControls(true);
     RebuildSelectionList();
+    FManager->UpdateSelectionImages(*Tree);
     Tree->ForEachNode([](TDownloadItem *node) {
         TQvDownloadInfo *info = node->Info();
         if (info && info->Kind == dkTemplate && info->Selected)
@@ -1097,15 +1127,8 @@ bool TFormDownloadElements::DownloadSelected()
         if (FCancel || FClosing)
             return false;
         QString path = PackageRequestPath(info->Path);
-        if (FManager->Download(path, target, THttpReplyKind::Binary)) {
-            // The fetched template leaves the selection (its own row: rows of templates that
-            // failed earlier in the batch stay where they are).
-            ListBoxSelected->clearSelection();
-            for (int row = 0; row < ListBoxSelected->count(); ++row)
-                if (RowTemplate(row) == info)
-                    ListBoxSelected->item(row)->setSelected(true);
-            RemoveSelectedRows();
-        }
+        if (FManager->Download(path, target, THttpReplyKind::Binary))
+            RemoveFetchedTemplate(info);
         if (FManager->Status() == THttpOutcome::ConnectionLost) {
             ShowMessage(MessageText(75));
             return false;

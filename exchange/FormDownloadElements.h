@@ -141,6 +141,7 @@ private:
     bool IsInView(int row) const;
     void ExpandAndLoad(TDownloadItem *node);
     void LoadTemplateListWithStop(TDownloadItem *node);
+    void RemoveFetchedTemplate(TQvDownloadInfo *info);
     QString Destination() const;
 
     TDownloadProgressView FView;
@@ -150,6 +151,7 @@ private:
     QString FReportAddress;
     QString FCurrentItemName;
     bool FCancel = false;
+    qint64 FSelectionTotal = 0;   // of the rows in the selection list
     bool FSingleItem = false;
     bool FReportSent = false;
     bool FHandlersAttached = true;

@@ -44,15 +44,25 @@ bool IsPlainRemoteName(const QString &name)
     return true;
 }
 
-bool AcceptRemoteName(const QString &name, const QString &where)
+namespace {
+
+// A remote name as a log line may show it: cut short, control characters as '?'.
+QString ShownRemoteName(const QString &name)
 {
-    if (IsPlainRemoteName(name))
-        return true;
     QString shown = name.left(200);
     for (QChar &c : shown)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             c = u'?';
-    Complain(QStringLiteral("Tessaro: dropped the name \"%1\" from %2: not a plain file name").arg(shown, where));
+    return shown;
+}
+
+} // namespace
+
+bool AcceptRemoteName(const QString &name, const QString &where)
+{
+    if (IsPlainRemoteName(name))
+        return true;
+    Complain(QStringLiteral("Tessaro: dropped the name \"%1\" from %2: not a plain file name").arg(ShownRemoteName(name), where));
     return false;
 }
 
@@ -60,7 +70,17 @@ std::vector<TFilesListEntry> ParseFilesList(QIODevice &device, int maxEntries)
 {
     std::vector<TFilesListEntry> list;
     QByteArray line;
+    // Every line counts toward the bound, those with a dropped name too, so a hostile list
+    // costs at most maxEntries lines; dropped names get one summary line.
+    int lines = 0;
+    qint64 dropped = 0;
+    QString firstDropped;
     while (!device.atEnd()) {
+        if (lines >= maxEntries) {
+            Complain(QStringLiteral("Tessaro: the template list holds more than %1 lines; the rest is dropped").arg(maxEntries));
+            break;
+        }
+        ++lines;
         line = device.readLine(MaxFilesListLine + 2);
         const bool complete = line.endsWith('\n') || device.atEnd();
         if (!complete) {
@@ -76,15 +96,17 @@ std::vector<TFilesListEntry> ParseFilesList(QIODevice &device, int maxEntries)
         entry.Name = fields.value(0);
         entry.Caption = fields.value(1);
         // The package and preview names are made from it: "x." would give "x..sha".
-        if (!AcceptRemoteName(entry.Name, QStringLiteral("a template list")) ||
-            !AcceptRemoteName(entry.Name + QStringLiteral(".sha"), QStringLiteral("a template list")))
+        if (!IsPlainRemoteName(entry.Name) || !IsPlainRemoteName(entry.Name + QStringLiteral(".sha"))) {
+            if (dropped++ == 0)
+                firstDropped = entry.Name;
             continue;
-        if (int(list.size()) >= maxEntries) {
-            Complain(QStringLiteral("Tessaro: the template list holds more than %1 templates; the rest is dropped").arg(maxEntries));
-            break;
         }
         list.push_back(std::move(entry));
     }
+    if (dropped > 0)
+        Complain(QStringLiteral("Tessaro: dropped %1 name(s) from a template list, the first \"%2\": not plain file names")
+                     .arg(dropped)
+                     .arg(ShownRemoteName(firstDropped)));
     return list;
 }
 

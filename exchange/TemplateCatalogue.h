@@ -17,7 +17,7 @@ struct TFilesListEntry {
     qint32 PreviewSize = 0;
 };
 
-// A list holds at most this many templates; the rest is dropped.
+// A list is read to at most this many lines (templates); the rest is dropped.
 constexpr int MaxFilesListEntries = 100000;
 // Longer lines are not a template list's.
 constexpr int MaxFilesListLine = 64 * 1024;
@@ -30,8 +30,8 @@ bool IsPlainRemoteName(const QString &name);
 bool AcceptRemoteName(const QString &name, const QString &where);
 
 // Reads lines in order until the first whose package or preview size is not a whole number;
-// entries with a name that is not plain are dropped (with a line on standard error); at most
-// maxEntries are taken.
+// entries with a name that is not plain are dropped (one line on standard error counts them);
+// at most maxEntries lines are read, dropped ones included.
 std::vector<TFilesListEntry> ParseFilesList(QIODevice &device, int maxEntries = MaxFilesListEntries);
 std::vector<TFilesListEntry> ParseFilesList(const QByteArray &bytes, int maxEntries = MaxFilesListEntries);
 

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -453,6 +454,46 @@ TEST_F(DownloadDialog, DoubleClickOnAnUnloadedCategoryCanBeStopped)
     EXPECT_LT(total.elapsed(), 10000) << "the window waited for the stalled server";
     EXPECT_FALSE(dialog.ButtonStopDownload->isVisible());
     EXPECT_EQ(Server.RequestedPaths().count(QStringLiteral("/pub/readyforms/23/wedding/classic/fileslist.eng")), 1);
+}
+
+TEST_F(DownloadDialog, TickingALargeCategoryIsOneChangePerRangeAndABatchKeepsTheIndex)
+{
+    QByteArray list;
+    for (int i = 0; i < 3000; ++i)
+        list += "t" + QByteArray::number(i) + "/T" + QByteArray::number(i) + "/10/1\n";
+    Serve("many/fileslist.eng", list);
+    for (int i = 0; i < 3; ++i)
+        Serve("many/t" + QByteArray::number(i) + ".sha", "package " + QByteArray::number(i));
+    TFormDownloadElements dialog;
+    EXPECT_TRUE(dialog.TreeView->uniformRowHeights());
+    TDownloadItem *many = OpenCategory(dialog, QStringLiteral("Many"));
+    ASSERT_EQ(many->rowCount(), 3000);
+    QSignalSpy changes(dialog.Tree, &QAbstractItemModel::dataChanged);
+    dialog.TreeViewDblClick(many);
+    EXPECT_LE(changes.count(), 10) << "one change per ticked row";
+    EXPECT_EQ(dialog.ListBoxSelected->count(), 3000);
+    EXPECT_EQ(many->ChildNode(2999)->Image(), 1);
+    EXPECT_EQ(dialog.Tree->data(dialog.Tree->indexFromItem(many->ChildNode(2999)), Qt::DecorationRole).value<QIcon>().cacheKey(),
+              dialog.Tree->ImageIcon(1).cacheKey());
+
+    // Untick all but the first three, then fetch those: each leaves the list and its tick goes.
+    dialog.TreeViewDblClick(many);
+    for (int i = 0; i < 3; ++i)
+        dialog.TreeViewDblClick(many->ChildNode(i));
+    ASSERT_EQ(dialog.ListBoxSelected->count(), 3);
+    EXPECT_EQ(dialog.Manager().FindNode(*dialog.Tree, many->ChildNode(1)->Info()), many->ChildNode(1));
+    dialog.EditDstDir->setText(Target.Path());
+    dialog.ButtonStartDownloadClick();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Target.Read(QStringLiteral("t%1.sha").arg(i)), "package " + QByteArray::number(i));
+        EXPECT_EQ(many->ChildNode(i)->Image(), 0);
+    }
+    EXPECT_EQ(dialog.ListBoxSelected->count(), 0);
+    EXPECT_EQ(dialog.LabelProcessTotal->text(), u"0K");
+    // A node that goes is forgotten by the index.
+    const TQvDownloadInfo *gone = many->ChildNode(5)->Info();
+    dialog.Manager().DeleteNode(*dialog.Tree, many->ChildNode(5));
+    EXPECT_EQ(dialog.Manager().FindNode(*dialog.Tree, gone), nullptr);
 }
 
 TEST_F(DownloadDialog, HostileListNamesNeverLeaveTheDestination)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -152,6 +154,19 @@ TEST(FilesListTest, TenMillionLinesStopAtTheBound)
     EXPECT_EQ(ParseFilesList(file).size(), size_t(MaxFilesListEntries));
     QByteArray longLine(MaxFilesListLine + 10, 'a');
     EXPECT_TRUE(ParseFilesList(longLine + "/A/1/1\n").empty());
+}
+
+TEST(FilesListTest, DroppedNamesCountTowardTheBoundWithOneSummaryLine)
+{
+    // A million names that are all dropped, then one good one beyond the bound.
+    const QByteArray list = QByteArray("a\\b/Backslash/1/1\n").repeated(1000000) + "ok/Fine/1/1\n";
+    testing::internal::CaptureStderr();
+    const auto entries = ParseFilesList(list);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(entries.empty());
+    EXPECT_LE(std::count(log.begin(), log.end(), '\n'), 2) << log.substr(0, 400);
+    EXPECT_NE(log.find("dropped 100000 name(s)"), std::string::npos) << log.substr(0, 400);
+    EXPECT_NE(log.find("a\\b"), std::string::npos);
 }
 
 TEST(RequestPathTest, PreviewPackageAndReport)
