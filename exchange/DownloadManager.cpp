@@ -120,7 +120,7 @@ void TDownloadManager::DeliverProgress(qint64 total, qint64 done, bool timerOn)
         Cancel();
 }
 
-bool TDownloadManager::Download(QString &path, const QString &targetFile, THttpReplyKind kind)
+bool TDownloadManager::Download(QString &path, const QString &targetFile, THttpReplyKind kind, qint64 maxBodySize)
 {
     if (FBusy)
         return false;
@@ -133,6 +133,7 @@ bool TDownloadManager::Download(QString &path, const QString &targetFile, THttpR
     request.TargetFile = targetFile;
     request.ReplyKind = kind;
     request.StallTimeoutMs = StallTimeoutMs;
+    request.MaxBodySize = maxBodySize;
 
     QString host, hostPath;
     SplitUrl(request.Url, host, hostPath);
@@ -171,7 +172,8 @@ bool TDownloadManager::Download(QString &path, const QString &targetFile, THttpR
                      FLastOutcome.ErrorText.toLocal8Bit().constData());
     FView.TimerOn = false;
     FView.Changed();
-    path = QString::fromLatin1(FLastOutcome.Body);
+    // Binary bodies (pictures) stay bytes; only text replies become the path's text.
+    path = kind == THttpReplyKind::Text ? QString::fromLatin1(FLastOutcome.Body) : QString();
     FBusy = false;
     return FStatus == THttpOutcome::Done;
 }

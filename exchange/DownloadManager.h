@@ -18,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The progress display a window shows: the manager writes it, the window mirrors it into its
@@ -74,9 +75,14 @@ public:
     bool Connect(const QString &host);
     bool IsConnected() const { return !FConnectionHost.isEmpty(); }
 
-    // Fetches base address + path (sent in lower case but for its percent escapes); on return path holds the body (empty
-    // for a target file, and when the transfer failed). True when the transfer is done.
-    bool Download(QString &path, const QString &targetFile, THttpReplyKind kind = THttpReplyKind::Text);
+    // Fetches base address + path (sent in lower case but for its percent escapes); on return
+    // path holds a text body (empty for a target file, a binary body, and when the transfer
+    // failed; a binary body kept in memory is LastOutcome().Body, or TakeBody()). A body
+    // larger than maxBodySize fails the transfer. True when the transfer is done.
+    bool Download(QString &path, const QString &targetFile, THttpReplyKind kind = THttpReplyKind::Text,
+                  qint64 maxBodySize = THttpRequest::DefaultMaxBodySize);
+    // The body of the last transfer, which the manager then no longer holds.
+    QByteArray TakeBody() { return std::exchange(FLastOutcome.Body, QByteArray()); }
     void Cancel();
     bool IsBusy() const { return FBusy; }
     // 0 failed, 1 connection lost, 2 done: the end of the last transfer.

@@ -638,7 +638,7 @@ bool TFormDownloadElements::FetchPreview(TQvDownloadInfo *info)
         return true;
     QString path = PreviewRequestPath(info->Path);
     FManager->SetBaseAddress(info->Address);
-    if (!FManager->Download(path, QString(), THttpReplyKind::Binary)) {
+    if (!FManager->Download(path, QString(), THttpReplyKind::Binary, MaxPreviewBytes)) {
         UpdateProgress(-1, -1);
         if (FManager->Status() == THttpOutcome::ConnectionLost)
             ShowMessage(MessageText(75));
@@ -646,7 +646,7 @@ bool TFormDownloadElements::FetchPreview(TQvDownloadInfo *info)
     }
     QImage preview;
     QString error;
-    const bool ok = DecodePreview(FManager->LastOutcome().Body, preview, error);
+    const bool ok = DecodePreview(FManager->TakeBody(), preview, error);
     UpdateProgress(-1, -1);
     if (!ok) {
         ShowMessage(error);

@@ -165,12 +165,14 @@ bool DecodePreview(const QByteArray &body, QImage &preview, QString &error)
         error = QStringLiteral("The preview is not a JPEG picture.");
         return false;
     }
+    // Decoded only as large as the cell needs: a preview of 8000 x 8000 pixels decodes at an
+    // eighth of its size.
     LBitmap bitmap;
-    if (LLoadBitmapMemory(data, size_t(body.size()), bitmap, 24, LFormatJpeg) != LSuccess) {
+    if (LLoadJpegForBoxMemory(data, size_t(body.size()), bitmap, 24, PreviewCellSize, PreviewCellSize) != LSuccess) {
         error = QStringLiteral("The preview is a damaged JPEG picture.");
         return false;
     }
-    QImage fitted(100, 100, QImage::Format_RGB32);
+    QImage fitted(PreviewCellSize, PreviewCellSize, QImage::Format_RGB32);
     fitted.fill(Qt::white);
     QRect rect;
     DrawBitmapFitted(fitted, LToImage(bitmap), false, rect);

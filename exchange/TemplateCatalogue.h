@@ -44,6 +44,11 @@ QString PackageRequestPath(const QString &templatePath);
 // The query text appended to the report address after a batch.
 QString ReportRequestPath(const QString &userId, const QString &userName, const QString &date);
 
+// The side of a preview's square cell, and the most a preview body may hold: a cell of
+// 100 x 100 pixels needs far less, and the bound keeps a hostile server from filling memory.
+constexpr int PreviewCellSize = 100;
+constexpr qint64 MaxPreviewBytes = qint64(4) << 20;
+
 // A preview body as the 100 x 100 picture of a template: a JPEG, shrunk to fit and centred on
 // white. False with the error text when the bytes are not a JPEG the imaging layer accepts.
 bool DecodePreview(const QByteArray &body, QImage &preview, QString &error);

@@ -2,6 +2,7 @@
 // exit(), so the error manager jumps back to the caller.
 #include "platform/imaging/CodecSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -72,7 +73,8 @@ constexpr int JpegFullChromaQuality = 95;
 
 // The row buffer lives in the caller's frame: after libjpeg's long jump the decoding frame's
 // locals can no longer be trusted.
-static int DecodeJpegInto(const uchar *data, size_t size, LBitmap &bitmap, std::vector<uchar> &cmykRow)
+static int DecodeJpegInto(const uchar *data, size_t size, LBitmap &bitmap, std::vector<uchar> &cmykRow, int boxWidth,
+                          int boxHeight)
 {
     jpeg_decompress_struct info;
     TJpegError error;
@@ -105,7 +107,10 @@ static int DecodeJpegInto(const uchar *data, size_t size, LBitmap &bitmap, std::
     if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK)
         info.out_color_space = JCS_CMYK;
     const bool cmyk = info.out_color_space == JCS_CMYK;
-    if (CreateDecoded(*target, info.image_width, info.image_height, grey ? 8 : 24, false) != LSuccess) {
+    info.scale_num = 1;
+    info.scale_denom = JDIMENSION(JpegScaleForBox(info.image_width, info.image_height, boxWidth, boxHeight));
+    jpeg_calc_output_dimensions(&info);
+    if (CreateDecoded(*target, info.output_width, info.output_height, grey ? 8 : 24, false) != LSuccess) {
         jpeg_destroy_decompress(&info);
         return LErrorNoMemory;
     }
@@ -144,7 +149,26 @@ static int DecodeJpegInto(const uchar *data, size_t size, LBitmap &bitmap, std::
 int DecodeJpeg(const uchar *data, size_t size, LBitmap &bitmap)
 {
     std::vector<uchar> cmykRow;
-    return DecodeJpegInto(data, size, bitmap, cmykRow);
+    return DecodeJpegInto(data, size, bitmap, cmykRow, 0, 0);
+}
+
+int JpegScaleForBox(unsigned width, unsigned height, int boxWidth, int boxHeight)
+{
+    if (boxWidth <= 0 || boxHeight <= 0)
+        return 1;
+    // The picture is fitted by its binding side; it stays larger than the box on that side,
+    // so the fitting still shrinks it (and a picture no larger than the box stays whole).
+    const double ratio = std::max(double(width) / boxWidth, double(height) / boxHeight);
+    for (int denominator = 8; denominator > 1; denominator /= 2)
+        if (ratio > denominator)
+            return denominator;
+    return 1;
+}
+
+int DecodeJpegForBox(const uchar *data, size_t size, LBitmap &bitmap, int boxWidth, int boxHeight)
+{
+    std::vector<uchar> cmykRow;
+    return DecodeJpegInto(data, size, bitmap, cmykRow, boxWidth, boxHeight);
 }
 
 int EncodeJpeg(const LBitmap &bitmap, int libjpegQuality, QByteArray &out)

@@ -70,6 +70,10 @@ int DecodeDib(TByteReader &in, LBitmap &bitmap, bool iconMask);
 int DecodeIco(const uchar *data, size_t size, LBitmap &bitmap);
 int EncodeIco(const LBitmap &bitmap, QByteArray &out, bool cursor);
 int DecodeJpeg(const uchar *data, size_t size, LBitmap &bitmap);
+// Decodes at the smallest of libjpeg's scales (1/2, 1/4, 1/8) that keeps the picture larger
+// than the box on its binding side; JpegScaleForBox gives that scale's denominator.
+int DecodeJpegForBox(const uchar *data, size_t size, LBitmap &bitmap, int boxWidth, int boxHeight);
+int JpegScaleForBox(unsigned width, unsigned height, int boxWidth, int boxHeight);
 int EncodeJpeg(const LBitmap &bitmap, int libjpegQuality, QByteArray &out);
 int DecodePng(const uchar *data, size_t size, LBitmap &bitmap);
 int EncodePng(const LBitmap &bitmap, int level, QByteArray &out);

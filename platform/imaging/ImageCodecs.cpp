@@ -153,6 +153,30 @@ int LLoadBitmapMemory(const uchar *data, size_t size, LBitmap &bitmap, int bitsP
     return LSuccess;
 }
 
+int LLoadJpegForBoxMemory(const uchar *data, size_t size, LBitmap &bitmap, int bitsPerPixel, int boxWidth, int boxHeight)
+{
+    LFreeBitmap(bitmap);
+    if (bitsPerPixel != 0 && !LIsValidDepth(bitsPerPixel))
+        return LErrorInvalidArgument;
+    if (!data || size == 0)
+        return LErrorDamaged;
+    if (LDetectFormat(data, size) != LFormatJpeg)
+        return LErrorFormat;
+    LBitmap decoded;
+    int r = LErrorDamaged;
+    try {
+        r = DecodeJpegForBox(data, size, decoded, boxWidth, boxHeight);
+    } catch (const std::bad_alloc &) {
+        r = LErrorNoMemory;
+    }
+    if (r != LSuccess)
+        return r;
+    if (bitsPerPixel != 0 && decoded.BitsPerPixel != bitsPerPixel)
+        return LColorResBitmap(decoded, bitmap, bitsPerPixel);
+    bitmap = std::move(decoded);
+    return LSuccess;
+}
+
 int LLoadBitmap(const QString &path, LBitmap &bitmap, int bitsPerPixel)
 {
     LFreeBitmap(bitmap);

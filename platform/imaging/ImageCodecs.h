@@ -60,6 +60,11 @@ int LLoadBitmap(const QString &path, LBitmap &bitmap, int bitsPerPixel);
 int LLoadBitmapMemory(const uchar *data, size_t size, LBitmap &bitmap, int bitsPerPixel,
                       int formatHint = LFormatUnknown);
 
+// A JPEG in memory decoded only as large as a picture fitted into a box of the given size
+// needs (libjpeg's scaled decoding: the whole picture, at 1/2, 1/4 or 1/8 of its size, never
+// smaller than the box on its binding side), converted to bitsPerPixel as LLoadBitmapMemory does.
+int LLoadJpegForBoxMemory(const uchar *data, size_t size, LBitmap &bitmap, int bitsPerPixel, int boxWidth, int boxHeight);
+
 // Saves in the given format. A depth the format cannot store becomes the nearest one it can
 // (the next larger, else its largest); 0 keeps the bitmap's depth on the same rule. quality is
 // the format's quality factor: JPEG 2 (best) .. 255 (smallest), PNG 0..9 (zlib level).

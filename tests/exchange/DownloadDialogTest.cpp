@@ -496,6 +496,30 @@ TEST_F(DownloadDialog, TickingALargeCategoryIsOneChangePerRangeAndABatchKeepsThe
     EXPECT_EQ(dialog.Manager().FindNode(*dialog.Tree, gone), nullptr);
 }
 
+TEST_F(DownloadDialog, PreviewsHaveTheirOwnBoundAndStayBytes)
+{
+    // A good picture padded past the previews' bound: refused while it arrives.
+    Serve("birthday/card1.jpg", Jpeg(QColor(220, 0, 0)) + QByteArray(int(MaxPreviewBytes), '\0'));
+    TFormDownloadElements dialog;
+    TDownloadItem *birthday = OpenCategory(dialog, QStringLiteral("Birthday"));
+    dialog.TreeViewRDblClick(birthday->ChildNode(0));
+    EXPECT_TRUE(birthday->ChildNode(0)->Info()->Preview.isNull());
+    EXPECT_EQ(dialog.Manager().LastOutcome().Error, NetError::Protocol);
+
+    // A binary body is never copied into text; the picture takes it from the manager.
+    const QByteArray picture = Jpeg(QColor(0, 200, 0));
+    Serve("birthday/card3.jpg", picture);
+    TDownloadProgressView view;
+    TDownloadManager manager(view, nullptr);
+    manager.SetBaseAddress(birthday->ChildNode(2)->Info()->Address);
+    QString path = PreviewRequestPath(birthday->ChildNode(2)->Info()->Path);
+    ASSERT_TRUE(manager.Download(path, QString(), THttpReplyKind::Binary, MaxPreviewBytes))
+        << manager.LastOutcome().ErrorText.toStdString();
+    EXPECT_TRUE(path.isEmpty());
+    EXPECT_EQ(manager.TakeBody(), picture);
+    EXPECT_TRUE(manager.LastOutcome().Body.isEmpty());
+}
+
 TEST_F(DownloadDialog, HostileListNamesNeverLeaveTheDestination)
 {
     Serve("many/fileslist.eng", "..%2f/Encoded/10/1\n..\\..\\evil/Back/10/1\n.../Dots/10/1\nc:win/Drive/10/1\n"

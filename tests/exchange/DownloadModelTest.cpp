@@ -4,6 +4,7 @@
 #include "exchange/InetSettings.h"
 #include "exchange/TemplateCatalogue.h"
 #include "foundation/TessaroGlobal.h"
+#include "platform/imaging/ImageCodecs.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,30 @@ TEST(RequestPathTest, PreviewPackageAndReport)
     EXPECT_EQ(FetchAddress(QStringLiteral("example.org/pub/"), QStringLiteral("readyforms/x")),
               u"http://example.org/pub/readyforms/x");
     EXPECT_EQ(FetchAddress(QStringLiteral("HTTPS://Example.org/Pub/"), QStringLiteral("a")), u"HTTPS://Example.org/Pub/a");
+}
+
+TEST(PreviewTest, LargePicturesDecodeOnlyAsLargeAsTheirCell)
+{
+    QImage large(1600, 1200, QImage::Format_RGB32);
+    large.fill(QColor(0, 0, 200));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(large.save(&buffer, "JPG"));
+    const auto *data = reinterpret_cast<const uchar *>(jpeg.constData());
+    LBitmap bitmap;
+    ASSERT_EQ(LLoadJpegForBoxMemory(data, size_t(jpeg.size()), bitmap, 24, 100, 100), LSuccess);
+    EXPECT_EQ(QSize(bitmap.Width, bitmap.Height), QSize(200, 150));   // an eighth, still wider than the cell
+    ASSERT_EQ(LLoadJpegForBoxMemory(data, size_t(jpeg.size()), bitmap, 24, 500, 500), LSuccess);
+    EXPECT_EQ(QSize(bitmap.Width, bitmap.Height), QSize(800, 600));
+    ASSERT_EQ(LLoadJpegForBoxMemory(data, size_t(jpeg.size()), bitmap, 24, 1600, 1600), LSuccess);
+    EXPECT_EQ(QSize(bitmap.Width, bitmap.Height), QSize(1600, 1200));
+    EXPECT_NE(LLoadJpegForBoxMemory(data, size_t(jpeg.size()) / 3, bitmap, 24, 100, 100), LSuccess);
+    QImage preview;
+    QString error;
+    ASSERT_TRUE(DecodePreview(jpeg, preview, error));
+    EXPECT_EQ(QColor(preview.pixel(50, 5)), QColor(Qt::white));   // 100 x 75, centred
+    EXPECT_NEAR(QColor(preview.pixel(50, 50)).blue(), 200, 8);
 }
 
 TEST(PreviewTest, OnlyJpegBecomesAPreview)
