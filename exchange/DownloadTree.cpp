@@ -22,6 +22,8 @@ bool TDownloadItem::SetImageQuietly(int image)
 
 QVariant TDownloadItem::data(int role) const
 {
+    if (role == Qt::ToolTipRole)
+        return text();   // the whole caption, however narrow the column
     if (role == Qt::DecorationRole) {
         if (const auto *tree = dynamic_cast<const TDownloadTree *>(model()))
             return tree->ImageIcon(FImage);

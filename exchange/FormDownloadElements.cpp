@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
@@ -40,6 +41,7 @@ namespace {
 constexpr int ThumbSize = 100;
 constexpr int ThumbStep = 101;          // rows of thumbnails, 100 pixels and a gap
 constexpr int MarkSize = 16;
+constexpr int TreePaneWidth = 300;      // the tree's first share of the dialog's 746 pixels
 constexpr int RowHeight = 20;
 constexpr char IndexProperty[] = "thumbnailIndex";
 const QColor Navy(0, 0, 128);
@@ -172,6 +174,7 @@ void TFormDownloadElements::BuildControls()
     connect(TreeView, &QTreeView::expanded, this, [this](const QModelIndex &index) {
         if (TDownloadItem *node = Tree->Node(index); node && !NodeExpanding(node))
             TreeView->collapse(index);
+        WidenTreeForNames();
     });
     connect(TreeView, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
         if (Tree->Node(index) == FPaneNode) {
@@ -275,9 +278,25 @@ void TFormDownloadElements::BuildControls()
     auto *treeColumn = new QVBoxLayout;
     treeColumn->addWidget(LabelTreeView);
     treeColumn->addWidget(TreeView, 1);
-    grid->addLayout(treeColumn, 0, 0);
-    grid->addLayout(previewColumn, 0, 1);
-    grid->addLayout(listColumn, 0, 2);
+    // The tree, the preview pane and the selection list share the top row through a splitter,
+    // so the user can give the tree's names more room; the tree starts with the most of it.
+    Splitter = new QSplitter(Qt::Horizontal, this);
+    Splitter->setObjectName(QStringLiteral("Splitter"));
+    Splitter->setChildrenCollapsible(false);
+    for (QLayout *column : std::initializer_list<QLayout *>{treeColumn, previewColumn, listColumn}) {
+        auto *pane = new QWidget(Splitter);
+        column->setContentsMargins(0, 0, 0, 0);
+        pane->setLayout(column);
+        Splitter->addWidget(pane);
+    }
+    Splitter->setStretchFactor(0, 3);
+    Splitter->setStretchFactor(1, 0);
+    Splitter->setStretchFactor(2, 2);
+    Splitter->setSizes({TreePaneWidth, 2 * ThumbSize + 30, 746 - TreePaneWidth - (2 * ThumbSize + 30)});
+    // The column is as wide as its longest name; the view scrolls sideways when it is wider.
+    TreeView->header()->setStretchLastSection(false);
+    TreeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grid->addWidget(Splitter, 0, 0, 1, 3);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(2, 2);
     grid->addWidget(LabelProcessCurrent, 1, 0, 1, 2);
@@ -976,6 +995,24 @@ void TFormDownloadElements::RemoveSelectedRows()
     RefreshThumbnails(FPaneNode);
     FManager->UpdateSelectionImages(*Tree);
     UpdateDownloadButton();
+}
+
+void TFormDownloadElements::WidenTreeForNames()
+{
+    // The tree takes the width its shown names need from the selection list, which keeps a
+    // width of its own; the user can move the splitter either way.
+    constexpr int ListKeeps = 160;
+    QList<int> sizes = Splitter->sizes();
+    if (sizes.size() != 3)
+        return;
+    const int needed = static_cast<const QAbstractItemView *>(TreeView)->sizeHintForColumn(0) + 2 * TreeView->frameWidth() +
+                       TreeView->verticalScrollBar()->sizeHint().width();
+    const int grow = std::min(needed - sizes[0], sizes[2] - ListKeeps);
+    if (grow <= 0)
+        return;
+    sizes[0] += grow;
+    sizes[2] -= grow;
+    Splitter->setSizes(sizes);
 }
 
 void TFormDownloadElements::RemoveFetchedTemplate(TQvDownloadInfo *info)

@@ -23,6 +23,7 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QSplitter;
 class QTimer;
 class QTreeView;
 
@@ -32,6 +33,7 @@ public:
     ~TFormDownloadElements() override;
 
     // Controls, by the names the dialog's texts and tests use.
+    QSplitter *Splitter = nullptr;   // tree | preview pane | selection list
     QTreeView *TreeView = nullptr;
     TDownloadTree *Tree = nullptr;
     QLabel *LabelTreeView = nullptr;
@@ -142,6 +144,7 @@ private:
     void ExpandAndLoad(TDownloadItem *node);
     void LoadTemplateListWithStop(TDownloadItem *node);
     void RemoveFetchedTemplate(TQvDownloadInfo *info);
+    void WidenTreeForNames();
     QString Destination() const;
 
     TDownloadProgressView FView;

@@ -131,6 +131,7 @@ TEST_F(ShippedFiles, OptionsOfMainInfo)
     EXPECT_EQ(Window->Action(QStringLiteral("CalendarButton"))->property("Tag").toInt(), option("showcalendar"));
     EXPECT_EQ(Window->DisplayUnit, DisplayUnitFromOption(option("unit")));
     EXPECT_EQ(Window->Action(QStringLiteral("DownLoadMI"))->isVisible(), option("showdownload") != 0);
+    EXPECT_EQ(option("showdownload"), 1);   // the template download works: it is shipped switched on
     EXPECT_EQ(Window->StartWithStartScreen, option("showqvmanager") != 0);
     EXPECT_EQ(g.Param.IndentXMm, option("indentx"));
     EXPECT_EQ(g.Param.IndentYMm, option("indenty"));

@@ -24,6 +24,7 @@
 #include <QRandomGenerator>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -518,6 +519,29 @@ TEST_F(DownloadDialog, PreviewsHaveTheirOwnBoundAndStayBytes)
     EXPECT_TRUE(path.isEmpty());
     EXPECT_EQ(manager.TakeBody(), picture);
     EXPECT_TRUE(manager.LastOutcome().Body.isEmpty());
+}
+
+TEST_F(DownloadDialog, TheTreeShowsWholeNamesWithTheirTooltips)
+{
+    TFormDownloadElements dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    TDownloadItem *birthday = OpenCategory(dialog, QStringLiteral("Birthday"));
+    QApplication::processEvents();
+    ASSERT_NE(birthday, nullptr);
+    const QFontMetrics metrics(dialog.TreeView->font());
+    for (TDownloadItem *node : {birthday, birthday->ChildNode(2)}) {
+        const QModelIndex index = dialog.Tree->indexFromItem(node);
+        const QRect rect = dialog.TreeView->visualRect(index);
+        // Tick, gap and the whole text inside the row, and the row inside the view.
+        EXPECT_GE(rect.width(), metrics.horizontalAdvance(node->text()) + 16) << node->text().toStdString();
+        EXPECT_LE(rect.right(), dialog.TreeView->viewport()->width()) << node->text().toStdString();
+        EXPECT_EQ(dialog.Tree->data(index, Qt::ToolTipRole).toString(), node->text());
+    }
+    // The panes share a splitter; the tree starts with the most room.
+    const QList<int> sizes = dialog.Splitter->sizes();
+    ASSERT_EQ(sizes.size(), 3);
+    EXPECT_GT(sizes[0], sizes[2]);
 }
 
 TEST_F(DownloadDialog, HostileListNamesNeverLeaveTheDestination)
