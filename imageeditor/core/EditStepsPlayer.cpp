@@ -3,6 +3,8 @@
 #include "imageeditor/core/ActionTable.h"
 #include "imageeditor/core/CoreFunctions.h"
 #include "imageeditor/core/SelectionObject.h"
+#include "imageeditor/core/TextDrawObject.h"
+#include "imageeditor/core/TextParamRecord.h"
 #include "imageeditor/core/ToolFields.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/IniFile.h"
@@ -322,6 +324,8 @@ bool TEditStepsPlayer::PlayToolStep(const TIniFile &Steps, const QString &Sectio
     TMouseAction *Tool = FEditor.Runner().CurrentTool();
     QStringList Keys;
     Steps.ReadSection(Section, Keys);
+    if (Tool && Tool->ClassName() == QLatin1String("TTextObject"))
+        return PlayTextToolStep(Steps, Section, Keys, Error);
     for (const QString &Key : Keys) {
         if (IsStepKey(Key))
             continue;
@@ -347,6 +351,45 @@ bool TEditStepsPlayer::PlayToolStep(const TIniFile &Steps, const QString &Sectio
         }
         P->Set(*Tool, Value);
     }
+    return PlayEvents(Steps.ReadString(Section, QStringLiteral("Events")), Error);
+}
+
+bool TEditStepsPlayer::PlayTextToolStep(const TIniFile &Steps, const QString &Section, const QStringList &Keys,
+                                        QString &Error)
+{
+    // The step's other keys are the text layer's, by the names of its script keys: the text
+    // parameters dialog the gesture opens takes them and answers OK, or Cancel when the step's
+    // next answer is "cancel".
+    QStringList Lines;
+    for (const QString &Key : Keys)
+        if (!IsStepKey(Key))
+            Lines << Key + u'=' + Steps.ReadString(Section, Key);
+    TTextParamRecord Probe;
+    if (!TTextDrawObject::ReadKeysIntoRecord(Lines, Probe, &Error))
+        return false;
+    const QString DialogName = QStringLiteral("TFormTextParam");
+    const TTextParamDialogFactory Previous = TextParamDialog(DialogName);
+    RegisterTextParamDialog(DialogName, [this, Lines](TTextParamRecord &Record) {
+        if (!FAnswers.isEmpty() && FAnswers.first() == QLatin1String("cancel")) {
+            FAnswers.removeFirst();
+            return 2;
+        }
+        if (!FAnswers.isEmpty() && FAnswers.first() == QLatin1String("ok"))
+            FAnswers.removeFirst();
+        TTextDrawObject::ReadKeysIntoRecord(Lines, Record);
+        return 1;
+    });
+    struct TRestore {
+        QString Name;
+        TTextParamDialogFactory Factory;
+        ~TRestore()
+        {
+            if (Factory)
+                RegisterTextParamDialog(Name, Factory);
+            else
+                UnregisterTextParamDialog(Name);
+        }
+    } Restore{DialogName, Previous};
     return PlayEvents(Steps.ReadString(Section, QStringLiteral("Events")), Error);
 }
 

@@ -12,6 +12,11 @@
 //   Up|Down|Enter|Esc", each followed by any of "right", "shift", "ctrl", "alt";
 // - a command step (key Run: an action of the action table), run as its menu item runs it.
 //
+// A tool step of the text tool (Tool=ActionText) takes the text layer's script keys instead of
+// parameters ("s1", "rows", "m_fontName", "m_textSize", "m_typeShape", "m_alignment",
+// "m_shadowParVisible" ...): the text parameters dialog its click opens is filled with them and
+// answers OK, or Cancel when the step's next answer is "cancel".
+//
 // Any step may queue answers (key Answer: ok, yes, no or cancel, ","-separated for several) for
 // the questions and dialogs it raises. A step that cannot run (an unknown name, a disabled
 // action, a bad number or event, a question without an answer) stops the playing.
@@ -44,6 +49,7 @@ private:
     bool PlayStep(const TIniFile &Steps, const QString &Section, QString &Error);
     bool PlayScriptStep(const TIniFile &Steps, const QString &Section, QString &Error);
     bool PlayToolStep(const TIniFile &Steps, const QString &Section, QString &Error);
+    bool PlayTextToolStep(const TIniFile &Steps, const QString &Section, const QStringList &Keys, QString &Error);
     bool PlayTableAction(const QString &Name, QString &Error);
     bool PlayEvents(const QString &Events, QString &Error);
 

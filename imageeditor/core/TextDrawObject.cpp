@@ -10,6 +10,7 @@
 #include "platform/rt/Numbers.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -592,6 +593,63 @@ bool TTextDrawObject::ReadKeys(const QStringList &Lines, QString *Error)
             *Error = Failure;
         return false;
     }
+    return true;
+}
+
+bool TTextDrawObject::ReadKeysIntoRecord(const QStringList &Lines, TTextParamRecord &R, QString *Error)
+{
+    static const QRegularExpression Numbered(QStringLiteral("^(s|arrinfo|arrcurvex|arrcurvey)[0-9]+$"));
+    const QStringList Known = [] {
+        QStringList Names;
+        TTextDrawObject Plain;
+        Plain.ShadowVisible = true;
+        Plain.FontStyle = fsBold | fsItalic | fsUnderline | fsStrikeOut;
+        for (const QString &Line : Plain.KeyLines())
+            Names << Line.section(u'=', 0, 0).toLower();
+        Names << QStringLiteral("arrcurven");
+        return Names;
+    }();
+    for (const QString &Line : Lines) {
+        const QString Name = Line.section(u'=', 0, 0).trimmed().toLower();
+        if (!Known.contains(Name) && !Numbered.match(Name).hasMatch()) {
+            if (Error)
+                *Error = QStringLiteral("unknown name \"%1\"").arg(Line.section(u'=', 0, 0).trimmed());
+            return false;
+        }
+    }
+    TTextDrawObject T;
+    T.FontName = R.FontName;
+    T.TextSize = R.FontSize;
+    T.TextColor = R.TextColor;
+    T.Text = R.Text;
+    T.Alignment = R.AlignmentIndex - 1;
+    T.ShadowDist = R.ShadowDist;
+    T.ShadowAngle = R.ShadowAngle;
+    T.ShadowColor = R.ShadowColor;
+    T.OutlineWidth = R.OutlineWidth;
+    T.OutlineColor = R.OutlineColor;
+    T.TypeTextOut = R.TextOutIndex;
+    if (!T.ReadKeys(Lines, Error))
+        return false;
+    const TKeyReader K(Lines);
+    const bool Styled = K.Has(QStringLiteral("fsBold")) || K.Has(QStringLiteral("fsItalic")) ||
+                        K.Has(QStringLiteral("fsUnderline")) || K.Has(QStringLiteral("fsStrikeOut"));
+    R.FontName = T.FontName;
+    R.FontSize = T.TextSize;
+    R.FontStyle = Styled ? T.FontStyle : R.FontStyle;
+    R.TextColor = T.TextColor;
+    R.Text = T.Text;
+    R.AlignmentIndex = std::clamp(T.Alignment + 1, 0, 3);
+    if (K.Has(QStringLiteral("m_typeShape")))
+        R.RegionIndex = T.TypeShape;
+    if (K.Has(QStringLiteral("m_shadowParVisible")))
+        R.ShadowShown = T.ShadowVisible;
+    R.ShadowDist = T.ShadowDist;
+    R.ShadowAngle = T.ShadowAngle;
+    R.ShadowColor = T.ShadowColor;
+    R.OutlineWidth = T.OutlineWidth;
+    R.OutlineColor = T.OutlineColor;
+    R.TextOutIndex = T.TypeTextOut;
     return true;
 }
 

@@ -91,6 +91,11 @@ public:
     // take; what was read before stays.
     bool ReadKeys(const QStringList &Lines, QString *Error = nullptr);
 
+    // Puts the keys of a step into a dialog record, as a user would fill the dialog: what the
+    // keys name changes, the rest stays. False, with the reason in Error, for a key a text layer
+    // does not have or a value ReadKeys refuses.
+    static bool ReadKeysIntoRecord(const QStringList &Lines, TTextParamRecord &Record, QString *Error = nullptr);
+
     void SetDrawOffset(int DX, int DY) { DrawOffset = QPoint(DX, DY); }
     QString GetPlainText() const;
     // The text cut at CR, LF dropped.

@@ -39,3 +39,8 @@ void UnregisterTextParamDialog(const QString &ClassName)
 {
     Dialogs().remove(ClassName.toLower());
 }
+
+TTextParamDialogFactory TextParamDialog(const QString &ClassName)
+{
+    return Dialogs().value(ClassName.toLower());
+}

@@ -35,3 +35,5 @@ bool IsTextParamDialogRegistered(const QString &ClassName);
 // The dialog's modal result; -1 when no dialog of that name is registered.
 int ShowTextParamDialog(const QString &ClassName, TTextParamRecord &Record);
 void UnregisterTextParamDialog(const QString &ClassName);
+// The registered dialog of that name; empty when none.
+TTextParamDialogFactory TextParamDialog(const QString &ClassName);

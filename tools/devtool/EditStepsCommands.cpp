@@ -1,16 +1,19 @@
 // edit-steps of tessaro-devtool: opens a picture in the windowless image editor, plays a file
 // of editing steps on it as the editor's windows would, and saves the result as the editor
-// saves it, with the layers as pictures of their own when asked.
+// saves it, with the layers as pictures of their own when asked (and the keys of each text
+// layer as its script step holds them).
 #include "imageeditor/core/CoreTypes.h"
 #include "imageeditor/core/DrawObject.h"
 #include "imageeditor/core/EditStepsPlayer.h"
 #include "imageeditor/core/FileCommands.h"
 #include "imageeditor/core/LayeredSave.h"
+#include "imageeditor/core/TextDrawObject.h"
 #include "platform/rt/IniFile.h"
 #include "tools/devtool/DevCommand.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -37,6 +40,15 @@ bool SaveLayerPictures(const TWindowlessEditor &Editor, const QString &Folder, Q
             Pixels = &Bitmap->LeadBitmap;
         else if (TextLayerServices().RenderToBitmap && TextLayerServices().RenderToBitmap(*Layers[I], Rendered))
             Pixels = &Rendered;
+        if (const auto *Text = dynamic_cast<const TTextDrawObject *>(Layers[I].get())) {
+            const QString KeysName = QDir(Folder).filePath(QStringLiteral("layer%1.keys").arg(I));
+            QSaveFile Keys(KeysName);
+            if (!Keys.open(QIODevice::WriteOnly) || Keys.write((Text->KeyLines().join(u'\n') + u'\n').toUtf8()) < 0 ||
+                !Keys.commit()) {
+                Error = QStringLiteral("cannot write %1").arg(KeysName);
+                return false;
+            }
+        }
         if (!Pixels)
             continue;
         if (SaveLayerBitmap(Name, *Pixels) != 1) {
