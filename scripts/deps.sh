@@ -9,10 +9,11 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libtiff-dev libgif-dev
-  libcurl4-openssl-dev libchm-dev libfreexl-dev libopencv-imgproc-dev
+  libcurl4-openssl-dev libchm-dev libfreexl-dev liborcus-dev libopencv-imgproc-dev
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fontconfig
   xvfb xauth
   imagemagick netpbm poppler-utils
+  python3-xlwt python3-openpyxl python3-odf
 )
 if [ "${TESSARO_DEPS_BENCH:-0}" = 1 ]; then
   PACKAGES+=(libopencv-dev libcairo2-dev libvips-dev libgraphicsmagick++1-dev)

@@ -103,6 +103,20 @@ void TPrintDB::AppendRecord()
     Marks.append(false);
 }
 
+QString TPrintDB::GetValue(int32_t record, int32_t column) const
+{
+    if (record < 0 || record >= RecordCount() || column < 0)
+        return {};
+    return Value(record, column);
+}
+
+void TPrintDB::SetValue(int32_t record, int32_t column, const QString &value)
+{
+    if (record < 0 || record >= RecordCount() || column < 0 || column >= Records[record].size())
+        return;
+    Records[record][column] = value;
+}
+
 void TPrintDB::DeleteCurrentRecord()
 {
     // With no records, or a current index that names none, there is nothing to delete (a

@@ -73,6 +73,9 @@ public:
     void DeleteCurrentRecord();
     void ResizeRecord(int32_t index);
     void SwapRecords(int32_t i, int32_t j);
+    // One value of a record; "" outside the records or fields. SetValue ignores such places.
+    QString GetValue(int32_t record, int32_t column) const;
+    void SetValue(int32_t record, int32_t column, const QString &value);
 
     // Writes the file of Name through the safe writer; with no fields nothing is written.
     // Throws EPrintDBError when Name is not a plain file name or the file cannot be written

@@ -1,0 +1,646 @@
+#include "document/database/OrcusSheetReader.h"
+
+#include "document/database/SheetCells.h"
+#include "document/database/SheetError.h"
+#include "document/database/ZipBounds.h"
+#include "platform/rt/TextCodec.h"
+
+#include <orcus/csv_parser.hpp>
+#include <orcus/exception.hpp>
+#include <orcus/orcus_ods.hpp>
+#include <orcus/orcus_xlsx.hpp>
+#include <orcus/spreadsheet/import_interface.hpp>
+
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <array>
+#include <type_traits>
+#include <cctype>
+#include <climits>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace ss = orcus::spreadsheet;
+namespace iface = orcus::spreadsheet::iface;
+
+namespace {
+
+// Cells beyond this many are refused: memory then stays bounded whatever a file repeats.
+constexpr qsizetype MaxCells = qsizetype(1) << 23;
+
+void Guard(const TSheetCells &cells)
+{
+    if (cells.CellCount() > MaxCells)
+        throw ESheetError("the sheet holds too many cells to import");
+}
+
+// Built-in number formats that show dates or times (ECMA-376 18.8.30).
+bool IsBuiltInDateFormat(size_t id)
+{
+    return (id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58);
+}
+
+// A format code shows a date when it has a day, month or year part outside quotes, brackets and
+// escapes (so "0.00" and "[Red]0" do not, "dd/mm/yyyy" and "h:mm" do).
+bool IsDateFormatCode(std::string_view code)
+{
+    bool quoted = false;
+    for (size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (quoted) {
+            quoted = c != '"';
+            continue;
+        }
+        if (c == '"')
+            quoted = true;
+        else if (c == '\\' || c == '_' || c == '*')
+            ++i;
+        else if (c == '[') {
+            const size_t close = code.find(']', i);
+            if (close == std::string_view::npos)
+                return false;
+            i = close;
+        } else if (c == 'd' || c == 'D' || c == 'm' || c == 'M' || c == 'y' || c == 'Y' || c == 'h' || c == 'H' ||
+                   c == 's' || c == 'S')
+            return true;
+    }
+    return false;
+}
+
+// Only what tells dates from numbers: the number format of each cell format.
+class TStyles final : public iface::import_styles {
+public:
+    bool IsDateFormat(size_t xf) const { return xf < FXfDate.size() && FXfDate[xf]; }
+
+    void set_number_format_identifier(size_t id) override { FFormatId = id; }
+    void set_number_format_code(std::string_view s) override { FFormatCode = s; }
+    size_t commit_number_format() override
+    {
+        if (IsDateFormatCode(FFormatCode))
+            FDateCodes.insert(FFormatId);
+        FFormatCode.clear();
+        return FFormatId;
+    }
+    void set_xf_number_format(size_t index) override { FXfFormat = index; }
+    size_t commit_cell_xf() override
+    {
+        FXfDate.push_back(IsBuiltInDateFormat(FXfFormat) || FDateCodes.count(FXfFormat) > 0);
+        FXfFormat = 0;
+        return FXfDate.size() - 1;
+    }
+
+    void set_font_count(size_t) override {}
+    void set_font_bold(bool) override {}
+    void set_font_italic(bool) override {}
+    void set_font_name(std::string_view) override {}
+    void set_font_size(double) override {}
+    void set_font_underline(ss::underline_t) override {}
+    void set_font_underline_width(ss::underline_width_t) override {}
+    void set_font_underline_mode(ss::underline_mode_t) override {}
+    void set_font_underline_type(ss::underline_type_t) override {}
+    void set_font_underline_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
+    void set_font_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
+    void set_strikethrough_style(ss::strikethrough_style_t) override {}
+    void set_strikethrough_type(ss::strikethrough_type_t) override {}
+    void set_strikethrough_width(ss::strikethrough_width_t) override {}
+    void set_strikethrough_text(ss::strikethrough_text_t) override {}
+    size_t commit_font() override { return FFonts++; }
+    void set_fill_count(size_t) override {}
+    void set_fill_pattern_type(ss::fill_pattern_t) override {}
+    void set_fill_fg_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
+    void set_fill_bg_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
+    size_t commit_fill() override { return FFills++; }
+    void set_border_count(size_t) override {}
+    void set_border_style(ss::border_direction_t, ss::border_style_t) override {}
+    void set_border_color(ss::border_direction_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t,
+                          ss::color_elem_t) override {}
+    void set_border_width(ss::border_direction_t, double, orcus::length_unit_t) override {}
+    size_t commit_border() override { return FBorders++; }
+    void set_cell_hidden(bool) override {}
+    void set_cell_locked(bool) override {}
+    void set_cell_print_content(bool) override {}
+    void set_cell_formula_hidden(bool) override {}
+    size_t commit_cell_protection() override { return FProtections++; }
+    void set_number_format_count(size_t) override {}
+    void set_cell_xf_count(size_t) override {}
+    void set_cell_style_xf_count(size_t) override {}
+    void set_dxf_count(size_t) override {}
+    void set_xf_font(size_t) override {}
+    void set_xf_fill(size_t) override {}
+    void set_xf_border(size_t) override {}
+    void set_xf_protection(size_t) override {}
+    void set_xf_style_xf(size_t) override {}
+    void set_xf_apply_alignment(bool) override {}
+    void set_xf_horizontal_alignment(ss::hor_alignment_t) override {}
+    void set_xf_vertical_alignment(ss::ver_alignment_t) override {}
+    size_t commit_cell_style_xf() override { FXfFormat = 0; return FStyleXfs++; }
+    size_t commit_dxf() override { FXfFormat = 0; return FDxfs++; }
+    void set_cell_style_count(size_t) override {}
+    void set_cell_style_name(std::string_view) override {}
+    void set_cell_style_xf(size_t) override {}
+    void set_cell_style_builtin(size_t) override {}
+    void set_cell_style_parent_name(std::string_view) override {}
+    size_t commit_cell_style() override { return FStyles++; }
+
+private:
+    size_t FFormatId = 0;
+    std::string FFormatCode;
+    std::unordered_set<size_t> FDateCodes;
+    size_t FXfFormat = 0;
+    std::vector<bool> FXfDate;
+    size_t FFonts = 0, FFills = 0, FBorders = 0, FProtections = 0, FStyleXfs = 0, FDxfs = 0, FStyles = 0;
+};
+
+class TSharedStrings final : public iface::import_shared_strings {
+public:
+    explicit TSharedStrings(TSheetCells &cells) : FCells(cells) {}
+
+    size_t append(std::string_view s) override
+    {
+        FCells.Shared.emplace_back(s.substr(0, std::min<size_t>(s.size(), 4 * TSheetCells::MaxCellText)));
+        if (qsizetype(FCells.Shared.size()) > MaxCells)
+            throw ESheetError("the workbook holds too many texts to import");
+        return FCells.Shared.size() - 1;
+    }
+    size_t add(std::string_view s) override { return append(s); }
+    void set_segment_font(size_t) override {}
+    void set_segment_bold(bool) override {}
+    void set_segment_italic(bool) override {}
+    void set_segment_font_name(std::string_view) override {}
+    void set_segment_font_size(double) override {}
+    void set_segment_font_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
+    void append_segment(std::string_view s) override
+    {
+        if (FSegments.size() < 4 * size_t(TSheetCells::MaxCellText))
+            FSegments.append(s.substr(0, 4 * size_t(TSheetCells::MaxCellText) - FSegments.size()));
+    }
+    size_t commit_segments() override
+    {
+        const size_t index = append(FSegments);
+        FSegments.clear();
+        return index;
+    }
+
+private:
+    TSheetCells &FCells;
+    std::string FSegments;
+};
+
+class TGlobalSettings final : public iface::import_global_settings {
+public:
+    explicit TGlobalSettings(TSheetCells &cells) : FCells(cells) {}
+    void set_origin_date(int year, int month, int day) override
+    {
+        FCells.SetDateSystem(year == 1904 && month == 1 && day == 1 ? TSheetDateSystem::Days1904
+                                                                    : TSheetDateSystem::Days1900);
+    }
+    void set_default_formula_grammar(ss::formula_grammar_t grammar) override { FGrammar = grammar; }
+    ss::formula_grammar_t get_default_formula_grammar() const override { return FGrammar; }
+    void set_character_set(orcus::character_set_t) override {}
+
+private:
+    TSheetCells &FCells;
+    ss::formula_grammar_t FGrammar = ss::formula_grammar_t::unknown;
+};
+
+// Cell addresses in A1 form ("B7", "$B$7", "Sheet!B7"), which the xlsx reader asks to resolve
+// for the places of cells and formulas; anything else is an error the reader reports.
+class TAddressResolver final : public iface::import_reference_resolver {
+public:
+    ss::src_address_t resolve_address(std::string_view address) override
+    {
+        const size_t bang = address.rfind('!');
+        if (bang != std::string_view::npos)
+            address.remove_prefix(bang + 1);
+        ss::src_address_t at{0, 0, 0};
+        size_t i = 0;
+        int64_t column = 0;
+        int64_t row = 0;
+        if (i < address.size() && address[i] == '$')
+            ++i;
+        const size_t letters = i;
+        for (; i < address.size() && std::isalpha(static_cast<unsigned char>(address[i])); ++i)
+            column = std::min<int64_t>(column * 26 + (std::toupper(static_cast<unsigned char>(address[i])) - 'A' + 1),
+                                       int64_t(1) << 40);
+        if (i == letters)
+            throw ESheetError("the workbook names a cell it does not hold");
+        if (i < address.size() && address[i] == '$')
+            ++i;
+        const size_t digits = i;
+        for (; i < address.size() && std::isdigit(static_cast<unsigned char>(address[i])); ++i)
+            row = std::min<int64_t>(row * 10 + (address[i] - '0'), int64_t(1) << 40);
+        if (i == digits || i != address.size() || row == 0)
+            throw ESheetError("the workbook names a cell it does not hold");
+        at.column = ss::col_t(std::min<int64_t>(column - 1, INT32_MAX));
+        at.row = ss::row_t(std::min<int64_t>(row - 1, INT32_MAX));
+        return at;
+    }
+    ss::src_range_t resolve_range(std::string_view range) override
+    {
+        const size_t colon = range.find(':');
+        if (colon == std::string_view::npos) {
+            const ss::src_address_t at = resolve_address(range);
+            return {at, at};
+        }
+        return {resolve_address(range.substr(0, colon)), resolve_address(range.substr(colon + 1))};
+    }
+};
+
+class TFirstSheet;
+
+// The cached result of a formula becomes the cell's value; a formula without one leaves it empty.
+class TFormula final : public iface::import_formula {
+public:
+    explicit TFormula(TFirstSheet &sheet) : FSheet(sheet) {}
+    void set_position(ss::row_t row, ss::col_t col) override { FRow = row; FColumn = col; FKind = rNone; }
+    void set_formula(ss::formula_grammar_t, std::string_view) override {}
+    void set_shared_formula_index(size_t) override {}
+    void set_result_string(std::string_view value) override { FKind = rText; FText = value; }
+    void set_result_value(double value) override { FKind = rNumber; FNumber = value; }
+    void set_result_bool(bool value) override { FKind = rBool; FNumber = value; }
+    void set_result_empty() override { FKind = rNone; }
+    void commit() override;
+
+private:
+    enum { rNone, rText, rNumber, rBool } FKind = rNone;
+    TFirstSheet &FSheet;
+    ss::row_t FRow = 0;
+    ss::col_t FColumn = 0;
+    std::string FText;
+    double FNumber = 0;
+};
+
+class TArrayFormula final : public iface::import_array_formula {
+public:
+    explicit TArrayFormula(TFirstSheet &sheet) : FSheet(sheet) {}
+    void set_range(const ss::range_t &) override {}
+    void set_formula(ss::formula_grammar_t, std::string_view) override {}
+    void set_result_string(ss::row_t row, ss::col_t col, std::string_view value) override;
+    void set_result_value(ss::row_t row, ss::col_t col, double value) override;
+    void set_result_bool(ss::row_t row, ss::col_t col, bool value) override;
+    void set_result_empty(ss::row_t, ss::col_t) override {}
+    void commit() override {}
+
+private:
+    TFirstSheet &FSheet;
+};
+
+class TFirstSheet final : public iface::import_sheet {
+public:
+    TFirstSheet(TSheetCells &cells, const TStyles &styles)
+        : FCells(cells), FStyles(styles), FFormula(*this), FArray(*this) {}
+
+    iface::import_formula *get_formula() override { return &FFormula; }
+    iface::import_array_formula *get_array_formula() override { return &FArray; }
+
+    void set_auto(ss::row_t row, ss::col_t col, std::string_view s) override { Text(row, col, s); }
+    void set_string(ss::row_t row, ss::col_t col, ss::string_id_t sindex) override
+    {
+        FCells.SetShared(row, col, sindex);
+        Guard(FCells);
+    }
+    void set_value(ss::row_t row, ss::col_t col, double value) override { Number(row, col, value); }
+    void set_bool(ss::row_t row, ss::col_t col, bool value) override
+    {
+        FCells.SetBool(row, col, value);
+        Guard(FCells);
+    }
+    void set_date_time(ss::row_t row, ss::col_t col, int year, int month, int day, int hour, int minute,
+                       double second) override
+    {
+        FCells.SetDateTime(row, col, year, month, day, hour, minute, second);
+        Guard(FCells);
+    }
+    // The styles may come after the cells (xlsx reads them last): formats are kept and the
+    // dated places marked at the end.
+    void set_format(ss::row_t row, ss::col_t col, size_t xf) override
+    {
+        if (xf == 0)
+            return;
+        FFormats.push_back({row, col, uint32_t(std::min<size_t>(xf, UINT32_MAX))});
+        if (qsizetype(FFormats.size()) > MaxCells)
+            throw ESheetError("the sheet holds too many cells to import");
+    }
+    void MarkDates()
+    {
+        for (const TFormat &format : FFormats)
+            if (FStyles.IsDateFormat(format.Xf))
+                FCells.MarkDate(format.Row, format.Column);
+        FFormats.clear();
+    }
+    void set_format(ss::row_t, ss::col_t, ss::row_t, ss::col_t, size_t) override {}
+    void fill_down_cells(ss::row_t, ss::col_t, ss::row_t) override {}
+    ss::range_size_t get_sheet_size() const override
+    {
+        return {TSheetCells::MaxRows, TSheetCells::MaxColumns};
+    }
+
+    void Text(ss::row_t row, ss::col_t col, std::string_view s)
+    {
+        FCells.SetUtf8(row, col, s);
+        Guard(FCells);
+    }
+    void Number(ss::row_t row, ss::col_t col, double value)
+    {
+        FCells.SetNumber(row, col, value);
+        Guard(FCells);
+    }
+
+private:
+    struct TFormat {
+        ss::row_t Row;
+        ss::col_t Column;
+        uint32_t Xf;
+    };
+
+    TSheetCells &FCells;
+    const TStyles &FStyles;
+    TFormula FFormula;
+    TArrayFormula FArray;
+    std::vector<TFormat> FFormats;
+};
+
+void TFormula::commit()
+{
+    if (FKind == rText)
+        FSheet.Text(FRow, FColumn, FText);
+    else if (FKind == rNumber)
+        FSheet.Number(FRow, FColumn, FNumber);
+    else if (FKind == rBool)
+        FSheet.set_bool(FRow, FColumn, FNumber != 0);
+    FKind = rNone;
+}
+
+void TArrayFormula::set_result_string(ss::row_t row, ss::col_t col, std::string_view value) { FSheet.Text(row, col, value); }
+void TArrayFormula::set_result_value(ss::row_t row, ss::col_t col, double value) { FSheet.Number(row, col, value); }
+void TArrayFormula::set_result_bool(ss::row_t row, ss::col_t col, bool value) { FSheet.set_bool(row, col, value); }
+
+// Every later sheet: its cells are dropped.
+class TOtherSheet final : public iface::import_sheet {
+public:
+    void set_auto(ss::row_t, ss::col_t, std::string_view) override {}
+    void set_string(ss::row_t, ss::col_t, ss::string_id_t) override {}
+    void set_value(ss::row_t, ss::col_t, double) override {}
+    void set_bool(ss::row_t, ss::col_t, bool) override {}
+    void set_date_time(ss::row_t, ss::col_t, int, int, int, int, int, double) override {}
+    void set_format(ss::row_t, ss::col_t, size_t) override {}
+    void set_format(ss::row_t, ss::col_t, ss::row_t, ss::col_t, size_t) override {}
+    void fill_down_cells(ss::row_t, ss::col_t, ss::row_t) override {}
+    ss::range_size_t get_sheet_size() const override { return {TSheetCells::MaxRows, TSheetCells::MaxColumns}; }
+};
+
+class TFirstSheetFactory final : public iface::import_factory {
+public:
+    explicit TFirstSheetFactory(TSheetCells &cells)
+        : FStrings(cells), FSettings(cells), FFirst(cells, FStyles) {}
+
+    iface::import_global_settings *get_global_settings() override { return &FSettings; }
+    iface::import_shared_strings *get_shared_strings() override { return &FStrings; }
+    iface::import_styles *get_styles() override { return &FStyles; }
+    iface::import_reference_resolver *get_reference_resolver(ss::formula_ref_context_t) override { return &FResolver; }
+    iface::import_sheet *append_sheet(ss::sheet_t index, std::string_view name) override
+    {
+        if (index == 0 && FFirstName.empty()) {
+            FFirstName = name;
+            FHasFirst = true;
+            return &FFirst;
+        }
+        return &FOther;
+    }
+    iface::import_sheet *get_sheet(std::string_view name) override
+    {
+        return FHasFirst && name == FFirstName ? static_cast<iface::import_sheet *>(&FFirst) : &FOther;
+    }
+    iface::import_sheet *get_sheet(ss::sheet_t index) override
+    {
+        return FHasFirst && index == 0 ? static_cast<iface::import_sheet *>(&FFirst) : &FOther;
+    }
+    void finalize() override { FFirst.MarkDates(); }
+
+private:
+    TStyles FStyles;
+    TSharedStrings FStrings;
+    TGlobalSettings FSettings;
+    TFirstSheet FFirst;
+    TOtherSheet FOther;
+    TAddressResolver FResolver;
+    std::string FFirstName;
+    bool FHasFirst = false;
+};
+
+// Workbooks written by other programs than the spreadsheet applications (openpyxl, many
+// exporters) name their worksheets in xl/_rels/workbook.xml.rels by absolute part names
+// ("/xl/worksheets/sheet1.xml"), which liborcus looks up wrongly and so finds no cells. Such
+// names are made relative to xl/, as the spreadsheet applications write them.
+constexpr uint64_t MaxRelationsSize = uint64_t(1) << 20;
+
+QByteArray WithRelativeWorkbookRelations(const QByteArray &bytes, const std::vector<TZipEntry> &entries)
+{
+    static const QByteArray relations("xl/_rels/workbook.xml.rels");
+    for (const TZipEntry &entry : entries) {
+        if (entry.Name != relations)
+            continue;
+        QByteArray content = ZipEntryContent(bytes, entry, MaxRelationsSize);
+        if (!content.contains("Target=\"/xl/"))
+            return bytes;
+        content.replace("Target=\"/xl/", "Target=\"");
+        return WithZipEntryReplaced(bytes, entries, relations, content);
+    }
+    return bytes;
+}
+
+// The part name of the first worksheet: the first sheet of xl/workbook.xml, through its
+// relation in xl/_rels/workbook.xml.rels. Empty when either does not say. liborcus leaves out
+// the workbook's date system, which is taken here as well.
+QByteArray FirstWorksheetPart(const QByteArray &bytes, const std::vector<TZipEntry> &entries, TSheetCells &cells)
+{
+    QString id;
+    for (const TZipEntry &entry : entries)
+        if (entry.Name == "xl/workbook.xml") {
+            QXmlStreamReader xml(ZipEntryContent(bytes, entry, MaxRelationsSize));
+            while (id.isEmpty() && !xml.atEnd()) {
+                if (xml.readNext() != QXmlStreamReader::StartElement)
+                    continue;
+                if (xml.name() == QLatin1String("workbookPr")) {
+                    const auto date1904 = xml.attributes().value(QLatin1String("date1904"));
+                    if (date1904 == QLatin1String("1") || date1904 == QLatin1String("true"))
+                        cells.SetDateSystem(TSheetDateSystem::Days1904);
+                }
+                if (xml.name() == QLatin1String("sheet"))
+                    for (const QXmlStreamAttribute &attribute : xml.attributes())
+                        if (attribute.name() == QLatin1String("id"))
+                            id = attribute.value().toString();
+            }
+        }
+    if (id.isEmpty())
+        return {};
+    for (const TZipEntry &entry : entries)
+        if (entry.Name == "xl/_rels/workbook.xml.rels") {
+            QXmlStreamReader xml(ZipEntryContent(bytes, entry, MaxRelationsSize));
+            while (!xml.atEnd()) {
+                xml.readNext();
+                if (xml.isStartElement() && xml.name() == QLatin1String("Relationship") &&
+                    xml.attributes().value(QLatin1String("Id")) == id) {
+                    const QString target = xml.attributes().value(QLatin1String("Target")).toString();
+                    return target.startsWith(u'/') ? target.mid(1).toUtf8() : "xl/" + target.toUtf8();
+                }
+            }
+        }
+    return {};
+}
+
+// liborcus skips the inline strings of a worksheet (t="inlineStr", which openpyxl and many
+// exporters write for every text): they are read here from the first worksheet's part.
+void ReadInlineStrings(const QByteArray &bytes, const std::vector<TZipEntry> &entries, TSheetCells &cells)
+{
+    const QByteArray part = FirstWorksheetPart(bytes, entries, cells);
+    const auto entry = std::find_if(entries.begin(), entries.end(), [&](const TZipEntry &e) { return e.Name == part; });
+    if (part.isEmpty() || entry == entries.end())
+        return;
+    const QByteArray sheet = ZipEntryContent(bytes, *entry, MaxZipInflated);
+    if (!sheet.contains("inlineStr"))
+        return;
+    TAddressResolver addresses;
+    QXmlStreamReader xml(sheet);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement() || xml.name() != QLatin1String("c") ||
+            xml.attributes().value(QLatin1String("t")) != QLatin1String("inlineStr"))
+            continue;
+        const QString at = xml.attributes().value(QLatin1String("r")).toString();
+        QString text;
+        for (int depth = 1; depth > 0 && !xml.atEnd();) {
+            xml.readNext();
+            if (xml.isStartElement()) {
+                ++depth;
+                if (xml.name() == QLatin1String("t"))
+                    text += xml.readElementText(QXmlStreamReader::IncludeChildElements), --depth;
+                if (text.size() > TSheetCells::MaxCellText)
+                    text.truncate(TSheetCells::MaxCellText + 1);
+            } else if (xml.isEndElement()) {
+                --depth;
+            }
+        }
+        try {
+            const ss::src_address_t address = addresses.resolve_address(at.toStdString());
+            cells.SetText(address.row, address.column, text);
+            Guard(cells);
+        } catch (const ESheetError &) {
+            // a cell without a readable place is left out, as liborcus leaves it out
+        }
+    }
+    if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+        throw ESheetError("the worksheet of the workbook is damaged");
+}
+
+template <class Filter>
+void ReadZippedWorkbook(const QByteArray &original, TSheetCells &cells)
+{
+    const std::vector<TZipEntry> entries = ReadZipDirectory(original);
+    CheckZipBounds(entries);
+    const QByteArray bytes = WithRelativeWorkbookRelations(original, entries);
+    TFirstSheetFactory factory(cells);
+    Filter filter(&factory);
+    try {
+        filter.read_stream(std::string_view(bytes.constData(), size_t(bytes.size())));
+        if constexpr (std::is_same_v<Filter, orcus::orcus_xlsx>)
+            ReadInlineStrings(original, entries, cells);
+    } catch (const ESheetError &) {
+        throw;
+    } catch (const std::exception &error) {
+        throw ESheetError(std::string("the workbook cannot be read: ") + error.what());
+    }
+}
+
+// ---------------------------------------------------------------- CSV
+
+class TCsvCells {
+public:
+    TCsvCells(TSheetCells &cells, bool utf8) : FCells(cells), FUtf8(utf8) {}
+    void begin_parse() {}
+    void end_parse() {}
+    void begin_row() { FColumn = 0; }
+    void end_row() { ++FRow; }
+    void cell(const char *p, size_t n, bool)
+    {
+        if (n > 0) {
+            if (FUtf8)
+                FCells.SetUtf8(FRow, FColumn, std::string_view(p, n));
+            else
+                FCells.SetText(FRow, FColumn, DecodeCp1251(QByteArray::fromRawData(p, qsizetype(std::min<size_t>(n, 4 * TSheetCells::MaxCellText)))));
+            Guard(FCells);
+        }
+        ++FColumn;
+    }
+
+private:
+    TSheetCells &FCells;
+    bool FUtf8;
+    int32_t FRow = 0;
+    int32_t FColumn = 0;
+};
+
+// Line ends become "\n": the parser ends rows at "\n" only.
+QByteArray WithoutCarriageReturns(const QByteArray &bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\r' && (i + 1 == bytes.size() || bytes[i + 1] == '\n'))
+            continue;
+        out.append(c == '\r' ? '\n' : c);
+    }
+    return out;
+}
+
+}   // namespace
+
+void ReadXlsxSheet(const QByteArray &bytes, TSheetCells &cells) { ReadZippedWorkbook<orcus::orcus_xlsx>(bytes, cells); }
+
+void ReadOdsSheet(const QByteArray &bytes, TSheetCells &cells) { ReadZippedWorkbook<orcus::orcus_ods>(bytes, cells); }
+
+char CsvSeparatorOf(const QByteArray &bytes)
+{
+    std::array<qsizetype, 3> counts{};   // comma, semicolon, tab
+    bool quoted = false;
+    for (const char c : bytes) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && (c == '\n' || c == '\r'))
+            break;
+        else if (!quoted && c == ',')
+            ++counts[0];
+        else if (!quoted && c == ';')
+            ++counts[1];
+        else if (!quoted && c == '\t')
+            ++counts[2];
+    }
+    if (counts[1] > counts[0] && counts[1] >= counts[2])
+        return ';';
+    if (counts[2] > counts[0] && counts[2] > counts[1])
+        return '\t';
+    return ',';
+}
+
+void ReadCsvSheet(const QByteArray &bytes, TSheetCells &cells)
+{
+    QByteArray text = WithoutCarriageReturns(bytes);
+    const bool utf8 = IsValidUtf8(text);
+    if (utf8 && text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
+    orcus::csv::parser_config config;
+    config.delimiters = std::string(1, CsvSeparatorOf(text));
+    config.text_qualifier = '"';
+    config.trim_cell_value = false;
+    TCsvCells handler(cells, utf8);
+    orcus::csv_parser<TCsvCells> parser(text.constData(), size_t(text.size()), handler, config);
+    try {
+        parser.parse();
+    } catch (const ESheetError &) {
+        throw;
+    } catch (const std::exception &error) {
+        throw ESheetError(std::string("the text table cannot be read: ") + error.what());
+    }
+}

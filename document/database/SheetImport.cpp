@@ -1,0 +1,61 @@
+#include "document/database/SheetImport.h"
+
+#include "document/database/PrintDataBase.h"
+#include "document/database/SheetError.h"
+
+#include <QHash>
+
+QString ImportedDatabaseName(const QString &typed)
+{
+    return typed.endsWith(QStringLiteral(".pdb"), Qt::CaseInsensitive) ? typed : typed + QStringLiteral(".pdb");
+}
+
+QStringList OfferedHeaders(const TSheetRegion &region)
+{
+    QStringList headers;
+    if (region.Rows == 0)
+        return headers;
+    for (const auto *cell = region.RowBegin(0); cell != region.RowEnd(0); ++cell)
+        headers << cell->Text;
+    return headers;
+}
+
+void ImportSheetRegion(const TSheetRegion &region, const QStringList &fields, const QString &name, TPrintDB &db,
+                       const std::function<void(int32_t row)> &progress)
+{
+    db.Clear();
+    db.Name = ImportedDatabaseName(name);
+    const int32_t records = std::max(0, region.Rows - 1);
+    if (int64_t(records) * fields.size() > MaxImportedValues)
+        throw ESheetError("the sheet is too large for a merge database");
+
+    // Each header feeds the fields of its name from the first column that has it.
+    QHash<QString, int32_t> columnOfHeader;
+    for (int32_t c = region.Columns - 1; c >= 0; --c) {
+        const QString header = region.Text(0, c);
+        if (!header.isEmpty())
+            columnOfHeader.insert(header, c);
+    }
+    QHash<int32_t, QList<int32_t>> fieldsOfColumn;
+    for (const QString &field : fields) {
+        db.AddField();
+        db.Fields.back().FieldType = ftText;
+        db.Fields.back().FieldName = field;
+        const auto column = columnOfHeader.constFind(field);
+        if (column != columnOfHeader.constEnd())
+            fieldsOfColumn[*column].append(db.FieldCount() - 1);
+    }
+
+    for (int32_t row = 1; row < region.Rows; ++row) {
+        db.AppendRecord();
+        const int32_t record = db.RecordCount() - 1;
+        for (const auto *cell = region.RowBegin(row); cell != region.RowEnd(row); ++cell) {
+            const auto targets = fieldsOfColumn.constFind(cell->Column);
+            if (targets != fieldsOfColumn.constEnd())
+                for (const int32_t field : *targets)
+                    db.SetValue(record, field, cell->Text);
+        }
+        if (progress)
+            progress(row + 1);
+    }
+}

@@ -1,0 +1,73 @@
+#include "document/database/SheetReader.h"
+
+#include "document/database/OrcusSheetReader.h"
+#include "document/database/XlsSheetReader.h"
+#include "document/database/ZipBounds.h"
+
+#include <QFile>
+
+namespace {
+
+const QByteArray CompoundFileSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+
+}   // namespace
+
+TSheetFormat SheetFormatOf(const QByteArray &bytes)
+{
+    if (bytes.startsWith(CompoundFileSignature))
+        return TSheetFormat::Xls;
+    if (bytes.startsWith("PK\x03\x04")) {
+        try {
+            const std::vector<TZipEntry> entries = ReadZipDirectory(bytes);
+            if (HasZipEntry(entries, "xl/workbook.xml"))
+                return TSheetFormat::Xlsx;
+            if (HasZipEntry(entries, "content.xml"))
+                return TSheetFormat::Ods;
+        } catch (const ESheetError &) {
+        }
+        // A zip of neither kind: the xlsx reader reports it as damaged.
+        return TSheetFormat::Xlsx;
+    }
+    return TSheetFormat::Csv;
+}
+
+TSheetRegion ReadSheetRegion(const QByteArray &bytes)
+{
+    TSheetCells cells;
+    switch (SheetFormatOf(bytes)) {
+    case TSheetFormat::Xls:
+        ReadXlsSheet(bytes, cells);
+        break;
+    case TSheetFormat::Xlsx:
+        ReadXlsxSheet(bytes, cells);
+        break;
+    case TSheetFormat::Ods:
+        ReadOdsSheet(bytes, cells);
+        break;
+    case TSheetFormat::Csv:
+        ReadCsvSheet(bytes, cells);
+        break;
+    }
+    return cells.CurrentRegion();
+}
+
+TSheetRegion ReadSheetFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ESheetError("the spreadsheet file cannot be opened");
+    if (file.size() > MaxSheetFileSize)
+        throw ESheetError("the spreadsheet file is too large to import");
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != file.size())
+        throw ESheetError("the spreadsheet file cannot be read");
+    return ReadSheetRegion(bytes);
+}
+
+QStringList SheetHeaders(const TSheetRegion &region)
+{
+    QStringList headers;
+    for (int32_t c = 0; c < region.Columns; ++c)
+        headers << region.Text(0, c);
+    return headers;
+}

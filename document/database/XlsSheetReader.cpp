@@ -1,0 +1,123 @@
+#include "document/database/XlsSheetReader.h"
+
+#include "document/database/SheetCells.h"
+#include "document/database/SheetError.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QTime>
+
+#include <freexl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// An anonymous file in memory holding the bytes, reachable by a path while it is open.
+class TMemoryFile {
+public:
+    explicit TMemoryFile(const QByteArray &bytes)
+    {
+        FHandle = memfd_create("tessaro-sheet", MFD_CLOEXEC);
+        if (FHandle < 0)
+            throw ESheetError("no memory file for the workbook");
+        qsizetype written = 0;
+        while (written < bytes.size()) {
+            const ssize_t n = write(FHandle, bytes.constData() + written, size_t(bytes.size() - written));
+            if (n <= 0) {
+                close(FHandle);
+                throw ESheetError("no memory file for the workbook");
+            }
+            written += n;
+        }
+    }
+    ~TMemoryFile() { close(FHandle); }
+    TMemoryFile(const TMemoryFile &) = delete;
+    TMemoryFile &operator=(const TMemoryFile &) = delete;
+    std::string Path() const { return "/proc/self/fd/" + std::to_string(FHandle); }
+
+private:
+    int FHandle = -1;
+};
+
+class TWorkbook {
+public:
+    explicit TWorkbook(const std::string &path)
+    {
+        if (freexl_open(path.c_str(), &FHandle) != FREEXL_OK) {
+            freexl_close(FHandle);
+            throw ESheetError("the workbook cannot be read");
+        }
+    }
+    ~TWorkbook() { freexl_close(FHandle); }
+    TWorkbook(const TWorkbook &) = delete;
+    TWorkbook &operator=(const TWorkbook &) = delete;
+    const void *Handle() const { return FHandle; }
+
+private:
+    const void *FHandle = nullptr;
+};
+
+// "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or "HH:MM:SS", as libfreexl writes dates and times.
+void SetDateText(TSheetCells &cells, int row, int column, unsigned char type, const char *text)
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (type == FREEXL_CELL_TIME) {
+        if (std::sscanf(text, "%d:%d:%d", &hour, &minute, &second) == 3)
+            cells.SetText(row, column, QLocale().toString(QTime(hour, minute, second), QLocale::ShortFormat));
+        return;
+    }
+    const int parts = std::sscanf(text, "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second);
+    if (parts == 3 || parts == 6)
+        cells.SetDateTime(row, column, year, month, day, hour, minute, second);
+    else
+        cells.SetUtf8(row, column, text);
+}
+
+}   // namespace
+
+void ReadXlsSheet(const QByteArray &bytes, TSheetCells &cells)
+{
+    const TMemoryFile file(bytes);
+    const TWorkbook book(file.Path());
+    unsigned int sheets = 0;
+    if (freexl_get_info(book.Handle(), FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0 ||
+        freexl_select_active_worksheet(book.Handle(), 0) != FREEXL_OK)
+        throw ESheetError("the workbook has no worksheet");
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    if (freexl_worksheet_dimensions(book.Handle(), &rows, &columns) != FREEXL_OK)
+        throw ESheetError("the worksheet cannot be read");
+    rows = std::min<unsigned int>(rows, TSheetCells::MaxRows);
+    for (unsigned int r = 0; r < rows; ++r) {
+        for (unsigned short c = 0; c < columns; ++c) {
+            FreeXL_CellValue cell;
+            if (freexl_get_cell_value(book.Handle(), r, c, &cell) != FREEXL_OK)
+                throw ESheetError("the worksheet cannot be read");
+            switch (cell.type) {
+            case FREEXL_CELL_INT:
+                cells.SetNumber(int(r), c, cell.value.int_value);
+                break;
+            case FREEXL_CELL_DOUBLE:
+                cells.SetNumber(int(r), c, cell.value.double_value);
+                break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+                if (cell.value.text_value)
+                    cells.SetUtf8(int(r), c, cell.value.text_value);
+                break;
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_DATETIME:
+            case FREEXL_CELL_TIME:
+                if (cell.value.text_value)
+                    SetDateText(cells, int(r), c, cell.type, cell.value.text_value);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+}

@@ -1,0 +1,199 @@
+#include "document/database/OrcusSheetReader.h"
+#include "document/database/SheetReader.h"
+#include "document/database/ZipBounds.h"
+#include "platform/rt/TextCodec.h"
+#include "tests/document/SheetFixtures.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<QStringList> Rows(const TSheetRegion &region)
+{
+    QList<QStringList> rows;
+    for (int32_t r = 0; r < region.Rows; ++r) {
+        QStringList row;
+        for (int32_t c = 0; c < region.Columns; ++c)
+            row << region.Text(r, c);
+        rows << row;
+    }
+    return rows;
+}
+
+class CLocale {
+public:
+    CLocale() { QLocale::setDefault(QLocale::c()); }
+    ~CLocale() { QLocale::setDefault(QLocale::system()); }
+};
+
+class SheetReader : public ::testing::TestWithParam<const char *> {
+protected:
+    QString Format() const { return QString::fromLatin1(GetParam()); }
+    TSheetRegion Read(const QByteArray &spec)
+    {
+        const QByteArray bytes = WriteSheet(Folder, Format(), spec);
+        EXPECT_FALSE(bytes.isEmpty()) << "the fixture could not be written";
+        EXPECT_EQ(int(SheetFormatOf(bytes)), int(Format() == "xls" ? TSheetFormat::Xls
+                                                 : Format() == "xlsx" ? TSheetFormat::Xlsx
+                                                 : Format() == "ods"  ? TSheetFormat::Ods
+                                                                      : TSheetFormat::Csv));
+        return ReadSheetRegion(bytes);
+    }
+    CLocale Locale;
+    TTempFolder Folder;
+};
+
+}   // namespace
+
+TEST_P(SheetReader, CellsOfTheFirstSheetAsTheTextsTheyShow)
+{
+    const TSheetRegion region = Read(R"({"rows": [
+        ["Name", "Age", "Born", "Ok", "Note"],
+        ["Анна", 42, {"date": "2024-03-05"}, true, "漢字 عربي 😀"],
+        ["Bob", 2.5, {"date": "1999-12-31"}, false, null]],
+      "second": [["Other", "Sheet"], ["x", "y"]]})");
+    // libfreexl gives the booleans of .xls as numbers; liborcus drops those of .ods. A text
+    // table keeps every cell as it is written.
+    const QString yes = Format() == "xls" ? "1" : Format() == "ods" ? "" : "TRUE";
+    const QString no = Format() == "xls" ? "0" : Format() == "ods" ? "" : "FALSE";
+    const QString born1 = Format() == "csv" ? "2024-03-05" : "5 Mar 2024";
+    const QString born2 = Format() == "csv" ? "1999-12-31" : "31 Dec 1999";
+    EXPECT_EQ(Rows(region), (QList<QStringList>{{"Name", "Age", "Born", "Ok", "Note"},
+                                                {"Анна", "42", born1, yes, "漢字 عربي 😀"},
+                                                {"Bob", "2.5", born2, no, ""}}));
+}
+
+TEST_P(SheetReader, TheRegionAroundA1EndsAtAnEmptyRowAndColumn)
+{
+    const TSheetRegion region = Read(R"({"rows": [
+        ["A", "B", null, "far"],
+        ["1", null, null, "far"],
+        [null, "2", null],
+        [null, null, null],
+        ["below"]]})");
+    EXPECT_EQ(Rows(region), (QList<QStringList>{{"A", "B"}, {"1", ""}, {"", "2"}}));
+}
+
+TEST_P(SheetReader, AHeaderOnlySheetHasOneRow)
+{
+    const TSheetRegion region = Read(R"({"rows": [["Name", "City"]]})");
+    EXPECT_EQ(region.Rows, 1);
+    EXPECT_EQ(SheetHeaders(region), (QStringList{"Name", "City"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SheetReader, ::testing::Values("xls", "xlsx", "ods", "csv"));
+
+TEST(SheetReaderCells, DatesOfBothDateSystemsAndFormulaResults)
+{
+    CLocale locale;
+    TTempFolder folder;
+    for (const char *format : {"xls", "xlsx"}) {
+        const TSheetRegion region = ReadSheetRegion(WriteSheet(folder, format, R"({"date1904": true,
+            "rows": [["When", "Sum"], [{"date": "2024-03-05"}, {"formula": "1+2"}]]})"));
+        EXPECT_EQ(region.Text(1, 0), "5 Mar 2024") << format;
+        EXPECT_EQ(region.Text(1, 1), "") << format << ": a formula saved without its result";
+    }
+    const TSheetRegion ods = ReadSheetRegion(WriteSheet(folder, "ods", R"({"rows": [["When", "Sum", "Empty"],
+        [{"datetime": "2024-03-05T13:45:00"}, {"formula": "1+2", "value": 3}, {"formula": "1/0"}]]})"));
+    EXPECT_EQ(ods.Text(1, 0), "5 Mar 2024 13:45:00");
+    EXPECT_EQ(ods.Text(1, 1), "3");
+    EXPECT_EQ(ods.Text(1, 2), "");
+}
+
+TEST(SheetReaderCells, NumbersReadBackAndTheLocaleSeparator)
+{
+    CLocale locale;
+    EXPECT_EQ(TSheetCells::NumberText(42), "42");
+    EXPECT_EQ(TSheetCells::NumberText(-7), "-7");
+    EXPECT_EQ(TSheetCells::NumberText(0.1), "0.1");
+    EXPECT_EQ(TSheetCells::NumberText(1.0 / 3), "0.3333333333333333");
+    EXPECT_EQ(TSheetCells::NumberText(1234567.25), "1234567.25");
+    QLocale::setDefault(QLocale(QLocale::German));
+    EXPECT_EQ(TSheetCells::NumberText(1234567.25), "1234567,25");
+    EXPECT_EQ(TSheetCells::DateText(45356, TSheetDateSystem::Days1900), "05.03.24");
+    EXPECT_EQ(TSheetCells::DateText(45356 - 1462, TSheetDateSystem::Days1904), "05.03.24");
+}
+
+TEST(SheetReaderCells, MemoryFollowsTheCellsPresentAndTextsAreCut)
+{
+    TSheetCells cells;
+    cells.SetText(0, 0, "A1");
+    cells.SetText(TSheetCells::MaxRows - 1, TSheetCells::MaxColumns - 1, "last");
+    cells.SetText(TSheetCells::MaxRows, 0, "past the rows");
+    cells.SetText(0, TSheetCells::MaxColumns, "past the columns");
+    cells.SetText(1, 1, QString(10 * 1024 * 1024, u'x'));
+    EXPECT_EQ(cells.CellCount(), 3);
+    const TSheetRegion region = cells.CurrentRegion();
+    EXPECT_EQ(region.Rows, 2);
+    EXPECT_EQ(region.Columns, 2);
+    EXPECT_EQ(region.Text(1, 1).size(), TSheetCells::MaxCellText);
+    EXPECT_EQ(region.CellCount(), 2);
+
+    // A later cell at the same place replaces the earlier one, in any order of arrival.
+    TSheetCells again;
+    again.SetText(1, 0, "b");
+    again.SetText(0, 0, "a");
+    again.SetText(1, 0, "c");
+    EXPECT_EQ(Rows(again.CurrentRegion()), (QList<QStringList>{{"a"}, {"c"}}));
+}
+
+TEST(SheetReaderCsv, SeparatorQuotingAndCodePage)
+{
+    TSheetCells semicolons;
+    ReadCsvSheet("Name;\"City; or town\"\r\n\"Smith, J.\";\"say \"\"hi\"\"\nagain\"\r\n", semicolons);
+    EXPECT_EQ(Rows(semicolons.CurrentRegion()),
+              (QList<QStringList>{{"Name", "City; or town"}, {"Smith, J.", "say \"hi\"\nagain"}}));
+    EXPECT_EQ(CsvSeparatorOf("a\tb\tc,d\n"), '\t');
+    EXPECT_EQ(CsvSeparatorOf("a;b,c\n"), ',');
+    EXPECT_EQ(CsvSeparatorOf("\"a,b,c\";d\n"), ';');
+
+    QByteArray cp1251;
+    ASSERT_TRUE(EncodeCp1251(QStringLiteral("Имя,Город\nАнна,Москва\n"), cp1251));
+    TSheetCells cyrillic;
+    ReadCsvSheet(cp1251, cyrillic);
+    EXPECT_EQ(Rows(cyrillic.CurrentRegion()), (QList<QStringList>{{"Имя", "Город"}, {"Анна", "Москва"}}));
+}
+
+TEST(SheetReaderBadInput, DamagedFilesOfEachFormatAreRefused)
+{
+    TTempFolder folder;
+    for (const char *format : {"xls", "xlsx", "ods"}) {
+        QByteArray bytes = WriteSheet(folder, format, R"({"rows": [["Name"], ["x"]]})");
+        ASSERT_FALSE(bytes.isEmpty());
+        bytes.truncate(bytes.size() / 2);
+        EXPECT_THROW(ReadSheetRegion(bytes), ESheetError) << format;
+    }
+    EXPECT_THROW(ReadSheetRegion(QByteArray("PK\x03\x04 not a zip", 16)), ESheetError);
+}
+
+TEST(SheetReaderBadInput, AZipThatWouldInflateTooFarIsRefusedBeforeInflating)
+{
+    TTempFolder folder;
+    const QByteArray xlsx = WriteSheet(folder, "xlsx", R"({"rows": [["Name"], ["x"]]})");
+    std::vector<TZipEntry> entries = ReadZipDirectory(xlsx);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_NO_THROW(CheckZipBounds(entries));
+    std::vector<TZipEntry> bomb = entries;
+    bomb[0].Compressed = 1000;
+    bomb[0].Inflated = 1000 * MaxZipRatio + 1;
+    EXPECT_THROW(CheckZipBounds(bomb), ESheetError);
+    std::vector<TZipEntry> large(2, TZipEntry{"big", MaxZipInflated / 2, MaxZipInflated / 2 + 1});
+    EXPECT_THROW(CheckZipBounds(large), ESheetError);
+
+    // A real bomb: 200 MB of zeros in a few hundred kilobytes.
+    const QString script = QStringLiteral(
+        "import zipfile,sys\n"
+        "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+        "z.writestr('[Content_Types].xml','<Types/>')\n"
+        "z.writestr('xl/workbook.xml','<workbook/>')\n"
+        "z.writestr('xl/worksheets/sheet1.xml', b'\\0'*200000000)\n"
+        "z.close()\n");
+    folder.Write("bomb.py", script.toUtf8());
+    QProcess python;
+    python.start("/usr/bin/python3", {folder.File("bomb.py"), folder.File("bomb.xlsx")});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    const QByteArray zip = folder.Read("bomb.xlsx");
+    ASSERT_LT(zip.size(), 1 << 20);
+    EXPECT_THROW(ReadSheetRegion(zip), ESheetError);
+}
