@@ -9,8 +9,10 @@
 #include "editor/ProgramStart.h"
 #include "editor/SheetLayoutHost.h"
 #include "editor/StartupScreens.h"
+#include "editor/WorkDataBase.h"
 #include "editor/WorkWithEditImage.h"
 #include "document/form/WorkForm.h"
+#include "document/frame/QvCustomFrame.h"
 #include "exchange/InetCommands.h"
 #include "foundation/IniApp.h"
 #include "foundation/Psd.h"
@@ -897,7 +899,20 @@ void TFormFormEditor::FillImageList(TPluginImageList &List)
 }
 
 void TFormFormEditor::PluginFinished(uint8_t) {}
-void TFormFormEditor::CreateDatabaseWindow() { /* the database work window */ }
+void TFormFormEditor::CreateDatabaseWindow()
+{
+    if (FWorkDB)
+        return;
+    FWorkDB = new TFormWorkDB(WorkingMergeDatabase(), this);
+    auto on = [this](const char *name, void (TFormWorkDB::*command)()) {
+        if (QAction *action = Action(QLatin1String(name)))
+            connect(action, &QAction::triggered, FWorkDB, command);
+    };
+    on("NewDBMI", &TFormWorkDB::NewDataBaseClick);
+    on("OpenDBMI", &TFormWorkDB::OpenDataBaseClick);
+    on("ImportfromExceltableMI", &TFormWorkDB::ImportClick);
+    on("DBDirectoryMI", &TFormWorkDB::DirectoryClick);
+}
 void TFormFormEditor::CreateWorkBitmap() { TessaroGlobals().WorkBitmap = std::make_unique<QImage>(); }
 void TFormFormEditor::CreateMergeDatabases() { /* two merge databases; the second serves the record picker */ }
 void TFormFormEditor::CreateSheetLayout()

@@ -28,6 +28,7 @@ class TBitmapForm;
 class TEditMouse;
 class TFormFrameProp;
 class TFormFramesList;
+class TFormWorkDB;
 class TMainEditMouseHost;
 class TMainToolWindowHost;
 class TWorkFormWindows;
@@ -166,6 +167,8 @@ public:
     void UpdateToolWindows(bool documentOpen);
     TFormFrameProp *FrameProperties() const { return FFrameProp; }
     TFormFramesList *FramesList() const { return FFramesList; }
+    // The database work window, which carries out the Database menu's commands.
+    TFormWorkDB *DatabaseWindow() const { return FWorkDB; }
     TFormEditWin *EditWindow1() const { return FEditWin1; }
     TFormEditWin *EditWindow2() const { return FEditWin2; }
     TEditViewSettings &ViewSettings() { return FView; }
@@ -286,6 +289,7 @@ private:
     std::unique_ptr<TWorkFormWindows> FToolLinks;
     TFormFrameProp *FFrameProp = nullptr;
     TFormFramesList *FFramesList = nullptr;
+    TFormWorkDB *FWorkDB = nullptr;
     TEditViewSettings FView;
     TFormEditWin *FEditWin1 = nullptr;
     TFormEditWin *FEditWin2 = nullptr;

@@ -1,0 +1,75 @@
+#include "editor/DBDirectory.h"
+
+#include "editor/WorkDataBase.h"
+#include "foundation/TessaroGlobal.h"
+#include "platform/rt/Paths.h"
+#include "platform/rt/SettingsStore.h"
+
+#include <QDir>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+
+void SetDatabaseFolder(const QString &folder)
+{
+    TTessaroGlobals &g = TessaroGlobals();
+    g.DatabaseFolder = IncludeTrailingSlash(folder);
+    QDir().mkpath(g.DatabaseFolder + QStringLiteral("Image"));
+    TSettingsStore &store = SettingsStore();
+    const QString key = g.Param.RegistryKey + QStringLiteral("DataBase Editor");
+    if (!store.KeyExists(key))
+        store.CreateKey(key);
+    store.WriteString(key, QStringLiteral("HDPath"), g.DatabaseFolder);
+}
+
+TFormDBDirectory::TFormDBDirectory(const TDBTexts &texts, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormDBDirectory"));
+    setWindowTitle(texts.Caption(22));
+    setFixedSize(360, 360);
+    FEdit = new QLineEdit(TessaroGlobals().DatabaseFolder, this);
+    FEdit->setReadOnly(true);
+    FEdit->setGeometry(10, 10, 340, 24);
+    FModel = new QFileSystemModel(this);
+    FModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    FModel->setRootPath(QString());
+    FTree = new QTreeView(this);
+    FTree->setGeometry(10, 42, 340, 270);
+    FTree->setModel(FModel);
+    for (int c = 1; c < FModel->columnCount(); ++c)
+        FTree->hideColumn(c);
+    FTree->header()->hide();
+    connect(FTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+        if (current.isValid())
+            FEdit->setText(IncludeTrailingSlash(FModel->filePath(current)));
+    });
+    auto *ok = new QPushButton(texts.Caption(20), this);
+    ok->setGeometry(190, 324, 75, 25);
+    auto *cancel = new QPushButton(texts.Caption(21), this);
+    cancel->setGeometry(275, 324, 75, 25);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    if (!TessaroGlobals().DatabaseFolder.isEmpty()) {
+        const QModelIndex start = FModel->index(ExcludeTrailingSlash(TessaroGlobals().DatabaseFolder));
+        FTree->scrollTo(start);
+        FTree->expand(start);
+        const QSignalBlocker quiet(FTree->selectionModel());
+        FTree->setCurrentIndex(start);
+    }
+}
+
+void TFormDBDirectory::ChooseFolder(const QString &folder)
+{
+    const QModelIndex at = FModel->index(ExcludeTrailingSlash(folder));
+    FTree->scrollTo(at);
+    FTree->setCurrentIndex(at);
+}
+
+void TFormDBDirectory::accept()
+{
+    if (!FEdit->text().isEmpty())
+        SetDatabaseFolder(FEdit->text());
+    QDialog::accept();
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The database folder choice: a read-only edit with the folder and one folder tree (which
+// stands for the original's drive box and folder list) to choose another; OK makes it the
+// database folder, creates its "Image" sub-folder and keeps it in the settings store.
+#include <QDialog>
+
+class QFileSystemModel;
+class QLineEdit;
+class QTreeView;
+class TDBTexts;
+
+// Makes folder the database folder: its "Image" sub-folder is created, the settings key
+// "DataBase Editor" below the program's key gets HDPath. A settings store that cannot be
+// written leaves the folder changed for this run.
+void SetDatabaseFolder(const QString &folder);
+
+class TFormDBDirectory : public QDialog {
+    Q_OBJECT
+public:
+    TFormDBDirectory(const TDBTexts &texts, QWidget *parent = nullptr);
+    QLineEdit *FolderEdit() const { return FEdit; }
+    QTreeView *Tree() const { return FTree; }
+    // Shows and chooses this folder in the tree (as a click on it would).
+    void ChooseFolder(const QString &folder);
+
+    void accept() override;
+
+private:
+    QLineEdit *FEdit = nullptr;
+    QTreeView *FTree = nullptr;
+    QFileSystemModel *FModel = nullptr;
+};
