@@ -80,12 +80,9 @@ void TFormEditDB::Build()
     FGrid->verticalHeader()->setDefaultSectionSize(FGrid->fontMetrics().height() + 6);
     FGrid->installEventFilter(this);
     FGrid->viewport()->installEventFilter(this);
-    connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
-        connect(FGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                [this](const QModelIndex &current) { RowSelected(current.row()); }, Qt::UniqueConnection);
-    });
+    // The view keeps its selection model over the model's resets.
     connect(FGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) { RowSelected(current.row()); }, Qt::UniqueConnection);
+            [this](const QModelIndex &current) { RowSelected(current.row()); });
 
     const int buttonsTop = 284;
     FAdd = new QPushButton(FTexts.Caption(25), this);

@@ -1,0 +1,102 @@
+// window-shot PROGRAM_FOLDER WINDOW OUT.png [FILE], window-shot --list
+#include "tools/devtool/WindowShot.h"
+
+#include "document/form/WorkForm.h"
+#include "editor/FormFormEditor.h"
+#include "foundation/TessaroGlobal.h"
+#include "platform/rt/DialogService.h"
+#include "platform/rt/Paths.h"
+#include "platform/rt/SafeFileWriter.h"
+#include "tools/devtool/DevCommand.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QWidget>
+
+#include <cstdio>
+
+std::map<QString, TWindowShot> &WindowShots()
+{
+    static std::map<QString, TWindowShot> shots;
+    return shots;
+}
+
+namespace {
+
+int Fail(const QString &text, int code = 1)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    return code;
+}
+
+void Settle()
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QApplication::sendPostedEvents();
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    } while (timer.elapsed() < 150);
+}
+
+int ListWindows()
+{
+    for (const auto &[name, shot] : WindowShots())
+        std::printf("%s\t%s\t%s\n", qPrintable(name), qPrintable(shot.File), qPrintable(shot.Help));
+    return 0;
+}
+
+int WindowShotCommand(const QStringList &args)
+{
+    if (args.size() == 1 && args[0] == u"--list")
+        return ListWindows();
+    if (args.size() < 3 || args.size() > 4)
+        return Fail(QStringLiteral("usage: tessaro-devtool window-shot PROGRAM_FOLDER WINDOW OUT.png [FILE] | --list"), 2);
+    const auto shot = WindowShots().find(args[1]);
+    if (shot == WindowShots().end())
+        return Fail(args[1] + QStringLiteral(": no such window (window-shot --list names them)"), 2);
+    if (!QFileInfo(args[0]).isDir())
+        return Fail(args[0] + QStringLiteral(": no such program folder"));
+
+    // Questions the window would ask are answered with their default.
+    TScriptedDialogService dialogs;
+    dialogs.SetUnexpectedHandler([](const QString &) {});
+    TDialogServiceScope scope(dialogs);
+    TFormFormEditor window(IncludeTrailingSlash(QDir(args[0]).absolutePath()));
+    if (TessaroGlobals().SetupFailed)
+        return Fail(args[0] + QStringLiteral(": the program folder could not be set up"));
+    window.MarkStarted();
+    TWindowShotContext context{window, args.size() > 3 ? QFileInfo(args[3]).absoluteFilePath() : QString()};
+    std::unique_ptr<QWidget> shown;
+    try {
+        shown = shot->second.Make(context);
+    } catch (const std::exception &error) {
+        return Fail(QString::fromUtf8(error.what()));
+    }
+    if (!shown)
+        return Fail(args[1] + QStringLiteral(": the window could not be made"));
+    shown->show();
+    Settle();
+    const QImage grab = shown->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    shown.reset();
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (grab.isNull() || !grab.save(&buffer, "PNG"))
+        return Fail(args[2] + QStringLiteral(": the grab could not be encoded"));
+    QString error;
+    if (!TSafeFileWriter::WriteWhole(args[2], bytes, &error))
+        return Fail(error.contains(args[2]) ? error : args[2] + QStringLiteral(": ") + error);
+    return 0;
+}
+
+const TDevCommandRegistration Command(QStringLiteral("window-shot"),
+                                      QStringLiteral("PROGRAM_FOLDER WINDOW OUT.png [FILE] | --list"),
+                                      WindowShotCommand);
+
+}   // namespace
