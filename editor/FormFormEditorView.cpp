@@ -237,6 +237,7 @@ void TFormFormEditor::DocumentOpened()
         Action(QLatin1String(name))->setEnabled(true);
     if (TBitmapForm *sheet = SheetLayout())
         sheet->ReadMargins();
+    Action(QStringLiteral("DBEditorMI"))->setVisible(true);
     ReadGalleryFlags();
     if (g.PlacingMode)
         FitonScreenClick();
@@ -873,6 +874,8 @@ void TFormFormEditor::UpdateControls(bool documentOpen)
     toolpanelPlacing->setVisible(d && placing);
     toolpanelEdit->setVisible(d && !placing);
     show("OptionsMI", false);
+    if (!d)
+        show("DBEditorMI", false);   // shown when a design opens, unless its partition fixes it
     StatusPanel->setVisible(d);
     for (const char *name : {"SaveFormMI", "SaveAsArchiveMI", "FormParametersMI"})
         Action(QLatin1String(name))->setEnabled(d);
