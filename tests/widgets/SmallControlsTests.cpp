@@ -216,8 +216,13 @@ TEST(MyControls, RightDoubleClicksAndOwnerDrawnRows)
     tree.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
     QSignalSpy right(&tree, &TMyTreeView::RDblClick);
+    // The test library's double click on a widget sends only the second press and leaves its
+    // button marked as held; each ends with its release, as a user's does, so that the tests
+    // after this one start with no button down.
     QTest::mouseDClick(tree.viewport(), Qt::RightButton, {}, QPoint(10, 5));
+    QTest::mouseRelease(tree.viewport(), Qt::RightButton, {}, QPoint(10, 5));
     QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+    QTest::mouseRelease(tree.viewport(), Qt::LeftButton, {}, QPoint(10, 5));
     EXPECT_EQ(right.count(), 1);
 
     TMyListBox list;
@@ -245,6 +250,7 @@ TEST(MyControls, RightDoubleClicksAndOwnerDrawnRows)
     TMyLabel label("text");
     QSignalSpy labelRight(&label, &TMyLabel::RDblClick);
     QTest::mouseDClick(&label, Qt::RightButton);
+    QTest::mouseRelease(&label, Qt::RightButton);
     EXPECT_EQ(labelRight.count(), 1);
 }
 
