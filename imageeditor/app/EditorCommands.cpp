@@ -190,6 +190,7 @@ void TEditorCommands::RunOwnAction(const QString &Name)
             FForm.UpdateActionStates();
             FForm.SyncConnector();
         }
+    } else if (FStates.IsEnabled(Name) && Runner().RunZoomCommand(Name)) {
     } else if (Name == QLatin1String("ActionSelectAll")) {
         Runner().RunSelectionCommand(TCommandRunner::scSelectAll);
     } else if (Name == QLatin1String("ActionDeselect")) {
@@ -201,7 +202,7 @@ void TEditorCommands::RunOwnAction(const QString &Name)
     } else if ((Name == QLatin1String("ActionScrollUp") || Name == QLatin1String("ActionScrollDown")) && FToolPanel) {
         FToolPanel->Scroll(Name == QLatin1String("ActionScrollDown") ? 1 : 0);
     }
-    // The zoom, free transform, batch and window actions wait for their tools and windows:
+    // The free transform, batch and window actions wait for their tools and windows:
     // their actions stay disabled until those exist.
 }
 

@@ -2,6 +2,7 @@
 
 #include "imageeditor/core/CommandRunner.h"
 #include "imageeditor/core/EditDocument.h"
+#include "imageeditor/core/tools/ZoomAndHand.h"
 
 #include "imageeditor/core/ActionTable.h"
 
@@ -109,6 +110,10 @@ TActionStateInput DocumentStateInput(const TConnectorObject &Context, const TEdi
     In.FreeTransformPending = Runner.FreeTransformPending;
     In.CropPending = Runner.CropPending;
     In.ZoomToolActive = Runner.CurrentTool() && Runner.CurrentTool()->ClassName() == QLatin1String("TZoomObject");
+    if (const auto *Zoom = dynamic_cast<const TZoomObject *>(Runner.Tool(QStringLiteral("TZoomObject")))) {
+        In.ZoomCanIn = Zoom->CanZoomIn;
+        In.ZoomCanOut = Zoom->CanZoomOut;
+    }
     if (!Document)
         return In;
     In.CanUndo = Document->CanUndo();

@@ -4,10 +4,12 @@
 #include "imageeditor/core/CoreTexts.h"
 #include "imageeditor/core/DrawObject.h"
 #include "imageeditor/core/SelectionObject.h"
+#include "imageeditor/core/tools/ZoomAndHand.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/Paths.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
@@ -305,6 +307,29 @@ const TToolChoice *TCommandRunner::ChooseTool(const QString &Action, int Selecti
     if (Action == QLatin1String("ActionCrop"))
         CropPending = false;
     return Choice;
+}
+
+bool TCommandRunner::RunZoomCommand(const QString &Action)
+{
+    const struct {
+        const char *Action;
+        int Mode;
+    } Commands[] = {{"ActionZoomIn", TZoomObject::zmIn},
+                    {"ActionZoomOut", TZoomObject::zmOut},
+                    {"ActionActualPixels", TZoomObject::zmActualPixels},
+                    {"ActionFitOnScreen", TZoomObject::zmFitOnScreen}};
+    const auto *Command = std::find_if(std::begin(Commands), std::end(Commands),
+                                       [&](const auto &C) { return Action == QLatin1String(C.Action); });
+    auto *Zoom = dynamic_cast<TZoomObject *>(Tool(QStringLiteral("TZoomObject")));
+    if (Command == std::end(Commands) || !Zoom || !FHost.HasDocument())
+        return false;
+    FHost.SyncConnector();
+    FContext.Status = scOk;
+    Zoom->SetZoomMode(Command->Mode);
+    Zoom->Execute();
+    FHost.ApplyChanges();
+    FHost.UpdateActionStates();
+    return true;
 }
 
 void TCommandRunner::RunSelectionCommand(TSelectionCommand Command)

@@ -91,6 +91,10 @@ public:
     // The handler of a tool action: the tool and its settings; the choice, or null when the
     // action is no tool action, no document has layers or the question was cancelled.
     const TToolChoice *ChooseTool(const QString &Action, int SelectionShapeIndex = 0);
+    // Zoom In, Zoom Out, Actual Pixels and Fit On Screen (ActionZoomIn ...): the zoom tool
+    // executes the step and the document carries it out. False for another name or without a
+    // document or zoom tool.
+    bool RunZoomCommand(const QString &Action);
     // Select All, Deselect and Inverse through the document's selection, as one history step.
     enum TSelectionCommand { scSelectAll, scDeselect, scInverse };
     void RunSelectionCommand(TSelectionCommand Command);

@@ -283,6 +283,7 @@ bool TEditStepsPlayer::PlayTableAction(const QString &Name, QString &Error)
             Document.UndoStep();
         } else if (Name == QLatin1String("ActionRedoStep")) {
             Document.RedoStep();
+        } else if (Runner.RunZoomCommand(Name)) {
         } else if (Name == QLatin1String("ActionSelectAll")) {
             Runner.RunSelectionCommand(TCommandRunner::scSelectAll);
         } else if (Name == QLatin1String("ActionDeselect")) {

@@ -1,5 +1,6 @@
 #include "imageeditor/core/tools/BrushParentObject.h"
 #include "imageeditor/core/tools/TextObject.h"
+#include "imageeditor/core/tools/ToolClasses.h"
 #include "imageeditor/core/FileCommands.h"
 #include "imageeditor/core/Coloration.h"
 #include "imageeditor/core/LayerCommands.h"
@@ -530,6 +531,7 @@ void RegisterCoreActionClasses()
     RegisterActionClass<TSelectionObject>(QStringLiteral("TSelectionObject"));
     RegisterActionClass<TBrushParentObject>(QStringLiteral("TBrushParentObject"));
     RegisterTextLayerClasses();
+    RegisterToolClasses();
     RegisterFilterActionClasses();
     RegisterGeometricFilterClasses();
     RegisterLayerCommandClasses();

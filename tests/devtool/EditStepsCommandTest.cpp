@@ -131,3 +131,27 @@ TEST(DevtoolEditSteps, APsdKeepsTheLayers)
     ASSERT_TRUE(Psd.open(QIODevice::ReadOnly));
     EXPECT_EQ(Psd.read(4), QByteArray("8BPS"));
 }
+
+TEST(DevtoolEditSteps, ZoomCommandsClicksAndTheHandMoveTheView)
+{
+    TTempFolder Folder;
+    const QString In = MakeStepsPicture(Folder, 2000, 1500, 0xFF336699);
+    // At zoom 1 the 1280 x 1024 view is centred on the picture.
+    const TEditStepsRun R = RunEditSteps(Folder, In,
+                                         QStringLiteral("[start]\nTool=ActionHand\n"
+                                                        "[drag]\nEvents=down 100 100;move 150 140;up 150 140\n"));
+    ASSERT_EQ(R.Run.Status, 0) << R.Run.Err.toStdString();
+    EXPECT_EQ(R.Line(QStringLiteral("VIEW")), QStringLiteral("VIEW 1 410 278"));
+
+    const TEditStepsRun Z = RunEditSteps(Folder, In,
+                                         QStringLiteral("[in]\nRun=ActionZoomIn\n[click]\nTool=ActionZoom\n"
+                                                        "Events=down 10 10;up 10 10\n[out]\nEvents=down 10 10 right;up 10 10 right\n"
+                                                        "[alt]\nEvents=down 10 10 alt;up 10 10 alt\n[actual]\nRun=ActionActualPixels\n"));
+    ASSERT_EQ(Z.Run.Status, 0) << Z.Run.Err.toStdString();
+    EXPECT_TRUE(Z.Line(QStringLiteral("VIEW")).startsWith(QStringLiteral("VIEW 1 "))) << Z.Run.Out.toStdString();
+    EXPECT_EQ(Z.Line(QStringLiteral("STEP in")), QStringLiteral("STEP in 1 0"));
+    const TEditStepsRun Fit = RunEditSteps(Folder, MakeStepsPicture(Folder, 32, 24, 0xFF336699, QStringLiteral("tiny.png")),
+                                           QStringLiteral("[fit]\nRun=ActionFitOnScreen\n[out]\nRun=ActionZoomOut\n"));
+    ASSERT_EQ(Fit.Run.Status, 0) << Fit.Run.Err.toStdString();
+    EXPECT_EQ(Fit.Line(QStringLiteral("VIEW")), QStringLiteral("VIEW 16 0 0"));
+}

@@ -1,0 +1,9 @@
+#include "imageeditor/core/tools/ToolClasses.h"
+
+#include "imageeditor/core/tools/ZoomAndHand.h"
+
+void RegisterToolClasses()
+{
+    RegisterActionClass<TZoomObject>(QStringLiteral("TZoomObject"));
+    RegisterActionClass<THandObject>(QStringLiteral("THandObject"));
+}
