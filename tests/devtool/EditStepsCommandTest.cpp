@@ -155,3 +155,27 @@ TEST(DevtoolEditSteps, ZoomCommandsClicksAndTheHandMoveTheView)
     ASSERT_EQ(Fit.Run.Status, 0) << Fit.Run.Err.toStdString();
     EXPECT_EQ(Fit.Line(QStringLiteral("VIEW")), QStringLiteral("VIEW 16 0 0"));
 }
+
+TEST(DevtoolEditSteps, LineAndPipette)
+{
+    TTempFolder Folder;
+    const QString In = MakeStepsPicture(Folder, 32, 24, 0xFF0000FF);
+    // A green line, its colour picked up with the pipette and painted with the pen; the pen
+    // stroke undone and redone.
+    const TEditStepsRun R = RunEditSteps(
+        Folder, In,
+        QStringLiteral("[line]\nTool=ActionLine\nNvSpinEditLineWeight=3\nColor=4278255360\nEvents=down 2 10;move 20 10;up 28 10\n"
+                       "[pick]\nTool=ActionPipette\nEvents=down 15 10;up 15 10\n"
+                       "[pen]\nTool=ActionPen\nNvSpinEditBrushSize=3\nEvents=down 5 20;up 5 20\n[undo]\nRun=ActionUndoStep\n[redo]\nRun=ActionRedoStep\n"));
+    ASSERT_EQ(R.Run.Status, 0) << R.Run.Err.toStdString();
+    EXPECT_EQ(R.Line(QStringLiteral("STEP line")), QStringLiteral("STEP line 1 1"));
+    EXPECT_EQ(R.Line(QStringLiteral("STEP pick")), QStringLiteral("STEP pick 1 1"));
+    EXPECT_EQ(R.Line(QStringLiteral("STEP redo")), QStringLiteral("STEP redo 1 2"));
+    for (const QImage &Image : {R.Picture(), R.Layer(0)}) {
+        EXPECT_EQ(Image.pixel(15, 9), 0xFF00FF00u);
+        EXPECT_EQ(Image.pixel(15, 11), 0xFF00FF00u);
+        EXPECT_EQ(Image.pixel(15, 12), 0xFF0000FFu);
+        EXPECT_EQ(qGreen(Image.pixel(5, 20)), 255);
+        EXPECT_EQ(qBlue(Image.pixel(5, 20)), 0);
+    }
+}
