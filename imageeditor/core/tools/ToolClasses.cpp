@@ -1,12 +1,14 @@
 #include "imageeditor/core/tools/ToolClasses.h"
 
 #include "imageeditor/core/tools/LineObject.h"
+#include "imageeditor/core/tools/MoverObject.h"
 #include "imageeditor/core/tools/ZoomAndHand.h"
 
 void RegisterToolClasses()
 {
     RegisterActionClass<TZoomObject>(QStringLiteral("TZoomObject"));
     RegisterActionClass<THandObject>(QStringLiteral("THandObject"));
+    RegisterActionClass<TMoverObject>(QStringLiteral("TMoverObject"));
     RegisterActionClass<TLineObject>(QStringLiteral("TLineObject"));
     RegisterActionClass<TPipetteObject>(QStringLiteral("TPipetteObject"));
 }
