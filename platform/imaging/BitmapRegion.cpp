@@ -124,22 +124,22 @@ int LSetBitmapRgnFromMask(LBitmap &bitmap, const LBitmap &mask, int mode)
     return Combine(bitmap, RegionOfRuns(mask, [&](int X, int Y) { return MaskBit(mask, X, Y); }), mode);
 }
 
-int LSetBitmapRgnMagicWand(LBitmap &bitmap, int x, int y, int tolerance, int mode)
+qint64 LGrowSimilarArea(const LBitmap &bitmap, int x, int y, int tolerance, std::vector<uchar> &filled)
 {
-    if (!bitmap.IsAllocated())
-        return LErrorNoBitmap;
-    if (x < 0 || y < 0 || x >= bitmap.Width || y >= bitmap.Height)
-        return LErrorInvalidArgument;
+    filled.clear();
+    if (!bitmap.IsAllocated() || x < 0 || y < 0 || x >= bitmap.Width || y >= bitmap.Height)
+        return 0;
     const int W = bitmap.Width, H = bitmap.Height;
     const QRgb Seed = PixelArgb(bitmap, x, y);
-    std::vector<uchar> Filled(size_t(W) * size_t(H), 0);
+    filled.assign(size_t(W) * size_t(H), 0);
+    qint64 Count = 0;
     // Scan-line flood fill with an explicit stack: memory is bounded by the bitmap, never the
-    // call stack.
+    // call stack, and every pixel is tested a bounded number of times.
     std::vector<std::pair<int, int>> Stack{{x, y}};
     while (!Stack.empty()) {
         auto [SX, SY] = Stack.back();
         Stack.pop_back();
-        uchar *Row = Filled.data() + size_t(SY) * size_t(W);
+        uchar *Row = filled.data() + size_t(SY) * size_t(W);
         if (Row[SX])
             continue;
         int L = SX, R = SX;
@@ -148,10 +148,11 @@ int LSetBitmapRgnMagicWand(LBitmap &bitmap, int x, int y, int tolerance, int mod
         while (R < W - 1 && !Row[R + 1] && Similar(PixelArgb(bitmap, R + 1, SY), Seed, tolerance))
             ++R;
         std::memset(Row + L, 1, size_t(R - L + 1));
+        Count += R - L + 1;
         for (int NY : {SY - 1, SY + 1}) {
             if (NY < 0 || NY >= H)
                 continue;
-            const uchar *Next = Filled.data() + size_t(NY) * size_t(W);
+            const uchar *Next = filled.data() + size_t(NY) * size_t(W);
             bool InRun = false;
             for (int X = L; X <= R; ++X) {
                 const bool Take = !Next[X] && Similar(PixelArgb(bitmap, X, NY), Seed, tolerance);
@@ -161,6 +162,18 @@ int LSetBitmapRgnMagicWand(LBitmap &bitmap, int x, int y, int tolerance, int mod
             }
         }
     }
+    return Count;
+}
+
+int LSetBitmapRgnMagicWand(LBitmap &bitmap, int x, int y, int tolerance, int mode)
+{
+    if (!bitmap.IsAllocated())
+        return LErrorNoBitmap;
+    if (x < 0 || y < 0 || x >= bitmap.Width || y >= bitmap.Height)
+        return LErrorInvalidArgument;
+    const int W = bitmap.Width;
+    std::vector<uchar> Filled;
+    LGrowSimilarArea(bitmap, x, y, tolerance, Filled);
     const QRegion Area = RegionOfRuns(bitmap, [&](int X, int Y) { return Filled[size_t(Y) * size_t(W) + X] != 0; });
     return Combine(bitmap, Area, mode);
 }

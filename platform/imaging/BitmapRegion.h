@@ -13,6 +13,7 @@
 #include "platform/imaging/LBitmap.h"
 
 #include <functional>
+#include <vector>
 #include <optional>
 
 // How a new area combines with the region already on the bitmap.
@@ -33,6 +34,9 @@ int LSetBitmapRgnFromMask(LBitmap &bitmap, const LBitmap &mask, int mode);
 // The area connected (4-neighbours) to the seed whose pixels differ from the seed's in no
 // channel (alpha included) by more than tolerance, combined with the bitmap's region.
 int LSetBitmapRgnMagicWand(LBitmap &bitmap, int x, int y, int tolerance, int mode);
+// That area itself: filled gets one byte per pixel (row by row, width by height), 1 inside;
+// returns its pixel count (0, and filled empty, for a seed outside the bitmap).
+qint64 LGrowSimilarArea(const LBitmap &bitmap, int x, int y, int tolerance, std::vector<uchar> &filled);
 bool LBitmapHasRgn(const LBitmap &bitmap);
 // A copy of the bitmap's region; empty optional when it has none or the region is empty.
 std::optional<TRegion> LGetBitmapRgnHandle(const LBitmap &bitmap);

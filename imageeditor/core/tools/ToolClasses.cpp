@@ -1,6 +1,7 @@
 #include "imageeditor/core/tools/ToolClasses.h"
 
 #include "imageeditor/core/tools/LineObject.h"
+#include "imageeditor/core/tools/MagicFillObject.h"
 #include "imageeditor/core/tools/MoverObject.h"
 #include "imageeditor/core/tools/ZoomAndHand.h"
 
@@ -9,6 +10,7 @@ void RegisterToolClasses()
     RegisterActionClass<TZoomObject>(QStringLiteral("TZoomObject"));
     RegisterActionClass<THandObject>(QStringLiteral("THandObject"));
     RegisterActionClass<TMoverObject>(QStringLiteral("TMoverObject"));
+    RegisterActionClass<TMagicFillObject>(QStringLiteral("TMagicFillObject"));
     RegisterActionClass<TLineObject>(QStringLiteral("TLineObject"));
     RegisterActionClass<TPipetteObject>(QStringLiteral("TPipetteObject"));
 }
