@@ -2,6 +2,7 @@
 
 #include "document/BezierShapes.h"
 #include "document/objects/AttribFormState.h"
+#include "document/objects/CalendarPicture.h"
 #include "foundation/ImageRoutines.h"
 #include "foundation/QvMetafile.h"
 #include "foundation/TessaroGlobal.h"
@@ -129,6 +130,15 @@ void TQvCalendarObject::RotateImage(int angle, int metafileAngle)
 
 bool TQvCalendarObject::GenerateCalendar()
 {
+    int w = 0, h = 0;
+    // Without its own size (not yet placed) there is nothing to draw; a size beyond the
+    // design's coordinates comes only from a damaged file.
+    if (!CalendarSizeFromMM(OrigWidthMM, OrigHeightMM, w, h) || w <= 0 || h <= 0 || w > MaxCalendarPixels ||
+        h > MaxCalendarPixels) {
+        FOverlay = std::make_unique<TQvMetafile>();
+        return true;
+    }
+    FOverlay = std::make_unique<TQvMetafile>(MakeCalendarPicture(CalendarInfo, w, h));
     return true;
 }
 

@@ -2,8 +2,8 @@
 // TQvCalendarObject: the calendar of a region (kinds 7 and 8). A picture object whose region
 // always shows its background, carrying a calendar's parameters and an overlay metafile placed
 // over the region. Record: the picture record, then the calendar block (CalendarInfo.h).
-// Producing the overlay from the parameters (GenerateCalendar) is left empty: the overlay stays
-// an empty picture and the parameters are kept exactly as stored.
+// GenerateCalendar draws the overlay from the parameters (CalendarPicture.h); the parameters are
+// kept exactly as stored.
 #include "document/objects/CalendarInfo.h"
 #include "document/objects/QvImageObject.h"
 
@@ -33,8 +33,10 @@ public:
     void MarkOutlinePass(int regionIndex, bool before) override;
     void RotateImage(int angle, int metafileAngle) override;
 
-    // Makes the overlay from the parameters; here it leaves it as it is and reports success.
+    // Draws the overlay from the parameters at the calendar's own size (empty while that size
+    // is not known); true.
     bool GenerateCalendar();
+    static constexpr int MaxCalendarPixels = 32767;
     const TQvMetafile &Overlay() const { return *FOverlay; }
 
     float OrigHeightMM = -1.0f;
