@@ -1,5 +1,6 @@
 #include "imageeditor/app/FormMain.h"
 #include "imageeditor/app/ColorDialogs.h"
+#include "imageeditor/app/ImageSizeDialog.h"
 
 #include "imageeditor/app/EditorCommands.h"
 #include "imageeditor/app/EditorServices.h"
@@ -156,6 +157,7 @@ void TFormMain::FormCreate()
     RegisterFilterDialogs(DialogHost, [this] { ApplyChanges(); });
     RegisterColorDialogs(DialogHost);
     RegisterTextFormParam(this, DialogHost.Ini);
+    RegisterImageSizeDialog(DialogHost);
     FRunner = std::make_unique<TCommandRunner>(*FContext, *this);
     FRunner->CreateMouseTools();
     BuildBrushMap(BrushMap);

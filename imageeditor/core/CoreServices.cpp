@@ -146,6 +146,11 @@ bool IsLowMemory()
     return IsLowMemoryAt(AvailableMemory());
 }
 
+quint64 AvailableMemoryBytes()
+{
+    return AvailableMemory();
+}
+
 void MakeTempName(const QString &Folder, const QString &Ext, QString &Name)
 {
     Name = Folder + (ElevenDigits() + Ext).toLower();

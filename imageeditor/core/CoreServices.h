@@ -36,6 +36,8 @@ void ShowStatusMessage(const TConnectorObject &Context, int Code);
 // True when less than 101,000,000 bytes of memory are available.
 bool IsLowMemory();
 bool IsLowMemoryAt(quint64 AvailableBytes);
+// Available memory plus free swap, in bytes.
+quint64 AvailableMemoryBytes();
 
 // Folder + 11 random digits + Ext; the generated part is lower-cased, the folder keeps its
 // spelling (file names on this system are case-sensitive). Does not test for an existing file.

@@ -3,6 +3,7 @@
 #include "imageeditor/core/tools/ToolClasses.h"
 #include "imageeditor/core/FileCommands.h"
 #include "imageeditor/core/Coloration.h"
+#include "imageeditor/core/ImageSize.h"
 #include "imageeditor/core/LayerCommands.h"
 #include "imageeditor/core/LayerTransforms.h"
 #include "imageeditor/core/MergeFlatten.h"
@@ -538,4 +539,5 @@ void RegisterCoreActionClasses()
     RegisterLayerTransformClasses();
     RegisterMergeFlattenClasses();
     RegisterColorationClasses();
+    RegisterImageSizeClasses();
 }
