@@ -93,7 +93,9 @@ TEST(TextToolEndToEnd, AClickOpensTheDialogAndTheTypedTextShowsAfterOk)
     WhenDialogShows([&](TFormTextParam &Dialog) {
         Shown = true;
         EXPECT_FALSE(Dialog.m_checkResizeRegion->isVisible());
-        EXPECT_TRUE(Dialog.m_memoText->hasFocus());
+        // The focus arrives once the window system activates the dialog, which on a loaded
+        // machine can come after the dialog is first shown.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Dialog.m_memoText->hasFocus(); }, 5000));
         // Letters that are shortcuts of the editor's tools go into the memo only.
         Type(Dialog.m_memoText, "Bold");
         UserClick(Dialog.ButtonOK);
