@@ -7,10 +7,24 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 constexpr float DegToRad = 3.14159265358979f / 180.0f;
+
+// Nearest integer, halves to even, for values well inside the int range (sampled outline
+// points): the processor's own rounding, which the outline sampling needs at full speed.
+inline int RoundSample(double V)
+{
+#if defined(__SSE2__)
+    return _mm_cvtsd_si32(_mm_set_sd(V));
+#else
+    return int(std::lrint(V));
+#endif
+}
 
 // The pixels of a Bresenham line from A towards B, B left out (the next line starts there).
 void AppendLine(tArrPointShape &Out, QPoint A, const QPoint &B)
@@ -81,16 +95,16 @@ QPointF BezierPoint(const QPointF &P0, const QPointF &P1, const QPointF &P2, con
 double DistanceToChord(const QPointF &P, const QPointF &A, const QPointF &B)
 {
     const QPointF D = B - A;
-    const double Len = std::hypot(D.x(), D.y());
+    const double Len = std::sqrt(D.x() * D.x() + D.y() * D.y());
     if (Len < 1e-9)
-        return std::hypot(P.x() - A.x(), P.y() - A.y());
+        return std::sqrt((P.x() - A.x()) * (P.x() - A.x()) + (P.y() - A.y()) * (P.y() - A.y()));
     return std::abs(D.x() * (A.y() - P.y()) - D.y() * (A.x() - P.x())) / Len;
 }
 
 int CurveLengthAt(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3, int Depth)
 {
     if (Depth >= 24 || (DistanceToChord(P1, P0, P3) < 1 && DistanceToChord(P2, P0, P3) < 1))
-        return int(std::hypot(P3.x() - P0.x(), P3.y() - P0.y()));
+        return int(std::sqrt((P3.x() - P0.x()) * (P3.x() - P0.x()) + (P3.y() - P0.y()) * (P3.y() - P0.y())));
     const QPointF P01 = (P0 + P1) / 2, P12 = (P1 + P2) / 2, P23 = (P2 + P3) / 2;
     const QPointF P012 = (P01 + P12) / 2, P123 = (P12 + P23) / 2, Mid = (P012 + P123) / 2;
     return CurveLengthAt(P0, P01, P012, Mid, Depth + 1) + CurveLengthAt(Mid, P123, P23, P3, Depth + 1);
@@ -186,9 +200,10 @@ void tRasterShape::BuildCurve()
         return;
     for (int S = 0; S + 3 < P.size(); S += 3) {
         const QPointF P0(P[S]), P1(P[S + 1]), P2(P[S + 2]), P3(P[S + 3]);
-        const double L = (std::hypot(P1.x() - P0.x(), P1.y() - P0.y()) + std::hypot(P2.x() - P1.x(), P2.y() - P1.y())
-                          + std::hypot(P3.x() - P2.x(), P3.y() - P2.y()))
-                         / 1.8;
+        auto Length = [](const QPointF &A, const QPointF &B) {
+            return std::sqrt((B.x() - A.x()) * (B.x() - A.x()) + (B.y() - A.y()) * (B.y() - A.y()));
+        };
+        const double L = (Length(P0, P1) + Length(P1, P2) + Length(P2, P3)) / 1.8;
         if (L <= 0)
             continue;
         const int N = RoundInt(L);
@@ -196,9 +211,10 @@ void tRasterShape::BuildCurve()
             Outline.clear();
             return;
         }
+        Outline.reserve(Outline.size() + N);
         for (int K = 0; K < N; ++K) {
             const QPointF B = BezierPoint(P0, P1, P2, P3, double(K) / N);
-            Outline.append(QPoint(RoundInt(B.x()), RoundInt(B.y())));
+            Outline.append(QPoint(RoundSample(B.x()), RoundSample(B.y())));
         }
     }
 }
@@ -300,8 +316,10 @@ int tRasterShape::CurveLength(const QPointF &P0, const QPointF &P1, const QPoint
 double tRasterShape::OutlineLength(const tArrPointShape &Points, int From)
 {
     double L = 0;
-    for (int I = std::max(From, 0) + 1; I < Points.size(); ++I)
-        L += std::hypot(double(Points[I].x() - Points[I - 1].x()), double(Points[I].y() - Points[I - 1].y()));
+    for (int I = std::max(From, 0) + 1; I < Points.size(); ++I) {
+        const double DX = double(Points[I].x()) - Points[I - 1].x(), DY = double(Points[I].y()) - Points[I - 1].y();
+        L += std::sqrt(DX * DX + DY * DY);
+    }
     return L;
 }
 

@@ -69,6 +69,17 @@ private:
     QHash<QString, QString> FValues;
 };
 
+bool PointFits(const QPoint &P)
+{
+    return std::abs(qint64(P.x())) <= MaxTextCoordinate && std::abs(qint64(P.y())) <= MaxTextCoordinate;
+}
+
+QPoint ClampedPoint(double X, double Y)
+{
+    return QPoint(RoundInt(std::clamp<double>(X, -MaxTextCoordinate, MaxTextCoordinate)),
+                  RoundInt(std::clamp<double>(Y, -MaxTextCoordinate, MaxTextCoordinate)));
+}
+
 QString BadValue(const QString &Value, const QString &Name)
 {
     return QStringLiteral("'%1' is not a valid value for %2").arg(Value, Name);
@@ -318,7 +329,7 @@ void TTextDrawObject::ScaleBy(double FactorY, double FactorX)
 {
     TShapeCorners C = Shape.Corners;
     for (QPoint &P : C)
-        P = QPoint(RoundInt(P.x() * FactorX), RoundInt(P.y() * FactorY));
+        P = ClampedPoint(P.x() * FactorX, P.y() * FactorY);
     if (TypeShape == shapeCurve) {
         Shape.ScaleY = ScaleY * FactorY;
         Shape.ScaleX = ScaleX * FactorX;
@@ -327,8 +338,8 @@ void TTextDrawObject::ScaleBy(double FactorY, double FactorX)
         Shape.ScaleX = ScaleX;
         Shape.ScaleY = ScaleY;
         Shape.BuildAt(TypeShape, C, TypeTextOut == ttoWithin, Shape.Angle);
-        Rect = RectOf(RoundInt(Location.left() * FactorX), RoundInt(Location.top() * FactorY),
-                      RoundInt(Location.right() * FactorX), RoundInt(Location.bottom() * FactorY));
+        Rect = QRect(ClampedPoint(Location.left() * FactorX, Location.top() * FactorY),
+                     ClampedPoint(Location.right() * FactorX, Location.bottom() * FactorY));
     }
     const bool AlongOutline = TypeShape != shapeRectangle || Alignment == -1;
     if (AlongOutline)
@@ -533,6 +544,9 @@ bool TTextDrawObject::ReadKeys(const QStringList &Lines, QString *Error)
         else
             Location = QRect(QPoint(0, 0), QPoint(1, 1));
         Rect = Location;
+        for (const char *Key : {"m_LocationTopLeft", "m_LocationBottomRight"})
+            if (!PointFits(UnpackPoint(K.Value(QLatin1String(Key)).toLongLong())) && Failure.isEmpty())
+                Failure = BadValue(K.Value(QLatin1String(Key)), QLatin1String(Key));
     }
     const QString ShapeKey = K.Value(QStringLiteral("m_typeShape"));
     TypeShape = ShapeKey == QLatin1String("shapeEllipse") ? shapeEllipse
@@ -565,6 +579,13 @@ bool TTextDrawObject::ReadKeys(const QStringList &Lines, QString *Error)
     for (int I = 0; I < 4; ++I) {
         qint64 V = 0;
         C[size_t(I)] = K.Number(QStringLiteral("ArrInfo%1").arg(I), V) ? UnpackPoint(V) : QPoint(1, 1);
+        if (!PointFits(C[size_t(I)]) && Failure.isEmpty())
+            Failure = BadValue(K.Value(QStringLiteral("ArrInfo%1").arg(I)), QStringLiteral("ArrInfo%1").arg(I));
+    }
+    if (!Failure.isEmpty()) {
+        if (Error)
+            *Error = Failure;
+        return false;
     }
     Shape.Build(TypeShape, C, TypeTextOut == ttoWithin);
     // Each control point takes two lines of the step.
@@ -574,9 +595,9 @@ bool TTextDrawObject::ReadKeys(const QStringList &Lines, QString *Error)
         for (qint64 I = 0; I <= N && Failure.isEmpty(); ++I) {
             qint64 X = 0, Y = 0;
             const QString KX = QStringLiteral("arrCurveX%1").arg(I), KY = QStringLiteral("arrCurveY%1").arg(I);
-            if (!K.Number(KX, X) || X < I32Min || X > I32Max)
+            if (!K.Number(KX, X) || std::abs(X) > MaxTextCoordinate)
                 Failure = BadValue(K.Value(KX), KX);
-            else if (!K.Number(KY, Y) || Y < I32Min || Y > I32Max)
+            else if (!K.Number(KY, Y) || std::abs(Y) > MaxTextCoordinate)
                 Failure = BadValue(K.Value(KY), KY);
             else
                 Points.append(QPoint(int(X), int(Y)));

@@ -29,6 +29,8 @@ constexpr int ttoWithin = 1;
 
 // Bounds of what a stored step may hold: a larger font size or outline fails the step.
 constexpr int MaxTextSize = 4096;
+// Points of a stored layer (location, corners, control points) lie within +-2^24 pixels.
+constexpr int MaxTextCoordinate = 1 << 24;
 constexpr int MaxOutlineWidth = 255;
 
 class TTextDrawObject : public TDrawObject {
@@ -117,6 +119,9 @@ public:
     QSize MultiLineEstimate() const;
     // The rest length of a curve outline for the plain text (negative when it does not fit).
     double CurveRestLength() const;
+    double CurveRestLength(const QVector<int> &Widths) const;
+    // The width of each letter of the plain text.
+    QVector<int> LetterWidths() const;
 
     // A scale of 1 at the layer's position, for drawing into its own pixels.
     static TViewRec UnitView();

@@ -9,6 +9,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 
@@ -341,26 +342,49 @@ void TTextDrawObject::BuildRegion(int X, int Y, bool Centred)
     LayWithMargin(H);
 }
 
+QVector<int> TTextDrawObject::LetterWidths() const
+{
+    // Measured once per letter of the text, each distinct character once.
+    const QString Plain = GetPlainText();
+    QHash<QChar, int> Known;
+    QVector<int> Widths;
+    Widths.reserve(Plain.size());
+    for (const QChar C : Plain) {
+        auto It = Known.find(C);
+        if (It == Known.end())
+            It = Known.insert(C, TextWidth(QString(C)));
+        Widths.append(It.value());
+    }
+    return Widths;
+}
+
 double TTextDrawObject::CurveRestLength() const
 {
+    return CurveRestLength(LetterWidths());
+}
+
+double TTextDrawObject::CurveRestLength(const QVector<int> &Widths) const
+{
     const tArrPointShape &P = Shape.Outline;
-    const QString Plain = GetPlainText();
     if (P.isEmpty())
-        return Plain.isEmpty() ? 0 : -1;
+        return Widths.isEmpty() ? 0 : -1;
     QPoint R = P[0];
     int Index = 0;
-    for (int C = 0; C < Plain.size(); ++C) {
-        const int W = TextWidth(QString(Plain[C]));
+    for (int C = 0; C < Widths.size(); ++C) {
+        const int W = Widths[C];
         const double Need = W + W / 12.0;
-        while (Index < P.size() && Distance(R, P[Index]) <= Need)
+        const double Need2 = Need * Need;
+        while (Index < P.size()) {
+            const double DX = double(P[Index].x()) - R.x(), DY = double(P[Index].y()) - R.y();
+            if (DX * DX + DY * DY > Need2)
+                break;
             ++Index;
+        }
         if (Index >= P.size()) {
             // The letters left over, this one included, as a negative amount.
             double Missing = Need - Distance(R, P.back());
-            for (int Rest = C + 1; Rest < Plain.size(); ++Rest) {
-                const int RW = TextWidth(QString(Plain[Rest]));
-                Missing += RW + RW / 12.0;
-            }
+            for (int Rest = C + 1; Rest < Widths.size(); ++Rest)
+                Missing += Widths[Rest] + Widths[Rest] / 12.0;
             return -std::max(Missing, 1.0);
         }
         R = P[Index];
@@ -368,32 +392,54 @@ double TTextDrawObject::CurveRestLength() const
     return tRasterShape::OutlineLength(P, Index);
 }
 
+namespace {
+
+// The start arch grown K times: 6 pixels a growth from the point, 3 about it.
+std::array<QPointF, 4> StartArch(double X, double Y, double C, bool Centred, int K)
+{
+    if (Centred) {
+        const double D = 3.0 * K;
+        return {QPointF(X - C / 2 - D, Y - C / 2 - D), QPointF(X - C / 2 - D, Y + C / 2 + D),
+                QPointF(X + C / 2 + D, Y + C / 2 + D), QPointF(X + C / 2 + D, Y - C / 2 - D)};
+    }
+    const double D = 6.0 * K;
+    return {QPointF(X, Y), QPointF(X, Y + C + D), QPointF(X + C + D, Y + C + D), QPointF(X + C + D, Y)};
+}
+
+int ArchLength(const std::array<QPointF, 4> &P)
+{
+    return tRasterShape::CurveLength(P[0], P[1], P[2], P[3]);
+}
+
+} // namespace
+
 void TTextDrawObject::FitNewCurve(int X, int Y, bool Centred)
 {
     const int H = FontHeight();
-    const double T = TextWidth(GetPlainText());
+    const QVector<int> Widths = LetterWidths();
+    // The text's width as the sum of its letters' (no kerning: the same advances).
+    double T = 0;
+    for (const int W : Widths)
+        T += W;
     const double C = T / 3;
     const double Target = Centred ? T : Round(T + T / 5);
-    std::array<QPointF, 4> P;
-    if (Centred)
-        P = {QPointF(X - C / 2, Y - C / 2), QPointF(X - C / 2, Y + C / 2), QPointF(X + C / 2, Y + C / 2),
-             QPointF(X + C / 2, Y - C / 2)};
-    else
-        P = {QPointF(X, Y), QPointF(X, Y + C), QPointF(X + C, Y + C), QPointF(X + C, Y)};
-    // Each growth adds a few pixels: a curve as long as the longest bitmap is enough.
-    for (int Guard = 0; Guard < 4 * tRasterShape::MaxExtent && tRasterShape::CurveLength(P[0], P[1], P[2], P[3]) < Target;
-         ++Guard) {
-        if (Centred) {
-            P[0] += QPointF(-3, -3);
-            P[1] += QPointF(-3, 3);
-            P[2] += QPointF(3, 3);
-            P[3] += QPointF(3, -3);
-        } else {
-            P[1].ry() += 6;
-            P[2] += QPointF(6, 6);
-            P[3].rx() += 6;
+    // The arch grows until it is as long as the target: its length grows with each growth, so
+    // the first long enough is found by doubling and halving instead of one growth at a time.
+    int K = 0;
+    if (ArchLength(StartArch(X, Y, C, Centred, 0)) < Target) {
+        constexpr int MaxGrowths = 4 * tRasterShape::MaxExtent;
+        int Low = 0, High = 1;
+        while (High < MaxGrowths && ArchLength(StartArch(X, Y, C, Centred, High)) < Target) {
+            Low = High;
+            High = std::min(2 * High, MaxGrowths);
         }
+        while (High - Low > 1) {
+            const int Mid = Low + (High - Low) / 2;
+            (ArchLength(StartArch(X, Y, C, Centred, Mid)) < Target ? Low : High) = Mid;
+        }
+        K = High;
     }
+    const std::array<QPointF, 4> P = StartArch(X, Y, C, Centred, K);
     std::array<QPoint, 4> Q;
     for (int I = 0; I < 4; ++I)
         Q[size_t(I)] = QPoint(RoundInt(P[size_t(I)].x()), RoundInt(P[size_t(I)].y()));
@@ -407,7 +453,7 @@ void TTextDrawObject::FitNewCurve(int X, int Y, bool Centred)
     constexpr int MaxAdjustments = 1000;
     for (int Adjustment = 0;; ++Adjustment) {
         Shape.SetControlPoints(Points(), ScaleY, ScaleX);
-        const double R = CurveRestLength();
+        const double R = CurveRestLength(Widths);
         const double Miss = R < 0 ? -R : std::max(0.0, R - Tolerance);
         if (BestMiss < 0 || Miss < BestMiss) {
             BestMiss = Miss;

@@ -199,6 +199,9 @@ TEST_F(TTextLayerTest, BadStepValuesFailWithTheLoadersMessage)
         {{"arrCurveN=1", "arrCurveX0=1", "arrCurveY0=1", "arrCurveX1=q", "arrCurveY1=2"},
          "'q' is not a valid value for arrCurveX1"},
         {{"m_outLineParWidthPen=100000"}, "'100000' is not a valid value for m_outLineParWidthPen"},
+        {{"ArrInfo2=9223372036854775807"}, "'9223372036854775807' is not a valid value for ArrInfo2"},
+        {{"m_LocationTopLeft=0", "m_LocationBottomRight=-9223372036854775807"},
+         "'-9223372036854775807' is not a valid value for m_LocationBottomRight"},
     };
     for (const TCase &Case : Cases) {
         TTextDrawObject L;
@@ -213,7 +216,7 @@ TEST_F(TTextLayerTest, BadStepValuesFailWithTheLoadersMessage)
               "s1=abc"},
              {"m_typeShape=shapeCurve", "arrCurveN=3", "arrCurveX0=5", "arrCurveY0=5", "arrCurveX1=5", "arrCurveY1=5",
               "arrCurveX2=5", "arrCurveY2=5", "arrCurveX3=5", "arrCurveY3=5", "rows=1", "s1=abc"},
-             {"m_typeShape=shapeEllipse", "ArrInfo0=0", "ArrInfo2=9223372036854775807", "rows=1", "s1=abc"}}) {
+             {"m_typeShape=shapeEllipse", "ArrInfo0=0", "ArrInfo2=70368744177663", "rows=1", "s1=abc"}}) {
         TTextDrawObject L;
         ASSERT_TRUE(L.ReadKeys(Lines)) << Lines.join(' ').toStdString();
         (void)Painted(L, 40, 40);
