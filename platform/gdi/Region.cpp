@@ -27,6 +27,47 @@ QRegion RegionFromRows(int top, const std::vector<TSpanRow> &rows)
     return region;
 }
 
+// The one banded form of a region's point set: each band's spans as wide as they go, and
+// vertically touching bands with the same spans made one. Qt's unions can leave two such
+// bands apart, and QRegion compares its bands, so a region written as rectangles and read
+// again would otherwise compare unequal to itself.
+QRegion CanonicalBands(const QRegion &region)
+{
+    if (region.rectCount() <= 1)
+        return region;
+    struct TBand {
+        int Top, Bottom;   // [Top, Bottom)
+        TSpanRow Spans;
+    };
+    std::vector<TBand> bands;
+    for (const QRect &r : region) {
+        const int top = r.top(), bottom = r.top() + r.height();
+        if (bands.empty() || bands.back().Top != top || bands.back().Bottom != bottom)
+            bands.push_back(TBand{top, bottom, {}});
+        TSpanRow &spans = bands.back().Spans;
+        const int x1 = r.left() + r.width();
+        if (!spans.empty() && r.left() <= spans.back().second)
+            spans.back().second = std::max(spans.back().second, x1);
+        else
+            spans.emplace_back(r.left(), x1);
+    }
+    std::vector<TBand> merged;
+    merged.reserve(bands.size());
+    for (TBand &band : bands) {
+        if (!merged.empty() && merged.back().Bottom == band.Top && merged.back().Spans == band.Spans)
+            merged.back().Bottom = band.Bottom;
+        else
+            merged.push_back(std::move(band));
+    }
+    QVector<QRect> rects;
+    for (const TBand &band : merged)
+        for (const auto &[x0, x1] : band.Spans)
+            rects.append(QRect(x0, band.Top, x1 - x0, band.Bottom - band.Top));
+    QRegion canonical;
+    canonical.setRects(rects.constData(), int(rects.size()));
+    return canonical;
+}
+
 // First pixel whose centre is at or right of x; far-out x (hostile metafile coordinates)
 // saturates instead of overflowing the conversion.
 int FirstPixelAtOrAfter(double x)
@@ -329,7 +370,7 @@ std::optional<TRegion> TRegion::FromRegionData(const QByteArray &data, const QTr
         if (!r.isEmpty())
             parts.emplace_back(r);
     }
-    const std::optional<TRegion> plain = Bounded(UniteRects(std::move(parts)), b);
+    const std::optional<TRegion> plain = Bounded(CanonicalBands(UniteRects(std::move(parts))), b);
     if (!plain || direct)
         return plain;
     return plain->Transformed(*transform, b);

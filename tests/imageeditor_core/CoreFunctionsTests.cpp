@@ -4,6 +4,8 @@
 #include "imageeditor/core/DrawObject.h"
 #include "tests/common/TestSupport.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -221,6 +223,23 @@ TEST(Regions, FromBitmapAndFileRoundTrip)
     TMatrix3 Shift{{{1, 0, 0}, {0, 1, 0}, {10, 20, 1}}};
     TransformRegion(*Region, Shift, Moved);
     EXPECT_EQ(Moved.Bounds(), QRect(11, 21, 3, 2));
+}
+
+// A file the fuzzer found: its rectangles read as a region whose written form read back as
+// another region. What a file reads as must survive being written and read again.
+TEST(Regions, AFileReadsAsTheRegionItsWrittenFormReadsAs)
+{
+    QFile File(QStringLiteral(TESSARO_TEST_SOURCE_DIR "/../../fuzz/regionfile/corpus/written-back-as-another.rgn"));
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    const std::optional<TRegion> Region = RegionFromFileContent(File.readAll());
+    ASSERT_TRUE(Region);
+    const std::optional<TRegion> Back = RegionFromFileContent(RegionFileContent(*Region));
+    ASSERT_TRUE(Back);
+    // Two bands of the same spans that touch are one: the region and its copy have the same
+    // bands, not only the same pixels.
+    EXPECT_EQ(*Back, *Region);
+    EXPECT_EQ(Back->Rects(), Region->Rects());
+    EXPECT_EQ(Region->Rects().size(), 8);
 }
 
 TEST(Preview, SizeKeepsProportionsAndFollowsTheSelection)
