@@ -340,23 +340,20 @@ int DecodePngPlain(const uchar *data, size_t size, LBitmap &bitmap)
         return NotTaken;
     const size_t total = lineBytes * size_t(height);
     std::atomic<int64_t> produced{0};
-    std::atomic<bool> rowsDone{false};
     bool rowsOk = false;
     auto finish = [&] {
         rowsOk = channels == 3 ? FinishRows<3>(staging.Bits(), lineBytes, result, produced)
                                : FinishRows<4>(staging.Bits(), lineBytes, result, produced);
-        rowsDone.store(true, std::memory_order_release);
-        rowsDone.notify_all();
     };
-    const bool parallel = LRowThreads().tryStart(finish);
+    // The rows are finished on a pool thread while the caller inflates; when the pool never
+    // started that helper, the caller finishes them itself.
+    LPoolHelpers helper(1, finish);
     const bool inflated = InflateRows(idat, staging.Bits(), total, produced);
     if (!inflated) {
         produced.store(-1, std::memory_order_release);
         produced.notify_all();
     }
-    if (parallel)
-        rowsDone.wait(false, std::memory_order_acquire);
-    else if (inflated)
+    if (helper.Finish() == 1 && inflated)
         finish();
     if (!inflated || !rowsOk)
         return NotTaken;

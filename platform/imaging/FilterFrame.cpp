@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <atomic>
 #include <cstring>
-#include <latch>
 #include <memory>
 #include <new>
 #include <thread>
@@ -85,14 +84,10 @@ bool LRunPieces(int pieces, size_t bytesOfWork, const std::function<void(int pie
         }
     };
     if (Threads > 1) {
-        std::latch Finished(Threads - 1);
-        for (int I = 1; I < Threads; ++I)
-            LRowThreads().start([&Drain, &Finished] {
-                Drain(false);
-                Finished.count_down();
-            });
+        auto Helper = [&Drain] { Drain(false); };
+        LPoolHelpers Helpers(Threads - 1, Helper);
         Drain(true);
-        Finished.wait();
+        Helpers.Finish();
     } else {
         Drain(true);
     }
