@@ -472,9 +472,9 @@ bool TFormMain::OpenForEditing(const QString &FileName, TPluginCallBack CallBack
         FDocument->Opened(std::move(Open), FileName);
     } else {
         FDocument.reset();
-        if (FContext->Status == scLoadFailed) {
+        if (FContext->Status == scLoadFailed || FContext->Status == scPictureTooLarge) {
             FContext->FileName = FileName;
-            ShowStatusMessage(*FContext, scLoadFailed);
+            ShowStatusMessage(*FContext, FContext->Status);
         }
     }
     FContext->Status = scOk;

@@ -30,6 +30,7 @@ QString DefaultStatusText(int Code)
     case scCantCreateImage: return TCoreTexts::BuiltIn(QStringLiteral("sCantCreateImage"));
     case scUndoFileFailed:
         return QStringLiteral("Could not undo or redo the step because its undo file is missing or damaged.");
+    case scPictureTooLarge: return QStringLiteral("Could not open %s because the picture is too large.");
     case scFilterFailed:
         return QStringLiteral("Could not apply the filter: a parameter is out of range or there is not enough memory.");
     default: return QString();

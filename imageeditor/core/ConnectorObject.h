@@ -53,6 +53,8 @@ enum TStatusCode : int {
     // A filter the layer could not take (an argument the operation refused, too little
     // memory): the step is reported as failed and not kept.
     scFilterFailed = 16,
+    // A picture file refused because the picture is larger than the editor takes.
+    scPictureTooLarge = 17,
 };
 
 // Change bits of a step.

@@ -73,7 +73,7 @@ int LoadImageFile(TConnectorObject &Context, const QString &FileName)
     int Result = LErrorNoBitmap;
     if (Context.LayerBitmap)
         Result = LoadPictureFile(*Context.LayerBitmap, FileName);
-    Context.Status = Result == LSuccess ? scOk : scLoadFailed;
+    Context.Status = Result == LSuccess ? scOk : Result == LErrorTooLarge ? scPictureTooLarge : scLoadFailed;
     Context.FileName = FileName;
     Context.LayerWidth = Context.LayerBitmap ? Context.LayerBitmap->Width : 0;
     Context.LayerHeight = Context.LayerBitmap ? Context.LayerBitmap->Height : 0;

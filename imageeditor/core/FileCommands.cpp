@@ -220,10 +220,9 @@ bool TFileOpenAction::Execute()
     LInitBitmap(*FLoaded, 0, 0, 32);
     LBitmap *Previous = C.LayerBitmap;
     C.LayerBitmap = FLoaded.get();
-    if (LoadImageFile(C, FileName) != LSuccess) {
+    if (LoadImageFile(C, FileName) != LSuccess) {   // the status says why
         C.LayerBitmap = Previous;
         FLoaded.reset();
-        C.Status = scLoadFailed;
         return false;
     }
     C.Cursor = 0;
@@ -280,7 +279,6 @@ bool TLayerOpenAction::Execute()
         // The status text names the file that could not be read.
         C.LayerBitmap = Previous;
         C.Modified = SavedModified;
-        C.Status = scLoadFailed;
         return false;
     }
     C.FileName = DocumentFile; // the document keeps its own name

@@ -199,6 +199,33 @@ TEST_F(PluginEditCycle, ExitFromTheFileMenuAsksToSaveAndReportsOnlyAChangedFile)
     }
 }
 
+// A picture larger than the editor takes is refused with that reason, not as a file of the
+// wrong kind, and the cycle ends reporting no change.
+TEST_F(PluginEditCycle, APictureRefusedForItsSizeSaysSo)
+{
+    // A bitmap header of 60,000 x 60,000 pixels and nothing after it.
+    QByteArray Bmp("BM", 2);
+    const auto Put = [&Bmp](quint32 V, int Bytes) {
+        for (int I = 0; I < Bytes; ++I)
+            Bmp.append(char((V >> (8 * I)) & 0xFF));
+    };
+    Put(54, 4), Put(0, 4), Put(54, 4);                  // file size, reserved, pixel offset
+    Put(40, 4), Put(60000, 4), Put(60000, 4);           // header size, width, height
+    Put(1, 2), Put(24, 2), Put(0, 4), Put(0, 4);        // planes, depth, no compression, size
+    Put(2835, 4), Put(2835, 4), Put(0, 4), Put(0, 4);   // resolution, palette
+    ASSERT_TRUE(Temp.Write("huge.bmp", Bmp));
+    Dialogs.QueueAnswer(IDOK);
+    ASSERT_FALSE(Gravelin().Show(Temp.File("huge.bmp")));
+    ASSERT_EQ(Dialogs.Questions().size(), 1u);
+    EXPECT_EQ(Dialogs.Questions()[0].Text,
+              "Could not open " + QDir::toNativeSeparators(Temp.File("huge.bmp")) + " because the picture is too large.");
+    TFormMain *Main = EditorMainWindow();
+    ASSERT_NE(Main, nullptr);
+    EXPECT_EQ(Main->DocumentWindow(), nullptr);
+    Main->FileExit1();
+    EXPECT_EQ(CallBacks, std::vector<int>{0});
+}
+
 // Saving into the handed file reports the change however the document's flag stands at the
 // close: save-and-close clears it, and No after a save clears it as well.
 TEST_F(PluginEditCycle, ASaveIntoTheHandedFileIsReportedAsAChange)
