@@ -106,11 +106,11 @@ struct TWindowScene {
     }
 };
 
-TWindowScene &Scene()
-{
-    static TWindowScene S;
-    return S;
-}
+// The scene lives in main, inside the application object's lifetime: its windows must go
+// before the application does (a static scene was destroyed after it, and the program ended
+// with a segmentation fault).
+TWindowScene *GScene = nullptr;
+TWindowScene &Scene() { return *GScene; }
 
 double Seconds(const std::function<void()> &Work)
 {
@@ -175,7 +175,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication App(argc, argv);
-    Scene(); // the layers are made and touched before anything is timed
+    TWindowScene S; // the layers are made and touched before anything is timed
+    GScene = &S;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -107,11 +107,11 @@ struct TScene {
     bool Forward = true;
 };
 
-TScene &Scene()
-{
-    static TScene scene;
-    return scene;
-}
+// The scene lives in main, inside the application object's lifetime: its windows must go
+// before the application does (a static scene was destroyed after it, and the program ended
+// with a segmentation fault).
+TScene *GScene = nullptr;
+TScene &Scene() { return *GScene; }
 
 double Seconds(const std::function<void()> &work, int times)
 {
@@ -158,7 +158,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    Scene();
+    TScene scene;
+    GScene = &scene;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
