@@ -165,6 +165,7 @@ void TActionObject::TakeUndoRecord(TActionObject &Source)
     UndoRec.Rect = From.Rect;
     UndoRec.Width = From.Width;
     UndoRec.Height = From.Height;
+    UndoRec.Part = From.Part;
     UndoRec.LayerID = From.LayerID;
     UndoRec.LayerIndex = From.LayerIndex;
     UndoRec.LayerName = From.LayerName;
@@ -299,8 +300,32 @@ int MakeUndoRecord(TUndoRec &Rec, const QRect &Rect, const LBitmap *Bitmap, int 
     Rec.Rect = Rect;
     Rec.Width = Bitmap->Width;
     Rec.Height = Bitmap->Height;
+    Rec.Part = QRect();
     Rec.LayerID = LayerID;
     return Result;
+}
+
+int MakePartUndoRecord(TUndoRec &Rec, const QRect &Rect, const LBitmap &Bitmap, int LayerID, const QRect &Part)
+{
+    const QRect Inside = Part & QRect(0, 0, Bitmap.Width, Bitmap.Height);
+    if (!Bitmap.IsAllocated() || Bitmap.BitsPerPixel != 32 || Inside.isEmpty())
+        return MakeUndoRecord(Rec, Rect, &Bitmap, LayerID);
+    FreeUndoRecord(Rec);
+    auto Copy = std::make_unique<LBitmap>();
+    int Result = LInitBitmap(*Copy, Inside.width(), Inside.height(), 32);
+    if (Result == LSuccess)
+        Result = LAllocateBitmap(*Copy);
+    if (Result != LSuccess)
+        return Result;
+    for (int Y = 0; Y < Inside.height(); ++Y)
+        std::memcpy(Copy->Row(Y), Bitmap.Row(Inside.top() + Y) + size_t(Inside.left()) * 4, size_t(Inside.width()) * 4);
+    Rec.Bitmap = std::move(Copy);
+    Rec.Rect = Rect;
+    Rec.Width = Bitmap.Width;
+    Rec.Height = Bitmap.Height;
+    Rec.Part = Inside;
+    Rec.LayerID = LayerID;
+    return LSuccess;
 }
 
 void MakeContextUndoRecord(TUndoRec &Rec, TConnectorObject &Context)
@@ -318,9 +343,20 @@ void RestoreUndoRecord(const TUndoRec &Rec, TConnectorObject &Context)
         return;
     // The layer's pixels are replaced, as if freed: a region set on them ends here.
     LFreeBitmapRgn(Layer->LeadBitmap);
-    if (CopyPixelsInto(Layer->LeadBitmap, *Rec.Bitmap) != LSuccess)
-        return;
-    TurnTopDown(Layer->LeadBitmap);
+    LBitmap &Pixels = Layer->LeadBitmap;
+    if (!Rec.Part.isNull()) {
+        // Only the part the step changed was kept; the layer has kept its size since.
+        if (!Pixels.IsAllocated() || Pixels.BitsPerPixel != 32 || Pixels.Width != Rec.Width || Pixels.Height != Rec.Height
+            || Rec.Bitmap->Width != Rec.Part.width() || Rec.Bitmap->Height != Rec.Part.height())
+            return;
+        for (int Y = 0; Y < Rec.Part.height(); ++Y)
+            std::memcpy(Pixels.Row(Rec.Part.top() + Y) + size_t(Rec.Part.left()) * 4, Rec.Bitmap->Row(Y),
+                        size_t(Rec.Part.width()) * 4);
+    } else {
+        if (CopyPixelsInto(Pixels, *Rec.Bitmap) != LSuccess)
+            return;
+        TurnTopDown(Pixels);
+    }
     Layer->Rect = Rec.Rect;
     if (Context.LayerID == Rec.LayerID) {
         Context.LayerRect = Rec.Rect;

@@ -48,8 +48,10 @@ struct TUndoRec {
     QString TempFile;                       // reserved name; deleted when the record is freed
     std::unique_ptr<TDrawObject> TextClone; // full copy of a text layer
     QRect Rect;                             // the layer's rectangle at snapshot time
-    int Width = 0;                          // size of Bitmap
+    int Width = 0;                          // size of the layer's bitmap
     int Height = 0;
+    QRect Part;                             // when set: Bitmap holds only these pixels of the
+                                            // layer's bitmap (its own coordinates)
     int LayerID = 0;
     int LayerIndex = 0;                     // position in the list (multi-layer snapshots)
     QString LayerName;
@@ -164,6 +166,9 @@ public:
 // Undo records.
 // Fills Rec from a layer bitmap; 1 on success. Rec must hold no bitmap.
 int MakeUndoRecord(TUndoRec &Rec, const QRect &Rect, const LBitmap *Bitmap, int LayerID);
+// A snapshot of the pixels in Part of a 32-bit layer bitmap only, for a step that changes no
+// pixel outside it and keeps the layer's size; the restore puts them back in place.
+int MakePartUndoRecord(TUndoRec &Rec, const QRect &Rect, const LBitmap &Bitmap, int LayerID, const QRect &Part);
 // The snapshot of the context's current layer; a failure sets status 10.
 void MakeContextUndoRecord(TUndoRec &Rec, TConnectorObject &Context);
 // Puts Rec's pixels and rectangle back into the bitmap layer it was taken of; Rec keeps them.

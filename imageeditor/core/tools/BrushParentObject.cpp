@@ -522,7 +522,12 @@ void TBrushParentObject::MouseDown(TMouseButton Button, TShiftState Shift, int I
     FStroking = true;
     C.StrokeBufferInUse = PaintsIntoBuffer();
     FBufferPainted = false;
-    SaveUndoState();
+    // Brush and pen change the layer only when the stroke is merged, which takes the undo
+    // record then; eraser and red-eye change it under every dab.
+    if (BrushType == btBrush || BrushType == btPen)
+        FreeUndoRecord(UndoRec);
+    else
+        SaveUndoState();
     FDirty = QRect();
     FSpans.clear();
     if (Shift & ssShift) {
@@ -600,7 +605,7 @@ QRect TBrushParentObject::StrokeContentBounds() const
     return Right < 0 ? QRect() : RectOf(Left, Top, Right, Bottom);
 }
 
-bool TBrushParentObject::MergeStrokeBuffer()
+bool TBrushParentObject::MergeStrokeBuffer(bool Snapshot)
 {
     TConnectorObject &C = *Connector;
     if (!C.StrokeBuffer || !C.LayerBitmap || !C.StrokeBuffer->IsAllocated())
@@ -611,6 +616,10 @@ bool TBrushParentObject::MergeStrokeBuffer()
     const QRect &L = C.LayerRect;
     if (L.contains(B) && C.LayerBitmap->BitsPerPixel == 32 && C.LayerBitmap->Width == L.width()
         && C.LayerBitmap->Height == L.height()) {
+        // The merge changes no pixel outside B: the undo record keeps those alone, instead of
+        // a copy of the whole layer made at the press.
+        if (Snapshot && MakePartUndoRecord(UndoRec, L, *C.LayerBitmap, C.LayerID, B.translated(-L.topLeft())) != LSuccess)
+            C.Status = scCommandUndoFailed;
         const TColor32 Master = TColor32(std::clamp(C.LayerOpacity * 255 / 100, 0, 255));
         for (int Y = B.top(); Y <= B.bottom(); ++Y) {
             const auto [First, Last] = FSpans[size_t(Y)];
@@ -620,6 +629,8 @@ bool TBrushParentObject::MergeStrokeBuffer()
                 BlendLayerPixel(From[X], To[X], Master);
         }
     } else {
+        if (Snapshot)
+            SaveUndoState();   // the layer may grow: all of it
         MergeStrokeIntoLayer(*C.LayerBitmap, *C.StrokeBuffer, C.LayerRect, B, C.LayerOpacity);
     }
     // The layer may have grown to take the stroke in.
@@ -638,7 +649,7 @@ void TBrushParentObject::MouseUp(TMouseButton, TShiftState, int, int, int, int)
     FStroking = false;
     TConnectorObject &C = *Connector;
     FDirty = QRect();
-    if (FBufferPainted && !MergeStrokeBuffer())
+    if (FBufferPainted && !MergeStrokeBuffer(true))
         return;
     C.Changes = chPushTool | chRepaint | chLayerRect | chResetStroke | (C.StrokeBufferInUse ? quint64(chFreeComposite) : 0);
     C.Modified = true;

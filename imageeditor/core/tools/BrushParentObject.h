@@ -105,7 +105,9 @@ private:
     void ApplyDabDensity();
     void RebuildStrengths();
     bool PaintsIntoBuffer() const;
-    bool MergeStrokeBuffer();
+    // Snapshot: the undo record is taken here, of the pixels the merge changes (a stroke's
+    // own merge; a replay keeps the record it has).
+    bool MergeStrokeBuffer(bool Snapshot = false);
     void MarkSpans(const QRect &R);
     QRect StrokeContentBounds() const;
     void RefreshColor();
