@@ -1,0 +1,72 @@
+#pragma once
+// The spreadsheet readers' common path for their fuzz targets: the bytes read as one format up
+// to its current region, every offered header imported into a merge database, and the database
+// written and read back the same. A refused or unreadable sheet ends with ESheetError.
+#include "document/database/OrcusSheetReader.h"
+#include "document/database/PrintDataBase.h"
+#include "document/database/SheetImport.h"
+#include "document/database/SheetReader.h"
+#include "document/database/XlsSheetReader.h"
+
+#include <QBuffer>
+
+#include <cstdint>
+#include <cstdlib>
+
+enum class TFuzzSheetFormat { Xls, Xlsx, Ods, Csv };
+
+inline void FuzzSheet(TFuzzSheetFormat format, const uint8_t *data, size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    TSheetCells cells;
+    try {
+        switch (format) {
+        case TFuzzSheetFormat::Xls:
+            ReadXlsSheet(bytes, cells);
+            break;
+        case TFuzzSheetFormat::Xlsx:
+            ReadXlsxSheet(bytes, cells);
+            break;
+        case TFuzzSheetFormat::Ods:
+            ReadOdsSheet(bytes, cells);
+            break;
+        case TFuzzSheetFormat::Csv:
+            ReadCsvSheet(bytes, cells);
+            break;
+        }
+    } catch (const ESheetError &) {
+        return;
+    }
+    const TSheetRegion region = cells.CurrentRegion();
+    if (region.Rows > TSheetCells::MaxRows || region.Columns > TSheetCells::MaxColumns)
+        std::abort();
+    for (int32_t r = 0; r < region.Rows; ++r)
+        for (const auto *cell = region.RowBegin(r); cell != region.RowEnd(r); ++cell)
+            if (cell->Column >= region.Columns || cell->Text.size() > TSheetCells::MaxCellText)
+                std::abort();
+    const QStringList headers = OfferedHeaders(region);
+    if (headers.isEmpty())
+        return;
+    TPrintDB db;
+    try {
+        ImportSheetRegion(region, headers, QStringLiteral("fuzz"), db);
+    } catch (const ESheetError &) {
+        return;
+    }
+    if (db.FieldCount() != headers.size() || db.RecordCount() != region.Rows - 1 || db.Marks.size() != db.Records.size())
+        std::abort();
+    QByteArray written;
+    QBuffer out(&written);
+    out.open(QIODevice::WriteOnly);
+    db.WriteTo(out);
+    out.close();
+    QBuffer in(&written);
+    in.open(QIODevice::ReadOnly);
+    TPrintDB again;
+    if (!again.ReadFrom(in, true) || again.RecordCount() != db.RecordCount())
+        std::abort();
+    for (int32_t r = 0; r < db.RecordCount(); ++r)
+        for (int32_t f = 0; f < db.FieldCount(); ++f)
+            if (again.GetValue(r, f) != db.GetValue(r, f))
+                std::abort();
+}
