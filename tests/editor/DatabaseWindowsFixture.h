@@ -46,13 +46,8 @@ protected:
     template <class T>
     void WhenShown(std::function<void(T &)> handle)
     {
-        FHandlers.push_back([handle](QWidget *modal) {
-            auto *window = qobject_cast<T *>(modal);
-            if (!window)
-                return false;
-            handle(*window);
-            return true;
-        });
+        FHandlers.push_back({[](QWidget *modal) { return qobject_cast<T *>(modal) != nullptr; },
+                             [handle](QWidget *modal) { handle(*qobject_cast<T *>(modal)); }});
     }
 
     // Opens the Database menu with a click on the menu bar and clicks the entry.
@@ -116,14 +111,17 @@ private:
             QWidget *modal = QApplication::activeModalWidget();
             if (!modal || FHandlers.empty() || FHandled.contains(modal) || !modal->isVisible())
                 return;
-            const auto handle = FHandlers.front();
-            StartHandling();
+            if (!FHandlers.front().Matches(modal))
+                return;
+            // Taken off the queue first: the handler may open further windows of its own.
+            const THandler handler = FHandlers.front();
+            FHandlers.pop_front();
             FHandled.append(modal);
-            if (handle(modal))
-                FHandlers.pop_front();
-            else
-                FHandled.removeAll(modal);
+            StartHandling();
+            handler.Run(modal);
             StopHandling();
+            // A window kept for several uses (the record editor) is handled again next time.
+            FHandled.removeAll(modal);
         });
         timer->start();
         FTimers.push_back(std::move(timer));
@@ -134,7 +132,11 @@ private:
         FHandled.removeAll(nullptr);
     }
 
-    std::deque<std::function<bool(QWidget *)>> FHandlers;
+    struct THandler {
+        std::function<bool(QWidget *)> Matches;
+        std::function<void(QWidget *)> Run;
+    };
+    std::deque<THandler> FHandlers;
     std::vector<std::unique_ptr<QTimer>> FTimers;
     QList<QPointer<QWidget>> FHandled;
 };

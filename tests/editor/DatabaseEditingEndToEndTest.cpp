@@ -1,0 +1,170 @@
+// Merge databases made and kept through the Database menu, as a user does it: New with its
+// structure editor, Open with the list and the record grid editor (records added with an
+// outside picture, edited, sorted, filtered, found, a field added), the database folder changed.
+#include "document/database/PrintDBTableModel.h"
+#include "document/database/PrintDataBase.h"
+#include "editor/CreateDataBase.h"
+#include "editor/DBDirectory.h"
+#include "editor/DataBaseList.h"
+#include "editor/EditDataBase.h"
+#include "editor/EditRecordDB.h"
+#include "platform/rt/SettingsStore.h"
+#include "tests/devtool/DevtoolRun.h"
+#include "tests/editor/DatabaseWindowsFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTreeView>
+
+namespace {
+
+class DatabaseEditing : public TDatabaseWindowsFixture {
+protected:
+    QString Dump(const QString &name)
+    {
+        const TRun dump = RunDevtool({QStringLiteral("db-dump"), TessaroGlobals().DatabaseFolder + name});
+        EXPECT_EQ(dump.Status, 0) << dump.Err.constData();
+        return QString::fromUtf8(dump.Out);
+    }
+    // Types a value into a cell of the record editor: a click on it, the text, Return.
+    static void EnterValue(TFormEditRecordDB &editor, int row, const QString &text)
+    {
+        ClickItem(editor.Grid(), editor.Grid()->model()->index(row, 1));
+        Type(editor.Grid(), text);
+        Key(editor.Grid(), Qt::Key_Return);
+    }
+    static QStringList Column(QTableView *grid, int column)
+    {
+        QStringList values;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            values << grid->model()->index(r, column).data().toString();
+        return values;
+    }
+    // Adds a field in the structure editor: Add, the name typed, Return.
+    static void AddField(TFormCreateDb &structure, const QString &name)
+    {
+        Click(structure.AddButton());
+        Type(structure.Grid(), name);
+        Key(structure.Grid(), Qt::Key_Return);
+    }
+};
+
+}   // namespace
+
+TEST_F(DatabaseEditing, ANewDatabaseIsMadeListedAndItsRecordsEdited)
+{
+    // New: the name asked, two fields made, the second a picture field, saved.
+    Dialogs.QueueText(QStringLiteral("My friends"));
+    WhenShown<TFormCreateDb>([&](TFormCreateDb &structure) {
+        EXPECT_FALSE(structure.DeleteButton()->isEnabled());
+        AddField(structure, "Name");
+        AddField(structure, "Photo");
+        ClickItem(structure.Grid(), structure.Grid()->model()->index(1, 1));
+        ASSERT_TRUE(structure.TypeList()->isVisible());
+        Click(structure.TypeList());
+        QAbstractItemView *choices = structure.TypeList()->view();
+        ASSERT_TRUE(QTest::qWaitFor([choices] { return choices->isVisible(); }, 2000));
+        ClickItem(choices, choices->model()->index(1, 0));
+        Click(structure.SaveButton());
+    });
+    ChooseDatabaseMenu("NewDBMI");
+    EXPECT_EQ(Dump("My_friends.pdb"), "version=1.2 fields=2 records=0\nName:text\tPhoto:picture\n");
+
+    // Open: the list, then the grid editor.
+    const QString outside = Home.File(QStringLiteral("face.png"));
+    QImage face(8, 8, QImage::Format_RGB32);
+    face.fill(Qt::red);
+    ASSERT_TRUE(face.save(outside));
+    QStringList listed, sorted, filtered, columns;
+    int foundRow = -1;
+    WhenShown<TFormDBList>([&](TFormDBList &list) {
+        for (int i = 0; i < list.List()->count(); ++i)
+            listed << list.List()->item(i)->text();
+        DoubleClick(list.List()->viewport(), list.List()->visualItemRect(list.List()->item(0)).center());
+    });
+    WhenShown<TFormEditDB>([&](TFormEditDB &grid) {
+        EXPECT_FALSE(grid.EditButton()->isEnabled());
+        Dialogs.QueueOpenFile(outside);
+        WhenShown<TFormEditRecordDB>([&](TFormEditRecordDB &editor) {
+            EnterValue(editor, 0, "Zoe");
+            ClickItem(editor.Grid(), editor.Grid()->model()->index(1, 1));
+            ASSERT_TRUE(editor.LoadPictureButton()->isVisible());
+            Click(editor.LoadPictureButton());
+            Key(editor.Grid(), Qt::Key_F2);
+        });
+        Click(grid.AddButton());
+        EXPECT_EQ(grid.Model()->rowCount(), 1);   // the first record fills the empty row
+        WhenShown<TFormEditRecordDB>([&](TFormEditRecordDB &editor) {
+            EnterValue(editor, 0, "Anna");
+            Key(editor.Grid(), Qt::Key_F2);
+        });
+        Click(grid.AddButton());
+        // Edit the first row: Zoe becomes Zoey.
+        ClickItem(grid.Grid(), grid.Model()->index(0, 0));
+        WhenShown<TFormEditRecordDB>([&](TFormEditRecordDB &editor) {
+            EXPECT_EQ(editor.Values().value(1), TessaroGlobals().DatabaseFolder + "Image/face.png");
+            EnterValue(editor, 0, "Zoey");
+            Key(editor.Grid(), Qt::Key_F2);
+        });
+        Key(grid.Grid(), Qt::Key_Return);
+        Click(grid.SortButton());
+        sorted = Column(grid.Grid(), 0);
+        Click(grid.FilterFrom());
+        Type(grid.FilterFrom(), "A");
+        Click(grid.FilterTo());
+        Type(grid.FilterTo(), "B");
+        Click(grid.FilterCheck(), QPoint(8, grid.FilterCheck()->height() / 2));
+        filtered = Column(grid.Grid(), 0);
+        EXPECT_FALSE(grid.AddButton()->isEnabled());
+        Click(grid.FilterCheck(), QPoint(8, grid.FilterCheck()->height() / 2));
+        Click(grid.ExactSearch(), QPoint(8, grid.ExactSearch()->height() / 2));
+        Click(grid.SearchText());
+        Type(grid.SearchText(), "zoey");
+        Click(grid.SearchButton());
+        foundRow = grid.Grid()->currentIndex().row();
+        WhenShown<TFormCreateDb>([&](TFormCreateDb &structure) {
+            AddField(structure, "City");
+            Click(structure.SaveButton());
+        });
+        Click(grid.RestructureButton());
+        for (int c = 0; c < grid.Model()->columnCount(); ++c)
+            columns << grid.Model()->headerData(c, Qt::Horizontal).toString();
+        Click(grid.ExitButton());
+    });
+    ChooseDatabaseMenu("OpenDBMI");
+
+    EXPECT_EQ(listed, (QStringList{"My friends"}));
+    EXPECT_EQ(sorted, (QStringList{"Anna", "Zoey"}));
+    EXPECT_EQ(filtered, (QStringList{"Anna"}));
+    EXPECT_EQ(foundRow, 1);
+    EXPECT_EQ(columns, (QStringList{"Name", "Photo", "City"}));
+    EXPECT_EQ(Dump("My_friends.pdb"),
+              "version=1.2 fields=3 records=2\nName:text\tPhoto:picture\tCity:text\nAnna\t\t\nZoey\tface.png\t\n");
+    // The outside picture was copied into the database's Image folder.
+    const QImage copied(TessaroGlobals().DatabaseFolder + "Image/face.png");
+    ASSERT_FALSE(copied.isNull());
+    EXPECT_EQ(copied.pixelColor(3, 3), QColor(Qt::red));
+    EXPECT_EQ(WorkingMergeDatabase().FieldCount(), 0);
+}
+
+TEST_F(DatabaseEditing, TheDatabaseFolderIsChangedAndKept)
+{
+    const QString chosen = Home.File(QStringLiteral("databases"));
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    WhenShown<TFormDBDirectory>([&](TFormDBDirectory &folder) {
+        folder.ChooseFolder(chosen);
+        EXPECT_EQ(folder.FolderEdit()->text(), chosen + "/");
+        Key(folder.Tree(), Qt::Key_Return);
+    });
+    ChooseDatabaseMenu("DBDirectoryMI");
+    EXPECT_EQ(TessaroGlobals().DatabaseFolder, chosen + "/");
+    EXPECT_TRUE(QFileInfo(chosen + "/Image").isDir());
+    EXPECT_EQ(SettingsStore().ReadString(TessaroGlobals().Param.RegistryKey + "DataBase Editor", "HDPath"), chosen + "/");
+}
