@@ -1,15 +1,24 @@
 // Sorting a merge database of 100,000 records of 8 fields by one column, against
 // std::stable_sort of the same column's values with the same comparison (CompareUpper). After
 // the run the database sort must cost at most 2 times the plain sort, else the run fails.
+//
+// Loading a database file of 500,000 records of 8 short values, against reading the same file
+// into one QByteArray: time and growth of the peak resident size. The load must stay within 3
+// times the file in memory (plus 16 MB for the process's own allocations), else the run fails.
 #include "document/database/PrintDataBase.h"
+#include "foundation/TessaroGlobal.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include "bench/common/FastestReporter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -60,10 +69,9 @@ void DatabaseSort(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         db.Records = Database().Records;
-        db.Records.detach();
         state.ResumeTiming();
         db.Sort(SortColumn, ascending);
-        benchmark::DoNotOptimize(db.Records.constData());
+        benchmark::DoNotOptimize(db.Records.size());
     }
     state.SetItemsProcessed(state.iterations() * RecordCount);
 }
@@ -105,10 +113,87 @@ void StdStableSortUpperKeys(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * RecordCount);
 }
 
+qint64 StatusValue(const char *key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stoll(line.substr(std::string(key).size())) * 1024;
+    return 0;
+}
+
+// Lets the peak resident size start again from the present one.
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+constexpr int LoadRecords = 500000;
+
+// The file of 500,000 x 8 short values (3 to 12 characters), written once.
+const QString &LoadFile()
+{
+    static QTemporaryDir folder;
+    static QString path;
+    if (path.isEmpty()) {
+        TessaroGlobals().DatabaseFolder = folder.path();
+        TPrintDB db;
+        db.Name = QStringLiteral("load.pdb");
+        std::mt19937 random(99);
+        for (int f = 0; f < FieldCount; ++f)
+            db.AddField();
+        for (int r = 0; r < LoadRecords; ++r) {
+            db.AppendRecord();
+            Tfieldcols values;
+            for (int f = 0; f < FieldCount; ++f)
+                values.append(RandomValue(random));
+            db.Records.last() = values;
+        }
+        db.SaveToFile();
+        path = TPrintDB::FilePathOf(db.Name);
+    }
+    return path;
+}
+
+qint64 LoadGrowth = 0, ReadGrowth = 0, FileBytes = 0;
+
+void DatabaseLoad(benchmark::State &state)
+{
+    const QString &path = LoadFile();
+    FileBytes = QFileInfo(path).size();
+    for (auto _ : state) {
+        TPrintDB db;
+        db.Name = QStringLiteral("load.pdb");
+        const qint64 before = StatusValue("VmRSS:");
+        ResetPeak();
+        if (!db.Open(true) || db.RecordCount() != LoadRecords)
+            state.SkipWithError("the database did not load");
+        LoadGrowth = std::max(LoadGrowth, StatusValue("VmHWM:") - before);
+    }
+    state.counters["file_MB"] = double(FileBytes) / 1e6;
+    state.counters["growth_MB"] = double(LoadGrowth) / 1e6;
+}
+
+void ReadIntoByteArray(benchmark::State &state)
+{
+    const QString &path = LoadFile();
+    for (auto _ : state) {
+        const qint64 before = StatusValue("VmRSS:");
+        ResetPeak();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            state.SkipWithError("the file did not open");
+        const QByteArray bytes = file.readAll();
+        benchmark::DoNotOptimize(bytes.constData());
+        ReadGrowth = std::max(ReadGrowth, StatusValue("VmHWM:") - before);
+    }
+    state.counters["growth_MB"] = double(ReadGrowth) / 1e6;
+}
+
 // Arg 1 ascending, 0 descending; five repetitions each, the check takes the fastest.
 BENCHMARK(DatabaseSort)->Arg(1)->Arg(0)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(StdStableSort)->Arg(1)->Arg(0)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(StdStableSortUpperKeys)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(DatabaseLoad)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadIntoByteArray)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 }   // namespace
 
@@ -125,6 +210,14 @@ int main(int argc, char **argv)
     if (const auto ratio = reporter.Ratio("DatabaseSort/1", "StdStableSortUpperKeys"))
         std::printf("ascending: the database sort costs %.2f times std::stable_sort of upper-cased keys"
                     " (for comparison)\n", *ratio);
+    if (const auto ratio = reporter.Ratio("DatabaseLoad", "ReadIntoByteArray"))
+        std::printf("loading 500,000 x 8 values costs %.2f times reading the file into one QByteArray\n", *ratio);
+    if (FileBytes > 0) {
+        std::printf("peak growth: load %.1f MB, one QByteArray %.1f MB, file %.1f MB\n", LoadGrowth / 1e6,
+                    ReadGrowth / 1e6, FileBytes / 1e6);
+        reporter.ReportLimit(std::optional<double>(double(LoadGrowth - (qint64(16) << 20)) / double(FileBytes)), 3.0,
+                             "the load grows the process by %.2f times the file beyond 16 MB (limit 3)\n");
+    }
     benchmark::Shutdown();
     return reporter.ExitStatus();
 }

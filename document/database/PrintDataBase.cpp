@@ -17,9 +17,7 @@ namespace {
 constexpr qint64 MinFieldBytes = 5;
 constexpr qint64 MinValueBytes = 4;
 
-const QString EmptyValue;
-
-bool StartsLikeUpper(const QString &value, const QString &key, qsizetype k)
+bool StartsLikeUpper(QStringView value, QStringView key, qsizetype k)
 {
     if (value.size() < k)
         return false;
@@ -41,7 +39,7 @@ inline char16_t Upper(QChar c)
 
 }   // namespace
 
-QString UpperKey(const QString &s)
+QString UpperKey(QStringView s)
 {
     QString upper(s.size(), Qt::Uninitialized);
     QChar *to = upper.data();
@@ -50,7 +48,7 @@ QString UpperKey(const QString &s)
     return upper;
 }
 
-int CompareUpper(const QString &a, const QString &b)
+int CompareUpper(QStringView a, QStringView b)
 {
     const qsizetype n = std::min(a.size(), b.size());
     const QChar *pa = a.constData();
@@ -81,8 +79,7 @@ void TPrintDB::Clear()
 void TPrintDB::AddField()
 {
     Fields.append(TDBFields());
-    for (Tfieldcols &record : Records)
-        record.append(QString());
+    Records.AppendEmptyValueToEach();
 }
 
 void TPrintDB::DeleteField(int32_t index)
@@ -90,16 +87,12 @@ void TPrintDB::DeleteField(int32_t index)
     if (!ValidColumn(index))
         return;
     Fields.removeAt(index);
-    for (Tfieldcols &record : Records) {
-        if (index < record.size())
-            record.removeAt(index);
-        record.resize(FieldCount());
-    }
+    Records.RemoveValueFromEach(index, FieldCount());
 }
 
 void TPrintDB::AppendRecord()
 {
-    Records.append(Tfieldcols(FieldCount()));
+    Records.AppendEmptyRecord(FieldCount());
     Marks.append(false);
 }
 
@@ -136,7 +129,7 @@ void TPrintDB::DeleteCurrentRecord()
 void TPrintDB::ResizeRecord(int32_t index)
 {
     if (index >= 0 && index < RecordCount())
-        Records[index].resize(FieldCount());
+        Records.ResizeRecord(index, FieldCount());
 }
 
 void TPrintDB::SwapRecords(int32_t i, int32_t j)
@@ -145,10 +138,9 @@ void TPrintDB::SwapRecords(int32_t i, int32_t j)
         Records.swapItemsAt(i, j);
 }
 
-const QString &TPrintDB::Value(int32_t record, int32_t column) const
+QStringView TPrintDB::Value(int32_t record, int32_t column) const
 {
-    const Tfieldcols &values = Records[record];
-    return column < values.size() ? values[column] : EmptyValue;
+    return Records.ValueView(record, column);
 }
 
 // ---------------------------------------------------------------- names and paths
@@ -213,7 +205,7 @@ void TPrintDB::WriteTo(QIODevice &device) const
         out.Int32(RecordCount());
         for (int32_t r = 0; r < RecordCount(); ++r)
             for (int32_t f = 0; f < FieldCount(); ++f)
-                out.CountedString(Value(r, f));
+                out.CountedString(Value(r, f).toString());
     } catch (const EObjectRecordError &e) {
         throw EPrintDBError(e.what());
     }
@@ -297,11 +289,19 @@ void TPrintDB::ReadFieldsAndRecords(QIODevice &device, bool all)
     if (recordCount > 0 && fieldCount == 0)
         throw EObjectRecordError("records without fields");
     const int32_t toRead = all ? recordCount : std::min<int32_t>(recordCount, 1);
-    QList<Tfieldcols> records(toRead);
-    for (Tfieldcols &record : records) {
-        record.reserve(fieldCount);
-        for (qint64 f = 0; f < fieldCount; ++f)
-            record.append(in.CountedStringOrEmpty());
+    // Room for what the file can hold, so the block is not grown by copying: per record its
+    // count, per value its length (at most two units each) and a character for each byte left
+    // beyond the values' counts.
+    TPrintRecords records;
+    const qint64 values = qint64(toRead) * fieldCount;
+    const qint64 left = device.isSequential() ? 0 : device.size() - device.pos();
+    const qint64 characters = all ? std::max<qint64>(left - MinValueBytes * values, 0) : 0;
+    records.Reserve(toRead, 2 * toRead + 2 * values + characters);
+    std::vector<QString> record(static_cast<size_t>(fieldCount));
+    for (int32_t r = 0; r < toRead; ++r) {
+        for (QString &value : record)
+            value = in.CountedStringOrEmpty();
+        records.AppendRecord(record);
     }
 
     Fields = std::move(fields);
@@ -400,11 +400,11 @@ void TPrintDB::Sort(int32_t column, bool ascending)
     else
         std::stable_sort(keys.begin(), keys.end(), [](const TKey &a, const TKey &b) { return b.Upper < a.Upper; });
 
-    QList<Tfieldcols> sorted;
-    sorted.reserve(n);
+    std::vector<int32_t> order;
+    order.reserve(size_t(n));
     for (const TKey &key : keys)
-        sorted.append(std::move(Records[key.Record]));
-    Records = std::move(sorted);
+        order.push_back(key.Record);
+    Records.Reorder(order);
 }
 
 void TPrintDB::MarkRange(const QString &from, const QString &to, int32_t column)
@@ -413,7 +413,7 @@ void TPrintDB::MarkRange(const QString &from, const QString &to, int32_t column)
     if (!ValidColumn(column))
         return;
     for (int32_t r = 0; r < RecordCount(); ++r) {
-        const QString &value = Value(r, column);
+        const QStringView value = Value(r, column);
         Marks[r] = CompareUpper(value, from) >= 0 && CompareUpper(value, to) <= 0;
     }
 }

@@ -12,6 +12,8 @@
 //
 // Comparisons "ignoring case" upper-case both texts character by character and compare the
 // results in code-unit order (CompareUpper).
+#include "document/database/PrintRecords.h"
+
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -37,13 +39,11 @@ struct TDBFields {
     QString FieldName;
 };
 
-using Tfieldcols = QStringList;   // one value per field, in column order
-
 // Upper-cases one character at a time (one character in, one out), as the 8-bit upper-case
 // conversion did, so "ß" stays "ß" and lengths never change.
-QString UpperKey(const QString &s);
+QString UpperKey(QStringView s);
 // Sign of the comparison of UpperKey(a) with UpperKey(b), without building either.
-int CompareUpper(const QString &a, const QString &b);
+int CompareUpper(QStringView a, QStringView b);
 
 class TPrintDB {
 public:
@@ -57,7 +57,7 @@ public:
     TPrintDB &operator=(const TPrintDB &) = delete;
 
     QList<TDBFields> Fields;
-    QList<Tfieldcols> Records;
+    TPrintRecords Records;        // in a compact form that reads like a list of Tfieldcols
     QString Name;                 // with the extension ".pdb"; blanks allowed
     int32_t CurrentRecord = 0;    // -1 after the last record was deleted
     bool FilterOn = false;
@@ -113,7 +113,7 @@ public:
 
 private:
     bool ValidColumn(int32_t column) const { return column >= 0 && column < FieldCount(); }
-    const QString &Value(int32_t record, int32_t column) const;
+    QStringView Value(int32_t record, int32_t column) const;
     static bool ReadHeader(QIODevice &device);
     void ReadBody(QIODevice &device, bool all);
     void ReadFieldsAndRecords(QIODevice &device, bool all);

@@ -24,6 +24,8 @@ int16_t TObjectReader::Int16()
     return qFromLittleEndian<int16_t>(b);
 }
 
+TObjectReader::TObjectReader(QIODevice &file) : FFile(file), FSize(file.isSequential() ? -1 : file.size()) {}
+
 int32_t TObjectReader::Int32()
 {
     char b[4];
@@ -47,7 +49,7 @@ void TObjectReader::RequireRoom(qint64 count, qint64 bytesEach, const char *what
 {
     if (count < 0)
         throw EObjectRecordError(std::string("negative ") + what);
-    if (!FFile.isSequential() && bytesEach > 0 && count > (FFile.size() - FFile.pos()) / bytesEach)
+    if (!FFile.isSequential() && bytesEach > 0 && count > (FSize - FFile.pos()) / bytesEach)
         throw EObjectRecordError(std::string(what) + " larger than the rest of the file can hold");
 }
 
@@ -86,7 +88,7 @@ QByteArray TObjectReader::BytesOfLength(int32_t n)
 {
     // A random-access file tells how much it still holds; a stream is read in pieces, so that
     // a huge length in a short stream allocates no more than what actually arrives.
-    if (!FFile.isSequential() && n > FFile.size() - FFile.pos())
+    if (!FFile.isSequential() && n > FSize - FFile.pos())
         throw EObjectRecordError("string longer than the rest of the file");
     QByteArray bytes;
     constexpr qint64 piece = 1 << 16;

@@ -27,7 +27,7 @@ constexpr int32_t ObjectTagTextOutMode = -3;
 // anything is allocated for them.
 class TObjectReader {
 public:
-    explicit TObjectReader(QIODevice &file) : FFile(file) {}
+    explicit TObjectReader(QIODevice &file);
 
     uint8_t Byte();
     int16_t Int16();
@@ -53,6 +53,8 @@ private:
     QByteArray BytesOfLength(int32_t n);
 
     QIODevice &FFile;
+    // The size of a random-access device, asked once (a file asks the system every time).
+    qint64 FSize;
 };
 
 // Writes at the current position; a device that takes fewer bytes than given throws.

@@ -361,4 +361,53 @@ TEST_F(PrintDataBaseTest, SearchesIgnoreCase)
     EXPECT_EQ(Db.CurrentRecord, 0);
 }
 
+TEST_F(PrintDataBaseTest, RecordsTakeAtMostThreeTimesTheirFile)
+{
+    struct TCase {
+        const char *Name;
+        int Records, Fields;
+        QByteArray Value;
+    };
+    const TCase cases[] = {
+        {"short values", 20000, 8, "Anna B"},
+        {"empty values", 100000, 4, ""},
+        {"one empty field", 100000, 1, ""},
+    };
+    for (const TCase &c : cases) {
+        QByteArray file = Header() + Int32(c.Fields - 1);
+        for (int f = 0; f < c.Fields; ++f)
+            file += Counted("F" + QByteArray::number(f)) + char(0);
+        file += Int32(c.Records);
+        const QByteArray value = Counted(c.Value);
+        for (qint64 v = 0; v < qint64(c.Records) * c.Fields; ++v)
+            file += value;
+        ASSERT_TRUE(OpenFile(file)) << c.Name;
+        ASSERT_EQ(Db.RecordCount(), c.Records) << c.Name;
+        EXPECT_EQ(Db.Records[c.Records - 1][c.Fields - 1], QString::fromLatin1(c.Value)) << c.Name;
+        EXPECT_LE(Db.Records.AllocatedBytes(), 3 * file.size() + (64 << 10)) << c.Name;
+    }
+}
+
+TEST_F(PrintDataBaseTest, EditedValuesGiveTheirRoomBack)
+{
+    Fill({"a", "b", "c"});
+    Db.AddField();
+    for (int round = 0; round < 20000; ++round) {
+        Db.Records[round % 3][0] = QString(50, QChar(u'a' + round % 26));
+        Db.Records[round % 3][1] = QString::number(round);
+    }
+    EXPECT_EQ(Db.Records[0], (Tfieldcols{QString(50, QChar(u'a' + 19998 % 26)), "19998"}));
+    EXPECT_EQ(Db.Records[2][1], QString("19997"));
+    // Written 40,000 times, 2 MB of text in all: the waste is taken back as it grows.
+    EXPECT_LT(Db.Records.AllocatedBytes(), 3 << 20);
+    // A value written from another value of the same database.
+    Db.Records[1][0] = Db.Records[2][1];
+    EXPECT_EQ(Db.Records[1][0], QString("19997"));
+    Db.Records[0].append("more");
+    EXPECT_EQ(Db.Records[0].size(), 3);
+    Db.ResizeRecord(0);
+    EXPECT_EQ(Db.Records[0].size(), 2);
+    EXPECT_EQ(Db.Records.toList().size(), 3);
+}
+
 }   // namespace
