@@ -143,3 +143,23 @@ TEST(DevtoolEditStepsText, BadTextKeysStopThePlaying)
         EXPECT_TRUE(R.Run.Err.contains(QLatin1String(Case.Reason))) << R.Run.Err.toStdString();
     }
 }
+
+TEST(DevtoolEditStepsText, TheMoverCarriesTheText)
+{
+    TTempFolder Folder;
+    const QString In = MakeStepsPicture(Folder, 200, 100, 0xFFFFFFFF);
+    const QString Text = QStringLiteral("[text]\nTool=ActionText\n") + TextKeys + QStringLiteral("Events=down 10 10;up 10 10\n");
+    const TEditStepsRun Still = RunEditSteps(Folder, In, Text);
+    ASSERT_EQ(Still.Run.Status, 0) << Still.Run.Err.toStdString();
+    // Each run writes its own files.
+    TTempFolder Other;
+    const QString In2 = MakeStepsPicture(Other, 200, 100, 0xFFFFFFFF);
+    const TEditStepsRun Moved = RunEditSteps(
+        Other, In2, Text + QStringLiteral("[move]\nTool=ActionMover\nEvents=down 15 15;move 25 20;move 35 25;up 35 25\n"));
+    ASSERT_EQ(Moved.Run.Status, 0) << Moved.Run.Err.toStdString();
+    EXPECT_EQ(ListedRect(Moved.Line("1 ")), ListedRect(Still.Line("1 ")).translated(20, 10));
+    const QRect Before = BoxOf(Still.Picture(), IsText), After = BoxOf(Moved.Picture(), IsText);
+    ASSERT_FALSE(Before.isEmpty());
+    EXPECT_EQ(After, Before.translated(20, 10));
+    EXPECT_EQ(Moved.Layer(1), Still.Layer(1));
+}
