@@ -7,6 +7,7 @@
 #include "editor/MainEditMouse.h"
 #include "editor/MainToolWindows.h"
 #include "editor/ProgramStart.h"
+#include "editor/QvManager.h"
 #include "editor/SheetLayoutHost.h"
 #include "editor/StartupScreens.h"
 #include "editor/WorkDataBase.h"
@@ -503,6 +504,15 @@ void TFormFormEditor::ConnectCommands()
     on("AboutMI", [this] { AboutMIClick(); });
     on("sbHelp", [this] { HelpTessaroMIClick(); });
     on("SBGallery", [this] { GalleryMIClick(); });
+    for (const char *name : {"NewFormMI", "sbNewDesign"})
+        on(name, [this] { NewFormMIClick(); });
+    for (const char *name : {"OpenFormMI", "SBOpen"})
+        on(name, [this] { OpenFormMIClick(); });
+    on("OpenArchiveMI", [this] { OpenArchiveMIClick(); });
+    for (const char *name : {"ImportFrameMI", "SBImportFrame"})
+        on(name, [this] { ImportFrameMIClick(); });
+    for (const char *name : {"FormParametersMI", "SBFormParameter"})
+        on(name, [this] { FormParametersMIClick(); });
     for (const char *name : {"ImageEditBut", "EditImageMI", "ImageEdMI"})
         on(name, [this] { EditImageMIClick(); });
     for (const char *name : {"SplitPaperMI", "sbSplitPrint"})
@@ -1003,7 +1013,7 @@ void TFormFormEditor::HelpTessaroMIClick()
     }
     ShowHelpTopic(!DesignOpen() ? QStringLiteral("contents") : placing ? QStringLiteral("printpreview") : QStringLiteral("edit_mode"));
 }
-void TFormFormEditor::CreateDesignManager() { /* the design manager */ }
+void TFormFormEditor::CreateDesignManager() { FManager = std::make_unique<TQvManager>(*this, true); }
 void TFormFormEditor::RunStartupScreens()
 {
     // The splash stays up while the image editor loads; FormShow frees it afterwards.
@@ -1080,9 +1090,9 @@ void TFormFormEditor::FormActivate()
         GalleryMIClick(false);
         return;
     }
-    // The start screen (with its wizard entry off) comes with the design manager; its Exit
-    // answers -1, which ends the program.
-    const int startScreenResult = 0;
+    // The start screen's wizard entry is off: its first button opens the gallery. Exit (or
+    // closing it) answers -1, which ends the program.
+    const int startScreenResult = FManager ? FManager->ShowStartScreen(PaperWidth, PaperHeight, false) : -1;
     if (startScreenResult == -1) {
         ReallyExit = true;
         close();
@@ -1094,7 +1104,46 @@ void TFormFormEditor::GalleryMIClick(bool askToSave)
     if (askToSave && !AskSaveChanges())
         return;
     CloseDocument();
-    // The template gallery comes with the design manager.
+    if (FManager)
+        FManager->RunGallery();
+}
+
+void TFormFormEditor::NewFormMIClick()
+{
+    if (!AskSaveChanges())
+        return;
+    CloseDocument();
+    if (FManager)
+        FManager->NewDesign();
+}
+
+void TFormFormEditor::OpenFormMIClick()
+{
+    if (!AskSaveChanges())
+        return;
+    CloseDocument();
+    if (FManager)
+        FManager->OpenDesign(PaperWidth, PaperHeight, false);
+}
+
+void TFormFormEditor::OpenArchiveMIClick()
+{
+    if (!AskSaveChanges())
+        return;
+    if (FManager)
+        FManager->OpenFormArchive(PaperWidth, PaperHeight);
+}
+
+void TFormFormEditor::ImportFrameMIClick()
+{
+    if (FManager && OpenDocument())
+        FManager->OpenDesign(PaperWidth, PaperHeight, true);
+}
+
+void TFormFormEditor::FormParametersMIClick()
+{
+    if (FManager && OpenDocument())
+        FManager->EditFormProperties(true);
 }
 
 void TFormFormEditor::hideEvent(QHideEvent *event)
@@ -1192,7 +1241,9 @@ void TFormFormEditor::FormDestroy()
     // Each step below is guarded: an error skips the ones after it, up to the last.
     try {
         RegisterPrivateFonts(false);
-        // Emptying the work folders belongs to the design manager, which goes here.
+        if (FManager && !g.SetupFailed)
+            FManager->ClearTempFolders(true);
+        FManager.reset();
     } catch (const std::exception &) {
     }
     InetOpenSiteLink(QStringLiteral("play.url"));

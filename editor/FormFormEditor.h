@@ -39,6 +39,7 @@ class TGraphicButton;
 class TPrintPrinter;
 class TQtPrinterDevice;
 class TImageEditorBridge;
+class TQvManager;
 
 // What the close sequence needs of the open design until the document classes take its
 // place: the design manager creates it, CloseDocument frees it.
@@ -92,6 +93,14 @@ public:
     void CloseDocument();
     void ExitMIClick();
     void GalleryMIClick(bool askToSave = true);
+    // The design manager's commands: New, Open, Open archive, Import frame, Form parameters.
+    void NewFormMIClick();
+    void OpenFormMIClick();
+    void OpenArchiveMIClick();
+    void ImportFrameMIClick();
+    void FormParametersMIClick();
+    // The design manager (null before the window is set up).
+    TQvManager *Manager() const { return FManager.get(); }
     // The help menu entry and button: the editor's help file, or its topic for the mode.
     void HelpTessaroMIClick();
     // Print and Print setup: the open design's sheet through the printer driver.
@@ -282,6 +291,7 @@ private:
     std::unique_ptr<TMainSheetHost> FSheetHost;
     std::unique_ptr<TBitmapForm> FSheetLayout;
     std::unique_ptr<TImageEditorBridge> FImageEditor;
+    std::unique_ptr<TQvManager> FManager;
     std::unique_ptr<TPluginCall> FPluginCall;
     std::unique_ptr<TMainEditMouseHost> FEditMouseHost;
     std::unique_ptr<TEditMouse> FEditMouse;

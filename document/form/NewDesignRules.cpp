@@ -3,6 +3,7 @@
 #include "foundation/TessaroGlobal.h"
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Numbers.h"
+#include "platform/rt/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -53,12 +54,8 @@ QString FilterDesignName(const QString &text)
 
 bool IsPlainName(const QString &name)
 {
-    if (name.isEmpty() || name == u"." || name == u"..")
-        return false;
-    for (QChar c : name)
-        if (c == u'/' || c == u'\\' || c == u':' || c == u'\0' || c.category() == QChar::Other_Control)
-            return false;
-    return true;
+    return IsPlainFileName(name)
+        && std::none_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 QString MakeDefaultDesignName(const QString &designFolder, const QString &partitionId, const QString &base)

@@ -1,7 +1,9 @@
 #pragma once
 // A test program environment: a private settings store and work folder under a temporary home,
 // a temporary program folder, scripted dialogs and a shell that only records what it opens.
+#include "editor/FormGallery.h"
 #include "editor/ProgramStart.h"
+#include "editor/QvManagerForm.h"
 #include "foundation/TessaroGlobal.h"
 #include "foundation/TextLists.h"
 #include "platform/rt/DialogService.h"
@@ -12,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QStringList>
+#include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 #include <memory>
@@ -31,9 +36,25 @@ protected:
             return true;
         });
         FScope = std::make_unique<TDialogServiceScope>(Dialogs);
+        // A shown main window opens the start screen or the gallery on its first activation;
+        // unless a test drives them itself they are closed as a user would close them (the
+        // start screen by its gallery button, so that the program goes on).
+        FStartupCloser = std::make_unique<QTimer>();
+        FStartupCloser->setInterval(10);
+        QObject::connect(FStartupCloser.get(), &QTimer::timeout, [this] {
+            if (!CloseStartupWindows)
+                return;
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *screen = qobject_cast<TQvManagerForm *>(modal))
+                screen->WizardButtonClick(screen->WizardButton);
+            else if (auto *gallery = qobject_cast<TGalleryForm *>(modal))
+                gallery->reject();
+        });
+        FStartupCloser->start();
     }
     void TearDown() override
     {
+        FStartupCloser.reset();
         FScope.reset();
         SetShellOpenHook(FPreviousHook);
         SetSettingsStore(nullptr);
@@ -58,8 +79,10 @@ protected:
     TTempFolder Program;
     TScriptedDialogService Dialogs;
     QStringList Opened;
+    bool CloseStartupWindows = true;
 
 private:
     std::unique_ptr<TDialogServiceScope> FScope;
+    std::unique_ptr<QTimer> FStartupCloser;
     TShellOpenHook FPreviousHook;
 };
