@@ -39,6 +39,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHash>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
@@ -513,6 +514,8 @@ void TFormFormEditor::ConnectCommands()
         on(name, [this] { ImportFrameMIClick(); });
     for (const char *name : {"FormParametersMI", "SBFormParameter"})
         on(name, [this] { FormParametersMIClick(); });
+    for (const char *name : {"SaveFormMI", "SBSave"})
+        on(name, [this] { SaveFormMIClick(); });
     for (const char *name : {"ImageEditBut", "EditImageMI", "ImageEdMI"})
         on(name, [this] { EditImageMIClick(); });
     for (const char *name : {"SplitPaperMI", "sbSplitPrint"})
@@ -1138,6 +1141,17 @@ void TFormFormEditor::ImportFrameMIClick()
 {
     if (FManager && OpenDocument())
         FManager->OpenDesign(PaperWidth, PaperHeight, true);
+}
+
+void TFormFormEditor::SaveFormMIClick()
+{
+    if (!FDocument)
+        return;
+    // A new design's users folder may not exist yet.
+    const QString path = TessaroGlobals().DesignInfo.DesignPath;
+    if (!path.isEmpty())
+        QDir().mkpath(QFileInfo(path).absolutePath());
+    FDocument->Save();
 }
 
 void TFormFormEditor::FormParametersMIClick()

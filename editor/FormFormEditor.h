@@ -99,6 +99,8 @@ public:
     void OpenArchiveMIClick();
     void ImportFrameMIClick();
     void FormParametersMIClick();
+    // Save: the open design into its path below the partition's users folder.
+    void SaveFormMIClick();
     // The design manager (null before the window is set up).
     TQvManager *Manager() const { return FManager.get(); }
     // The help menu entry and button: the editor's help file, or its topic for the mode.

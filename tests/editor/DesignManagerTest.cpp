@@ -1,0 +1,442 @@
+// Starting a design as a user does: the start screen, the gallery with its pages and large view,
+// the new-design dialog's fields and paper matching, and the design that comes out of them in the
+// main window; each dialog driven by clicks and keys sent to its top-level window.
+#include "document/form/QvCustomBitmapForm.h"
+#include "document/form/WorkForm.h"
+#include "editor/FormFormEditor.h"
+#include "editor/FormGallery.h"
+#include "editor/LargeViewForm.h"
+#include "editor/QvManager.h"
+#include "editor/QvManagerForm.h"
+#include "editor/QvNewForm.h"
+#include "foundation/TessaroGlobal.h"
+#include "tests/devtool/DevtoolRun.h"
+#include "tests/document/DesignTestSupport.h"
+#include "tests/editor/ProgramFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <deque>
+#include <functional>
+
+namespace {
+
+const QString ShippedInterf = QStringLiteral(TESSARO_TEST_SOURCE_DIR "/../../data/Interf/");
+
+// A click on a widget, sent to its top-level window as the platform would send it.
+void ClickOn(QWidget *widget, QPoint at = {}, Qt::MouseButton button = Qt::LeftButton)
+{
+    QWidget *top = widget->window();
+    const QPoint local = at.isNull() ? widget->rect().center() : at;
+    QTest::mouseClick(top->windowHandle(), button, {}, widget->mapTo(top, local));
+}
+
+void KeyTo(QWidget *widget, Qt::Key key) { QTest::keyClick(widget->window()->windowHandle(), key); }
+
+// Text typed into a control that has the focus, key by key to its window.
+void TypeTo(QWidget *widget, const char *text)
+{
+    widget->setFocus();
+    for (const char *c = text; *c; ++c)
+        QTest::keyClick(widget->window()->windowHandle(), *c);
+}
+
+void ClickItem(QListWidget *list, int row, Qt::MouseButton button = Qt::LeftButton)
+{
+    ClickOn(list->viewport(), list->visualItemRect(list->item(row)).center(), button);
+}
+
+// Steps run one after the other, each when its window is the active modal one and ready.
+class TScript {
+public:
+    TScript()
+    {
+        FTimer.setInterval(20);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
+        FTimer.start();
+        FSince.start();
+    }
+    template <typename T>
+    void Then(std::function<bool(T *)> ready, std::function<void(T *)> step)
+    {
+        FSteps.push_back([ready, step]() -> std::function<void()> {
+            auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
+            if (!w || !w->isVisible() || (ready && !ready(w)))
+                return {};
+            return [w, step] { step(w); };
+        });
+    }
+    template <typename T>
+    void Then(std::function<void(T *)> step) { Then<T>(std::function<bool(T *)>(), step); }
+    bool Done() const { return FSteps.empty(); }
+
+private:
+    // A step may open a modal window of its own; the next steps run inside its loop.
+    void Poll()
+    {
+        if (FSteps.empty())
+            return;
+        if (std::function<void()> action = FSteps.front()()) {
+            FSteps.pop_front();
+            FSince.restart();
+            // Run apart from the poll: a timer's handler does not see its own timer again.
+            QTimer::singleShot(0, action);
+        } else if (FSince.elapsed() > 15000) {
+            // A step that never comes: the dialogs are closed so that the test ends.
+            ADD_FAILURE() << FSteps.size() << " steps left undone";
+            FSteps.clear();
+            while (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                modal->reject();
+        }
+    }
+    QTimer FTimer;
+    QElapsedTimer FSince;
+    std::deque<std::function<std::function<void()>()>> FSteps;
+};
+
+bool CopyFolder(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        QFile::remove(to + it.fileName());
+        if (!QFile::copy(it.filePath(), to + it.fileName()))
+            return false;
+    }
+    return true;
+}
+
+// The bounds of the pure blue pixels of a picture.
+QRect BlueBounds(const QImage &image)
+{
+    QRect bounds;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            if ((rgb.pixel(x, y) & 0xFFFFFF) == 0x0000FF)
+                bounds = bounds.united(QRect(x, y, 1, 1));
+    return bounds;
+}
+
+class DesignManager : public TProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(CopyFolder(ShippedInterf, Program.File(QStringLiteral("Interf/"))));
+        TProgramFixture::SetUp();
+        CloseStartupWindows = false;
+        WriteOptions("");
+    }
+    void TearDown() override
+    {
+        if (OpenDocument())
+            OpenDocument()->Saved = true;
+        CloseOpenDocument();
+        TProgramFixture::TearDown();
+    }
+    void WriteOptions(const QByteArray &mainInfo)
+    {
+        Program.Write(QStringLiteral("Interf/FrameParam.ini"),
+                      "[main_info]\nworkwithggallery=1\nquicktopic=0\n" + mainInfo +
+                          "[main_gallery]\nCards=7;general;cards.jpg;1;;\nCalendars=26;general;cal.jpg;1;;\n"
+                          "[Cards]\nbirthday=Birthday\nwide=Wide\n"
+                          "[Cards\\birthday]\nw=90\nh=50\nimagegallery=birthday.jpg\n"
+                          "[Cards\\wide]\nw=300\nh=100\n"
+                          "[Calendars]\nwide=Wide\n[Calendars\\wide]\nw=300\nh=100\n");
+    }
+    // The globals a dialog needs without a main window.
+    void UseProgramFolder()
+    {
+        TTessaroGlobals &g = TessaroGlobals();
+        g.Param.ProgramFolder = Program.Path();
+        g.Param.InterfaceFolder = Program.File(QStringLiteral("Interf/"));
+        g.OptionFilePath = g.Param.InterfaceFolder + QStringLiteral("FrameParam.ini");
+        g.DesignFolder = Home.File(QStringLiteral("designs/"));
+        g.MessageList = QStringList(100, QString());
+        g.CaptionList = QStringList(300, QString());
+        g.MessageList[36] = QStringLiteral("largest");
+        g.MessageList[37] = QStringLiteral("replace?");
+        g.MessageList[38] = QStringLiteral("name please");
+        g.MessageList[62] = QStringLiteral("Custom");
+    }
+    // A template design below readyforms: one 300 x 200 item with the blue block.
+    void WriteTemplate(const QString &name)
+    {
+        TWorkForm doc;
+        doc.PageWidthMm = 210;
+        doc.PageHeightMm = 297;
+        AddBlueBlock(*doc.Frames[0]);
+        TRecordingSheet sheet;
+        sheet.Items.push_back({100, 100, 300, 200, 0, -1});
+        ASSERT_TRUE(doc.SaveToFile(&sheet, Program.File(QStringLiteral("readyforms/7/birthday/") + name + ".shp"), 0));
+    }
+    void WritePreview(const QString &relative, QColor colour)
+    {
+        QImage image(120, 80, QImage::Format_RGB32);
+        image.fill(colour);
+        QDir().mkpath(QFileInfo(Program.File(relative)).absolutePath());
+        ASSERT_TRUE(image.save(Program.File(relative), "JPG"));
+    }
+};
+
+TEST_F(DesignManager, NewDesignDialogFieldsNamesAndPapers)
+{
+    UseProgramFolder();
+    Program.Write(QStringLiteral("Interf/FEparam.Int"), "mess1: x;\n[qvformnewform]\nm_sDefNewFileName=card\n");
+    Home.Write(QStringLiteral("designs/7/users/card1.shp"), "x");
+    Home.Write(QStringLiteral("designs/7/users/card2.shp"), "x");
+    TQvFormNewForm dialog;
+    dialog.SetPaperFields(210, 297);
+    dialog.FillPartitionsAndCategories(true);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.EditTemplateName->text(), QStringLiteral("card3"));
+    EXPECT_EQ(dialog.ComboBoxSize->currentText(), QStringLiteral("A4 210 x 297 mm"));
+
+    // Typed slashes and colons do nothing; an empty name keeps the dialog open.
+    dialog.EditTemplateName->clear();
+    TypeTo(dialog.EditTemplateName, "a/b:c");
+    EXPECT_EQ(dialog.EditTemplateName->text(), QStringLiteral("abc"));
+    dialog.EditTemplateName->clear();
+    Dialogs.QueueAnswer(IDOK);
+    KeyTo(&dialog, Qt::Key_Return);
+    ASSERT_FALSE(Dialogs.Questions().empty());
+    EXPECT_EQ(Dialogs.Questions().back().Text, QStringLiteral("name please"));
+    EXPECT_TRUE(dialog.isVisible());
+
+    // The user's own size: 30 becomes 40, 841 is reported and kept.
+    dialog.ComboBoxSize->setFocus();
+    for (int i = 0; i < 6; ++i)
+        KeyTo(&dialog, Qt::Key_Down);
+    ASSERT_EQ(dialog.ComboBoxSize->currentText(), QStringLiteral("Custom"));
+    EXPECT_TRUE(dialog.SpinEditW->isEnabled());
+    dialog.SpinEditW->clear();
+    TypeTo(dialog.SpinEditW, "30");
+    KeyTo(&dialog, Qt::Key_Tab);
+    EXPECT_EQ(dialog.SpinEditW->text(), QStringLiteral("40"));
+    EXPECT_EQ(dialog.SpinEditH->text(), QStringLiteral("297"));
+    dialog.SpinEditW->clear();
+    TypeTo(dialog.SpinEditW, "841");
+    Dialogs.QueueAnswer(IDOK);
+    KeyTo(&dialog, Qt::Key_Tab);
+    EXPECT_EQ(Dialogs.Questions().back().Text, QStringLiteral("largest   840"));
+    EXPECT_EQ(dialog.SpinEditW->text(), QStringLiteral("841"));
+
+    // Sizes match the built-in table in portrait terms; the orientation switch exchanges.
+    dialog.SetPaperFields(216, 279);
+    dialog.MatchPaperSize();
+    EXPECT_TRUE(dialog.ComboBoxSize->currentText().startsWith(QStringLiteral("Letter")));
+    ClickOn(dialog.Landscape);
+    EXPECT_EQ(dialog.PaperWidth(), 279);
+    dialog.MatchPaperSize();
+    EXPECT_TRUE(dialog.ComboBoxSize->currentText().startsWith(QStringLiteral("Letter")));
+    dialog.SelectSizeEntry(5);   // A4 while landscape
+    EXPECT_EQ(dialog.PaperWidth(), 297);
+    EXPECT_EQ(dialog.PaperHeight(), 210);
+    dialog.SetPaperFields(200, 300);
+    ClickOn(dialog.Portrait);
+    dialog.SetPaperFields(200, 300);
+    dialog.MatchPaperSize();
+    EXPECT_EQ(dialog.ComboBoxSize->currentText(), QStringLiteral("Custom"));
+    EXPECT_TRUE(dialog.SpinEditW->isEnabled());
+
+    // An existing name asks before it replaces; OK accepts and sets the partition.
+    dialog.SetOverwriteCheck(true);
+    dialog.EditTemplateName->setText(QStringLiteral("card1"));
+    Dialogs.QueueAnswer(IDOK);
+    ClickOn(dialog.ButtonOK);
+    EXPECT_EQ(Dialogs.Questions().back().Text, QStringLiteral("replace?"));
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_EQ(TessaroGlobals().DesignInfo.PartitionId, QStringLiteral("7"));
+    EXPECT_EQ(TessaroGlobals().DesignInfo.CategoryFolder, QStringLiteral("birthday"));
+}
+
+TEST_F(DesignManager, LargeCategoryFramesProposeTheirPaperInAndOutOfPartition26)
+{
+    UseProgramFolder();
+    for (const char *partition : {"Cards", "Calendars"}) {
+        TessaroGlobals().DesignInfo.PartitionCaption = QLatin1String(partition);
+        TQvFormNewForm dialog;
+        dialog.SetPaperFields(210, 297);
+        dialog.LabelCategory->setText(QStringLiteral("Wide"));
+        dialog.ComboBoxCategory->hide();
+        dialog.FillPartitionsAndCategories(true);
+        const bool calendars = QLatin1String(partition) == QLatin1String("Calendars");
+        EXPECT_EQ(dialog.PaperWidth(), calendars ? 320 : 420) << partition;
+        EXPECT_EQ(dialog.PaperHeight(), calendars ? 120 : 297) << partition;
+        EXPECT_EQ(dialog.Orientation(), 1) << partition;
+    }
+}
+
+TEST_F(DesignManager, StartScreenClosedOtherwiseAnswersMinusOneAndLargeViewClosesOnEscapeOnly)
+{
+    UseProgramFolder();
+    TScript script;
+    script.Then<TQvManagerForm>([](TQvManagerForm *screen) { KeyTo(screen, Qt::Key_Escape); });
+    TQvManagerForm screen(nullptr);
+    EXPECT_EQ(screen.Execute(), -1);
+
+    WritePreview(QStringLiteral("big.jpg"), Qt::green);
+    TLargeViewForm view;
+    ASSERT_TRUE(view.LoadPicture(Program.File(QStringLiteral("big.jpg"))));
+    EXPECT_EQ(view.size(), QSize(120, 80));
+    bool openAfterEnter = false;
+    script.Then<TLargeViewForm>([&](TLargeViewForm *v) {
+        KeyTo(v, Qt::Key_Return);
+        KeyTo(v, Qt::Key_A);
+        openAfterEnter = v->isVisible();
+        KeyTo(v, Qt::Key_Escape);
+    });
+    view.exec();
+    EXPECT_TRUE(openAfterEnter);
+    EXPECT_TRUE(script.Done());
+}
+
+TEST_F(DesignManager, GalleryThenCancelKeepsTheDesignRecord)
+{
+    UseProgramFolder();
+    Program.Write(QStringLiteral("CategoryDB/7/birthday/Category.wiz"), "[category]\nkids=Kids\nadults=Adults\n");
+    TDesignInfo &info = TessaroGlobals().DesignInfo;
+    info.PartitionId = QStringLiteral("26");
+    info.PartitionCaption = QStringLiteral("Calendars");
+    info.CategoryFolder = QStringLiteral("wide");
+    const TDesignInfo before = info;
+    TFormFormEditor window(Program.Path());
+    window.MarkStarted();
+    window.show();
+    TScript script;
+    // The gallery starts in the record's partition, here inside its one category.
+    script.Then<TGalleryForm>([](TGalleryForm *g) { return g->Model().Level() == 4; },
+                              [](TGalleryForm *g) { ClickOn(g->ButtonReturn); });
+    script.Then<TGalleryForm>([](TGalleryForm *g) { return g->Model().Level() == 0 && g->ListView->count() == 2; },
+                              [](TGalleryForm *g) { ClickItem(g->ListView, 0); });
+    script.Then<TGalleryForm>([](TGalleryForm *g) { return g->Model().Level() == 1 && g->ListView->count() > 0; },
+                              [](TGalleryForm *g) { ClickItem(g->ListView, 0); });   // Birthday
+    script.Then<TGalleryForm>([](TGalleryForm *g) { return g->Model().Level() == 2 && g->ListView->count() > 0; },
+                              [](TGalleryForm *g) { ClickItem(g->ListView, 0); });   // the blank design
+    script.Then<TQvFormNewForm>([](TQvFormNewForm *d) { ClickOn(d->ButtonCancel); });
+    window.Action(QStringLiteral("GalleryMI"))->trigger();
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(info.PartitionId, before.PartitionId);
+    EXPECT_EQ(info.PartitionCaption, before.PartitionCaption);
+    EXPECT_EQ(info.CategoryFolder, before.CategoryFolder);
+    EXPECT_EQ(OpenDocument(), nullptr);
+}
+
+TEST_F(DesignManager, FromTheStartScreenThroughTheGalleryToAnA5LandscapeTwoSidedDesign)
+{
+    WriteOptions("showqvmanager=1\n");
+    WritePreview(QStringLiteral("CategoryDB/cards.jpg"), Qt::yellow);
+    for (int i = 0; i < 30; ++i) {
+        const QString name = QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0'));
+        WritePreview(QStringLiteral("readyforms/7/birthday/") + name + ".jpg", Qt::gray);
+        WriteTemplate(name);
+    }
+
+    bool largeShown = false;
+    int pageSize = 0;
+    TScript script;
+    script.Then<TQvManagerForm>([](TQvManagerForm *screen) { ClickOn(screen->WizardButton); });
+    script.Then<TGalleryForm>([](TGalleryForm *g) { return g->Model().Level() == 0 && g->ListView->count() == 2; },
+                              [](TGalleryForm *g) { ClickItem(g->ListView, 0); });
+    script.Then<TGalleryForm>([](TGalleryForm *g) { return g->Model().Level() == 1 && g->ListView->count() == 2; },
+                              [](TGalleryForm *g) { ClickItem(g->ListView, 0); });
+    script.Then<TGalleryForm>([&](TGalleryForm *g) { return g->Model().Level() == 4 && g->ListView->count() > 0; },
+                              [&](TGalleryForm *g) {
+                                  pageSize = g->Model().PageSize();
+                                  ClickOn(g->SBRight);
+                              });
+    script.Then<TGalleryForm>([&](TGalleryForm *g) { return g->CurrentPage() == 1; },
+                              [&](TGalleryForm *g) { ClickItem(g->ListView, 1, Qt::RightButton); });
+    script.Then<TLargeViewForm>([&](TLargeViewForm *v) {
+        largeShown = v->size() == QSize(120, 80);
+        KeyTo(v, Qt::Key_Escape);
+    });
+    script.Then<TGalleryForm>([&](TGalleryForm *g) { ClickItem(g->ListView, 1); });
+    script.Then<TQvFormNewForm>([](TQvFormNewForm *d) {
+        d->ComboBoxSize->setFocus();
+        KeyTo(d, Qt::Key_Down);   // A4 to A5
+        ClickOn(d->Landscape);
+        ClickOn(d->SideTwo);
+        d->EditTemplateName->clear();
+        TypeTo(d->EditTemplateName, "Party");
+        ClickOn(d->ButtonOK);
+    });
+
+    QStringList unexpected;
+    Dialogs.SetUnexpectedHandler([&](const QString &text) { unexpected.append(text); });
+    TFormFormEditor window(Program.Path());
+    window.resize(1000, 720);
+    window.show();
+    QElapsedTimer timer;
+    timer.start();
+    while (!script.Done() && timer.elapsed() < 30000)
+        QTest::qWait(20);
+    ASSERT_TRUE(script.Done());
+    QTest::qWait(100);
+    EXPECT_TRUE(largeShown);
+    EXPECT_TRUE(unexpected.isEmpty()) << qPrintable(unexpected.join(u'|'));
+    EXPECT_GE(pageSize, 9);
+
+    TWorkForm *doc = OpenDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->FrameCount(), 1);
+    EXPECT_EQ(doc->PageWidthMm, 210);
+    EXPECT_EQ(doc->PageHeightMm, 148);
+    EXPECT_EQ(doc->Orientation, 1);
+    EXPECT_TRUE(doc->TwoSided);
+    EXPECT_EQ(doc->TemplateName, QStringLiteral("Party"));
+    const QString path = TessaroGlobals().DesignInfo.DesignPath;
+    EXPECT_TRUE(path.endsWith(QStringLiteral("/7/users/Party.shp"))) << qPrintable(path);
+
+    // The item shows as design-render draws the template, at the window's zoom.
+    const QString render = Home.File(QStringLiteral("render.png"));
+    const QString chosen = Program.File(QStringLiteral("readyforms/7/birthday/t%1.shp").arg(pageSize + 1, 2, 10, QLatin1Char('0')));
+    ASSERT_EQ(RunDevtool({"design-render", chosen, render}).Status, 0);
+    const QRect rendered = BlueBounds(QImage(render));
+    ASSERT_EQ(rendered.size(), QSize(199, 99));   // rectangles leave out their right and bottom edge
+    ASSERT_NE(window.EditWindow1(), nullptr);
+    const QRect shown = BlueBounds(window.EditWindow1()->grab().toImage());
+    EXPECT_NEAR(shown.width(), rendered.width() * window.Zoom, 3);
+    EXPECT_NEAR(shown.height(), rendered.height() * window.Zoom, 3);
+
+    // Saved by the Save button, it holds what was chosen; saved again unchanged, the same bytes.
+    window.Action(QStringLiteral("SBSave"))->trigger();
+    const TRun info = RunDevtool({"design-info", path});
+    ASSERT_EQ(info.Status, 0) << info.Err.constData();
+    const QJsonObject json = QJsonDocument::fromJson(info.Out).object();
+    EXPECT_EQ(json["pageWidthMM"].toInt(), 210);
+    EXPECT_EQ(json["pageHeightMM"].toInt(), 148);
+    EXPECT_EQ(json["orientation"].toInt(), 1);
+    EXPECT_TRUE(json["twoSided"].toBool());
+    EXPECT_EQ(json["category"].toString(), QStringLiteral("birthday"));
+    QFile first(path);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray bytes = first.readAll();
+    first.close();
+    window.Action(QStringLiteral("SBSave"))->trigger();
+    QFile second(path);
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(second.readAll(), bytes);
+    doc->Saved = true;
+    window.CloseDocument();
+}
+
+} // namespace
