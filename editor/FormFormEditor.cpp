@@ -1151,7 +1151,9 @@ void TFormFormEditor::SaveFormMIClick()
     const QString path = TessaroGlobals().DesignInfo.DesignPath;
     if (!path.isEmpty())
         QDir().mkpath(QFileInfo(path).absolutePath());
-    FDocument->Save();
+    QString error;
+    if (!FDocument->Save(error))
+        MessageBox(MessageText(50) + u' ' + error, QString(), MB_OK | MB_ICONERROR);
 }
 
 void TFormFormEditor::FormParametersMIClick()
