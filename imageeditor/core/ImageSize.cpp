@@ -9,6 +9,7 @@
 #include "imageeditor/core/LayerCommands.h"
 #include "imageeditor/core/LeadFilters.h"
 #include "imageeditor/core/SelectionObject.h"
+#include "imageeditor/core/TextDrawObject.h"
 #include "platform/imaging/Resample.h"
 #include "platform/rt/Numbers.h"
 
@@ -38,6 +39,7 @@ struct TSizeUndo {
     int ID = 0;
     QRect Rect;
     std::unique_ptr<LBitmap> Bitmap;
+    std::unique_ptr<TDrawObject> TextClone;
 };
 
 class TImageSizeAction : public TNonMouseAction {
@@ -68,7 +70,8 @@ class TImageSizeAction : public TNonMouseAction {
         Records.clear();
         if (C.Layers)
             for (const auto &Layer : *C.Layers)
-                Records.push_back({Layer->ID, Layer->Rect, nullptr});
+                Records.push_back({Layer->ID, Layer->Rect, nullptr,
+                                   Layer->Kind == 1 && TextLayerServices().Clone ? TextLayerServices().Clone(*Layer) : nullptr});
     }
     void AssignParams(TNonMouseAction &Source) override
     {
@@ -121,6 +124,9 @@ class TImageSizeAction : public TNonMouseAction {
             if (auto *Bitmap = dynamic_cast<TBitmapObject *>(&Layer); Bitmap && R.Bitmap) {
                 Bitmap->LeadBitmap = std::move(*R.Bitmap);
                 R.Bitmap.reset();
+            } else if (Layer.Kind == 1 && R.TextClone && TextLayerServices().AssignFrom) {
+                TextLayerServices().AssignFrom(Layer, *R.TextClone);
+                Layer.Rect = R.Rect;
             }
         }
         const int W = C.View.Width, H = C.View.Height;
@@ -159,12 +165,6 @@ private:
             C.Status = scCantCreateImage;
             return false;
         }
-        for (const auto &Layer : *C.Layers)
-            if (Layer->Kind == 1) {
-                // Text layers scale themselves once their unit is there.
-                C.Status = scNeedRasterize;
-                return false;
-            }
         if (Records.size() != C.Layers->size())
             PrepareUndo();
         const float Fx = float(SizeX) / float(W), Fy = float(SizeY) / float(H);
@@ -184,6 +184,10 @@ private:
         }
         for (size_t I = 0; I < C.Layers->size(); ++I) {
             TDrawObject &Layer = *(*C.Layers)[I];
+            if (auto *Text = dynamic_cast<TTextDrawObject *>(&Layer)) {
+                Text->ScaleBy(Fy, Fx);
+                continue;
+            }
             const QRect Old = Layer.Rect;
             auto *Bitmap = dynamic_cast<TBitmapObject *>(&Layer);
             if (!Bitmap || !Sized[I].IsAllocated())

@@ -6,6 +6,7 @@
 #include "imageeditor/core/LayerCommands.h"
 #include "imageeditor/core/LeadFilters.h"
 #include "imageeditor/core/SelectionObject.h"
+#include "imageeditor/core/TextDrawObject.h"
 #include "platform/imaging/BitmapTransforms.h"
 #include "platform/rt/Numbers.h"
 
@@ -112,11 +113,13 @@ class TLayerRotateAction : public TNonMouseAction {
     bool Execute() override
     {
         TConnectorObject &C = *Connector;
-        if (C.LayerKind == 1) {
-            // The text layer turns itself once its unit is there; until then it is refused
-            // as every command that needs pixels refuses it.
-            C.Status = scNeedRasterize;
-            return false;
+        if (auto *Text = dynamic_cast<TTextDrawObject *>(C.CurrentLayer()); Text && C.LayerKind == 1) {
+            // Text layers count angles anticlockwise.
+            Text->RotateBy(-Angle);
+            C.LayerRect = Text->Rect;
+            C.Modified = true;
+            C.Changes = chRepaint;
+            return true;
         }
         if (!C.LayerBitmap || !C.LayerBitmap->IsAllocated())
             return false;
@@ -257,10 +260,6 @@ class TImageRotateAction : public TNonMouseAction {
         TConnectorObject &C = *Connector;
         if (!C.Layers)
             return false;
-        if (AnyTextLayer(C)) {
-            C.Status = scNeedRasterize;
-            return false;
-        }
         const int W = RectWidth(C.DocumentRect), H = RectHeight(C.DocumentRect);
         const bool Quarter = std::abs(FAngle) == 90 || std::abs(FAngle) == 270;
         const int NewWidth = Quarter ? H : W, NewHeight = Quarter ? W : H;
@@ -276,6 +275,14 @@ class TImageRotateAction : public TNonMouseAction {
         }
         C.DocumentRect = C.View.ImageRect;
         for (auto &Layer : *C.Layers) {
+            if (auto *Text = dynamic_cast<TTextDrawObject *>(Layer.get())) {
+                // Turned in place for its new size, then placed as a bitmap layer of that size.
+                const QRect Old = Text->Rect;
+                Text->RotateBy(-FAngle);
+                const QSize Turned = Text->Rect.size();
+                Text->Rect = PlaceRotatedLayer(Old, FAngle, Turned.width(), Turned.height(), NewWidth, NewHeight);
+                continue;
+            }
             auto *Bitmap = dynamic_cast<TBitmapObject *>(Layer.get());
             if (!Bitmap || !Bitmap->LeadBitmap.IsAllocated())
                 continue;

@@ -422,3 +422,72 @@ TEST_F(LayerCommands, MergeTrimsToTheContentAndAnEmptyResultIsACanvasLayer)
     EXPECT_EQ(Layer(1).Rect, QRect(0, 0, 40, 30));
     EXPECT_EQ(TTestDocument::PixelAt(Doc.BitmapLayer(1)->LeadBitmap, 0, 0), clEmpty32);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Text layers
+
+namespace {
+TTextDrawObject *AddText(TTestDocument &Doc, const QString &Text, int X, int Y)
+{
+    auto L = std::make_unique<TTextDrawObject>();
+    L->Text = Text;
+    L->BuildRegion(X, Y, false);
+    L->IsNew = false;
+    L->Name = "Words";
+    TTextDrawObject *Added = L.get();
+    Doc.Layers.push_back(std::move(L));
+    Doc.C.LayerIndex = int(Doc.Layers.size()) - 1;
+    Doc.Sync();
+    return Added;
+}
+} // namespace
+
+TEST_F(LayerCommands, TextLayersTurnWithTheLayerAndImageRotationsAndRasterizeUndoes)
+{
+    Doc.AddLayer(0xFF000000u);
+    TTextDrawObject *Text = AddText(Doc, "Hello", 5, 5);
+    ASSERT_TRUE(Run("TLayerRotate90"));
+    EXPECT_FLOAT_EQ(Text->Angle, -90);
+    Undo();
+    EXPECT_FLOAT_EQ(Text->Angle, 0);
+
+    // Straight on the command: the test document puts its own size back after every step.
+    const QRect Start = Text->Rect;
+    auto Turn = ActionClasses().Create("TImageRotate90", Doc.C);
+    auto &Step = dynamic_cast<TNonMouseAction &>(*Turn);
+    Step.PrepareUndo();
+    ASSERT_TRUE(Step.Execute());
+    EXPECT_FLOAT_EQ(Text->Angle, -90);
+    EXPECT_EQ(Text->Rect.left(), 30 - Start.top() - Text->Rect.width());
+    EXPECT_EQ(Text->Rect.top(), Start.left());
+    Step.Undo();
+    EXPECT_FLOAT_EQ(Text->Angle, 0);
+    EXPECT_EQ(Text->Rect.left(), Start.left());
+    Finish();
+
+    // Rasterize puts a bitmap layer of the text's name in its place; undo brings the text back.
+    const int TextID = Text->ID;
+    ASSERT_TRUE(Run("TLayerRasterizeAction"));
+    ASSERT_EQ(Layer(1).Kind, 0);
+    EXPECT_EQ(Layer(1).Name, "Words");
+    Undo();
+    ASSERT_EQ(Layer(1).Kind, 1);
+    EXPECT_EQ(Layer(1).ID, TextID);
+    EXPECT_EQ(static_cast<TTextDrawObject &>(Layer(1)).Text, "Hello");
+}
+
+TEST_F(LayerCommands, WithoutAVisibleBitmapLayerTheLowestVisibleTextLayerTakesTheMerge)
+{
+    Doc.AddLayer(0xFF000000u);
+    Layer(0).Visible = false;
+    AddText(Doc, "One", 2, 2);
+    AddText(Doc, "Two", 2, 15);
+    ASSERT_TRUE(Run("TFlattenImage"));
+    ASSERT_EQ(Count(), 2);   // the hidden layer below the target stays
+    EXPECT_EQ(Layer(1).Kind, 0);
+    EXPECT_EQ(Layer(1).Name, "Words");
+    Undo();
+    ASSERT_EQ(Count(), 3);
+    EXPECT_EQ(Layer(1).Kind, 1);
+    EXPECT_EQ(Layer(2).Kind, 1);
+}
