@@ -476,11 +476,13 @@ TFilterPreviewDialog::TFilterPreviewDialog(const TFilterDialogSpec &Spec, TFilte
             ScaleChanged();
     });
     // The sample size builds the preview before it runs.
-    disconnect(Spin(QStringLiteral("NvSpinEdit1")), nullptr, this, nullptr);
-    connect(Spin(QStringLiteral("NvSpinEdit1")), &TNvSpinEdit::Changed, this, [this] {
-        if (FAttached)
-            ValueChanged();
-    });
+    if (TNvSpinEdit *Edit = Spin(QStringLiteral("NvSpinEdit1"))) {
+        disconnect(Edit, nullptr, this, nullptr);
+        connect(Edit, &TNvSpinEdit::Changed, this, [this] {
+            if (FAttached)
+                ValueChanged();
+        });
+    }
     FAttached = true;
 }
 

@@ -1,6 +1,8 @@
 #include "imageeditor/app/FormMain.h"
 #include "imageeditor/app/ColorDialogs.h"
+#include "imageeditor/app/FilterOthersDialog.h"
 #include "imageeditor/app/ImageSizeDialog.h"
+#include "imageeditor/core/MatrixFilters.h"
 
 #include "imageeditor/app/EditorCommands.h"
 #include "imageeditor/app/EditorServices.h"
@@ -146,6 +148,7 @@ void TFormMain::FormCreate()
     FMinimized = false;
     ReadFolders();
     LoadPictureLists(FPluginFolder);
+    LoadMatrixFilters(FPluginFolder + QStringLiteral("Filters/"), UserMatrixFilters());
     FContext = std::make_unique<TConnectorObject>();
     FContext->DialogLeft = DefaultDialogLeft;
     FContext->DialogTop = DefaultDialogTop;
@@ -158,6 +161,7 @@ void TFormMain::FormCreate()
     RegisterColorDialogs(DialogHost);
     RegisterTextFormParam(this, DialogHost.Ini);
     RegisterImageSizeDialog(DialogHost);
+    RegisterFilterOthersDialog(DialogHost, [this] { return FPluginFolder + QStringLiteral("Filters/filters.txt"); });
     FRunner = std::make_unique<TCommandRunner>(*FContext, *this);
     FRunner->CreateMouseTools();
     BuildBrushMap(BrushMap);

@@ -2,6 +2,7 @@
 
 #include "imageeditor/core/CoreTexts.h"
 #include "imageeditor/core/FilterDialogService.h"
+#include "imageeditor/core/MatrixFilters.h"
 #include "imageeditor/core/OwnFilters.h"
 #include "imageeditor/core/SelectionObject.h"
 #include "platform/imaging/BitmapRegion.h"
@@ -394,8 +395,11 @@ class TFilterOthers : public TBaseLeadFilters {
         const auto &List = UserMatrixFilters();
         if (Value < 0 || Value >= int(List.size()))
             return LSuccess;
+        // A filter of another size keeps its place in the list but cannot run (status 16).
         const TMatrixFilterRec &R = List[size_t(Value)];
-        return LSpatialFilterBitmap(*FilterTarget, LSpatialKernel{R.D, R.Bias, R.Size, R.Matrix});
+        if (!MatrixFilterRunnable(R))
+            return LErrorInvalidArgument;
+        return LSpatialFilterBitmap(*FilterTarget, MatrixFilterKernel(R));
     }
 };
 const TActionProperties &TFilterOthers::ClassProperties()
