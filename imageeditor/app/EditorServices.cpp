@@ -3,6 +3,8 @@
 #include "imageeditor/app/ZelvoPictureChooser.h"
 #include "imageeditor/core/CoreServices.h"
 #include "imageeditor/core/FileCommands.h"
+#include "imageeditor/core/SelectionObject.h"
+#include "imageeditor/core/tools/MagicLassoObject.h"
 #include "platform/rt/DialogService.h"
 
 #include <QApplication>
@@ -15,11 +17,13 @@ TEditorServices::TEditorServices(TDocumentHost &Documents, QWidget *DialogOwner,
     SetOpenPictureChooser(FChooser.get());
     FPreviousStatus = LSetStatusCallBack(Progress, ProgressData, &FPreviousStatusData);
     SetProgressHook(Progress);
+    MagicWandRunner() = RunMagicWand;
 }
 
 TEditorServices::~TEditorServices()
 {
     SetProgressHook(nullptr);
+    MagicWandRunner() = nullptr;
     LSetStatusCallBack(FPreviousStatus, FPreviousStatusData);
     SetOpenPictureChooser(nullptr);
     SetDocumentHost(nullptr);

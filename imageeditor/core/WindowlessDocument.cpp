@@ -1,6 +1,7 @@
 #include "imageeditor/core/WindowlessDocument.h"
 
 #include "imageeditor/core/SelectionObject.h"
+#include "imageeditor/core/tools/MagicLassoObject.h"
 
 // The document ------------------------------------------------------------------------------------
 
@@ -65,11 +66,13 @@ TWindowlessEditor::TWindowlessEditor()
     FRunner = std::make_unique<TCommandRunner>(FContext, *this);
     FRunner->CreateMouseTools();
     SetDocumentHost(this);
+    MagicWandRunner() = RunMagicWand;
 }
 
 TWindowlessEditor::~TWindowlessEditor()
 {
     SetDocumentHost(nullptr);
+    MagicWandRunner() = nullptr;
     FDocument.reset();
     FRunner.reset();
 }

@@ -1,5 +1,6 @@
 #include "imageeditor/core/tools/ToolClasses.h"
 
+#include "imageeditor/core/tools/GooObject.h"
 #include "imageeditor/core/tools/LineObject.h"
 #include "imageeditor/core/tools/MagicFillObject.h"
 #include "imageeditor/core/tools/MoverObject.h"
@@ -11,6 +12,7 @@ void RegisterToolClasses()
     RegisterActionClass<THandObject>(QStringLiteral("THandObject"));
     RegisterActionClass<TMoverObject>(QStringLiteral("TMoverObject"));
     RegisterActionClass<TMagicFillObject>(QStringLiteral("TMagicFillObject"));
+    RegisterActionClass<TGooObject>(QStringLiteral("TGooObject"));
     RegisterActionClass<TLineObject>(QStringLiteral("TLineObject"));
     RegisterActionClass<TPipetteObject>(QStringLiteral("TPipetteObject"));
 }
