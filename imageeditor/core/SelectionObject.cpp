@@ -235,29 +235,42 @@ void TSelectionObject::SetNormalSize()
 
 // Shapes ----------------------------------------------------------------------------------------
 
-void TSelectionObject::BuildShapeRegion()
+std::optional<TRegion> ShapeRegionOfMetafile(const TEnhMetafile &Shape, TColor32 Background,
+                                             const std::function<bool(QRgb)> &Painted, QRect &Bounds)
 {
     const int W = Shape.Width();
     const int H = Shape.Height();
     if (Shape.IsEmpty() || W <= 0 || H <= 0 || !LSizeAcceptable(W, H))
-        return;
+        return std::nullopt;
     QImage Picture(W, H, QImage::Format_RGB32);
-    Picture.fill(Qt::black);
+    Picture.fill(QColor::fromRgb(Background));
     {
         TDc Dc(&Picture);
         Shape.Play(Dc, QRect(QPoint(0, 0), QPoint(W - 1, H - 1)));
     }
-    LBitmap Painted;
-    if (LCreateBitmap(Painted, W, H, 8) != LSuccess)
-        return;
+    LBitmap Marked;
+    if (LCreateBitmap(Marked, W, H, 8) != LSuccess)
+        return std::nullopt;
     for (int Y = 0; Y < H; ++Y) {
         const QRgb *In = reinterpret_cast<const QRgb *>(Picture.constScanLine(Y));
-        uchar *Out = Painted.Row(Y);
+        uchar *Out = Marked.Row(Y);
         for (int X = 0; X < W; ++X)
-            Out[X] = (In[X] & 0xFFFFFF) != 0 ? 255 : 0;
+            Out[X] = Painted(In[X]) ? 255 : 0;
     }
-    ShapeRegion = RegionFromBitmap(Painted, false);
-    ShapeBitmapRect = BitmapRect(W, H);
+    Bounds = BitmapRect(W, H);
+    return RegionFromBitmap(Marked, false);
+}
+
+// The selection shapes are drawn light on black: every pixel that is not black is inside.
+void TSelectionObject::BuildShapeRegion()
+{
+    QRect Bounds;
+    std::optional<TRegion> Region = ShapeRegionOfMetafile(Shape, 0xFF000000u,
+                                                          [](QRgb P) { return (P & 0xFFFFFF) != 0; }, Bounds);
+    if (Bounds.isEmpty())
+        return;
+    ShapeRegion = std::move(Region);
+    ShapeBitmapRect = Bounds;
 }
 
 QRect TSelectionObject::MakeShapeRect(const QPoint &Start, const QPoint &Cur, bool InWindow) const

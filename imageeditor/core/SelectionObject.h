@@ -47,6 +47,12 @@ TRegionFileResult SelectionFromFileContent(const QByteArray &Bytes, std::optiona
 using TMagicWandRunner = std::function<void(TConnectorObject &, int Tolerance, QPoint ImagePoint, int CombineMode)>;
 TMagicWandRunner &MagicWandRunner();
 
+// The region of the pixels a metafile paints at its own size: it is played onto Background and
+// the pixels Painted accepts make the region. Bounds takes the metafile's rectangle (empty,
+// with no region, for an empty or oversized metafile).
+std::optional<TRegion> ShapeRegionOfMetafile(const TEnhMetafile &Shape, TColor32 Background,
+                                             const std::function<bool(QRgb)> &Painted, QRect &Bounds);
+
 class TSelectionObject : public TMouseAction {
 public:
     explicit TSelectionObject(TConnectorObject &Connector);

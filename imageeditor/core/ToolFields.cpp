@@ -2,6 +2,7 @@
 
 #include "imageeditor/core/CommandRunner.h"
 #include "imageeditor/core/SelectionObject.h"
+#include "imageeditor/core/tools/GeometricalObjects.h"
 
 #include <algorithm>
 
@@ -19,6 +20,11 @@ void SetToolProperty(TCommandRunner &Runner, const char *ToolClass, const char *
 
 #define TOOL_FIELD(Control, Min, Max, Class, Property)                                                            \
     {Control, Min, Max, [](const TToolFieldTarget &T, int V) { SetToolProperty(T.Runner, Class, Property, V); }}
+#define GEOM_FIELD(Control, Min, Max, Body)                                                                        \
+    {Control, Min, Max, [](const TToolFieldTarget &T, int V) {                                                    \
+         if (auto *G = dynamic_cast<TGeometricalParentObject *>(T.Runner.Tool(QStringLiteral("TGeometricalParentObject")))) \
+             Body;                                                                                                \
+     }}
 #define SEL_FIELD(Control, Min, Max, Body)                                                                         \
     {Control, Min, Max, [](const TToolFieldTarget &T, int V) {                                                    \
          if (TSelectionObject *S = T.Selection) {                                                                \
@@ -46,7 +52,11 @@ const TToolField Fields[] = {
     SEL_FIELD("ComboBoxSelStyle", 0, 1, if (V == 1) S->SetFixedSize(); else S->SetNormalSize()),
     SEL_FIELD("NvSpinEditSelWidth", 1, 3000, S->SetFixedWidth(V)),
     SEL_FIELD("NvSpinEditSelHeight", 1, 3000, S->SetFixedHeight(V)),
+    GEOM_FIELD("CheckBoxGeomFromCenter", 0, 1, G->FromCentre = V != 0),
     TOOL_FIELD("NvSpinEditGeomOpacity", 1, 100, "TGeometricalParentObject", "FillOpacity"),
+    GEOM_FIELD("ComboBoxGeomStyle", 0, 1, G->SetFixedSize(V == 1)),
+    GEOM_FIELD("NvSpinEditGeomWidth", 1, 3000, G->SetFixedWidth(V)),
+    GEOM_FIELD("NvSpinEditGeomHeight", 1, 3000, G->SetFixedHeight(V)),
     TOOL_FIELD("NvSpinEditGooRadius", 1, 255, "TGooObject", "Radius"),
     TOOL_FIELD("NvSpinEditGooPower", 1, 100, "TGooObject", "Power"),
     COMBINE_FIELDS("Lasso"),
@@ -61,6 +71,7 @@ const TToolField Fields[] = {
 
 #undef COMBINE_FIELDS
 #undef SEL_FIELD
+#undef GEOM_FIELD
 #undef TOOL_FIELD
 
 } // namespace

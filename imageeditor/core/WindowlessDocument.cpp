@@ -1,6 +1,8 @@
 #include "imageeditor/core/WindowlessDocument.h"
 
+#include "imageeditor/core/CoreServices.h"
 #include "imageeditor/core/SelectionObject.h"
+#include "imageeditor/core/tools/GeometricalObjects.h"
 #include "imageeditor/core/tools/MagicLassoObject.h"
 
 // The document ------------------------------------------------------------------------------------
@@ -101,6 +103,16 @@ void TWindowlessEditor::OpenDocumentWindow(TConnectorObject &, const QString &Fi
     FDocument->FileName = FileName;
     FDocument->MakeCurrent();
     FDocument->ApplyChanges();
+}
+
+void TWindowlessEditor::LoadShapeLists(const QString &PluginFolder)
+{
+    CoreGlobals().SelShapes.clear();
+    CoreGlobals().GeomShapes.clear();
+    LoadShpImageList(nullptr, CoreGlobals().SelShapes, PluginFolder + QStringLiteral("Selections/sel.shp"));
+    LoadShpImageList(nullptr, CoreGlobals().GeomShapes, PluginFolder + QStringLiteral("GeomObjects/geom.shp"));
+    if (auto *Shape = dynamic_cast<TGeometricalParentObject *>(FRunner->Tool(QStringLiteral("TGeometricalParentObject"))))
+        Shape->SetIndex(0);
 }
 
 TActionStates TWindowlessEditor::States() const

@@ -56,6 +56,9 @@ public:
     // Opens the picture with the file-open command as the main window does: the document is
     // built from it and the open step becomes history entry 0. False when it does not open.
     bool Open(const QString &FileName);
+    // The selection shapes and the geometric shapes of the editor's folder, as the main window
+    // loads them ("Selections/sel.shp", "GeomObjects/geom.shp"); the shape tool takes entry 0.
+    void LoadShapeLists(const QString &PluginFolder);
     // The enabling of the action table as the main window computes it now.
     TActionStates States() const;
 

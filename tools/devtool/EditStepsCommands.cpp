@@ -9,6 +9,7 @@
 #include "imageeditor/core/LayeredSave.h"
 #include "imageeditor/core/TextDrawObject.h"
 #include "platform/rt/IniFile.h"
+#include "plugin_api/PluginLibrary.h"
 #include "tools/devtool/DevCommand.h"
 
 #include <QDir>
@@ -81,6 +82,10 @@ int EditSteps(const QStringList &Args)
     BuildBrushMap(BrushMap);
 
     TWindowlessEditor Editor;
+    // The shape lists of the program folder the editor's library lies in.
+    Editor.LoadShapeLists(QDir::cleanPath(ModuleFolderOf(reinterpret_cast<const void *>(&RegisterCoreActionClasses)) +
+                                          QStringLiteral("../Plugins/PluginEditImage")) +
+                          u'/');
     if (!Editor.Open(QFileInfo(In).absoluteFilePath()))
         return Fail(QStringLiteral("IN: cannot open %1").arg(In));
     TEditStepsPlayer Player(Editor);

@@ -5,6 +5,7 @@
 #include "imageeditor/core/SelectionObject.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <QPainterPathStroker>
 
 TStampResult FinishStamp(TConnectorObject &C, const QRect &R, TColor32 Value, bool ScriptReplay)
@@ -12,8 +13,14 @@ TStampResult FinishStamp(TConnectorObject &C, const QRect &R, TColor32 Value, bo
     ReplaceAlphaKey(*C.StrokeBuffer, R, 0, Value);
     if (C.Selection && !C.Selection->IsEmpty) {
         const int Selected = ClipToMaskCount(*C.StrokeBuffer, C.Selection->Mask, R, Value);
-        if (Selected == 0 && !ScriptReplay)
+        if (Selected == 0 && !ScriptReplay) {
+            // The change set of a refused step is not carried out: the buffer is emptied here.
+            for (int Y = std::max(R.top(), 0); Y <= std::min(R.bottom(), C.StrokeBuffer->Height - 1); ++Y) {
+                TColor32 *Row = reinterpret_cast<TColor32 *>(C.StrokeBuffer->Row(Y));
+                std::fill(Row + std::max(R.left(), 0), Row + std::min(R.right(), C.StrokeBuffer->Width - 1) + 1, clEmpty32);
+            }
             return srNothingPainted;
+        }
     }
     QRect B;
     ContentBounds(*C.StrokeBuffer, B);

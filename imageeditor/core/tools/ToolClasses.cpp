@@ -1,5 +1,6 @@
 #include "imageeditor/core/tools/ToolClasses.h"
 
+#include "imageeditor/core/tools/GeometricalObjects.h"
 #include "imageeditor/core/tools/GooObject.h"
 #include "imageeditor/core/tools/LineObject.h"
 #include "imageeditor/core/tools/MagicFillObject.h"
@@ -12,6 +13,7 @@ void RegisterToolClasses()
     RegisterActionClass<THandObject>(QStringLiteral("THandObject"));
     RegisterActionClass<TMoverObject>(QStringLiteral("TMoverObject"));
     RegisterActionClass<TMagicFillObject>(QStringLiteral("TMagicFillObject"));
+    RegisterActionClass<TGeometricalParentObject>(QStringLiteral("TGeometricalParentObject"));
     RegisterActionClass<TGooObject>(QStringLiteral("TGooObject"));
     RegisterActionClass<TLineObject>(QStringLiteral("TLineObject"));
     RegisterActionClass<TPipetteObject>(QStringLiteral("TPipetteObject"));
