@@ -1,8 +1,10 @@
 #include "imageeditor/app/EditorCommands.h"
 
 #include "imageeditor/app/FormMain.h"
+#include "imageeditor/app/FormShowTumb.h"
 #include "imageeditor/app/ImageForm.h"
 #include "imageeditor/app/LayerBar.h"
+#include "imageeditor/app/PluginState.h"
 #include "imageeditor/app/ToolOptionBars.h"
 #include "imageeditor/app/ToolPanel.h"
 #include "imageeditor/core/ActionObject.h"
@@ -12,6 +14,7 @@
 #include "imageeditor/core/FileCommands.h"
 #include "imageeditor/core/SelectionObject.h"
 #include "imageeditor/core/ShortCutText.h"
+#include "imageeditor/core/tools/GeometricalObjects.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/IniFile.h"
 #include "platform/ui/WaitCursor.h"
@@ -414,6 +417,39 @@ void TEditorCommands::BuildOptionBars(QWidget *PanelTools)
     };
     FOptionBars->LoadShapeLists(FForm.PluginFolder());
     FOptionBars->ShowToolBar(0);
+    BuildShapePicker(PanelTools);
+}
+
+// The shape picker opens under its shape button: the selection's 22 pixels below the option
+// place, the shape bar's one button height and 22 pixels below the place's top.
+void TEditorCommands::BuildShapePicker(QWidget *PanelTools)
+{
+    auto *Picker = new TFormShowTumb(&FForm);
+    PluginState().FormShowTumb = Picker;
+    Picker->Choose = [this](int Mode, int Index) {
+        if (!FForm.Document())
+            return false;
+        if (Mode == 0) {
+            if (TSelectionObject *S = FForm.DocumentSelection())
+                S->SetIndex(Index);
+        } else if (auto *Shape = dynamic_cast<TGeometricalParentObject *>(Runner().Tool(QStringLiteral("TGeometricalParentObject")))) {
+            Shape->SetIndex(Index);
+        }
+        return true;
+    };
+    FOptionBars->OnShapeButton = [this, Picker, PanelTools](QToolButton *Button, int Mode) {
+        const TASelInfo &Entries = Mode == 0 ? CoreGlobals().SelShapes : CoreGlobals().GeomShapes;
+        QStringList Captions;
+        for (const TSelInfo &E : Entries)
+            Captions << E.Caption;
+        const QPoint PanelTop = PanelTools->mapToGlobal(QPoint(0, 0));
+        const int Top = PanelTop.y() + (Mode == 0 ? PanelTools->height() : Button->height()) + 22;
+        Picker->move(Button->mapToGlobal(QPoint(0, 0)).x(), Top);
+        Picker->ShowShapeList(Captions,
+                              Mode == 0 ? FOptionBars->SelectionShapeImages() : FOptionBars->GeometricShapeImages(),
+                              Mode, Button);
+    };
+    FOptionBars->SetShapePickerAvailable(true);
 }
 
 void TEditorCommands::BuildLayerBar(QWidget *Panel)

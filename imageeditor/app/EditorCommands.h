@@ -54,6 +54,7 @@ public:
     // The tool panel, the tool-option bars and the layer bar in the window's places.
     void BuildToolPanel(QWidget *ColorPanel, QWidget *ButtonPanel);
     void BuildOptionBars(QWidget *PanelTools);
+    void BuildShapePicker(QWidget *PanelTools);
     void BuildLayerBar(QWidget *Panel);
     TToolPanel *ToolPanel() const { return FToolPanel; }
     TToolOptionBars *OptionBars() const { return FOptionBars; }

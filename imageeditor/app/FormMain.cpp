@@ -550,12 +550,19 @@ void TFormMain::ClearHistory()
         Form->ClearHistory();
 }
 
+void TFormMain::HideShapePicker()
+{
+    if (QWidget *Picker = PluginState().FormShowTumb.data())
+        Picker->hide();
+}
+
 bool TFormMain::CloseDocumentForOpen()
 {
     if (!FDocument)
         return true;
     if (!FDocument->CloseQuery())
         return false;
+    HideShapePicker();
     FDocument.reset();
     UpdateActionStates();
     return true;

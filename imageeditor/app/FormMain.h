@@ -85,6 +85,7 @@ public:
 
     // The status bar.
     void UpdateStatusBar() override;
+    void HideShapePicker() override;
     int Progress() const { return FProgress; }
     QStatusBar *StatusBarWidget() const;
     QWidget *ProgressPanel() const;
