@@ -249,13 +249,11 @@ void TQvImageObject::DrawRaster(TDc &dc, QRect destination, QRect source, int pa
     const QRect dest = WinRect(dl, dt, dr, db), src = WinRect(sl, st, sr, sb);
 
     TBitmapSmart &picture = *Info.Raster;
-    if (RenderingFlag) {
-        if (PrintOutput())
-            PrintOutput()(dc, dest, src, picture);
-        else
-            picture.PaintRect(dc, src, src, dest, dest, ropSrcCopy);
+    if (RenderingFlag && PrintOutput()) {
+        PrintOutput()(dc, dest, src, picture);
         return;
     }
+    // A 32-bit picture blends over what is drawn below it in every drawing, rendered or not.
     if (picture.BitsPerPixel() == 32) {
         if (pass == 6)
             picture.PaintRect(dc, src, src, dest, dest, ropSrcCopy);

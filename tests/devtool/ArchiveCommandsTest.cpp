@@ -50,6 +50,28 @@ TEST_F(DevtoolArchive, PackListAndUnpackGiveTheOriginalFiles)
     EXPECT_EQ(ReadFileBytes(target + "/Image/" + pictures[0]), ReadFileBytes(Folder.Path() + "designs/Image/" + pictures[0]));
 }
 
+TEST_F(DevtoolArchive, PackKeepsEachItemsPlacement)
+{
+    {
+        TQvCustomForm saved;
+        FillEveryKind(*saved.Frame(0));
+        TRecordingSheet sheet;
+        sheet.Items = {{300, 600, 531, 295, 90, -1}};
+        ASSERT_TRUE(saved.SaveToFile(&sheet, DesignPath(), smEditor));
+    }
+    const QString archive = Folder.Path() + "placed.sha";
+    ASSERT_EQ(Run({"archive-pack", DesignPath(), archive}), 0) << Errors.constData();
+    const QString target = Folder.Path() + "unpacked";
+    ASSERT_EQ(Run({"archive-unpack", archive, target}), 0) << Errors.constData();
+    TQvCustomForm read;
+    TRecordingSheet placements;
+    ASSERT_TRUE(read.LoadDocument(&placements, target + "/Card.shp", lmOpen));
+    ASSERT_EQ(placements.Items.size(), 1u);
+    const TSheetPlacement &p = placements.Items[0];
+    EXPECT_EQ(QRect(p.Left, p.Top, p.Width, p.Height), QRect(300, 600, 531, 295));
+    EXPECT_EQ(p.Angle, 90);
+}
+
 TEST_F(DevtoolArchive, ExitStatusTellsWhetherEveryEntryWasUnpacked)
 {
     const QByteArray a = CompressZlib("first");

@@ -52,6 +52,30 @@ TEST_F(DevtoolPreview, PortraitAndLandscapeIntoThreeHundredSquare)
     }
 }
 
+TEST_F(DevtoolPreview, EachFrameStandsAtItsPlacement)
+{
+    TRenderDocument doc;
+    AddRect(*doc.Frames[0], okImage, 10, 10, 49, 29, 0x0000FF);
+    TRecordingSheet sheet;
+    sheet.Items = {{300, 600, 200, 100, 0, -1}};
+    const QString design = DesignPath();
+    ASSERT_TRUE(doc.SaveToFile(&sheet, design, smArchiveCopy));
+    const QString archive = Folder.Path() + "placed.sha";
+    WriteDesignArchive({design}, archive);
+    // 877 x 1240 pixels of a 1240 x 1754 page: 1 design pixel is 0.707 pixels, the page starts
+    // at x 91.
+    const QString out = Folder.Path() + "placed.png";
+    ASSERT_EQ(Run({"design-preview", archive, out, "1060", "1240"}), 0) << Errors.constData();
+    const QImage image(out);
+    const QRect red = ColourBounds(image, 0xFF0000);
+    ASSERT_FALSE(red.isNull());
+    const double s = 1240.0 / 1754.0;
+    const int left = (1060 - int(std::lround(1240 * s))) / 2;
+    EXPECT_NEAR(red.left(), left + (300 + 10) * s, 2.0);
+    EXPECT_NEAR(red.top(), (600 + 10) * s, 2.0);
+    EXPECT_NEAR(red.width(), 40 * s, 2.0);
+}
+
 TEST_F(DevtoolPreview, WrongArgumentsAndUnreadableArchivesFail)
 {
     const QString out = Folder.Path() + "never.png";

@@ -4,6 +4,7 @@
 #include "tests/document/DesignTestSupport.h"
 
 #include "document/form/QvCustomBitmapForm.h"
+#include "document/frame/WorkFrame.h"
 #include "platform/gdi/MetafileRecorder.h"
 #include "platform/rt/SafeFileWriter.h"
 
@@ -182,6 +183,54 @@ TEST_F(DevtoolRender, TheSheetShowsEveryPlacementAtItsPositionOnEitherFace)
     const int left = 1240 - 30 - W - 1;
     const QPoint fill = Bounds["Image2"].translated(W - 1240 + left, 30).center();
     EXPECT_GT(qGreen(back.pixel(fill)) + qBlue(back.pixel(fill)), 200) << "the back mirrored about the page";
+}
+
+TEST_F(DevtoolRender, AThirtyTwoBitPictureLeavesOutItsClearPixelsInTheItemAndOnTheSheet)
+{
+    TQvCustomForm doc(true, [] { return std::unique_ptr<TQvCustomFrame>(std::make_unique<TWorkFrame>()); });
+    doc.PageWidthMm = 210;
+    doc.PageHeightMm = 297;
+    doc.SetZoom(1.0);
+    // 100 x 60 pixels at 32 bits: the left half clear blue, the right half opaque red.
+    const int w = 100, h = 60;
+    QByteArray bmp;
+    auto i32 = [&bmp](quint32 v) { for (int k = 0; k < 4; ++k) bmp.append(char((v >> (8 * k)) & 0xFF)); };
+    auto i16 = [&bmp](quint16 v) { bmp.append(char(v & 0xFF)).append(char(v >> 8)); };
+    bmp.append("BM");
+    i32(54 + w * h * 4), i32(0), i32(54), i32(40), i32(w), i32(h), i16(1), i16(32), i32(0), i32(w * h * 4);
+    i32(5906), i32(5906), i32(0), i32(0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool clear = x < w / 2;
+            bmp.append(char(clear ? 255 : 0)).append(char(0)).append(char(clear ? 0 : 255)).append(char(clear ? 0 : 255));
+        }
+    const QString picture = Folder.Path() + "pictures/half.bmp";
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bmp);
+    }
+    auto *image = static_cast<TQvImageObject *>(AddShape(*doc.Frames[0], skRectangle, okImage, 20, 20, 119, 79, "Half"));
+    image->SetPictureFile(picture, true);
+    ASSERT_TRUE(image->Is32BitPicture());
+    TRecordingSheet sheet;
+    sheet.Items = {{300, 400, 200, 150, 0, -1}};
+    ASSERT_TRUE(doc.SaveToFile(&sheet, DesignPath(), smEditor));
+
+    const QImage item = Render({"design-render"});
+    const QImage page = Render({"design-sheet"});
+    ASSERT_FALSE(item.isNull());
+    ASSERT_FALSE(page.isNull());
+    TQvCustomForm read;
+    TRecordingSheet placements;
+    ASSERT_TRUE(read.LoadDocument(&placements, DesignPath(), lmOpen));
+    const QRect region = read.Frames[0]->RegionBounds(0);
+    const QPoint sheetOffset(placements.Items[0].Left, placements.Items[0].Top);
+    for (const QPoint at : {region.topLeft() + QPoint(20, 30), region.topLeft() + QPoint(80, 30)}) {
+        const QRgb expected = at.x() - region.left() < w / 2 ? qRgb(255, 255, 255) : qRgb(255, 0, 0);
+        EXPECT_TRUE(Near(item.pixel(at), expected, 2)) << "item " << std::hex << item.pixel(at);
+        EXPECT_TRUE(Near(page.pixel(at + sheetOffset), expected, 2)) << "sheet " << std::hex << page.pixel(at + sheetOffset);
+    }
 }
 
 TEST_F(DevtoolRender, FilesAndArgumentsItCannotUseGiveOneLineAndStatusOne)

@@ -1,11 +1,13 @@
 // The archive commands:
-//   archive-pack DESIGN OUT.sha      packs a design file and its pictures into OUT, as named
+//   archive-pack DESIGN OUT.sha      packs a design file with its placements and its pictures
+//                                    into OUT, as named
 //   archive-list IN.sha              prints each entry line as stored, one a line
 //   archive-unpack IN.sha FOLDER     exit 0 when every entry was unpacked, 1 otherwise
 //   download-unpack IN FOLDER        the download archive reader, the same exit rule
 #include "document/archive/ArcFiles.h"
 #include "document/archive/DesignArchive.h"
 #include "document/archive/FormArchiveSource.h"
+#include "document/form/PlacementSheet.h"
 #include "document/form/QvCustomForm.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/rt/Paths.h"
@@ -40,11 +42,13 @@ int PackArchive(const QStringList &args)
         if (globals.Param.WorkFolder.isEmpty())
             globals.Param.WorkFolder = PrivateWorkFolder();
         TQvCustomForm document;
-        if (!document.LoadDocument(nullptr, design, 0)) {
+        // The placements go with it, as Save as archive packs the open design with its sheet.
+        TPlacementRecorder sheet;
+        if (!document.LoadDocument(&sheet, design, 0)) {
             std::fprintf(stderr, "archive-pack: %s: not a readable design file\n", qPrintable(args[0]));
             return 1;
         }
-        TFormArchiveSource source(document, nullptr, ExtractFilePath(design));
+        TFormArchiveSource source(document, &sheet, ExtractFilePath(design));
         WriteDesignArchive(DesignArchiveFiles(source, QFileInfo(design).completeBaseName()), args[1]);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "archive-pack: %s\n", e.what());

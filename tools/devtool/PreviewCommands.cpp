@@ -2,6 +2,7 @@
 //   design-preview IN.sha OUT.png WIDTH HEIGHT   the preview graphic of a design archive drawn
 //                                                into WIDTH x HEIGHT pixels, with its black bands
 #include "document/form/QvPictForm.h"
+#include "document/objects/QvObject.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/gdi/PictureLimits.h"
 #include "platform/rt/WorkFolder.h"
@@ -41,7 +42,8 @@ int DesignPreview(const QStringList &args)
     {
         TQvPictForm preview;
         QString error;
-        if (!preview.LoadArchive(args[0], 0, &error)) {
+        // Read as the open-design dialog reads it: every frame at its placement on the page.
+        if (!preview.LoadArchive(args[0], lmPageNames, &error)) {
             std::fprintf(stderr, "design-preview: %s: %s\n", qPrintable(args[0]), qPrintable(error));
             return 1;
         }
