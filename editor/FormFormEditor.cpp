@@ -63,7 +63,8 @@ int GFormFormEditorBase = -1;
 const TLangTableRow FormFormEditorTexts[] = {
 #include "editor/FormFormEditorTexts.inc"
 };
-static_assert(std::size(FormFormEditorTexts) == 131);
+// The 131 rows of the language file's table, and the Merge objects entry's caption after them.
+static_assert(std::size(FormFormEditorTexts) == 132);
 
 QString Text(int row)
 {
@@ -117,7 +118,7 @@ const TMenuEntry MenuEntries[] = {
     {"PopupMenuEdit", "DeleteMI", 16},
     {"PopupMenuEdit", "CopyMI", 17, "Ctrl+C"},
     {"PopupMenuEdit", "PasteMI", 18, "Ctrl+V"},
-    {"PopupMenuEdit", "MergeObjectsMI", -1, "Ctrl+M"},
+    {"PopupMenuEdit", "MergeObjectsMI", 131, "Ctrl+M"},
     {"PopupMenuEdit", "-N4", -1},
     {"PopupMenuEdit", "InsertTextMI", 19},
     {"PopupMenuEdit", "InsertImageMI", 20},

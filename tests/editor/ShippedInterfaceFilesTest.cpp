@@ -108,7 +108,7 @@ TEST_F(ShippedFiles, MainWindowTextsComeFromTheFile)
     // Every row of the main window's table has its own line in the file.
     const TIniFile language(Interf("FEparam.Int"));
     const int base = FormFormEditorTextBase();
-    for (int row = 0; row < 131; ++row) {
+    for (int row = 0; row < 132; ++row) {
         const TIniAppEntry &entry = LangStore()->Entries()[std::size_t(base + row)];
         EXPECT_TRUE(language.ValueExists(entry.Section, entry.Ident)) << qPrintable(entry.Ident);
     }
@@ -117,6 +117,7 @@ TEST_F(ShippedFiles, MainWindowTextsComeFromTheFile)
     EXPECT_EQ(Window->Action(QStringLiteral("SBZoomIN"))->toolTip(), language.ReadString("formformeditor", "HintZoomIn"));
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), CaptionText(130));
     EXPECT_EQ(TessaroGlobals().CalendarRegionName, language.ReadString("formformeditor", "ButtonCalendar"));
+    EXPECT_EQ(Window->Action(QStringLiteral("MergeObjectsMI"))->text(), QStringLiteral("Merge Objects"));
 }
 
 TEST_F(ShippedFiles, OptionsOfMainInfo)
