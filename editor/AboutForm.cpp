@@ -19,6 +19,7 @@ QPointer<TAboutForm> GAboutForm;
 const QColor AboutColor(0x00, 0x65, 0xCA);   // the box's blue
 constexpr int ClientWidth = 517;
 constexpr int ClientHeight = 373;
+constexpr int RegistrationLineMargin = 15;
 
 QLabel *NewLabel(QWidget *parent, const char *name)
 {
@@ -166,6 +167,8 @@ void TAboutForm::FormShow()
         setFixedSize(FPicture.size());
         SetPicture(FPicture, Image1->pos(), FPicture.size());
     }
+    // The registration line, centred at the foot of the box.
+    Labelsvidet->move((width() - Labelsvidet->width()) / 2, height() - Labelsvidet->height() - RegistrationLineMargin);
 }
 
 void TAboutForm::hideEvent(QHideEvent *event)

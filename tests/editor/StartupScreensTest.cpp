@@ -215,6 +215,13 @@ TEST_F(StartupScreens, AboutBoxLayoutFollowsThePictureAndTheCaptions)
         TessaroGlobals().CaptionList[133] = QLatin1String(text);
         TAboutForm about(false);
         EXPECT_EQ(!about.Labelsvidet->isHidden(), visible) << text;
+        // Shown, it stands centred at the foot of the box, not in its corner.
+        about.show();
+        const QRect line = about.Labelsvidet->geometry();
+        EXPECT_LE(std::abs(line.center().x() - about.width() / 2), 1) << text;
+        EXPECT_GT(line.top(), about.height() / 2) << text;
+        EXPECT_LE(line.bottom(), about.height()) << text;
+        about.hide();
     }
 }
 
