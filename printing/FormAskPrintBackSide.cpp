@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -118,6 +119,18 @@ TFormAskPrintBackSide::TFormAskPrintBackSide(QWidget *parent) : QDialog(parent)
 
     SetUnit(uMillimetres);
     FValueAccepted = true;
+
+    // The heading and the prompt take the lines their texts need; what lies below them moves
+    // down and the dialog grows by as much, so no text is cut.
+    ask->setWordWrap(true);
+    const int askExtra = std::max(0, ask->heightForWidth(ask->width()) - ask->height());
+    const int promptExtra = std::max(0, prompt->heightForWidth(prompt->width()) - prompt->height());
+    ask->resize(ask->width(), ask->height() + askExtra);
+    prompt->setGeometry(prompt->geometry().translated(0, askExtra).adjusted(0, 0, 0, promptExtra));
+    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (child != ask && child != prompt && child->y() > prompt->y() - askExtra)
+            child->move(child->x(), child->y() + askExtra + promptExtra);
+    setFixedSize(width(), height() + askExtra + promptExtra);
 }
 
 void TFormAskPrintBackSide::SetUnit(int unit)

@@ -2,6 +2,7 @@
 #include "printing/FormMakeCopy.h"
 #include "printing/QvVarMess.h"
 
+#include "foundation/IniApp.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "tests/common/TestSupport.h"
@@ -292,4 +293,40 @@ TEST_F(FormAskPrintBackSide, ModalAskAndHelpTopic)
         EXPECT_EQ(AskSecondSide(shift), confirm ? IDOK : IDCANCEL);
         EXPECT_EQ(shift, confirm ? -59 : 0);  // round(-10 x 5.9055)
     }
+}
+
+TEST_F(FormAskPrintBackSide, LongTextsAreShownWhole)
+{
+    TTempFolder folder;
+    folder.Write(QStringLiteral("lang.int"),
+                 "[uFormAskPrintBackSide]\n"
+                 "LabelAsk=When the first side of the paper is printed, turn the paper over, put it back into the "
+                 "printer and press OK.\n"
+                 "LabelPrompt=If the second side does not line up with the first side, you can move it sideways. A "
+                 "negative value moves it to the left, a positive value to the right.\n");
+    LangFree();
+    RegisterFormAskPrintBackSideTexts();
+    LangOpenFile(folder.File(QStringLiteral("lang.int")));
+    {
+        TFormAskPrintBackSide dialog;
+        ShowActive(dialog);
+        const QList<QLabel *> labels = dialog.findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_GE(labels.size(), 3);
+        QRect previous;
+        for (QLabel *label : labels) {
+            const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+            EXPECT_LE(needed, label->height()) << label->text().toStdString();
+            if (!label->wordWrap()) {
+                EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
+            }
+            EXPECT_TRUE(dialog.rect().contains(label->geometry()));
+            EXPECT_FALSE(label->geometry().intersects(previous)) << label->text().toStdString();
+            previous = label->geometry();
+        }
+        EXPECT_GT(dialog.UnitGroup()->y(), labels[1]->geometry().bottom()) << "the prompt above the units";
+        EXPECT_TRUE(dialog.rect().contains(dialog.SpinEdit()->geometry()));
+    }
+    // The texts go back to the built-in ones for the tests that follow.
+    LangFree();
+    RegisterFormAskPrintBackSideTexts();
 }
