@@ -100,7 +100,7 @@ QString TPrintDB::GetValue(int32_t record, int32_t column) const
 {
     if (record < 0 || record >= RecordCount() || column < 0)
         return {};
-    return Value(record, column);
+    return Value(record, column).toString();
 }
 
 void TPrintDB::SetValue(int32_t record, int32_t column, const QString &value)
