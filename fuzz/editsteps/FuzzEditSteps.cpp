@@ -4,6 +4,7 @@
 // builds the report, as tessaro-devtool edit-steps does before it saves.
 #include "fuzz/common/FuzzGuiApplication.h"
 #include "fuzz/common/FuzzInputFile.h"
+#include "imageeditor/core/AnsweredDialogs.h"
 #include "imageeditor/core/CoreTypes.h"
 #include "imageeditor/core/EditStepsPlayer.h"
 #include "imageeditor/core/FileCommands.h"
@@ -27,6 +28,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     StartOffscreenGuiApplication(argc, argv);
     RegisterCoreActionClasses();
+    RegisterAnsweredDialogs();
     BuildBrushMap(BrushMap);
     QImage Picture(32, 24, QImage::Format_ARGB32);
     for (int Y = 0; Y < 24; ++Y)

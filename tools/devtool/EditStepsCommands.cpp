@@ -2,6 +2,7 @@
 // of editing steps on it as the editor's windows would, and saves the result as the editor
 // saves it, with the layers as pictures of their own when asked (and the keys of each text
 // layer as its script step holds them).
+#include "imageeditor/core/AnsweredDialogs.h"
 #include "imageeditor/core/CoreTypes.h"
 #include "imageeditor/core/DrawObject.h"
 #include "imageeditor/core/EditStepsPlayer.h"
@@ -9,6 +10,7 @@
 #include "imageeditor/core/LayeredSave.h"
 #include "imageeditor/core/TextDrawObject.h"
 #include "platform/rt/IniFile.h"
+#include "plugin_api/PluginLibrary.h"
 #include "plugin_api/PluginLibrary.h"
 #include "tools/devtool/DevCommand.h"
 
@@ -80,6 +82,11 @@ int EditSteps(const QStringList &Args)
     CoreGlobals().TempFolder = Temp.path() + u'/';
     RegisterCoreActionClasses();
     BuildBrushMap(BrushMap);
+    // The user filters and gradient maps of the plug-in folder of the program folder, as the
+    // editor's main window reads them; the parameter dialogs are answered by the steps.
+    LoadPluginFolderLists(QDir::cleanPath(ModuleFolderOf(reinterpret_cast<const void *>(&RegisterCoreActionClasses)) +
+                                          QStringLiteral("../Plugins/PluginEditImage")) + u'/');
+    RegisterAnsweredDialogs();
 
     TWindowlessEditor Editor;
     // The shape lists of the program folder the editor's library lies in.
