@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fontconfig
   xvfb xauth
   imagemagick netpbm poppler-utils
+  fp-utils-3.2.2
   python3-xlwt python3-openpyxl python3-odf
 )
 if [ "${TESSARO_DEPS_BENCH:-0}" = 1 ]; then
