@@ -166,6 +166,7 @@ void TActionObject::TakeUndoRecord(TActionObject &Source)
     UndoRec.Width = From.Width;
     UndoRec.Height = From.Height;
     UndoRec.Part = From.Part;
+    UndoRec.Spans = std::move(From.Spans);
     UndoRec.LayerID = From.LayerID;
     UndoRec.LayerIndex = From.LayerIndex;
     UndoRec.LayerName = From.LayerName;
@@ -301,29 +302,44 @@ int MakeUndoRecord(TUndoRec &Rec, const QRect &Rect, const LBitmap *Bitmap, int 
     Rec.Width = Bitmap->Width;
     Rec.Height = Bitmap->Height;
     Rec.Part = QRect();
+    Rec.Spans.clear();
     Rec.LayerID = LayerID;
     return Result;
 }
 
-int MakePartUndoRecord(TUndoRec &Rec, const QRect &Rect, const LBitmap &Bitmap, int LayerID, const QRect &Part)
+int MakePartUndoRecord(TUndoRec &Rec, const QRect &Rect, const LBitmap &Bitmap, int LayerID, int Top,
+                       const std::vector<std::pair<int, int>> &Spans)
 {
-    const QRect Inside = Part & QRect(0, 0, Bitmap.Width, Bitmap.Height);
-    if (!Bitmap.IsAllocated() || Bitmap.BitsPerPixel != 32 || Inside.isEmpty())
+    if (!Bitmap.IsAllocated() || Bitmap.BitsPerPixel != 32 || Top < 0 || Top + qint64(Spans.size()) > Bitmap.Height)
+        return MakeUndoRecord(Rec, Rect, &Bitmap, LayerID);
+    int Left = Bitmap.Width, Right = -1, Widest = 0;
+    for (const auto &[First, Last] : Spans) {
+        if (First > Last)
+            continue;
+        if (First < 0 || Last >= Bitmap.Width)
+            return MakeUndoRecord(Rec, Rect, &Bitmap, LayerID);
+        Left = std::min(Left, First);
+        Right = std::max(Right, Last);
+        Widest = std::max(Widest, Last - First + 1);
+    }
+    if (Right < 0)
         return MakeUndoRecord(Rec, Rect, &Bitmap, LayerID);
     FreeUndoRecord(Rec);
     auto Copy = std::make_unique<LBitmap>();
-    int Result = LInitBitmap(*Copy, Inside.width(), Inside.height(), 32);
+    int Result = LInitBitmap(*Copy, Widest, int(Spans.size()), 32);
     if (Result == LSuccess)
         Result = LAllocateBitmap(*Copy);
     if (Result != LSuccess)
         return Result;
-    for (int Y = 0; Y < Inside.height(); ++Y)
-        std::memcpy(Copy->Row(Y), Bitmap.Row(Inside.top() + Y) + size_t(Inside.left()) * 4, size_t(Inside.width()) * 4);
+    for (size_t I = 0; I < Spans.size(); ++I)
+        if (const auto [First, Last] = Spans[I]; First <= Last)
+            std::memcpy(Copy->Row(int(I)), Bitmap.Row(Top + int(I)) + size_t(First) * 4, size_t(Last - First + 1) * 4);
     Rec.Bitmap = std::move(Copy);
     Rec.Rect = Rect;
     Rec.Width = Bitmap.Width;
     Rec.Height = Bitmap.Height;
-    Rec.Part = Inside;
+    Rec.Part = QRect(Left, Top, Right - Left + 1, int(Spans.size()));
+    Rec.Spans = Spans;
     Rec.LayerID = LayerID;
     return LSuccess;
 }
@@ -345,13 +361,14 @@ void RestoreUndoRecord(const TUndoRec &Rec, TConnectorObject &Context)
     LFreeBitmapRgn(Layer->LeadBitmap);
     LBitmap &Pixels = Layer->LeadBitmap;
     if (!Rec.Part.isNull()) {
-        // Only the part the step changed was kept; the layer has kept its size since.
+        // Only the pixels the step changed were kept; the layer has kept its size since.
         if (!Pixels.IsAllocated() || Pixels.BitsPerPixel != 32 || Pixels.Width != Rec.Width || Pixels.Height != Rec.Height
-            || Rec.Bitmap->Width != Rec.Part.width() || Rec.Bitmap->Height != Rec.Part.height())
+            || Rec.Bitmap->Height != int(Rec.Spans.size()))
             return;
-        for (int Y = 0; Y < Rec.Part.height(); ++Y)
-            std::memcpy(Pixels.Row(Rec.Part.top() + Y) + size_t(Rec.Part.left()) * 4, Rec.Bitmap->Row(Y),
-                        size_t(Rec.Part.width()) * 4);
+        for (size_t I = 0; I < Rec.Spans.size(); ++I)
+            if (const auto [First, Last] = Rec.Spans[I]; First <= Last)
+                std::memcpy(Pixels.Row(Rec.Part.top() + int(I)) + size_t(First) * 4, Rec.Bitmap->Row(int(I)),
+                            size_t(Last - First + 1) * 4);
     } else {
         if (CopyPixelsInto(Pixels, *Rec.Bitmap) != LSuccess)
             return;

@@ -50,8 +50,10 @@ struct TUndoRec {
     QRect Rect;                             // the layer's rectangle at snapshot time
     int Width = 0;                          // size of the layer's bitmap
     int Height = 0;
-    QRect Part;                             // when set: Bitmap holds only these pixels of the
-                                            // layer's bitmap (its own coordinates)
+    QRect Part;                             // when set: Bitmap holds only pixels of these rows of
+                                            // the layer's bitmap (its own coordinates)
+    std::vector<std::pair<int, int>> Spans; // per row of Part: its first and last column kept,
+                                            // stored from column 0 of the row in Bitmap
     int LayerID = 0;
     int LayerIndex = 0;                     // position in the list (multi-layer snapshots)
     QString LayerName;
@@ -166,9 +168,11 @@ public:
 // Undo records.
 // Fills Rec from a layer bitmap; 1 on success. Rec must hold no bitmap.
 int MakeUndoRecord(TUndoRec &Rec, const QRect &Rect, const LBitmap *Bitmap, int LayerID);
-// A snapshot of the pixels in Part of a 32-bit layer bitmap only, for a step that changes no
-// pixel outside it and keeps the layer's size; the restore puts them back in place.
-int MakePartUndoRecord(TUndoRec &Rec, const QRect &Rect, const LBitmap &Bitmap, int LayerID, const QRect &Part);
+// A snapshot of some pixels of a 32-bit layer bitmap only, for a step that changes no pixel
+// outside them and keeps the layer's size: per row from Top, the columns First..Last of
+// Spans (a row with First > Last keeps nothing). The restore puts them back in place.
+int MakePartUndoRecord(TUndoRec &Rec, const QRect &Rect, const LBitmap &Bitmap, int LayerID, int Top,
+                       const std::vector<std::pair<int, int>> &Spans);
 // The snapshot of the context's current layer; a failure sets status 10.
 void MakeContextUndoRecord(TUndoRec &Rec, TConnectorObject &Context);
 // Puts Rec's pixels and rectangle back into the bitmap layer it was taken of; Rec keeps them.

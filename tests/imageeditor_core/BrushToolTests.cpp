@@ -84,6 +84,8 @@ float RoundWeight(int Diameter, int Row, int Column)
     return std::sqrt(float(Dx * Dx + Dy * Dy)) / (float(Diameter) / 2.0f);
 }
 
+QByteArray Bytes(const LBitmap &B) { return QByteArray(reinterpret_cast<const char *>(B.Bits()), qsizetype(B.DataSize())); }
+
 } // namespace
 
 TEST(BrushTool, DefaultsCaptionsAndCursors)
@@ -557,4 +559,35 @@ TEST(BrushTool, ScriptStepsCreateTheToolAndNameABadSize)
     EXPECT_EQ(Action, nullptr);
     EXPECT_TRUE(Detail.contains(QLatin1String("Diameter"))) << Detail.toStdString();
     EXPECT_TRUE(ScriptStepResultText(ssrBadValue, QStringLiteral("big"), Detail).contains(QLatin1String("300")));
+}
+
+// The brush paints runs of cells four pixels at a time where no selection limits it; with a
+// selection over the whole picture it goes pixel by pixel. Both give the same pixels, and the
+// undo of the stroke, which keeps only the pixels the merge changed, brings the layer back.
+TEST(BrushTool, FastRunsPaintAsThePixelByPixelPathAndUndoRestoresTheLayer)
+{
+    const auto Stroke = [](bool Selected, QByteArray &Buffer, QByteArray &Merged, QByteArray &Undone) {
+        TBrushFixture F(90, 70, 0x80406080u);
+        if (Selected)
+            F.Doc.Selection->SetRegion(TRegion::FromRect(0, 0, 90, 70));
+        F.Tool->SetBrushType(btBrush);
+        F.Tool->SetDiameter(37);
+        F.Tool->SetPower(45);
+        F.Tool->SetOpacity(70);
+        const QByteArray Before = Bytes(F.Layer->LeadBitmap);
+        F.Press(10, 12);
+        for (const QPoint P : {QPoint(30, 20), QPoint(31, 21), QPoint(55, 48), QPoint(80, 60)})
+            F.Move(P.x(), P.y());
+        Buffer = Bytes(F.Doc.StrokeBuffer);
+        F.Release(80, 60);
+        Merged = Bytes(F.Layer->LeadBitmap);
+        F.Undo();
+        Undone = Bytes(F.Layer->LeadBitmap);
+        EXPECT_EQ(Undone, Before);
+    };
+    QByteArray FastBuffer, FastMerged, FastUndone, SlowBuffer, SlowMerged, SlowUndone;
+    Stroke(false, FastBuffer, FastMerged, FastUndone);
+    Stroke(true, SlowBuffer, SlowMerged, SlowUndone);
+    EXPECT_EQ(FastBuffer, SlowBuffer);
+    EXPECT_EQ(FastMerged, SlowMerged);
 }

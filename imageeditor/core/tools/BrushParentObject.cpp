@@ -10,6 +10,10 @@
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Numbers.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QRandomGenerator>
 #include <algorithm>
 #include <climits>
@@ -422,6 +426,34 @@ inline void PaintPixel(const TDabJob &J, TColor32 &P, float K, float W)
     }
 }
 
+// The brush over a run of cells that all paint, four pixels at a time: the same single
+// precision steps as PaintPixel (the two products, then their sum, truncated), so every pixel
+// comes out as PaintPixel makes it. Clamping the sum to 0..255 before the truncation gives what
+// clamping after it gives.
+void PaintBrushRun(TColor32 *Line, const float *K, int Count, const quint8 *BrushAlpha, TColor32 Rgb)
+{
+    int X = 0;
+#if defined(__SSE2__)
+    const __m128 One = _mm_set1_ps(1.0f), Zero = _mm_setzero_ps(), Top = _mm_set1_ps(255.0f);
+    const __m128i Colour = _mm_set1_epi32(int(Rgb));
+    for (; X + 4 <= Count; X += 4) {
+        const __m128i P = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Line + X));
+        const __m128i Pa = _mm_srli_epi32(P, 24);
+        const __m128i Tv = _mm_setr_epi32(BrushAlpha[Line[X] >> 24], BrushAlpha[Line[X + 1] >> 24],
+                                          BrushAlpha[Line[X + 2] >> 24], BrushAlpha[Line[X + 3] >> 24]);
+        const __m128 Kx = _mm_loadu_ps(K + X);
+        const __m128 Sum = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(Pa), Kx), _mm_mul_ps(_mm_sub_ps(One, Kx), _mm_cvtepi32_ps(Tv)));
+        const __m128i A = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(Sum, Zero), Top));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(Line + X), _mm_or_si128(Colour, _mm_slli_epi32(A, 24)));
+    }
+#endif
+    for (; X < Count; ++X) {
+        const int Pa = AlphaComponent(Line[X]);
+        const int A = std::clamp(int(float(Pa) * K[X] + (1.0f - K[X]) * float(BrushAlpha[Pa])), 0, 255);
+        Line[X] = Rgb | TColor32(A) << 24;
+    }
+}
+
 template <TRoutineKind Kind, bool WithMask>
 void PaintDabRows(const TDabJob &J, const QRect &Cl, LBitmap &Target)
 {
@@ -446,6 +478,10 @@ void PaintDabRows(const TDabJob &J, const QRect &Cl, LBitmap &Target)
         const float *K = J.Strength + size_t(MapRow) * size_t(J.Diameter);
         const float *Wts = J.Weights + size_t(MapRow) * size_t(J.Diameter);
         if (!WithMask && J.RowDense[MapRow]) {
+            if constexpr (Kind == rkBrush) {
+                PaintBrushRun(Line + First, K + First + ToMap, Last - First + 1, J.BrushAlpha, J.Rgb);
+                continue;
+            }
             for (int X = First; X <= Last; ++X)
                 PaintPixel<Kind>(J, Line[X], K[X + ToMap], Wts[X + ToMap]);
             continue;
@@ -616,10 +652,18 @@ bool TBrushParentObject::MergeStrokeBuffer(bool Snapshot)
     const QRect &L = C.LayerRect;
     if (L.contains(B) && C.LayerBitmap->BitsPerPixel == 32 && C.LayerBitmap->Width == L.width()
         && C.LayerBitmap->Height == L.height()) {
-        // The merge changes no pixel outside B: the undo record keeps those alone, instead of
-        // a copy of the whole layer made at the press.
-        if (Snapshot && MakePartUndoRecord(UndoRec, L, *C.LayerBitmap, C.LayerID, B.translated(-L.topLeft())) != LSuccess)
-            C.Status = scCommandUndoFailed;
+        // The merge changes no pixel outside the rows' painted spans: the undo record keeps
+        // those alone, instead of a copy of the whole layer made at the press.
+        if (Snapshot) {
+            std::vector<std::pair<int, int>> Kept;
+            Kept.reserve(size_t(B.height()));
+            for (int Y = B.top(); Y <= B.bottom(); ++Y) {
+                const auto [First, Last] = FSpans[size_t(Y)];
+                Kept.emplace_back(std::max(First, B.left()) - L.left(), std::min(Last, B.right()) - L.left());
+            }
+            if (MakePartUndoRecord(UndoRec, L, *C.LayerBitmap, C.LayerID, B.top() - L.top(), Kept) != LSuccess)
+                C.Status = scCommandUndoFailed;
+        }
         const TColor32 Master = TColor32(std::clamp(C.LayerOpacity * 255 / 100, 0, 255));
         for (int Y = B.top(); Y <= B.bottom(); ++Y) {
             const auto [First, Last] = FSpans[size_t(Y)];
