@@ -10,8 +10,8 @@
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Numbers.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 #include <QRandomGenerator>
@@ -395,6 +395,7 @@ struct TDabJob {
     TColor32 PenPixel;
     const quint8 *BrushAlpha;
     bool IgnoreRadius;
+    const qint32 *WideAlpha;   // BrushAlpha widened for the eight-pixel runs, or null
 };
 
 enum TRoutineKind { rkBrush, rkPen, rkEraser, rkRedEye };
@@ -426,13 +427,48 @@ inline void PaintPixel(const TDabJob &J, TColor32 &P, float K, float W)
     }
 }
 
-// The brush over a run of cells that all paint, four pixels at a time: the same single
+// The brush over a run of cells that all paint, eight or four pixels at a time: the same single
 // precision steps as PaintPixel (the two products, then their sum, truncated), so every pixel
 // comes out as PaintPixel makes it. Clamping the sum to 0..255 before the truncation gives what
 // clamping after it gives.
-void PaintBrushRun(TColor32 *Line, const float *K, int Count, const quint8 *BrushAlpha, TColor32 Rgb)
+#if defined(__x86_64__) || defined(__i386__)
+// Eight pixels at a time where the processor has AVX2, the alpha table read by one gather from
+// its 32-bit copy. No fused multiply-add: the products and the sum are rounded as PaintPixel's.
+__attribute__((target("avx2"))) int PaintBrushRun8(TColor32 *Line, const float *K, int Count, const qint32 *Table,
+                                                   TColor32 Rgb)
+{
+    const __m256 One = _mm256_set1_ps(1.0f), Zero = _mm256_setzero_ps(), Top = _mm256_set1_ps(255.0f);
+    const __m256i Colour = _mm256_set1_epi32(int(Rgb));
+    int X = 0;
+    for (; X + 8 <= Count; X += 8) {
+        const __m256i P = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Line + X));
+        const __m256i Pa = _mm256_srli_epi32(P, 24);
+        const __m256i Tv = _mm256_i32gather_epi32(reinterpret_cast<const int *>(Table), Pa, 4);
+        const __m256 Kx = _mm256_loadu_ps(K + X);
+        const __m256 Sum = _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(Pa), Kx),
+                                         _mm256_mul_ps(_mm256_sub_ps(One, Kx), _mm256_cvtepi32_ps(Tv)));
+        const __m256i A = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(Sum, Zero), Top));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(Line + X), _mm256_or_si256(Colour, _mm256_slli_epi32(A, 24)));
+    }
+    return X;
+}
+
+bool HasAvx2()
+{
+    static const bool Has = __builtin_cpu_supports("avx2");
+    return Has;
+}
+#endif
+
+void PaintBrushRun(TColor32 *Line, const float *K, int Count, const quint8 *BrushAlpha, const qint32 *Table, TColor32 Rgb)
 {
     int X = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (Table)
+        X = PaintBrushRun8(Line, K, Count, Table, Rgb);
+#else
+    (void)Table;
+#endif
 #if defined(__SSE2__)
     const __m128 One = _mm_set1_ps(1.0f), Zero = _mm_setzero_ps(), Top = _mm_set1_ps(255.0f);
     const __m128i Colour = _mm_set1_epi32(int(Rgb));
@@ -479,7 +515,7 @@ void PaintDabRows(const TDabJob &J, const QRect &Cl, LBitmap &Target)
         const float *Wts = J.Weights + size_t(MapRow) * size_t(J.Diameter);
         if (!WithMask && J.RowDense[MapRow]) {
             if constexpr (Kind == rkBrush) {
-                PaintBrushRun(Line + First, K + First + ToMap, Last - First + 1, J.BrushAlpha, J.Rgb);
+                PaintBrushRun(Line + First, K + First + ToMap, Last - First + 1, J.BrushAlpha, J.WideAlpha, J.Rgb);
                 continue;
             }
             for (int X = First; X <= Last; ++X)
@@ -525,9 +561,17 @@ void TBrushParentObject::ApplyDab(const QRect &Cl, LBitmap &Target, const QRect 
     if (Mask && (!Mask->IsAllocated() || Mask->BitsPerPixel != 8))
         return;
     ++FDabsApplied;
+    alignas(32) qint32 Wide[256];
+    const qint32 *WideAlpha = nullptr;
+#if defined(__x86_64__) || defined(__i386__)
+    if (FRoutine == prBrush && !Mask && HasAvx2()) {
+        std::copy(FBrushAlpha.begin(), FBrushAlpha.end(), Wide);
+        WideAlpha = Wide;
+    }
+#endif
     const TDabJob Job{FStrength.data(), FMap.data(), FRowFirst.data(), FRowLast.data(), FRowDense.data(), Diameter, FRowOffset,
                       FColumnOffset, Mask, T, Color & 0x00FFFFFFu, SetAlpha(Color, OpacityByte), FBrushAlpha.data(),
-                      IgnoreRadius};
+                      IgnoreRadius, WideAlpha};
     switch (FRoutine) {
     case prBrush: PaintDab<rkBrush>(Job, Cl, Target); break;
     case prPen: PaintDab<rkPen>(Job, Cl, Target); break;
