@@ -8,6 +8,9 @@
 #include "editor/FramePlacing.h"
 #include "editor/QvManagerForm.h"
 #include "editor/QvNewForm.h"
+#include "editor/QvOpenForm.h"
+#include "editor/QvSectionOpenForm.h"
+#include "document/archive/DesignArchive.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/gdi/GdiObjects.h"
 #include "platform/rt/DialogService.h"
@@ -20,6 +23,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -428,8 +432,119 @@ int TQvManager::SelectPartition()
     return result;
 }
 
-void TQvManager::OpenDesign(qint32 &, qint32 &, bool) {}
-void TQvManager::OpenFormArchive(qint32 &, qint32 &) {}
+// After Open or Open archive loaded the design into the open document: the view, or, when the
+// file could not be read, the message and no document left bearing the file's path.
+namespace {
+
+bool FinishOpening(TFormFormEditor &window, bool loaded, qint32 &paperWidth, qint32 &paperHeight)
+{
+    TTessaroGlobals &g = G();
+    TWorkForm *doc = OpenDocument();
+    if (!loaded || !doc || doc->FrameCount() == 0) {
+        window.CloseDocument();
+        CloseOpenDocument();
+        g.DesignInfo.DesignPath.clear();
+        MessageBox(MessageText(89), QString(), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    doc->SetZoom(window.Zoom);
+    paperWidth = doc->PageWidthMm;
+    paperHeight = doc->PageHeightMm;
+    return true;
+}
+
+} // namespace
+
+void TQvManager::OpenDesign(qint32 &paperWidth, qint32 &paperHeight, bool import)
+{
+    TTessaroGlobals &g = G();
+    TWorkForm *open = OpenDocument();
+    if (import && open && !open->CheckExtraPaperRoom())
+        return;
+    QString path;
+    int frame = 0;
+    QString partitionId, partitionCaption;
+    {
+        TQvSectionFormOpenForm dialog(&FWindow);
+        LoadPartitionList(dialog.Partitions());
+        if (!dialog.Partitions().empty() && g.DesignInfo.PartitionCaption.isEmpty()) {
+            g.DesignInfo.PartitionCaption = dialog.Partitions().front().Name;
+            g.DesignInfo.PartitionId = dialog.Partitions().front().Info->Folder;
+        }
+        dialog.FillPartitionBox();
+        const int result = dialog.Execute(path, import);
+        if (result != QDialog::Accepted || path.isEmpty())
+            return;
+        frame = dialog.ChosenFrame();
+        partitionId = dialog.SelectedPartitionId();
+        partitionCaption = dialog.SelectedPartitionCaption();
+    }
+    TWaitCursor wait;
+    if (import) {
+        if (!open)
+            return;
+        open->FrameToInsert = frame;
+        if (!open->LoadDocument(FWindow.SheetLayout(), path, lmInsertFrame)) {
+            MessageBox(MessageText(89), QString(), MB_OK | MB_ICONERROR);
+            return;
+        }
+        FWindow.DatabaseNames = open->CollectDatabaseNames();
+        FWindow.RefreshView();
+        FWindow.RepaintEditWindows();
+        return;
+    }
+    g.DesignInfo.DesignPath = path;
+    EnsureWorkForm();
+    g.PlacingMode = 1;
+    TWorkForm &doc = *OpenDocument();
+    const bool loaded = doc.LoadDocument(FWindow.SheetLayout(), path, lmOpen);
+    if (!FinishOpening(FWindow, loaded, paperWidth, paperHeight))
+        return;
+    doc.TemplateName = QFileInfo(path).completeBaseName();
+    if (!partitionId.isEmpty()) {
+        g.DesignInfo.PartitionCaption = partitionCaption;
+        g.DesignInfo.PartitionId = partitionId;
+    }
+    g.Param.ShowContour = doc.ShowContour ? 1 : 0;
+    FWindow.CheckshowContour->setChecked(doc.ShowContour);
+    FWindow.DocumentOpened();
+}
+
+void TQvManager::OpenFormArchive(qint32 &paperWidth, qint32 &paperHeight)
+{
+    TTessaroGlobals &g = G();
+    QString archive;
+    {
+        TQvFormOpenForm dialog(&FWindow);
+        const int result = dialog.Execute(archive, false);
+        if (result != QDialog::Accepted || archive.isEmpty())
+            return;
+    }
+    if (SelectPartition() != 1)
+        return;
+    const QString target = IncludeTrailingSlash(g.Param.WorkFolder) + QStringLiteral("archive/");
+    DeleteFolder(target);
+    QDir().mkpath(target);
+    QString design, document;
+    if (!UnpackDesignArchive(archive, target, design, document) || design.isEmpty())
+        return;   // an archive that cannot be unpacked leaves the open design as it was
+    // Closing the design was left to here: a failed unpacking keeps it.
+    FWindow.CloseDocument();
+    const QString name = QFileInfo(archive).completeBaseName();
+    g.DesignInfo.DesignPath = g.DesignFolder + g.DesignInfo.PartitionId + QStringLiteral("/users/") + name + QStringLiteral(".shp");
+    EnsureWorkForm();
+    g.PlacingMode = 1;
+    TWorkForm &doc = *OpenDocument();
+    const bool loaded = doc.LoadDocument(FWindow.SheetLayout(), design, lmOpen);
+    if (!FinishOpening(FWindow, loaded, paperWidth, paperHeight))
+        return;
+    doc.TemplateName = name;
+    if (!document.isEmpty())
+        doc.Remark = document;
+    g.Param.ShowContour = doc.ShowContour ? 1 : 0;
+    FWindow.CheckshowContour->setChecked(doc.ShowContour);
+    FWindow.DocumentOpened();
+}
 
 // ---- the open document -----------------------------------------------------------------------
 

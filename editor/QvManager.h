@@ -59,6 +59,7 @@ public:
     void SetNewFormRunner(TNewFormRunner runner) { FNewFormRunner = std::move(runner); }
     void SetGalleryRunner(TGalleryRunner runner) { FGalleryRunner = std::move(runner); }
 
+
 private:
     QString CategorySection() const;
     TFormFormEditor &FWindow;

@@ -101,8 +101,15 @@ void TQvPictForm::DeleteExtractedFiles()
 
 void TQvPictForm::DrawPage(QPainter &painter, const QRect &rect, int page)
 {
-    const double widthMm = FDocument->PageWidthMm, heightMm = FDocument->PageHeightMm;
-    if (widthMm == 0 || heightMm == 0 || DrawingBlocked || rect.width() <= 0 || rect.height() <= 0)
+    if (!DrawingBlocked)
+        DrawDocumentPage(*FDocument, painter, rect, page);
+}
+
+void TQvPictForm::DrawDocumentPage(TWorkForm &document, QPainter &painter, const QRect &rect, int page)
+{
+    TWorkForm *const doc = &document;
+    const double widthMm = doc->PageWidthMm, heightMm = doc->PageHeightMm;
+    if (widthMm == 0 || heightMm == 0 || rect.width() <= 0 || rect.height() <= 0)
         return;
     const int w = rect.width(), h = rect.height();
     double zoom = 0;
@@ -129,9 +136,9 @@ void TQvPictForm::DrawPage(QPainter &painter, const QRect &rect, int page)
         TDc dc(&canvas);
         dc.FillRect(left, top, left + pageWidth, top + pageHeight, TBrush(0xFFFFFF));
         try {
-            FDocument->SetZoom(zoom);
-            FDocument->SetOrigin(top, left);
-            FDocument->DrawFramesToCanvas(left, top, page, dc);
+            doc->SetZoom(zoom);
+            doc->SetOrigin(top, left);
+            doc->DrawFramesToCanvas(left, top, page, dc);
         } catch (const std::exception &) {
             // A frame that cannot be drawn leaves the page as far as it was drawn.
         }

@@ -35,6 +35,8 @@ public:
     void Draw(QPainter &painter, const QRect &rect) { DrawPage(painter, rect, -1); }
     // Page -1 draws every frame of the page layout, another the frame of that index.
     void DrawPage(QPainter &painter, const QRect &rect, int page);
+    // The same drawing of any loaded document: the page fitted into the rectangle on black.
+    static void DrawDocumentPage(TWorkForm &document, QPainter &painter, const QRect &rect, int page);
 
     // The page in design pixels.
     int GetWidth() const;

@@ -9,6 +9,8 @@
 #include "editor/QvManager.h"
 #include "editor/QvManagerForm.h"
 #include "editor/QvNewForm.h"
+#include "editor/QvOpenForm.h"
+#include "editor/QvSectionOpenForm.h"
 #include "foundation/TessaroGlobal.h"
 #include "tests/devtool/DevtoolRun.h"
 #include "tests/document/DesignTestSupport.h"
@@ -31,6 +33,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <deque>
 #include <functional>
@@ -435,8 +438,119 @@ TEST_F(DesignManager, FromTheStartScreenThroughTheGalleryToAnA5LandscapeTwoSided
     QFile second(path);
     ASSERT_TRUE(second.open(QIODevice::ReadOnly));
     EXPECT_EQ(second.readAll(), bytes);
+
+    // Reopened through Open: the dialog lists it and previews its page.
+    bool previewed = false;
+    script.Then<TQvSectionFormOpenForm>([&](TQvSectionFormOpenForm *d) {
+        previewed = d->TreeViewTemplates->topLevelItemCount() == 1 && d->TreeViewTemplates->topLevelItem(0)->text(0) == "Party.shp"
+            && !BlueBounds(d->PaintBoxPreview->grab().toImage()).isEmpty() && d->LabelSize->text() == "210 x 148 mm";
+        ClickOn(d->ButtonOK);
+    });
+    window.Action(QStringLiteral("SBOpen"))->trigger();
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(previewed);
+    doc = OpenDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->TemplateName, QStringLiteral("Party"));
+    EXPECT_EQ(doc->PageHeightMm, 148);
+
+    // Import adds the frame of another design, chosen as the frame node of its file.
+    ASSERT_TRUE(QFile::copy(chosen, QFileInfo(path).absolutePath() + QStringLiteral("/Other.shp")));
+    script.Then<TQvSectionFormOpenForm>([](TQvSectionFormOpenForm *d) {
+        QTreeWidget *tree = d->TreeViewTemplates;
+        ClickOn(tree->viewport(), tree->visualItemRect(tree->topLevelItem(0)).center());   // Other.shp, expands
+    });
+    script.Then<TQvSectionFormOpenForm>([](TQvSectionFormOpenForm *d) { return d->TreeViewTemplates->topLevelItem(0)->childCount() == 1; },
+                                        [](TQvSectionFormOpenForm *d) {
+                                            QTreeWidget *tree = d->TreeViewTemplates;
+                                            ClickOn(tree->viewport(), tree->visualItemRect(tree->topLevelItem(0)->child(0)).center());
+                                            ClickOn(d->ButtonOK);
+                                        });
+    window.Action(QStringLiteral("SBImportFrame"))->trigger();
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(OpenDocument()->FrameCount(), 2);
+
+    // An archive packed by the devtool opens through Open archive, after the partition choice.
+    const QString archives = Home.File(QStringLiteral("archives/"));
+    QDir().mkpath(archives);
+    ASSERT_EQ(RunDevtool({"archive-pack", chosen, archives + "Packed.sha"}).Status, 0);
+    OpenDocument()->Saved = true;
+    TessaroGlobals().ArchiveDialogFolder = archives;
+    script.Then<TQvFormOpenForm>([](TQvFormOpenForm *d) { return d->TreeViewTemplates->topLevelItemCount() == 1; },
+                                 [](TQvFormOpenForm *d) { ClickOn(d->ButtonOK); });
+    script.Then<TQvFormNewForm>([](TQvFormNewForm *d) { ClickOn(d->ButtonOK); });
+    window.Action(QStringLiteral("OpenArchiveMI"))->trigger();
+    EXPECT_TRUE(script.Done());
+    doc = OpenDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->TemplateName, QStringLiteral("Packed"));
+    EXPECT_EQ(doc->FrameCount(), 1);
+    EXPECT_TRUE(TessaroGlobals().DesignInfo.DesignPath.endsWith(QStringLiteral("/users/Packed.shp")));
+    EXPECT_TRUE(unexpected.isEmpty()) << qPrintable(unexpected.join(u'|'));
     doc->Saved = true;
     window.CloseDocument();
+}
+
+TEST_F(DesignManager, OpenDialogListsSearchesRemovesAndPreviewsDamagedDesignsEmpty)
+{
+    UseProgramFolder();
+    TTessaroGlobals &g = TessaroGlobals();
+    g.MessageList[39] = QStringLiteral("choose");
+    g.MessageList[40] = QStringLiteral("[");
+    g.MessageList[42] = QStringLiteral("]");
+    g.MessageList[70] = QStringLiteral("delete?");
+    g.DesignInfo.PartitionId = QStringLiteral("26");
+    {
+        TQvSectionFormOpenForm dialog;
+        LoadPartitionList(dialog.Partitions());
+        dialog.FillPartitionBox();
+        TScript script;
+        script.Then<TQvSectionFormOpenForm>([&](TQvSectionFormOpenForm *d) {
+            EXPECT_EQ(d->TreeViewTemplates->topLevelItemCount(), 0);
+            EXPECT_FALSE(d->ButtonRemove->isEnabled());
+            d->EditSearch->clear();
+            TypeTo(d->EditSearch, "ab");
+            Dialogs.QueueAnswer(IDOK);
+            KeyTo(d, Qt::Key_Return);
+            Dialogs.QueueAnswer(IDOK);
+            ClickOn(d->ButtonOK);
+            KeyTo(d, Qt::Key_Escape);
+        });
+        QString path;
+        EXPECT_EQ(dialog.Execute(path, false), int(QDialog::Rejected));
+        ASSERT_GE(Dialogs.Questions().size(), 2u);
+        EXPECT_EQ(Dialogs.Questions()[0].Text, QStringLiteral("[ab]"));
+        EXPECT_EQ(Dialogs.Questions()[1].Text, QStringLiteral("choose"));
+    }
+    // Partition 23: a damaged design previews empty without a word; Remove takes the accompanying
+    // document that lies in the same users folder, never one outside it.
+    Dialogs.Clear();
+    g.DesignInfo.PartitionId = QStringLiteral("7");
+    const QString users = g.DesignFolder + QStringLiteral("7/users/");
+    Home.Write(QStringLiteral("designs/7/users/broken.shp"), "not a design at all");
+    Home.Write(QStringLiteral("designs/7/users/*.shp"), "a file named like a mask");
+    TQvSectionFormOpenForm dialog;
+    LoadPartitionList(dialog.Partitions());
+    dialog.FillPartitionBox();
+    TScript script;
+    bool emptyPreview = false;
+    script.Then<TQvSectionFormOpenForm>([&](TQvSectionFormOpenForm *d) {
+        QTreeWidget *tree = d->TreeViewTemplates;
+        ASSERT_EQ(tree->topLevelItemCount(), 2);
+        EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("*.shp"));
+        ClickOn(tree->viewport(), tree->visualItemRect(tree->topLevelItem(1)).center());   // broken.shp
+        emptyPreview = BlueBounds(d->Preview()).isEmpty() && d->LabelSize->text().isEmpty();
+        Dialogs.QueueAnswer(IDOK);
+        ClickOn(d->ButtonRemove);
+        EXPECT_EQ(tree->topLevelItemCount(), 1);
+        KeyTo(d, Qt::Key_Escape);
+    });
+    QString path;
+    dialog.Execute(path, false);
+    EXPECT_TRUE(emptyPreview);
+    EXPECT_EQ(Dialogs.Questions().size(), 1u);   // only the question before Remove
+    EXPECT_FALSE(QFile::exists(users + QStringLiteral("broken.shp")));
+    EXPECT_TRUE(QFile::exists(users + QStringLiteral("*.shp")));   // a mask-like name widens nothing
 }
 
 } // namespace
