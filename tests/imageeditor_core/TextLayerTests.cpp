@@ -436,3 +436,34 @@ TEST_F(TTextLayerTest, RotatingTurnsTheRegionAndInflatesAlongOutlineLayers)
     EXPECT_EQ(L->Rect, L->Shape.Bounds().adjusted(-19, -19, 19, 19));
     EXPECT_EQ(L->Location, L->Rect);
 }
+
+TEST_F(TTextLayerTest, ARunAlongTheContourEndsWhereTheContourTurns20Degrees)
+{
+    // Two edges from (50, 50): one flat, one turning down by 15 or 25 degrees (each letter's own
+    // chord along the second edge turns a degree or two either way on the pixel steps). The
+    // letters of both edges form one run only below 20 degrees (200 tenths), and a run is drawn
+    // along the chord from its first letter to its last.
+    struct TCase {
+        int RiseY;
+        bool Split;
+    };
+    for (const TCase Case : {TCase{27, false}, TCase{47, true}}) {
+        TTextDrawObject L;
+        L.TypeShape = shapeRectangle;
+        L.Alignment = -1;
+        L.Text = QString(14, u'W');
+        L.Shape.Build(shapeRectangle, {QPoint(50, 50), QPoint(150, 50), QPoint(250, 50 + Case.RiseY), QPoint(50, 150)}, false);
+        const QImage Image = Painted(L, 400, 300);
+        // The lowest ink above the flat edge's second half.
+        int Bottom = -1;
+        for (int Y = 0; Y < Image.height(); ++Y)
+            for (int X = 125; X <= 145; ++X)
+                if (qGray(Image.pixel(X, Y)) < 128 && Y < 80)
+                    Bottom = std::max(Bottom, Y);
+        ASSERT_GE(Bottom, 0) << Case.RiseY;
+        if (Case.Split)
+            EXPECT_LE(Bottom, 55) << Case.RiseY;
+        else
+            EXPECT_GE(Bottom, 58) << Case.RiseY;
+    }
+}
