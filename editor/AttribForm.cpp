@@ -367,7 +367,11 @@ QWidget *TAttribForm::BuildTextPages()
     PaintBoxText = new TPaintBox(QSize(310, 220),
                                  [this](QPainter &p, const QSize &s) { PaintTextPreview(p, s); }, shadowTab);
     PaintBoxText->setObjectName(QStringLiteral("PaintBoxText"));
-    shadow->addWidget(PaintBoxText, 0, Qt::AlignTop);
+    // The preview gives way to the controls beside it: the tab is no wider than the dialog.
+    PaintBoxText->setMinimumSize(120, 220);
+    PaintBoxText->setMaximumSize(310, 220);
+    PaintBoxText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    shadow->addWidget(PaintBoxText, 1, Qt::AlignTop);
     auto *controls = new QVBoxLayout;
     CheckShadow = new QCheckBox(CaptionTextOr(239, QStringLiteral("Show Shadow")), shadowTab);
     QFont bold = CheckShadow->font();

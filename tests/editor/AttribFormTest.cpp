@@ -371,6 +371,16 @@ TEST_F(AttribFormTest, ThePreviewsFollowTheControls)
                 n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
         return n;
     };
+    // The preview stands beside the shadow controls, inside the tab.
+    QWidget *tab = form.PaintBoxText->parentWidget();
+    const QRect preview = form.PaintBoxText->geometry();
+    EXPECT_TRUE(tab->rect().contains(preview));
+    for (QWidget *control : {static_cast<QWidget *>(form.CheckShadow), static_cast<QWidget *>(form.EditDistShadow),
+                             static_cast<QWidget *>(form.EditAngle), static_cast<QWidget *>(form.EditTextOuter)}) {
+        const QRect at(control->mapTo(tab, QPoint(0, 0)), control->size());
+        EXPECT_FALSE(at.intersects(preview)) << control->objectName().toStdString();
+        EXPECT_TRUE(tab->rect().contains(at)) << control->objectName().toStdString();
+    }
     const QRgb grey = qRgb(0x80, 0x80, 0x80);
     EXPECT_EQ(count(form.PaintBoxText->grab().toImage(), grey), 0);
     Click(form.CheckShadow);
