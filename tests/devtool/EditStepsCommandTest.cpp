@@ -179,3 +179,51 @@ TEST(DevtoolEditSteps, LineAndPipette)
         EXPECT_EQ(qBlue(Image.pixel(5, 20)), 0);
     }
 }
+
+TEST(DevtoolEditSteps, MoverFillEraserGooWandAndShape)
+{
+    TTempFolder Folder;
+    const QString In = MakeStepsPicture(Folder, 40, 30, 0xFF0000FF);
+    const struct {
+        const char *Name;
+        const char *Steps;
+        QPoint At;
+        QRgb Out;             // OUT's pixel at At after the steps
+        const char *Layer;    // the layer line's rectangle and the rest, or null
+    } Cases[] = {
+        // The mover puts the layer at (10, 5); undone and redone, it is there again.
+        {"mover", "[m]\nTool=ActionMover\nEvents=down 5 5;move 10 8;up 15 10\n[u]\nRun=ActionUndoStep\n[r]\nRun=ActionRedoStep\n",
+         {20, 20}, 0xFF0000FFu, " 0 10 5 49 34 1 100 Background"},
+        {"fill", "[f]\nTool=ActionMagicFill\nColor=4278255360\nEvents=down 3 3;up 3 3\n[u]\nRun=ActionUndoStep\n[r]\nRun=ActionRedoStep\n",
+         {20, 20}, 0xFF00FF00u, nullptr},
+        {"eraser", "[e]\nTool=ActionMagicEraser\nNvSpinEditFillOpacity=100\nEvents=down 3 3;up 3 3\n[u]\nRun=ActionUndoStep\n",
+         {20, 20}, 0xFF0000FFu, nullptr},
+        {"goo", "[g]\nTool=ActionGoo\nNvSpinEditGooRadius=5\nEvents=down 10 10;move 14 10;up 14 10\n[u]\nRun=ActionUndoStep\n[r]\nRun=ActionRedoStep\n",
+         {12, 10}, 0xFF0000FFu, nullptr},
+        {"wand", "[w]\nTool=ActionMagicLasso\nEvents=down 3 3;up 3 3\n[u]\nRun=ActionUndoStep\n[r]\nRun=ActionRedoStep\n"
+                 "[f]\nTool=ActionMagicFill\nColor=4294901760\nEvents=down 3 3;up 3 3\n",
+         {20, 20}, 0xFFFF0000u, nullptr},
+        {"shape", "[s]\nTool=ActionGeomObject\nFillColor=4294901760\nEvents=down 4 4;move 8 8;up 20 18\n[u]\nRun=ActionUndoStep\n[r]\nRun=ActionRedoStep\n",
+         {12, 12}, 0xFFFF0000u, nullptr},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const TEditStepsRun R = RunEditSteps(Folder, In, QLatin1String(C.Steps));
+        ASSERT_EQ(R.Run.Status, 0) << R.Run.Err.toStdString();
+        const QImage Out = R.Picture();
+        const QImage Layer = R.Layer(0);
+        ASSERT_FALSE(Out.isNull());
+        ASSERT_FALSE(Layer.isNull());
+        EXPECT_EQ(Out.pixel(C.At), C.Out);
+        if (C.Layer) {
+            EXPECT_TRUE(R.Line(QStringLiteral("0 ")).endsWith(QLatin1String(C.Layer))) << R.Run.Out.toStdString();
+        } else {
+            EXPECT_EQ(Layer.pixel(C.At), C.Out);
+        }
+        for (const QString &L : R.Lines()) {
+            if (L.startsWith(QStringLiteral("STEP "))) {
+                EXPECT_EQ(L.split(u' ').value(2), QStringLiteral("1")) << L.toStdString();
+            }
+        }
+    }
+}
