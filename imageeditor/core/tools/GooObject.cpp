@@ -19,8 +19,9 @@ constexpr int TileSize = 64;
 
 } // namespace
 
+// A pair of singles per pixel, as the design keeps the field.
 struct TGooObject::TTile {
-    QPointF D[TileSize * TileSize];
+    float D[TileSize * TileSize][2] = {};
 };
 
 TGooObject::TGooObject(TConnectorObject &AConnector) : TMouseAction(AConnector)
@@ -105,7 +106,7 @@ void TGooObject::FreeField()
     FTilesX = FTilesY = 0;
 }
 
-QPointF &TGooObject::Displacement(int X, int Y)
+float *TGooObject::Displacement(int X, int Y)
 {
     std::unique_ptr<TTile> &Tile = FTiles[size_t(Y / TileSize) * size_t(FTilesX) + size_t(X / TileSize)];
     if (!Tile)
@@ -129,10 +130,10 @@ bool TGooObject::CopyLayerToSource()
 
 // Bilinear from the press copy. The fractions come from the unclamped position, the four
 // pixels read always lie inside the copy, and each sample is kept to 0..255.
-TColor32 TGooObject::Resample(int X, int Y, const QPointF &D) const
+TColor32 TGooObject::Resample(int X, int Y, const float *D) const
 {
     const LBitmap &Src = *Connector->StrokeBuffer;
-    const double SX = X + D.x(), SY = Y + D.y();
+    const double SX = X + double(D[0]), SY = Y + double(D[1]);
     const int W = Src.Width, H = Src.Height;
     auto Index = [](double S, int Size) {
         int I = int(std::clamp(std::trunc(S), -1e9, 1e9));
@@ -179,9 +180,9 @@ void TGooObject::Step(const QPoint &P, const QPoint &Delta)
             const float Wt = Map[X - DabLeft];
             if (Wt > 1.0f)
                 continue;
-            QPointF &D = Displacement(X, Y);
-            D.rx() -= (1 - Wt) * Delta.x() * FStrength;
-            D.ry() -= (1 - Wt) * Delta.y() * FStrength;
+            float *D = Displacement(X, Y);
+            D[0] -= float((1 - Wt) * Delta.x() * FStrength);
+            D[1] -= float((1 - Wt) * Delta.y() * FStrength);
             if (Selected && !C.Selection->IsSelected(X + Origin.x(), Y + Origin.y()))
                 continue;
             Row[X] = Resample(X, Y, D);

@@ -52,8 +52,8 @@ private:
     void FreeField();
     bool CopyLayerToSource();
     void Step(const QPoint &P, const QPoint &Delta);
-    QPointF &Displacement(int X, int Y);
-    TColor32 Resample(int X, int Y, const QPointF &D) const;
+    float *Displacement(int X, int Y);
+    TColor32 Resample(int X, int Y, const float *D) const;
 
     double FStrength = 1.0;
     std::vector<float> FMap;   // 2R x 2R distances from the centre, in radii

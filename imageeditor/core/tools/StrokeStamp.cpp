@@ -6,7 +6,36 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <climits>
 #include <QPainterPathStroker>
+
+namespace {
+
+// The content bounds (alpha 3 or more) within R: the buffer is empty outside the stamp, so the
+// rest of it is not read.
+QRect StampBounds(const LBitmap &Buffer, const QRect &R0)
+{
+    const QRect R = R0 & QRect(0, 0, Buffer.Width, Buffer.Height);
+    int Left = INT_MAX, Top = INT_MAX, Right = -1, Bottom = -1;
+    for (int Y = R.top(); Y <= R.bottom(); ++Y) {
+        const TColor32 *Row = reinterpret_cast<const TColor32 *>(Buffer.Row(Y));
+        int First = R.left();
+        while (First <= R.right() && AlphaComponent(Row[First]) < 3)
+            ++First;
+        if (First > R.right())
+            continue;
+        int Last = R.right();
+        while (AlphaComponent(Row[Last]) < 3)
+            --Last;
+        Left = std::min(Left, First);
+        Right = std::max(Right, Last);
+        Top = std::min(Top, Y);
+        Bottom = Y;
+    }
+    return Right < 0 ? QRect() : QRect(QPoint(Left, Top), QPoint(Right, Bottom));
+}
+
+} // namespace
 
 TStampResult FinishStamp(TConnectorObject &C, const QRect &R, TColor32 Value, bool ScriptReplay)
 {
@@ -22,9 +51,8 @@ TStampResult FinishStamp(TConnectorObject &C, const QRect &R, TColor32 Value, bo
             return srNothingPainted;
         }
     }
-    QRect B;
-    ContentBounds(*C.StrokeBuffer, B);
-    if (B.width() > 0 && B.height() > 0 && C.LayerBitmap) {
+    const QRect B = StampBounds(*C.StrokeBuffer, R);
+    if (B.isValid() && C.LayerBitmap) {
         MergeStrokeIntoLayer(*C.LayerBitmap, *C.StrokeBuffer, C.LayerRect, B, 100);
         if (TDrawObject *Layer = C.CurrentLayer(); Layer && Layer->ID == C.LayerID)
             Layer->Rect = C.LayerRect;
