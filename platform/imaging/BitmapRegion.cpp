@@ -2,6 +2,7 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <array>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -124,17 +125,14 @@ int LSetBitmapRgnFromMask(LBitmap &bitmap, const LBitmap &mask, int mode)
     return Combine(bitmap, RegionOfRuns(mask, [&](int X, int Y) { return MaskBit(mask, X, Y); }), mode);
 }
 
-qint64 LGrowSimilarArea(const LBitmap &bitmap, int x, int y, int tolerance, std::vector<uchar> &filled)
+namespace {
+
+// The scan-line growth over a pixel test: memory is bounded by the bitmap, never the call
+// stack, and every pixel is tested a bounded number of times.
+template <typename TTest>
+qint64 GrowArea(int W, int H, int x, int y, std::vector<uchar> &filled, TTest &&Take)
 {
-    filled.clear();
-    if (!bitmap.IsAllocated() || x < 0 || y < 0 || x >= bitmap.Width || y >= bitmap.Height)
-        return 0;
-    const int W = bitmap.Width, H = bitmap.Height;
-    const QRgb Seed = PixelArgb(bitmap, x, y);
-    filled.assign(size_t(W) * size_t(H), 0);
     qint64 Count = 0;
-    // Scan-line flood fill with an explicit stack: memory is bounded by the bitmap, never the
-    // call stack, and every pixel is tested a bounded number of times.
     std::vector<std::pair<int, int>> Stack{{x, y}};
     while (!Stack.empty()) {
         auto [SX, SY] = Stack.back();
@@ -143,9 +141,9 @@ qint64 LGrowSimilarArea(const LBitmap &bitmap, int x, int y, int tolerance, std:
         if (Row[SX])
             continue;
         int L = SX, R = SX;
-        while (L > 0 && !Row[L - 1] && Similar(PixelArgb(bitmap, L - 1, SY), Seed, tolerance))
+        while (L > 0 && !Row[L - 1] && Take(L - 1, SY))
             --L;
-        while (R < W - 1 && !Row[R + 1] && Similar(PixelArgb(bitmap, R + 1, SY), Seed, tolerance))
+        while (R < W - 1 && !Row[R + 1] && Take(R + 1, SY))
             ++R;
         std::memset(Row + L, 1, size_t(R - L + 1));
         Count += R - L + 1;
@@ -155,14 +153,43 @@ qint64 LGrowSimilarArea(const LBitmap &bitmap, int x, int y, int tolerance, std:
             const uchar *Next = filled.data() + size_t(NY) * size_t(W);
             bool InRun = false;
             for (int X = L; X <= R; ++X) {
-                const bool Take = !Next[X] && Similar(PixelArgb(bitmap, X, NY), Seed, tolerance);
-                if (Take && !InRun)
+                const bool In = !Next[X] && Take(X, NY);
+                if (In && !InRun)
                     Stack.push_back({X, NY});
-                InRun = Take;
+                InRun = In;
             }
         }
     }
     return Count;
+}
+
+} // namespace
+
+qint64 LGrowSimilarArea(const LBitmap &bitmap, int x, int y, int tolerance, std::vector<uchar> &filled)
+{
+    filled.clear();
+    if (!bitmap.IsAllocated() || x < 0 || y < 0 || x >= bitmap.Width || y >= bitmap.Height)
+        return 0;
+    const int W = bitmap.Width, H = bitmap.Height;
+    const QRgb Seed = PixelArgb(bitmap, x, y);
+    filled.assign(size_t(W) * size_t(H), 0);
+    if (bitmap.BitsPerPixel != 32)
+        return GrowArea(W, H, x, y, filled,
+                        [&](int X, int Y) { return Similar(PixelArgb(bitmap, X, Y), Seed, tolerance); });
+    if (tolerance < 0)
+        return GrowArea(W, H, x, y, filled, [](int, int) { return false; });
+    // Each channel c of the pixel lies within the tolerance of the seed's s when c - (s - t),
+    // taken without sign, is at most 2t (bounds outside 0..255 need no clamping then).
+    const int T = std::min(tolerance, 255);
+    std::array<quint32, 4> Low{};
+    for (int Channel = 0; Channel < 4; ++Channel)
+        Low[size_t(Channel)] = quint32(int((Seed >> (8 * Channel)) & 0xFF) - T);
+    const quint32 Span = quint32(2 * T);
+    return GrowArea(W, H, x, y, filled, [&](int X, int Y) {
+        const QRgb P = reinterpret_cast<const QRgb *>(bitmap.Row(Y))[X];
+        return quint32(int(P & 0xFF)) - Low[0] <= Span && quint32(int((P >> 8) & 0xFF)) - Low[1] <= Span &&
+               quint32(int((P >> 16) & 0xFF)) - Low[2] <= Span && quint32(int(P >> 24)) - Low[3] <= Span;
+    });
 }
 
 int LSetBitmapRgnMagicWand(LBitmap &bitmap, int x, int y, int tolerance, int mode)
