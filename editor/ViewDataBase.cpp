@@ -1,5 +1,6 @@
 #include "editor/ViewDataBase.h"
 
+#include "document/database/PrintDBTableModel.h"
 #include "document/database/PrintDataBase.h"
 #include "document/database/RecordGridView.h"
 #include "foundation/TessaroGlobal.h"
@@ -18,7 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -35,14 +36,17 @@ TFormViewDB::TFormViewDB(TPrintDB &db, QWidget *parent) : QDialog(parent), FDb(d
 
     auto *help = new QLabel(CaptionTextOr(99, QStringLiteral("Enter - select    record       Esc - exit only")), this);
     help->setGeometry(10, 8, GridWidth, 18);
-    FGrid = new QTableWidget(this);
+    FModel = new TPrintDBTableModel(FDb, this);
+    FGrid = new QTableView(this);
     FGrid->setGeometry(10, 30, GridWidth, 260);
+    FGrid->setModel(FModel);
     FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     FGrid->verticalHeader()->hide();
     FGrid->installEventFilter(this);
-    connect(FGrid, &QTableWidget::currentCellChanged, this, [this](int row) { RowSelected(row); });
+    connect(FGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { RowSelected(current.row()); });
     FGrid->viewport()->installEventFilter(this);
 
     auto *keyLabel = new QLabel(CaptionTextOr(100, QStringLiteral("Key field")), this);
@@ -108,11 +112,7 @@ int TFormViewDB::KeyColumn() const { return FKeyField->currentIndex(); }
 
 void TFormViewDB::FillGrid()
 {
-    FGrid->setColumnCount(FDb.FieldCount());
-    QStringList names;
-    for (const TDBFields &field : FDb.Fields)
-        names << field.FieldName;
-    FGrid->setHorizontalHeaderLabels(names);
+    FModel->Refill();
     const QList<int> widths = GridColumnWidths(GridWidth, FDb.FieldCount());
     for (int c = 0; c < widths.size(); ++c)
         FGrid->setColumnWidth(c, widths[c]);
@@ -121,22 +121,17 @@ void TFormViewDB::FillGrid()
 
 void TFormViewDB::ShowRecords()
 {
-    const QList<int32_t> shown = ShownRecords(FDb);
-    const QSignalBlocker quiet(FGrid);
-    FGrid->clearContents();
-    FGrid->setRowCount(std::max<qsizetype>(1, shown.size()));
-    for (int row = 0; row < shown.size(); ++row)
-        for (int c = 0; c < FDb.FieldCount(); ++c)
-            FGrid->setItem(row, c, new QTableWidgetItem(FDb.Records[shown[row]].value(c)));
-    FGrid->setEnabled(!shown.isEmpty());
-    FGrid->setCurrentCell(shown.isEmpty() ? -1 : 0, 0);
+    const QSignalBlocker quiet(FGrid->selectionModel());
+    FModel->Refill();
+    FGrid->setEnabled(FModel->ShowsRecords());
+    FGrid->setCurrentIndex(FModel->ShowsRecords() ? FModel->index(0, 0) : QModelIndex());
 }
 
 void TFormViewDB::RowSelected(int tableRow)
 {
     if (!FGrid->isEnabled() || tableRow < 0)
         return;
-    const int32_t record = RecordOfRow(FDb, tableRow + 1);
+    const int32_t record = FModel->RecordOfTableRow(tableRow);
     if (record >= 0)
         FDb.CurrentRecord = record;
 }
@@ -147,7 +142,7 @@ void TFormViewDB::SortClick()
     if (FDb.FilterOn)
         FDb.MarkRange(FFrom->text(), FTo->text(), KeyColumn());
     ShowRecords();
-    RowSelected(FGrid->currentRow());
+    RowSelected(FGrid->currentIndex().row());
 }
 
 void TFormViewDB::FilterClick()
@@ -156,7 +151,7 @@ void TFormViewDB::FilterClick()
     if (FDb.FilterOn)
         FDb.MarkRange(FFrom->text(), FTo->text(), KeyColumn());
     ShowRecords();
-    RowSelected(FGrid->currentRow());
+    RowSelected(FGrid->currentIndex().row());
     FSearchGroup->setVisible(!FDb.FilterOn);
 }
 
@@ -179,8 +174,8 @@ void TFormViewDB::SearchClick()
     const int top = FGrid->rowAt(0) + 1;
     const int newTop = SearchTopRow(top, FDb.CurrentRecord);
     if (newTop != top)
-        FGrid->scrollToItem(FGrid->item(newTop - 1, 0), QAbstractItemView::PositionAtTop);
-    FGrid->setCurrentCell(FDb.CurrentRecord, std::max(0, KeyColumn()));
+        FGrid->scrollTo(FModel->index(std::max(0, newTop - 1), 0), QAbstractItemView::PositionAtTop);
+    FGrid->setCurrentIndex(FModel->index(FModel->TableRowOfRecord(FDb.CurrentRecord), std::max(0, KeyColumn())));
     FGrid->setFocus();
 }
 
@@ -188,9 +183,9 @@ bool TFormViewDB::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == FGrid->viewport() && event->type() == QEvent::MouseButtonDblClick && FGrid->isEnabled()) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        const int row = FGrid->rowAt(mouse->position().toPoint().y());
-        if (mouse->button() == Qt::LeftButton && row >= 0) {
-            FGrid->setCurrentCell(row, std::max(0, FGrid->currentColumn()));
+        const QModelIndex at = FGrid->indexAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && at.isValid()) {
+            FGrid->setCurrentIndex(at);
             accept();
             return true;
         }

@@ -14,15 +14,17 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTableWidget;
+class QTableView;
 class TPrintDB;
+class TPrintDBTableModel;
 
 class TFormViewDB : public QDialog {
     Q_OBJECT
 public:
     explicit TFormViewDB(TPrintDB &db, QWidget *parent = nullptr);
 
-    QTableWidget *Grid() const { return FGrid; }
+    QTableView *Grid() const { return FGrid; }
+    TPrintDBTableModel *Model() const { return FModel; }
     QComboBox *KeyField() const { return FKeyField; }
     QLineEdit *SearchText() const { return FSearchText; }
     QRadioButton *ExactSearch() const { return FExact; }
@@ -50,7 +52,8 @@ private:
     int KeyColumn() const;
 
     TPrintDB &FDb;
-    QTableWidget *FGrid = nullptr;
+    TPrintDBTableModel *FModel = nullptr;
+    QTableView *FGrid = nullptr;
     QComboBox *FKeyField = nullptr;
     QGroupBox *FSearchGroup = nullptr;
     QLineEdit *FSearchText = nullptr;

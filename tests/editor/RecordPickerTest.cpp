@@ -15,7 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -43,16 +43,16 @@ protected:
         picker.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
     }
-    static QStringList Column(QTableWidget *grid, int column)
+    static QStringList Column(QTableView *grid, int column)
     {
         QStringList values;
-        for (int r = 0; r < grid->rowCount(); ++r)
-            values << (grid->item(r, column) ? grid->item(r, column)->text() : QString());
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            values << grid->model()->index(r, column).data().toString();
         return values;
     }
-    static void ClickRow(QTableWidget *grid, int row, bool twice = false)
+    static void ClickRow(QTableView *grid, int row, bool twice = false)
     {
-        const QPoint at = grid->visualItemRect(grid->item(row, 0)).center();
+        const QPoint at = grid->visualRect(grid->model()->index(row, 0)).center();
         if (twice)
             QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
         else
@@ -71,11 +71,11 @@ TEST_F(RecordPicker, GridOfTheDatabaseAndAChoiceByClickAndEnter)
 {
     TFormViewDB picker(Db);
     Show(picker);
-    QTableWidget *grid = picker.Grid();
+    QTableView *grid = picker.Grid();
     EXPECT_EQ(picker.windowTitle(), "Select a record: Friends.pdb");
     EXPECT_TRUE(grid->isEnabled());
-    EXPECT_EQ(grid->columnCount(), 3);
-    EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), "City");
+    EXPECT_EQ(grid->model()->columnCount(), 3);
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), "City");
     EXPECT_EQ(grid->columnWidth(0), 198);
     EXPECT_EQ(grid->columnWidth(2), 196);
     EXPECT_EQ(Column(grid, 0), (QStringList{"Karel", "Anna", "Zoe", "Ivan", "Eva"}));
@@ -94,7 +94,7 @@ TEST_F(RecordPicker, EmptyDatabaseShowsOneDisabledRow)
     Db.Records.clear();
     TFormViewDB picker(Db);
     Show(picker);
-    EXPECT_EQ(picker.Grid()->rowCount(), 1);
+    EXPECT_EQ(picker.Grid()->model()->rowCount(), 1);
     EXPECT_FALSE(picker.Grid()->isEnabled());
     QSignalSpy accepted(&picker, &QDialog::accepted);
     QTest::keyClick(&picker, Qt::Key_Return);
@@ -108,7 +108,7 @@ TEST_F(RecordPicker, SortFilterAndTheRowTheFilterShows)
 {
     TFormViewDB picker(Db);
     Show(picker);
-    QTableWidget *grid = picker.Grid();
+    QTableView *grid = picker.Grid();
     QTest::mouseClick(picker.Descending(), Qt::LeftButton, {}, QPoint(8, picker.Descending()->height() / 2));
     QTest::mouseClick(picker.SortButton(), Qt::LeftButton);
     EXPECT_EQ(Column(grid, 0), (QStringList{"Zoe", "Karel", "Ivan", "Eva", "Anna"}));
@@ -129,10 +129,10 @@ TEST_F(RecordPicker, SortFilterAndTheRowTheFilterShows)
     QSignalSpy accepted(&picker, &QDialog::accepted);
     ClickRow(grid, 1, true);
     EXPECT_EQ(accepted.count(), 1);
-    EXPECT_EQ(Db.Records[Db.CurrentRecord][0], grid->item(1, 0)->text());
+    EXPECT_EQ(Db.Records[Db.CurrentRecord][0], grid->model()->index(1, 0).data().toString());
 
     QTest::mouseClick(picker.FilterCheck(), Qt::LeftButton, {}, QPoint(8, picker.FilterCheck()->height() / 2));
-    EXPECT_EQ(grid->rowCount(), 5);
+    EXPECT_EQ(grid->model()->rowCount(), 5);
     EXPECT_FALSE(picker.SearchGroup()->isHidden());
 }
 
@@ -151,7 +151,7 @@ TEST_F(RecordPicker, ExactAndNearestSearch)
     picker.SearchText()->setText("zoe");
     QTest::mouseClick(picker.SearchButton(), Qt::LeftButton);
     EXPECT_EQ(Db.CurrentRecord, 2);
-    EXPECT_EQ(picker.Grid()->currentRow(), 2);
+    EXPECT_EQ(picker.Grid()->currentIndex().row(), 2);
     EXPECT_TRUE(picker.Grid()->hasFocus());
 
     picker.findChildren<QRadioButton *>().at(0)->setChecked(true);  // find nearest
@@ -168,8 +168,8 @@ TEST_F(RecordPicker, CommandAppliesTheChosenRecordFromTheFile)
     QTimer::singleShot(0, [] {
         auto *dialog = qobject_cast<TFormViewDB *>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        QTableWidget *grid = dialog->Grid();
-        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(4, 0)).center());
+        QTableView *grid = dialog->Grid();
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(4, 0)).center());
     });
     EXPECT_TRUE(RunRecordPicker(picker, "Friends", true, [&](TPrintDB &db) {
         applied = db.Records[db.CurrentRecord];

@@ -1,0 +1,265 @@
+// The database windows' edge cases, each window made alone over a database folder and driven
+// with clicks and keys sent to its own window.
+#include "document/database/PrintDBTableModel.h"
+#include "document/database/PrintDataBase.h"
+#include "editor/CreateDataBase.h"
+#include "editor/DataBaseList.h"
+#include "editor/EditDataBase.h"
+#include "editor/EditRecordDB.h"
+#include "editor/ImportDb.h"
+#include "editor/WorkDataBase.h"
+#include "foundation/TessaroGlobal.h"
+#include "platform/rt/DialogService.h"
+#include "tests/common/TestSupport.h"
+#include "tests/document/SheetFixtures.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DatabaseWindows : public ::testing::Test {
+protected:
+    DatabaseWindows() : Scope(Dialogs)
+    {
+        ResetTessaroGlobals();
+        TessaroGlobals().DatabaseFolder = Folder.Path();
+        QDir().mkpath(Folder.File("Image"));
+        QFile shipped(QStringLiteral(TESSARO_TEST_SOURCE_DIR "/../../data/Interf/dbparam.int"));
+        shipped.open(QIODevice::ReadOnly);
+        Folder.Write("dbparam.int", shipped.readAll());
+        Texts.Load(Folder.File("dbparam.int"));
+    }
+    ~DatabaseWindows() override { ResetTessaroGlobals(); }
+
+    static void Show(QWidget &window)
+    {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    static void Click(QWidget *widget, QPoint at = QPoint(-1, -1))
+    {
+        if (at == QPoint(-1, -1))
+            at = widget->rect().center();
+        QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, {}, widget->mapTo(widget->window(), at));
+    }
+    static void ClickCell(QAbstractItemView *view, int row, int column)
+    {
+        Click(view->viewport(), view->visualRect(view->model()->index(row, column)).center());
+    }
+    static void Type(QWidget *widget, const char *text)
+    {
+        for (const char *c = text; *c; ++c)
+            QTest::keyClick(widget->window()->windowHandle(), *c);
+    }
+    static void Key(QWidget *widget, Qt::Key key)
+    {
+        QTest::keyClick(widget->window()->windowHandle(), key);
+    }
+    // Runs handle on the next modal window once it shows (the record editor of the grid).
+    template <class T>
+    static void WhenModal(std::function<void(T &)> handle)
+    {
+        auto *timer = new QTimer;
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, [timer, handle] {
+            if (auto *modal = qobject_cast<T *>(QApplication::activeModalWidget()); modal && modal->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                handle(*modal);
+            }
+        });
+        timer->start();
+    }
+    void SaveDatabase(const QString &name, const QList<TDBFields> &fields, const QList<QStringList> &records)
+    {
+        TPrintDB db;
+        db.Name = name;
+        db.Fields = fields;
+        for (const QStringList &r : records)
+            db.Records.append(r);
+        db.SaveToFile();
+    }
+
+    TTempFolder Folder;
+    TScriptedDialogService Dialogs;
+    TDialogServiceScope Scope;
+    TDBTexts Texts;
+};
+
+}   // namespace
+
+TEST_F(DatabaseWindows, TheListShowsOnlyDatabasesByTheirNames)
+{
+    SaveDatabase("a.pdb", {{ftText, "x"}}, {});
+    SaveDatabase("my db.pdb", {{ftText, "x"}}, {});   // stored as my_db.pdb
+    Folder.Write("my db.pdb", "not a database reached by any name");
+    Folder.Write("other.pdb", QByteArray("\x09\x00\x00\x00ZELVARINE", 13) + QByteArray(8, '\0'));
+    QStringList names = DatabaseListNames(Folder.Path());
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"a", "my db"}));
+
+    TTempFolder empty;
+    TessaroGlobals().DatabaseFolder = empty.Path();
+    TFormDBList list(Texts);
+    EXPECT_FALSE(list.List()->isEnabled());
+    EXPECT_FALSE(list.OkButton()->isEnabled());
+}
+
+TEST_F(DatabaseWindows, TypedNamesMustBePlainFileNames)
+{
+    for (int i = 0; i < 4; ++i)
+        Dialogs.QueueAnswer(IDOK);
+    for (const char *bad : {"a/b", "../up", "", "x\\y"})
+        EXPECT_FALSE(CheckTypedDatabaseName(Texts, QString::fromLatin1(bad))) << bad;
+    EXPECT_TRUE(CheckTypedDatabaseName(Texts, "my list"));
+    ASSERT_EQ(Dialogs.Questions().size(), 4u);
+    EXPECT_EQ(Dialogs.Questions()[0].Text, Texts.Message(27));
+    SaveDatabase("Friends.pdb", {{ftText, "x"}}, {});
+    EXPECT_TRUE(DatabaseFileExists("FRIENDS.pdb"));   // any letter case counts as taken
+    EXPECT_FALSE(DatabaseFileExists("Other.pdb"));
+}
+
+TEST_F(DatabaseWindows, StructureEditorRefusesNamesDifferingInCaseAndEmptiesRetypedColumns)
+{
+    TPrintDB db;
+    db.Name = "New.pdb";
+    TFormCreateDb structure(Texts, db, true);
+    Show(structure);
+    Click(structure.AddButton());
+    Type(structure.Grid(), "Name");
+    Key(structure.Grid(), Qt::Key_Return);
+    Click(structure.AddButton());
+    Type(structure.Grid(), "NAME");
+    Key(structure.Grid(), Qt::Key_Return);
+    Dialogs.QueueAnswer(IDOK);
+    Click(structure.SaveButton());
+    ASSERT_EQ(Dialogs.Questions().size(), 1u);
+    EXPECT_EQ(Dialogs.Questions()[0].Text, Texts.Message(21));
+    EXPECT_FALSE(QFileInfo::exists(Folder.File("New.pdb")));
+    EXPECT_TRUE(structure.isVisible());
+
+    // Deleting both fields leaves an empty, disabled grid.
+    Click(structure.DeleteButton());
+    Click(structure.DeleteButton());
+    EXPECT_EQ(db.FieldCount(), 0);
+    EXPECT_EQ(structure.Grid()->rowCount(), 0);
+    EXPECT_FALSE(structure.Grid()->isEnabled());
+    EXPECT_FALSE(structure.DeleteButton()->isEnabled());
+
+    // Restructuring: a text field turned into a picture field loses its values after OK.
+    TPrintDB full;
+    full.Name = "Full.pdb";
+    full.Fields = {{ftText, "Name"}, {ftText, "Photo"}};
+    full.Records = {{"Anna", "x.png"}, {"Bob", "y.png"}};
+    full.Marks = {false, false};
+    TFormCreateDb restructure(Texts, full, false);
+    Show(restructure);
+    EXPECT_TRUE(restructure.CancelButton()->isHidden());
+    ClickCell(restructure.Grid(), 1, 1);
+    ASSERT_TRUE(restructure.TypeList()->isVisible());
+    Dialogs.QueueAnswer(IDOK);
+    Click(restructure.TypeList());
+    QAbstractItemView *choices = restructure.TypeList()->view();
+    ASSERT_TRUE(QTest::qWaitFor([choices] { return choices->isVisible(); }, 2000));
+    Click(choices->viewport(), choices->visualRect(choices->model()->index(1, 0)).center());
+    EXPECT_EQ(full.Fields[1].FieldType, ftPicture);
+    EXPECT_EQ(full.Records[0], (QStringList{"Anna", ""}));
+    EXPECT_EQ(full.Records[1], (QStringList{"Bob", ""}));
+    Key(restructure.Grid(), Qt::Key_Escape);
+    EXPECT_TRUE(restructure.isVisible());   // only saving ends restructuring
+}
+
+TEST_F(DatabaseWindows, WithTheFilterOnTheRowsOwnRecordIsEdited)
+{
+    SaveDatabase("Towns.pdb", {{ftText, "Name"}, {ftText, "City"}},
+                 {{"Anna", "Brno"}, {"Bob", "Praha"}, {"Anna", "Brno"}, {"Cyril", "Brno"}, {"Dana", "Brno"}});
+    TPrintDB db;
+    db.Name = "Towns.pdb";
+    ASSERT_TRUE(db.Open(true));
+    TFormEditDB grid(Texts, db);
+    Show(grid);
+    grid.KeyField()->setCurrentIndex(1);
+    Click(grid.FilterFrom());
+    Type(grid.FilterFrom(), "Brno");
+    Click(grid.FilterTo());
+    Type(grid.FilterTo(), "Brno");
+    Click(grid.FilterCheck(), QPoint(8, grid.FilterCheck()->height() / 2));
+    ASSERT_EQ(grid.Model()->rowCount(), 4);
+
+    auto editRow = [&](int row, const char *name) {
+        ClickCell(grid.Grid(), row, 0);
+        WhenModal<TFormEditRecordDB>([name](TFormEditRecordDB &editor) {
+            Click(editor.Grid()->viewport(), editor.Grid()->visualRect(editor.Grid()->model()->index(0, 1)).center());
+            Type(editor.Grid(), name);
+            Key(editor.Grid(), Qt::Key_Return);
+            Key(editor.Grid(), Qt::Key_F2);
+        });
+        Key(grid.Grid(), Qt::Key_Return);
+    };
+    editRow(2, "Xenia");   // the third shown row is the fourth record
+    EXPECT_EQ(db.Records[3], (QStringList{"Xenia", "Brno"}));
+    editRow(1, "Yvonne");  // the second shown row is the third record, equal to the first
+    EXPECT_EQ(db.Records[2], (QStringList{"Yvonne", "Brno"}));
+    EXPECT_EQ(db.Records[0], (QStringList{"Anna", "Brno"}));
+    grid.close();
+}
+
+TEST_F(DatabaseWindows, PicturesAreTakenIntoTheImageFolderWithoutTruncatingTheirOwn)
+{
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(Folder.File("Image/own.png")));
+    const QByteArray before = Folder.Read("Image/own.png");
+    EXPECT_EQ(TakePictureIntoDatabase(Folder.File("Image/own.png")), "own.png");
+    EXPECT_EQ(Folder.Read("Image/own.png"), before);
+
+    TTempFolder outside;
+    ASSERT_TRUE(picture.save(outside.File("out.png")));
+    EXPECT_EQ(TakePictureIntoDatabase(outside.File("out.png")), "out.png");
+    EXPECT_EQ(Folder.Read("Image/out.png"), outside.Read("out.png"));
+    EXPECT_EQ(TakePictureIntoDatabase(outside.File("missing.png")), "");
+}
+
+TEST_F(DatabaseWindows, ABadSpreadsheetKeepsTheOldDatabaseAndAFailedImportEndsWithCancel)
+{
+    SaveDatabase("people.pdb", {{ftText, "Name"}}, {{"old"}});
+    const QByteArray old = Folder.Read("people.pdb");
+    QByteArray sheet = WriteSheet(Folder, "xlsx", R"({"rows": [["Name"], ["new"]]})");
+    ASSERT_FALSE(sheet.isEmpty());
+    Folder.Write("people.xlsx", sheet.left(sheet.size() / 2));
+    TPrintDB db;
+    {
+        TFormImport import(Texts, db);
+        Dialogs.QueueAnswer(IDOK);
+        EXPECT_FALSE(import.Prepare(Folder.File("people.xlsx")));
+        EXPECT_EQ(Dialogs.Questions().back().Text, Texts.Message(11));
+    }
+    EXPECT_EQ(Folder.Read("people.pdb"), old);
+
+    // The database folder cannot take the file: message 12, the window ends with Cancel.
+    Folder.Write("people.xlsx", sheet);
+    Folder.Write("blocker", "a file where the folder would be");
+    TFormImport import(Texts, db);
+    ASSERT_TRUE(import.Prepare(Folder.File("people.xlsx")));
+    TessaroGlobals().DatabaseFolder = Folder.File("blocker") + "/";
+    Show(import);
+    Click(import.MoveAllButton());
+    Dialogs.QueueAnswer(IDOK);
+    Click(import.OkButton());
+    EXPECT_EQ(Dialogs.Questions().back().Text, Texts.Message(12));
+    EXPECT_EQ(import.result(), QDialog::Rejected);
+    EXPECT_FALSE(import.isVisible());
+    EXPECT_EQ(db.FieldCount(), 0);
+}
