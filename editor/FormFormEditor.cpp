@@ -10,9 +10,11 @@
 #include "editor/QvManager.h"
 #include "editor/SheetLayoutHost.h"
 #include "editor/StartupScreens.h"
+#include "editor/ViewDataBase.h"
 #include "editor/WorkDataBase.h"
 #include "editor/WorkWithEditImage.h"
 #include "document/form/WorkForm.h"
+#include "document/database/PrintDataBase.h"
 #include "document/frame/QvCustomFrame.h"
 #include "exchange/InetCommands.h"
 #include "foundation/IniApp.h"
@@ -926,9 +928,32 @@ void TFormFormEditor::CreateDatabaseWindow()
     on("OpenDBMI", &TFormWorkDB::OpenDataBaseClick);
     on("ImportfromExceltableMI", &TFormWorkDB::ImportClick);
     on("DBDirectoryMI", &TFormWorkDB::DirectoryClick);
+    if (QAction *select = Action(QStringLiteral("SelectRecordMI")))
+        connect(select, &QAction::triggered, this, &TFormFormEditor::SelectRecordMIClick);
 }
 void TFormFormEditor::CreateWorkBitmap() { TessaroGlobals().WorkBitmap = std::make_unique<QImage>(); }
-void TFormFormEditor::CreateMergeDatabases() { /* two merge databases; the second serves the record picker */ }
+void TFormFormEditor::CreateMergeDatabases()
+{
+    // The working database is the frames' own (WorkingMergeDatabase); the second one serves the
+    // record picker.
+    if (!FPickerDb)
+        FPickerDb = std::make_unique<TPrintDB>();
+}
+
+void TFormFormEditor::SelectRecordMIClick()
+{
+    TWorkForm *doc = OpenDocument();
+    if (!doc || !FPickerDb || doc->CurrentFrame < 0 || doc->CurrentFrame >= doc->FrameCount())
+        return;
+    const TQvCustomFrame &frame = *doc->Frames[doc->CurrentFrame];
+    if (!frame.HasDatabase || frame.DatabaseName.isEmpty())
+        return;
+    if (RunRecordPicker(*FPickerDb, frame.DatabaseName, TessaroGlobals().PlacingMode,
+                        [doc](TPrintDB &db) { doc->ApplyDatabaseRecord(db); }, this)) {
+        doc->Saved = false;
+        RefreshView();
+    }
+}
 void TFormFormEditor::CreateSheetLayout()
 {
     // One sheet layout for the whole run, published for the rest of the program.

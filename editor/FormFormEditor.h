@@ -29,6 +29,7 @@ class TEditMouse;
 class TFormFrameProp;
 class TFormFramesList;
 class TFormWorkDB;
+class TPrintDB;
 class TMainEditMouseHost;
 class TMainToolWindowHost;
 class TWorkFormWindows;
@@ -178,6 +179,9 @@ public:
     void UpdateToolWindows(bool documentOpen);
     TFormFrameProp *FrameProperties() const { return FFrameProp; }
     TFormFramesList *FramesList() const { return FFramesList; }
+    // The Database menu's Select record: a record of the current item's database chosen in the
+    // record picker fills the regions bound to it.
+    void SelectRecordMIClick();
     // The database work window, which carries out the Database menu's commands.
     TFormWorkDB *DatabaseWindow() const { return FWorkDB; }
     TFormEditWin *EditWindow1() const { return FEditWin1; }
@@ -302,6 +306,7 @@ private:
     TFormFrameProp *FFrameProp = nullptr;
     TFormFramesList *FFramesList = nullptr;
     TFormWorkDB *FWorkDB = nullptr;
+    std::unique_ptr<TPrintDB> FPickerDb;
     TEditViewSettings FView;
     TFormEditWin *FEditWin1 = nullptr;
     TFormEditWin *FEditWin2 = nullptr;

@@ -1,13 +1,16 @@
 // Merge databases made and kept through the Database menu, as a user does it: New with its
 // structure editor, Open with the list and the record grid editor (records added with an
-// outside picture, edited, sorted, filtered, found, a field added), the database folder changed.
+// outside picture, edited, sorted, filtered, found, a field added), the database folder changed,
+// and Select record filling a bound region from the record picker.
 #include "document/database/PrintDBTableModel.h"
 #include "document/database/PrintDataBase.h"
+#include "document/objects/QvImageObject.h"
 #include "editor/CreateDataBase.h"
 #include "editor/DBDirectory.h"
 #include "editor/DataBaseList.h"
 #include "editor/EditDataBase.h"
 #include "editor/EditRecordDB.h"
+#include "editor/ViewDataBase.h"
 #include "platform/rt/SettingsStore.h"
 #include "tests/devtool/DevtoolRun.h"
 #include "tests/editor/DatabaseWindowsFixture.h"
@@ -167,4 +170,49 @@ TEST_F(DatabaseEditing, TheDatabaseFolderIsChangedAndKept)
     EXPECT_EQ(TessaroGlobals().DatabaseFolder, chosen + "/");
     EXPECT_TRUE(QFileInfo(chosen + "/Image").isDir());
     EXPECT_EQ(SettingsStore().ReadString(TessaroGlobals().Param.RegistryKey + "DataBase Editor", "HDPath"), chosen + "/");
+}
+
+TEST_F(DatabaseEditing, ARegionBoundToTheDatabaseShowsTheRecordChosenInThePicker)
+{
+    QImage red(40, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QImage green(40, 40, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    ASSERT_TRUE(green.save(TessaroGlobals().DatabaseFolder + "Image/green.png"));
+    ASSERT_TRUE(red.save(TessaroGlobals().DatabaseFolder + "Image/red.png"));
+    TPrintDB db;
+    db.Name = "Friends.pdb";
+    db.Fields = {{ftText, "Name"}, {ftPicture, "Photo"}};
+    db.Records = {{"Anna", "green.png"}, {"Bob", "red.png"}};
+    db.Marks = {false, false};
+    db.SaveToFile();
+
+    // The item's blue block takes its picture from the database's Photo field.
+    TWorkForm &doc = *OpenDocument();
+    TQvCustomFrame &frame = *doc.Frames[0];
+    frame.HasDatabase = true;
+    frame.DatabaseName = "Friends";
+    auto *block = static_cast<TQvImageObject *>(frame.Objects[0].get());
+    block->Info.FromDatabase = 1;
+    block->Info.FieldName = "Photo";
+    doc.CollectDatabaseNames();
+    ASSERT_TRUE(Window->Action("SelectRecordMI")->isEnabled());
+    auto countOf = [&](QColor colour) {
+        const QImage shot = Window->EditWindow1()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                n += shot.pixelColor(x, y) == colour;
+        return n;
+    };
+    EXPECT_EQ(countOf(Qt::red), 0);
+
+    WhenShown<TFormViewDB>([&](TFormViewDB &picker) {
+        ClickItem(picker.Grid(), picker.Model()->index(1, 0));
+        Key(picker.Grid(), Qt::Key_Return);
+    });
+    ChooseDatabaseMenu("SelectRecordMI");
+    QApplication::processEvents();
+    // The block shows Bob's red picture, stretched over most of its 200 x 100 design pixels.
+    EXPECT_GT(countOf(Qt::red), 5000);
 }
