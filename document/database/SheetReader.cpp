@@ -1,6 +1,7 @@
 #include "document/database/SheetReader.h"
 
 #include "document/database/OrcusSheetReader.h"
+#include "document/database/SheetChild.h"
 #include "document/database/XlsSheetReader.h"
 #include "document/database/ZipBounds.h"
 
@@ -31,25 +32,27 @@ TSheetFormat SheetFormatOf(const QByteArray &bytes)
     return TSheetFormat::Csv;
 }
 
-TSheetRegion ReadSheetRegion(const QByteArray &bytes)
+TSheetRegion ReadSheetRegionAs(TSheetFormat format, const QByteArray &bytes)
 {
-    TSheetCells cells;
-    switch (SheetFormatOf(bytes)) {
+    switch (format) {
     case TSheetFormat::Xls:
-        ReadXlsSheet(bytes, cells);
-        break;
+        return ReadSheetInChild([&bytes](TSheetCells &cells) { ReadXlsSheet(bytes, cells); });
     case TSheetFormat::Xlsx:
-        ReadXlsxSheet(bytes, cells);
-        break;
+        // The zip's bounds are checked here too, so that a refused workbook never starts a child.
+        CheckZipBounds(ReadZipDirectory(bytes));
+        return ReadSheetInChild([&bytes](TSheetCells &cells) { ReadXlsxSheet(bytes, cells); });
     case TSheetFormat::Ods:
-        ReadOdsSheet(bytes, cells);
-        break;
+        CheckZipBounds(ReadZipDirectory(bytes));
+        return ReadSheetInChild([&bytes](TSheetCells &cells) { ReadOdsSheet(bytes, cells); });
     case TSheetFormat::Csv:
-        ReadCsvSheet(bytes, cells);
         break;
     }
+    TSheetCells cells;
+    ReadCsvSheet(bytes, cells);
     return cells.CurrentRegion();
 }
+
+TSheetRegion ReadSheetRegion(const QByteArray &bytes) { return ReadSheetRegionAs(SheetFormatOf(bytes), bytes); }
 
 TSheetRegion ReadSheetFile(const QString &path)
 {

@@ -14,6 +14,9 @@ enum class TSheetFormat { Xls, Xlsx, Ods, Csv };
 constexpr qint64 MaxSheetFileSize = qint64(1) << 30;
 
 TSheetFormat SheetFormatOf(const QByteArray &bytes);
+// The current region of the first worksheet of bytes read as that format; workbooks are read in
+// a child process (SheetChild.h), text tables here.
+TSheetRegion ReadSheetRegionAs(TSheetFormat format, const QByteArray &bytes);
 // The current region of the first worksheet. Throws ESheetError when the file cannot be read
 // or one of the bounds refuses it.
 TSheetRegion ReadSheetRegion(const QByteArray &bytes);

@@ -1,12 +1,10 @@
 #pragma once
 // The spreadsheet readers' common path for their fuzz targets: the bytes read as one format up
-// to its current region, every offered header imported into a merge database, and the database
+// to its current region (workbooks in their child process, as the import reads them), every offered header imported into a merge database, and the database
 // written and read back the same. A refused or unreadable sheet ends with ESheetError.
-#include "document/database/OrcusSheetReader.h"
 #include "document/database/PrintDataBase.h"
 #include "document/database/SheetImport.h"
 #include "document/database/SheetReader.h"
-#include "document/database/XlsSheetReader.h"
 
 #include <QBuffer>
 
@@ -18,26 +16,13 @@ enum class TFuzzSheetFormat { Xls, Xlsx, Ods, Csv };
 inline void FuzzSheet(TFuzzSheetFormat format, const uint8_t *data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-    TSheetCells cells;
+    static const TSheetFormat formats[] = {TSheetFormat::Xls, TSheetFormat::Xlsx, TSheetFormat::Ods, TSheetFormat::Csv};
+    TSheetRegion region;
     try {
-        switch (format) {
-        case TFuzzSheetFormat::Xls:
-            ReadXlsSheet(bytes, cells);
-            break;
-        case TFuzzSheetFormat::Xlsx:
-            ReadXlsxSheet(bytes, cells);
-            break;
-        case TFuzzSheetFormat::Ods:
-            ReadOdsSheet(bytes, cells);
-            break;
-        case TFuzzSheetFormat::Csv:
-            ReadCsvSheet(bytes, cells);
-            break;
-        }
+        region = ReadSheetRegionAs(formats[int(format)], bytes);
     } catch (const ESheetError &) {
         return;
     }
-    const TSheetRegion region = cells.CurrentRegion();
     if (region.Rows > TSheetCells::MaxRows || region.Columns > TSheetCells::MaxColumns)
         std::abort();
     for (int32_t r = 0; r < region.Rows; ++r)

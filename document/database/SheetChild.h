@@ -1,0 +1,16 @@
+#pragma once
+// The spreadsheet libraries trust what a damaged workbook says: libfreexl 1.0.6 reads past its
+// buffers, liborcus 0.17 as Debian builds it stops the process with a failed assertion on
+// malformed XML. So a workbook is read in a child process of its own: the child reads it and
+// hands the current region's texts back through a pipe. A child that crashes, stops, runs longer
+// than ChildReadSeconds (a sector chain that loops) or says more than the bounds allow leaves
+// only an unreadable workbook behind.
+#include "document/database/SheetCells.h"
+
+#include <functional>
+
+constexpr int ChildReadSeconds = 30;
+
+// The region that read gives, read in a child process. Throws ESheetError with the child's
+// reason when read throws it there, and when the child does not end well.
+TSheetRegion ReadSheetInChild(const std::function<void(TSheetCells &)> &read);
