@@ -2,6 +2,7 @@
 // The main window with the database windows' shipped texts, and a user's ways into them: the
 // Database menu opened and an entry chosen with the mouse, clicks and keys sent to the window
 // a widget lies in, and modal windows handled as they come up.
+#include "editor/WorkDataBase.h"
 #include "tests/editor/MainWindowFixture.h"
 
 #include <QAbstractItemView>
@@ -20,15 +21,9 @@ protected:
     void SetUp() override
     {
         TMainWindowFixture::SetUp();
-        QFile texts(QStringLiteral(TESSARO_TEST_SOURCE_DIR "/../../data/Interf/dbparam.int"));
-        ASSERT_TRUE(texts.open(QIODevice::ReadOnly));
-        Program.Write(QStringLiteral("Interf/dbparam.int"), texts.readAll());
-        // The texts are read when the main window is made: made again over the shipped ones.
-        Window.reset();
-        Window = std::make_unique<TFormFormEditor>(Program.Path());
-        Window->MarkStarted();
-        Window->resize(1000, 720);
-        Window->show();
+        // The database windows' shipped texts, in place of the fixture's one message.
+        const QString texts = QStringLiteral(TESSARO_TEST_SOURCE_DIR "/../../data/Interf/dbparam.int");
+        ASSERT_TRUE(Window->DatabaseWindow()->Texts().Load(texts));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
         Window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
