@@ -1,0 +1,335 @@
+// The layer and image commands' pixel work on 6000 x 4000 layers of 32 bits, each against the
+// best peer with the same operation in the same run: Image Size to 150 % and 50 % with each
+// resampling type (four layers) against cv::resize (and, for reductions, INTER_AREA and
+// vips_resize), the quarter turn and the flips against cv::rotate and cv::flip, the colour
+// commands against cv::LUT, the hue/saturation/lightness change over a whole-layer selection
+// against the HLS round trip of cv::cvtColor, and the user kernels through Other filters
+// against cv::filter2D. After the run the ratios the goals name are printed.
+#include "bench/common/FastestReporter.h"
+#include "imageeditor/core/ActionObject.h"
+#include "imageeditor/core/ConnectorObject.h"
+#include "imageeditor/core/CoreFunctions.h"
+#include "imageeditor/core/DrawObject.h"
+#include "imageeditor/core/FileCommands.h"
+#include "imageeditor/core/LeadFilters.h"
+#include "imageeditor/core/MatrixFilters.h"
+#include "imageeditor/core/SelectionObject.h"
+#include "platform/imaging/BitmapTransforms.h"
+#include "platform/imaging/Resample.h"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <vips/vips.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace {
+
+constexpr int Width = 6000, Height = 4000, Layers = 4;
+
+LBitmap MakeLayer(int Seed)
+{
+    LBitmap B;
+    LCreateBitmap(B, Width, Height, 32);
+    std::mt19937 Random{uint32_t(Seed)};
+    for (int Y = 0; Y < Height; ++Y) {
+        auto *Row = reinterpret_cast<uint32_t *>(B.Row(Y));
+        for (int X = 0; X < Width; ++X)
+            Row[X] = (Random() & 0x00FFFFFFu) | (X % 97 < 90 ? 0xFF000000u : 0x40000000u);
+    }
+    return B;
+}
+
+std::vector<LBitmap> &TheLayers()
+{
+    static std::vector<LBitmap> L = [] {
+        std::vector<LBitmap> V;
+        for (int I = 0; I < Layers; ++I)
+            V.push_back(MakeLayer(I + 1));
+        return V;
+    }();
+    return L;
+}
+
+cv::Mat MatOf(LBitmap &B) { return cv::Mat(B.Height, B.Width, CV_8UC4, B.Bits(), size_t(B.BytesPerLine)); }
+
+void ResizeOurs(benchmark::State &State, int Percent, int Kind)
+{
+    const int W = Width * Percent / 100, H = Height * Percent / 100;
+    for (auto _ : State)
+        for (LBitmap &L : TheLayers()) {
+            LBitmap Out;
+            LCreateBitmap(Out, W, H, 32, false);
+            LResampleBitmapInto(L, Out, Kind);
+            benchmark::DoNotOptimize(Out.Bits());
+        }
+}
+
+void ResizeOpenCv(benchmark::State &State, int Percent, int Interpolation)
+{
+    const int W = Width * Percent / 100, H = Height * Percent / 100;
+    cv::setNumThreads(-1);
+    for (auto _ : State)
+        for (LBitmap &L : TheLayers()) {
+            cv::Mat Out;
+            cv::resize(MatOf(L), Out, cv::Size(W, H), 0, 0, Interpolation);
+            benchmark::DoNotOptimize(Out.data);
+        }
+}
+
+void ResizeVips(benchmark::State &State, int Percent, VipsKernel Kernel)
+{
+    for (auto _ : State)
+        for (LBitmap &L : TheLayers()) {
+            VipsImage *In = vips_image_new_from_memory(L.Bits(), L.DataSize(), L.Width, L.Height, 4, VIPS_FORMAT_UCHAR);
+            VipsImage *Out = nullptr;
+            vips_resize(In, &Out, Percent / 100.0, "kernel", Kernel, nullptr);
+            void *Bytes = nullptr;
+            size_t Size = 0;
+            if (Out)
+                Bytes = vips_image_write_to_memory(Out, &Size);
+            benchmark::DoNotOptimize(Bytes);
+            g_free(Bytes);
+            if (Out)
+                g_object_unref(Out);
+            g_object_unref(In);
+        }
+}
+
+void TransformOurs(benchmark::State &State, int Which)
+{
+    LBitmap &L = TheLayers()[0];
+    for (auto _ : State) {
+        if (Which == 0)
+            LRotateBitmap(L, 9000, LRotateResize, 0);
+        else if (Which == 1)
+            LFlipBitmap(L);
+        else
+            LReverseBitmap(L);
+        benchmark::DoNotOptimize(L.Bits());
+    }
+    if (Which == 0 && L.Width != Width)
+        LRotateBitmap(L, -9000, LRotateResize, 0);
+}
+
+void TransformOpenCv(benchmark::State &State, int Which)
+{
+    cv::setNumThreads(-1);
+    cv::Mat In = MatOf(TheLayers()[1]);
+    cv::Mat Out;
+    for (auto _ : State) {
+        if (Which == 0)
+            cv::rotate(In, Out, cv::ROTATE_90_CLOCKWISE);
+        else
+            cv::flip(In, Out, Which == 1 ? 0 : 1);
+        benchmark::DoNotOptimize(Out.data);
+    }
+}
+
+// A colour command played as a script step on the layer, optionally over a whole-layer selection.
+void ColorOurs(benchmark::State &State, const char *Class, QStringList Values, bool Selected)
+{
+    RegisterCoreActionClasses();
+    TConnectorObject C;
+    TLayerList List;
+    auto Layer = std::make_unique<TBitmapObject>();
+    LCopyBitmap(Layer->LeadBitmap, TheLayers()[2]);
+    Layer->Rect = QRect(0, 0, Width, Height);
+    C.LayerBitmap = &Layer->LeadBitmap;
+    C.LayerRect = Layer->Rect;
+    C.DocumentRect = Layer->Rect;
+    List.push_back(std::move(Layer));
+    C.Layers = &List;
+    C.LayerIndex = 0;
+    TSelectionObject Selection(C);
+    Selection.ResizeMask(Width, Height);
+    if (Selected)
+        Selection.SetRegion(TRegion::FromRect(QRect(0, 0, Width, Height)));
+    C.Selection = &Selection;
+    auto Step = ActionClasses().Create(QString::fromLatin1(Class), C);
+    Step->LoadFromStrings(QStringList{QStringLiteral("ActionType=1"), QStringLiteral("ActionName=") + Class} + Values);
+    for (auto _ : State) {
+        C.Status = scOk;
+        Step->Execute();
+        benchmark::DoNotOptimize(C.LayerBitmap->Bits());
+    }
+    C.Selection = nullptr;
+}
+
+void LutOpenCv(benchmark::State &State, bool Masked)
+{
+    cv::setNumThreads(-1);
+    cv::Mat In = MatOf(TheLayers()[3]);
+    cv::Mat Table(1, 256, CV_8UC4);
+    for (int I = 0; I < 256; ++I)
+        Table.at<cv::Vec4b>(0, I) = cv::Vec4b(uchar(255 - I), uchar(255 - I), uchar(255 - I), uchar(I));
+    cv::Mat Mask(Height, Width, CV_8U, cv::Scalar(255));
+    cv::Mat Out, Done = In.clone();
+    for (auto _ : State) {
+        cv::LUT(In, Table, Out);
+        if (Masked)
+            Out.copyTo(Done, Mask);
+        benchmark::DoNotOptimize(Out.data);
+    }
+}
+
+void HlsOpenCv(benchmark::State &State)
+{
+    cv::setNumThreads(-1);
+    cv::Mat Rgba = MatOf(TheLayers()[3]);
+    cv::Mat Rgb, Hls, Back;
+    for (auto _ : State) {
+        cv::cvtColor(Rgba, Rgb, cv::COLOR_BGRA2BGR);
+        cv::cvtColor(Rgb, Hls, cv::COLOR_BGR2HLS);
+        cv::cvtColor(Hls, Back, cv::COLOR_HLS2BGR);
+        benchmark::DoNotOptimize(Back.data);
+    }
+}
+
+std::vector<int> Kernel(int Size)
+{
+    std::vector<int> K(size_t(Size * Size), 1);
+    K[size_t(Size * Size / 2)] = Size * Size;
+    return K;
+}
+
+void UserKernelOurs(benchmark::State &State, int Size)
+{
+    RegisterCoreActionClasses();
+    TMatrixFilterRec R;
+    R.Name = QStringLiteral("k");
+    R.Size = Size;
+    R.D = 2 * Size * Size - 1;
+    R.Matrix.assign(MatrixFilterSlots, 0);
+    const std::vector<int> K = Kernel(Size);
+    std::copy(K.begin(), K.end(), R.Matrix.begin());
+    UserMatrixFilters() = {R};
+    TConnectorObject C;
+    TLayerList List;
+    auto Layer = std::make_unique<TBitmapObject>();
+    LCopyBitmap(Layer->LeadBitmap, TheLayers()[2]);
+    C.LayerBitmap = &Layer->LeadBitmap;
+    C.LayerRect = QRect(0, 0, Width, Height);
+    List.push_back(std::move(Layer));
+    C.Layers = &List;
+    auto Step = ActionClasses().Create(QStringLiteral("TFilterOthers"), C);
+    Step->LoadFromStrings({QStringLiteral("ActionType=1"), QStringLiteral("ActionName=TFilterOthers"), QStringLiteral("Value=0")});
+    for (auto _ : State) {
+        C.Status = scOk;
+        Step->Execute();
+        benchmark::DoNotOptimize(C.LayerBitmap->Bits());
+    }
+    UserMatrixFilters().clear();
+}
+
+void Filter2DOpenCv(benchmark::State &State, int Size)
+{
+    cv::setNumThreads(-1);
+    cv::Mat In = MatOf(TheLayers()[3]);
+    const std::vector<int> K = Kernel(Size);
+    cv::Mat Kf(Size, Size, CV_32F);
+    for (int I = 0; I < Size * Size; ++I)
+        Kf.at<float>(I / Size, I % Size) = float(K[size_t(I)]) / float(2 * Size * Size - 1);
+    cv::Mat Out;
+    for (auto _ : State) {
+        cv::filter2D(In, Out, -1, Kf);
+        benchmark::DoNotOptimize(Out.data);
+    }
+}
+
+void RegisterAll()
+{
+    const char *Kinds[3] = {"nearest", "linear", "cubic"};
+    const int Cv[3] = {cv::INTER_NEAREST, cv::INTER_LINEAR, cv::INTER_CUBIC};
+    const VipsKernel Vk[3] = {VIPS_KERNEL_NEAREST, VIPS_KERNEL_LINEAR, VIPS_KERNEL_CUBIC};
+    for (const int Percent : {150, 50})
+        for (int K = 0; K < 3; ++K) {
+            const std::string Base = "Resize" + std::to_string(Percent) + "/" + Kinds[K];
+            benchmark::RegisterBenchmark((Base + "/ours").c_str(), ResizeOurs, Percent, K)->Unit(benchmark::kMillisecond)->Repetitions(3);
+            benchmark::RegisterBenchmark((Base + "/opencv").c_str(), ResizeOpenCv, Percent, Cv[K])->Unit(benchmark::kMillisecond)->Repetitions(3);
+            if (Percent < 100) {
+                benchmark::RegisterBenchmark((Base + "/opencvarea").c_str(), ResizeOpenCv, Percent, int(cv::INTER_AREA))
+                    ->Unit(benchmark::kMillisecond)->Repetitions(3);
+                benchmark::RegisterBenchmark((Base + "/vips").c_str(), ResizeVips, Percent, Vk[K])->Unit(benchmark::kMillisecond)->Repetitions(3);
+            }
+        }
+    const char *Transforms[3] = {"Rotate90", "FlipVertical", "FlipHorizontal"};
+    for (int T = 0; T < 3; ++T) {
+        benchmark::RegisterBenchmark((std::string(Transforms[T]) + "/ours").c_str(), TransformOurs, T)->Unit(benchmark::kMillisecond)->Repetitions(3);
+        benchmark::RegisterBenchmark((std::string(Transforms[T]) + "/opencv").c_str(), TransformOpenCv, T)->Unit(benchmark::kMillisecond)->Repetitions(3);
+    }
+    struct TColor {
+        const char *Name, *Class;
+        QStringList Values;
+    };
+    const TColor Colors[] = {
+        {"Invert", "TInvertAction", {}},
+        {"BrightnessContrast", "TBrigtnessContrastAction", {QStringLiteral("Brightness=20"), QStringLiteral("Contrast=30")}},
+        {"Gamma", "TGammaAction", {QStringLiteral("Gamma=180")}},
+        {"ColorBalance", "TColorBalanceAction", {QStringLiteral("Cyan=40"), QStringLiteral("Yellow=-20")}},
+        {"ChannelMixer", "TChannelMixerAction", {QStringLiteral("Red=20"), QStringLiteral("Blue=-10")}},
+    };
+    for (const TColor &Color : Colors) {
+        benchmark::RegisterBenchmark((std::string(Color.Name) + "/ours").c_str(), ColorOurs, Color.Class, Color.Values, false)
+            ->Unit(benchmark::kMillisecond)->Repetitions(3);
+        benchmark::RegisterBenchmark((std::string(Color.Name) + "/selected").c_str(), ColorOurs, Color.Class, Color.Values, true)
+            ->Unit(benchmark::kMillisecond)->Repetitions(3);
+    }
+    benchmark::RegisterBenchmark("Lut/opencv", LutOpenCv, false)->Unit(benchmark::kMillisecond)->Repetitions(3);
+    benchmark::RegisterBenchmark("Lut/opencvmasked", LutOpenCv, true)->Unit(benchmark::kMillisecond)->Repetitions(3);
+    benchmark::RegisterBenchmark("HSL/selected", ColorOurs, "THSLAction",
+                                 QStringList{QStringLiteral("Hue=40"), QStringLiteral("Saturation=20"), QStringLiteral("Lightness=-10")}, true)
+        ->Unit(benchmark::kMillisecond)->Repetitions(3);
+    benchmark::RegisterBenchmark("HSL/opencv", HlsOpenCv)->Unit(benchmark::kMillisecond)->Repetitions(3);
+    for (const int Size : {3, 5, 7}) {
+        const std::string Base = "UserKernel" + std::to_string(Size);
+        benchmark::RegisterBenchmark((Base + "/ours").c_str(), UserKernelOurs, Size)->Unit(benchmark::kMillisecond)->Repetitions(3);
+        benchmark::RegisterBenchmark((Base + "/opencv").c_str(), Filter2DOpenCv, Size)->Unit(benchmark::kMillisecond)->Repetitions(3);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TheLayers();
+    VIPS_INIT(argv[0]);
+    RegisterAll();
+    benchmark::Initialize(&argc, argv);
+    TFastestReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nRatios (fastest repetitions) and their limits:\n");
+    auto Show = [&](const std::string &What, std::optional<double> Ratio, double Limit) {
+        reporter.ReportLimit(Ratio, Limit, "  %-48s %6.2f\n", What.c_str());
+    };
+    auto Best = [&](const std::string &Ours, std::initializer_list<std::string> Peers) {
+        std::optional<double> R;
+        for (const std::string &P : Peers)
+            if (const auto Q = reporter.Ratio(Ours, P); Q && (!R || *Q > *R))
+                R = Q;   // against the fastest peer: the largest ratio
+        return R;
+    };
+    for (const char *K : {"nearest", "linear", "cubic"}) {
+        Show(std::string("Resize150 ") + K + " / opencv (1.0)", reporter.Ratio(std::string("Resize150/") + K + "/ours",
+                                                                              std::string("Resize150/") + K + "/opencv"), 1.0);
+        Show(std::string("Resize50 ") + K + " / best of area, vips (1.0)",
+             Best(std::string("Resize50/") + K + "/ours",
+                  {std::string("Resize50/") + K + "/opencvarea", std::string("Resize50/") + K + "/vips"}),
+             1.0);
+    }
+    for (const char *T : {"Rotate90", "FlipVertical", "FlipHorizontal"})
+        Show(std::string(T) + " / opencv (1.0)", reporter.Ratio(std::string(T) + "/ours", std::string(T) + "/opencv"), 1.0);
+    for (const char *C : {"Invert", "BrightnessContrast", "Gamma", "ColorBalance", "ChannelMixer"}) {
+        Show(std::string(C) + " / cv::LUT (0.5)", reporter.Ratio(std::string(C) + "/ours", "Lut/opencv"), 0.5);
+        Show(std::string(C) + " selected / LUT + masked copy (1.0)", reporter.Ratio(std::string(C) + "/selected", "Lut/opencvmasked"), 1.0);
+    }
+    Show("HSL selected / HLS round trip (1.0)", reporter.Ratio("HSL/selected", "HSL/opencv"), 1.0);
+    for (const char *K : {"3", "5", "7"})
+        Show(std::string("UserKernel") + K + " / filter2D (0.5)",
+             reporter.Ratio(std::string("UserKernel") + K + "/ours", std::string("UserKernel") + K + "/opencv"), 0.5);
+    benchmark::Shutdown();
+    return reporter.ExitStatus();
+}
