@@ -11,10 +11,9 @@
 #include "foundation/ImageRoutines.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
-#include "platform/rt/SafeFileWriter.h"
+#include "tools/devtool/DevOutput.h"
 #include "tools/devtool/DevCommand.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -84,19 +83,6 @@ void PrepareSheetDrawing()
     g.Param.EditView = 0;
     g.SecondSideShown = 0;
     g.UpdateRect.Clear();
-}
-
-QString SavePng(const QImage &image, const QString &path)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.convertToFormat(QImage::Format_RGB888).save(&buffer, "PNG"))
-        return path + QStringLiteral(": the picture could not be encoded");
-    QString error;
-    if (!TSafeFileWriter::WriteWhole(path, bytes, &error))
-        return error.contains(path) ? error : path + QStringLiteral(": ") + error;
-    return QString();
 }
 
 int DesignRender(const QStringList &args)

@@ -8,11 +8,10 @@
 #include "editor/FramePlacing.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
-#include "platform/rt/SafeFileWriter.h"
 #include "tools/devtool/DevCommand.h"
+#include "tools/devtool/DevOutput.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -85,15 +84,8 @@ int MainWindowShot(const QStringList &args)
     window.CloseDocument();
     CloseOpenDocument();
 
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (shot.isNull() || !shot.save(&buffer, "PNG"))
-        return Fail(args[2] + QStringLiteral(": the grab could not be encoded"));
-    QString error;
-    if (!TSafeFileWriter::WriteWhole(args[2], bytes, &error))
-        return Fail(error.contains(args[2]) ? error : args[2] + QStringLiteral(": ") + error);
-    return 0;
+    const QString error = SavePng(shot, args[2]);
+    return error.isEmpty() ? 0 : Fail(error);
 }
 
 const TDevCommandRegistration MainWindowShotCommand(QStringLiteral("main-window-shot"),

@@ -6,11 +6,10 @@
 #include "foundation/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/Paths.h"
-#include "platform/rt/SafeFileWriter.h"
 #include "tools/devtool/DevCommand.h"
+#include "tools/devtool/DevOutput.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -84,15 +83,8 @@ int WindowShotCommand(const QStringList &args)
     const QImage grab = shown->grab().toImage().convertToFormat(QImage::Format_RGB888);
     shown.reset();
 
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (grab.isNull() || !grab.save(&buffer, "PNG"))
-        return Fail(args[2] + QStringLiteral(": the grab could not be encoded"));
-    QString error;
-    if (!TSafeFileWriter::WriteWhole(args[2], bytes, &error))
-        return Fail(error.contains(args[2]) ? error : args[2] + QStringLiteral(": ") + error);
-    return 0;
+    const QString error = SavePng(grab, args[2]);
+    return error.isEmpty() ? 0 : Fail(error);
 }
 
 const TDevCommandRegistration Command(QStringLiteral("window-shot"),
