@@ -7,6 +7,8 @@
 // against cv::filter2D. After the run the ratios the goals name are printed.
 #include "bench/common/FastestReporter.h"
 #include "imageeditor/core/ActionObject.h"
+#include "imageeditor/core/Coloration.h"
+#include "imageeditor/core/FilterDialogService.h"
 #include "imageeditor/core/ConnectorObject.h"
 #include "imageeditor/core/CoreFunctions.h"
 #include "imageeditor/core/DrawObject.h"
@@ -22,6 +24,7 @@
 #include <opencv2/imgproc.hpp>
 #include <vips/vips.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -240,8 +243,47 @@ void Filter2DOpenCv(benchmark::State &State, int Size)
     }
 }
 
+// A brightness change in the open brightness and contrast dialog, to the first picture the
+// window gets, on a 4000 x 3000 layer.
+void BrightnessPreview(benchmark::State &State)
+{
+    static LBitmap Layer, Stroke;
+    LCreateBitmap(Layer, 4000, 3000, 32);
+    for (int Y = 0; Y < 3000; ++Y)
+        for (int X = 0; X < 4000; ++X)
+            reinterpret_cast<uint32_t *>(Layer.Row(Y))[X] = 0xFF000000u | uint32_t(X * 7 & 255) << 16 | uint32_t(Y * 5 & 255) << 8;
+    RegisterCoreActionClasses();
+    TConnectorObject C;
+    C.LayerBitmap = &Layer;
+    C.StrokeBuffer = &Stroke;
+    C.Status = scOk;
+    auto Object = ActionClasses().Create(QStringLiteral("TBrigtnessContrastAction"), C);
+    auto *Command = dynamic_cast<TBaseColoration *>(Object.get());
+    LCopyBitmap(Stroke, Layer);
+    Command->DialogShown = true;
+    Command->Backup = &Stroke;
+    TFilterPreview Preview(C, *Command);
+    std::chrono::steady_clock::time_point First;
+    bool Seen = false;
+    TFilterPreview::Refresh() = [&](TConnectorObject &) {
+        if (!Seen)
+            First = std::chrono::steady_clock::now(), Seen = true;
+    };
+    Preview.Run(30, 0, 0);
+    bool Flip = false;
+    for (auto _ : State) {
+        Seen = false;
+        const auto Start = std::chrono::steady_clock::now();
+        Flip = !Flip;
+        Preview.Run(Flip ? 40 : 30, 0, 0);
+        State.SetIterationTime(std::chrono::duration<double>(First - Start).count());
+    }
+    TFilterPreview::Refresh() = nullptr;
+}
+
 void RegisterAll()
 {
+    benchmark::RegisterBenchmark("Preview4000x3000/Brightness", BrightnessPreview)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
     const char *Kinds[3] = {"nearest", "linear", "cubic"};
     const int Cv[3] = {cv::INTER_NEAREST, cv::INTER_LINEAR, cv::INTER_CUBIC};
     const VipsKernel Vk[3] = {VIPS_KERNEL_NEAREST, VIPS_KERNEL_LINEAR, VIPS_KERNEL_CUBIC};
@@ -330,6 +372,8 @@ int main(int argc, char **argv)
     for (const char *K : {"3", "5", "7"})
         Show(std::string("UserKernel") + K + " / filter2D (0.5)",
              reporter.Ratio(std::string("UserKernel") + K + "/ours", std::string("UserKernel") + K + "/opencv"), 0.5);
+    if (const auto It = reporter.PerIteration.find("Preview4000x3000/Brightness"); It != reporter.PerIteration.end())
+        Show("Brightness change to first repaint / 50 ms", It->second / 0.05, 1.0);
     benchmark::Shutdown();
     return reporter.ExitStatus();
 }
