@@ -105,9 +105,9 @@ QString TPrintDB::GetValue(int32_t record, int32_t column) const
 
 void TPrintDB::SetValue(int32_t record, int32_t column, const QString &value)
 {
-    if (record < 0 || record >= RecordCount() || column < 0 || column >= Records[record].size())
+    if (record < 0 || record >= RecordCount() || column < 0 || column >= Records.ValueCount(record))
         return;
-    Records[record][column] = value;
+    Records.SetValue(record, column, value);
 }
 
 void TPrintDB::DeleteCurrentRecord()
