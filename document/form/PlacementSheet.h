@@ -33,6 +33,9 @@ public:
     virtual void RenderPlacement(int index, int width, int height, double zoom, TQvCustomForm &document) = 0;
     // The rendering of one side (0 first, 1 second) of a placement; null when none.
     virtual QImage SidePicture(int index, int side) const = 0;
+    // How many renderings so far were refused because the sheet's pictures would have gone
+    // past its memory budget (a design that asks for that much is damaged).
+    virtual int RefusedRenderings() const { return 0; }
 };
 
 // A sheet that only keeps the placements it is given and renders nothing: for reading a design

@@ -13,6 +13,11 @@ namespace {
 
 TTessaroGlobals &G() { return TessaroGlobals(); }
 
+qint64 PixelsOf(const TBitmapSmart *picture)
+{
+    return picture && !picture->GetEmpty() ? qint64(picture->GetWidth()) * picture->GetHeight() : 0;
+}
+
 // The document's zoom, origin and offset of one frame, put back through the document's own
 // operations.
 class TFrameViewGuard {
@@ -110,6 +115,14 @@ QImage TQvCustomBitmapForm::SidePicture(int index, int side) const
     return picture && !picture->GetEmpty() ? LToImage(picture->Bitmap) : QImage();
 }
 
+qint64 TQvCustomBitmapForm::RenderedPixels() const
+{
+    qint64 pixels = 0;
+    for (const TBitmapPlacement &p : Placements)
+        pixels += PixelsOf(p.FirstSide.get()) + PixelsOf(p.SecondSide.get());
+    return pixels;
+}
+
 void TQvCustomBitmapForm::RenderPlacement(int index, int width, int height, double zoom, TQvCustomForm &document)
 {
     RenderPlacementSide(index, 0, width, height, zoom, document);
@@ -142,6 +155,14 @@ void TQvCustomBitmapForm::RenderPlacementSide(int index, int side, int width, in
         // An item this large comes only from a damaged file: it stays without picture.
         if (TBitmapSmart *picture = p.Side(side))
             picture->FreeBitmap();
+        return;
+    }
+    if (RenderedPixels() - PixelsOf(p.Side(side)) + qint64(w) * h > SheetPixelBudget) {
+        // The sheet's pictures would pass their budget: this side stays without picture, and
+        // a design file being read counts as damaged.
+        if (TBitmapSmart *picture = p.Side(side))
+            picture->FreeBitmap();
+        ++FRefusedRenderings;
         return;
     }
 

@@ -46,6 +46,10 @@ public:
     // The largest picture of one side rendered, in pixels: an A0 sheet at 150 dots per inch is
     // 35 million. Drawing with clip regions costs several times the picture's own memory.
     static constexpr qint64 MaxRenderedPixels = qint64(48) << 20;
+    // All rendered sides of the sheet together, in pixels: 2^27, 384 MiB at 24 bits. A sheet of
+    // A4 sides at 150 dots per inch holds about 60 of them; a design past it is refused.
+    static constexpr qint64 DefaultSheetPixelBudget = qint64(1) << 27;
+    qint64 SheetPixelBudget = DefaultSheetPixelBudget;
 
     TQvCustomBitmapForm();
     ~TQvCustomBitmapForm() override;
@@ -74,9 +78,13 @@ public:
     void SetPlacementCell(int index, int cell) override;
     void RenderPlacement(int index, int width, int height, double zoom, TQvCustomForm &document) override;
     QImage SidePicture(int index, int side) const override;
+    int RefusedRenderings() const override { return FRefusedRenderings; }
+    // Pixels of every rendered side of the sheet.
+    qint64 RenderedPixels() const;
 
     std::vector<TBitmapPlacement> Placements;
 
 private:
+    int FRefusedRenderings = 0;
     void ApplyRememberedAngle(int index, int side, int left, int top, int angle, const TQvCustomForm &document);
 };

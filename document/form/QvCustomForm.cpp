@@ -517,7 +517,10 @@ void TQvCustomForm::ApplyPlacement(TPlacementSheet &sheet, TQvCustomFrame &frame
     sheet.SetPlacementPosition(index, p.Left, p.Top, p.Angle);
     if (render) {
         const bool turned = p.Angle == 90 || p.Angle == 270;
+        const int refused = sheet.RefusedRenderings();
         sheet.RenderPlacement(index, turned ? p.Height : p.Width, turned ? p.Width : p.Height, 1.0, *this);
+        if (sheet.RefusedRenderings() != refused)
+            throw EDesignFileError("the placements' pictures need more memory than the sheet allows");
     } else {
         G().Param.FrameWidth = p.Width;
         G().Param.FrameHeight = p.Height;

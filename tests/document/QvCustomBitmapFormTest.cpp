@@ -144,6 +144,28 @@ TEST_F(QvCustomBitmapFormTest, OtherAnglesAreAppliedOnlyOnAnExtraPaper)
     }
 }
 
+TEST_F(QvCustomBitmapFormTest, AllRenderedSidesShareOneBudget)
+{
+    TRenderDocument doc(true);
+    Fill(doc);
+    // Room for one and a half sides of 200 x 100: the back is refused.
+    Sheet.SheetPixelBudget = 3 * ItemWidth * ItemHeight / 2;
+    Sheet.AddPlacement();
+    Sheet.RenderPlacement(0, ItemWidth, ItemHeight, 1.0, doc);
+    EXPECT_EQ(Sheet.RefusedRenderings(), 1);
+    EXPECT_FALSE(Sheet.SidePicture(0, 0).isNull());
+    EXPECT_TRUE(Sheet.SidePicture(0, 1).isNull());
+    EXPECT_EQ(Sheet.RenderedPixels(), ItemWidth * ItemHeight);
+    // Rendering a side again counts its own old picture out: the front renders anew.
+    Sheet.RenderPlacementSide(0, 0, ItemWidth, ItemHeight, 1.0, doc);
+    EXPECT_EQ(Sheet.RefusedRenderings(), 1);
+    Sheet.SheetPixelBudget = 2 * ItemWidth * ItemHeight;
+    Sheet.RenderPlacement(0, ItemWidth, ItemHeight, 1.0, doc);
+    EXPECT_EQ(Sheet.RefusedRenderings(), 1);
+    EXPECT_FALSE(Sheet.SidePicture(0, 1).isNull());
+    EXPECT_EQ(Sheet.RenderedPixels(), 2 * ItemWidth * ItemHeight);
+}
+
 TEST_F(QvCustomBitmapFormTest, TheSheetTakesWhatTheDesignFileGivesIt)
 {
     Sheet.AddPlacement();

@@ -102,6 +102,30 @@ TEST_F(WorkFormTest, AFailedLoadLeavesTheEmptyDocument)
     }
 }
 
+TEST_F(WorkFormTest, ADesignWhosePicturesPassTheSheetBudgetOpensAsDamaged)
+{
+    // Six two-sided frames of 400 x 300: twelve sides of 120,000 pixels, against a budget that
+    // holds eight of them.
+    WriteDesign(DesignPath(), {RedRef, BlueRef, RedRef, BlueRef, RedRef, BlueRef}, 400, 300, 0, true);
+    TessaroGlobals().PlacingMode = 1;
+    Sheet().SheetPixelBudget = 1000000;
+    TWorkForm &doc = Doc();
+    Dialogs.Clear();
+    EXPECT_FALSE(doc.LoadFromFile(DesignPath(), lmOpen));
+    EXPECT_GT(Sheet().RefusedRenderings(), 0);
+    EXPECT_LE(Sheet().RenderedPixels(), Sheet().SheetPixelBudget);
+    ASSERT_EQ(Dialogs.Questions().size(), 1u);
+    EXPECT_EQ(Dialogs.Questions()[0].Text, "The design file is damaged.");
+    EXPECT_EQ(doc.FrameCount(), 1);
+
+    // Within the budget the same design opens with every picture.
+    Sheet().SheetPixelBudget = TQvCustomBitmapForm::DefaultSheetPixelBudget;
+    ASSERT_TRUE(doc.LoadFromFile(DesignPath(), lmOpen));
+    ASSERT_EQ(Sheet().PlacementCount(), 6);
+    EXPECT_FALSE(Sheet().SidePicture(5, 1).isNull());
+    EXPECT_GE(Sheet().RenderedPixels(), 12 * 120000);
+}
+
 TEST_F(WorkFormTest, VersionOnePointZeroDesignsAreScaledAndLaterOnesAreNot)
 {
     WriteDesign(DesignPath(), {RedRef});
