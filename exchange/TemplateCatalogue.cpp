@@ -69,7 +69,9 @@ bool AcceptRemoteName(const QString &name, const QString &where)
 std::vector<TFilesListEntry> ParseFilesList(QIODevice &device, int maxEntries)
 {
     std::vector<TFilesListEntry> list;
-    QByteArray line;
+    // One buffer for every line: a fresh 64 KiB array per line would cost an allocation (and,
+    // past the allocator's threshold, a mapping of fresh pages) for each of them.
+    QByteArray buffer(MaxFilesListLine + 3, Qt::Uninitialized);
     // Every line counts toward the bound, those with a dropped name too, so a hostile list
     // costs at most maxEntries lines; dropped names get one summary line.
     int lines = 0;
@@ -81,7 +83,10 @@ std::vector<TFilesListEntry> ParseFilesList(QIODevice &device, int maxEntries)
             break;
         }
         ++lines;
-        line = device.readLine(MaxFilesListLine + 2);
+        const qint64 got = device.readLine(buffer.data(), MaxFilesListLine + 3);
+        if (got < 0)
+            break;
+        QByteArrayView line(buffer.constData(), got);
         const bool complete = line.endsWith('\n') || device.atEnd();
         if (!complete) {
             Complain(QStringLiteral("Tessaro: template list line too long; the rest of the list is dropped"));
@@ -89,7 +94,7 @@ std::vector<TFilesListEntry> ParseFilesList(QIODevice &device, int maxEntries)
         }
         while (line.endsWith('\n') || line.endsWith('\r'))
             line.chop(1);
-        const QStringList fields = DecodeText8(line).split(u'/');
+        const QStringList fields = DecodeText8(line.toByteArray()).split(u'/');
         TFilesListEntry entry;
         if (!ParseWholeNumber(fields.value(2), entry.Size) || !ParseWholeNumber(fields.value(3), entry.PreviewSize))
             break;
