@@ -62,7 +62,7 @@ struct TFixture {
             TessaroGlobals().CaptionList.append(QStringLiteral("C%1").arg(n));
         }
         WriteFile(param.InterfaceFolder + QStringLiteral("FrameParam.ini"),
-                  "[main_gallery]\nGreeting Cards=23;general;x.jpg;1;;\n[Greeting Cards]\nMany=Many;x;\n");
+                  "[main_gallery]\nGreeting Cards=23;general;x.jpg;1;;\n[Greeting Cards]\nMany=Many;x;\nFew=Few;x;\n");
         WriteFile(param.InterfaceFolder + QStringLiteral("inet.ini"),
                   "[Publishers]\n1=" + Server.BaseUrl().toUtf8() + "pub/;Local publisher;-;\n[Servers]\nCGIServer=" +
                       Server.BaseUrl().toUtf8() + "cgi-bin/report?\n");
@@ -80,17 +80,24 @@ struct TFixture {
         TDownloadItem *publisher = Dialog->Tree->TopNode(0);
         Dialog->TreeView->expand(Dialog->Tree->indexFromItem(publisher));
         TDownloadItem *cards = publisher->ChildNode(0);
+        if (!cards)
+            return;
         Dialog->TreeView->expand(Dialog->Tree->indexFromItem(cards));
         Many = cards->ChildNode(0);
-        Dialog->TreeView->expand(Dialog->Tree->indexFromItem(Many));
+        if (Many)
+            Dialog->TreeView->expand(Dialog->Tree->indexFromItem(Many));
         QApplication::processEvents();
     }
 };
 
+// Made on first use and gone before the application object is.
+std::unique_ptr<TFixture> TheFixture;
+
 TFixture &Fixture()
 {
-    static TFixture fixture;
-    return fixture;
+    if (!TheFixture)
+        TheFixture = std::make_unique<TFixture>();
+    return *TheFixture;
 }
 
 void HostileListOfDroppedNames(benchmark::State &state)
@@ -107,7 +114,7 @@ void HostileListOfDroppedNames(benchmark::State &state)
 void TickCategory(benchmark::State &state)
 {
     TFixture &f = Fixture();
-    if (f.Many->rowCount() != CategorySize) {
+    if (!f.Many || f.Many->rowCount() != CategorySize) {
         state.SkipWithError("the category did not load");
         return;
     }
@@ -122,6 +129,10 @@ void BatchOfPackages(benchmark::State &state)
 {
     TFixture &f = Fixture();
     const int n = int(state.range(0));
+    if (!f.Many || f.Many->rowCount() != CategorySize) {
+        state.SkipWithError("the category did not load");
+        return;
+    }
     QTemporaryDir target;
     f.Dialog->EditDstDir->setText(target.path());
     for (auto _ : state) {
@@ -157,6 +168,7 @@ int main(int argc, char **argv)
                                           "BatchOfPackages/50/iterations:2"))
         reporter.ReportLimit(std::optional<double>(*ratio * 50 / MostPackages), 1.5,
                              "a batch of 200 packages costs %.2f times per package what one of 50 costs (limit 1.5)\n");
+    TheFixture.reset();
     benchmark::Shutdown();
     return reporter.ExitStatus();
 }
