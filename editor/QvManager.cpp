@@ -81,11 +81,10 @@ int TQvManager::ShowStartScreen(qint32 &paperWidth, qint32 &paperHeight, bool wi
 
 int TQvManager::NewDesign() { return ExecuteNewFormDialog(2, true, nullptr); }
 
-int TQvManager::ExecuteNewFormDialog(int kind, bool blank, const TTemplateInfo *templ)
+void TQvManager::PrepareNewFormDialog(TQvFormNewForm &dialog, int kind, bool blank, const TTemplateInfo *templ)
 {
     TTessaroGlobals &g = G();
     const TIniFile options(g.OptionFilePath);
-    TQvFormNewForm dialog(&FWindow);
     dialog.SetOverwriteCheck(FOverwriteCheck);
     dialog.SetDocument(nullptr);
     const TPaperPreset preset = ReadPaperPreset(options, kind == 4 && templ, templ ? templ->File : QString());
@@ -114,6 +113,14 @@ int TQvManager::ExecuteNewFormDialog(int kind, bool blank, const TTemplateInfo *
     dialog.FillPartitionsAndCategories(true);
     if (blank && (kind == 2 || kind == 4) && options.SectionExists(CategorySection()) && ReadCategoryTwoSided(options, CategorySection()))
         dialog.SetTwoSided(true);
+}
+
+int TQvManager::ExecuteNewFormDialog(int kind, bool blank, const TTemplateInfo *templ)
+{
+    TTessaroGlobals &g = G();
+    const TIniFile options(g.OptionFilePath);
+    TQvFormNewForm dialog(&FWindow);
+    PrepareNewFormDialog(dialog, kind, blank, templ);
 
     const int result = FNewFormRunner ? FNewFormRunner(dialog) : ShowFormModal(&dialog);
     if (result != QDialog::Accepted)
@@ -357,13 +364,9 @@ void TQvManager::RunGallery()
 
 // ---- properties ------------------------------------------------------------------------------
 
-void TQvManager::EditFormProperties(bool fixedPartition)
+void TQvManager::PreparePropertiesDialog(TQvFormNewForm &dialog, TWorkForm &document, bool fixedPartition)
 {
-    TTessaroGlobals &g = G();
-    TWorkForm *doc = OpenDocument();
-    if (!doc)
-        return;
-    TQvFormNewForm dialog(&FWindow);
+    TWorkForm *doc = &document;
     dialog.SetOverwriteCheck(FOverwriteCheck);
     dialog.SetDocument(doc);
     dialog.setWindowTitle(MessageText(2));
@@ -375,9 +378,19 @@ void TQvManager::EditFormProperties(bool fixedPartition)
     dialog.FillPartitionsAndCategories(false);
     dialog.LayoutFixedPartition(fixedPartition);
     if (fixedPartition)
-        dialog.LabelPartition->setText(g.DesignInfo.PartitionCaption.toUpper());
+        dialog.LabelPartition->setText(G().DesignInfo.PartitionCaption.toUpper());
     dialog.SetTwoSided(doc->TwoSided);
     dialog.SetCategoryDefaults(false);
+}
+
+void TQvManager::EditFormProperties(bool fixedPartition)
+{
+    TTessaroGlobals &g = G();
+    TWorkForm *doc = OpenDocument();
+    if (!doc)
+        return;
+    TQvFormNewForm dialog(&FWindow);
+    PreparePropertiesDialog(dialog, *doc, fixedPartition);
     const QString oldPaper = doc->ExtraPaperName;
     const int oldOrientation = doc->Orientation;
     const int result = FNewFormRunner ? FNewFormRunner(dialog) : ShowFormModal(&dialog);
@@ -404,6 +417,17 @@ void TQvManager::EditFormProperties(bool fixedPartition)
 
 // ---- opening ---------------------------------------------------------------------------------
 
+void TQvManager::PrepareSelectPartition(TQvFormNewForm &dialog)
+{
+    dialog.setWindowTitle(CaptionText(182));
+    dialog.GroupBoxPaper->hide();
+    dialog.GroupName->hide();
+    dialog.RadioGroupTypeSide->hide();
+    dialog.CategoryStaysHidden = true;
+    dialog.FillPartitionsAndCategories(true);
+    dialog.GroupCategory->hide();
+}
+
 int TQvManager::SelectPartition()
 {
     TTessaroGlobals &g = G();
@@ -417,13 +441,7 @@ int TQvManager::SelectPartition()
         return 1;
     }
     TQvFormNewForm dialog(&FWindow);
-    dialog.setWindowTitle(CaptionText(182));
-    dialog.GroupBoxPaper->hide();
-    dialog.GroupName->hide();
-    dialog.RadioGroupTypeSide->hide();
-    dialog.CategoryStaysHidden = true;
-    dialog.FillPartitionsAndCategories(true);
-    dialog.GroupCategory->hide();
+    PrepareSelectPartition(dialog);
     const int result = (FNewFormRunner ? FNewFormRunner(dialog) : ShowFormModal(&dialog)) == QDialog::Accepted ? 1 : 2;
     if (result == 1 && !dialog.ChosenPartitionId().isEmpty()) {
         g.DesignInfo.PartitionCaption = dialog.ChosenPartitionCaption();

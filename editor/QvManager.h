@@ -13,6 +13,7 @@
 
 class TFormFormEditor;
 class TIniFile;
+class TWorkForm;
 class TQvFormNewForm;
 class TGalleryForm;
 class TQvSectionFormOpenForm;
@@ -41,6 +42,10 @@ public:
     int SelectPartition();
     // kind: 1 wizard template, 2 new, 4 gallery.
     int ExecuteNewFormDialog(int kind, bool blank, const TTemplateInfo *templ);
+    // The dialogs as the flows fill them before they are shown.
+    void PrepareNewFormDialog(TQvFormNewForm &dialog, int kind, bool blank, const TTemplateInfo *templ);
+    void PreparePropertiesDialog(TQvFormNewForm &dialog, TWorkForm &document, bool fixedPartition);
+    void PrepareSelectPartition(TQvFormNewForm &dialog);
     void ApplyNewFormDialog(qint32 &paperWidth, qint32 &paperHeight, bool blank, TQvFormNewForm &dialog);
     bool LoadDesignFile(const QString &path);
     void EnsureWorkForm();

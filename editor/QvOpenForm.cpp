@@ -87,16 +87,22 @@ void TQvFormOpenForm::SetCurrentFolder(const QString &folder)
 
 int TQvFormOpenForm::Execute(QString &path, bool import)
 {
+    Prepare(import);
+    const int result = TQvOpenFormBase::Execute(path, import);
+    G().ArchiveDialogFolder = CurrentFolder();
+    return result;
+}
+
+void TQvFormOpenForm::Prepare(bool import)
+{
     TTessaroGlobals &g = G();
+    SetMode(import);
     if (g.ArchiveDialogFolder.isEmpty() || !QFileInfo(g.ArchiveDialogFolder).isDir()) {
         QDir().mkpath(g.DesignFolder);
         g.ArchiveDialogFolder = g.DesignFolder;
     }
     setWindowTitle(Text(import ? "14" : "13"));
     SetCurrentFolder(g.ArchiveDialogFolder);
-    const int result = TQvOpenFormBase::Execute(path, import);
-    g.ArchiveDialogFolder = CurrentFolder();
-    return result;
 }
 
 int TQvFormOpenForm::LoadPreview(const QString &path)

@@ -18,6 +18,8 @@ public:
     ~TQvFormOpenForm() override;
 
     int Execute(QString &path, bool import);
+    // Caption, folder and mode as Execute sets them before it shows the dialog.
+    void Prepare(bool import);
     QString CurrentFolder() const;
     void SetCurrentFolder(const QString &folder);
 

@@ -110,10 +110,15 @@ TQvOpenFormBase::TQvOpenFormBase(QWidget *parent) : QDialog(parent)
 
 TQvOpenFormBase::~TQvOpenFormBase() = default;
 
-int TQvOpenFormBase::Execute(QString &path, bool import)
+void TQvOpenFormBase::SetMode(bool import)
 {
     FImport = import;
     TreeViewTemplates->setRootIsDecorated(import);
+}
+
+int TQvOpenFormBase::Execute(QString &path, bool import)
+{
+    SetMode(import);
     const int result = ShowFormModal(this);
     path = FChosenPath;
     return result;

@@ -24,6 +24,8 @@ public:
 
     // Shows the dialog modally; the chosen file and, in import mode, the chosen frame.
     int Execute(QString &path, bool import);
+    // The mode, before the dialog is shown (Execute sets it too).
+    void SetMode(bool import);
     int ChosenFrame() const { return FChosenFrame; }
 
     // ---- handlers ----

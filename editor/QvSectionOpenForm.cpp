@@ -83,6 +83,13 @@ QString TQvSectionFormOpenForm::SelectedPartitionCaption() const
 
 int TQvSectionFormOpenForm::Execute(QString &path, bool import)
 {
+    Prepare(import);
+    return TQvOpenFormBase::Execute(path, import);
+}
+
+void TQvSectionFormOpenForm::Prepare(bool import)
+{
+    SetMode(import);
     setWindowTitle(MessageText(import ? 4 : 3));
     if (ComboBoxPartition->currentIndex() < 0 && !FPartitions.empty()) {
         int index = 0;
@@ -92,7 +99,6 @@ int TQvSectionFormOpenForm::Execute(QString &path, bool import)
         ComboBoxPartition->setCurrentIndex(index);
     }
     GroupPartition->setVisible(FPartitions.size() >= 2);
-    return TQvOpenFormBase::Execute(path, import);
 }
 
 void TQvSectionFormOpenForm::ShowFirst()

@@ -16,6 +16,8 @@ public:
     ~TQvSectionFormOpenForm() override;
 
     int Execute(QString &path, bool import);
+    // Caption, partition and mode as Execute sets them before it shows the dialog.
+    void Prepare(bool import);
     // The partition list of the combo box (filled by the manager).
     TPartitionList &Partitions() { return FPartitions; }
     void FillPartitionBox();
