@@ -21,9 +21,27 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+// Centred on the main window, but kept on its screen, so a small main window near the top does
+// not push the dialog's title bar off the screen.
+QPoint CentredOnScreen(const QWidget *Dialog, const QWidget *Main)
+{
+    const QPoint Wanted = Main->mapToGlobal(Main->rect().center()) - Dialog->rect().center();
+    const QScreen *Screen = Main->screen();
+    if (!Screen)
+        return Wanted;
+    const QRect Area = Screen->availableGeometry();
+    const QSize Size = Dialog->frameGeometry().size();
+    return QPoint(std::clamp(Wanted.x(), Area.left(), std::max(Area.left(), Area.right() - Size.width())),
+                  std::clamp(Wanted.y(), Area.top(), std::max(Area.top(), Area.bottom() - Size.height())));
+}
+} // namespace
+
 
 namespace {
 
@@ -203,7 +221,7 @@ void THslDialog::showEvent(QShowEvent *Event)
     TFilterPreviewDialog::showEvent(Event);
     // Centred on the main window rather than where the last dialog was.
     if (QWidget *Main = parentWidget())
-        move(Main->mapToGlobal(Main->rect().center()) - rect().center());
+        move(CentredOnScreen(this, Main));
 }
 
 void THslDialog::ValueChanged()

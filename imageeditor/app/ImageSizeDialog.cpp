@@ -16,9 +16,27 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
+
+namespace {
+// Centred on the main window, but kept on its screen, so a small main window near the top does
+// not push the dialog's title bar off the screen.
+QPoint CentredOnScreen(const QWidget *Dialog, const QWidget *Main)
+{
+    const QPoint Wanted = Main->mapToGlobal(Main->rect().center()) - Dialog->rect().center();
+    const QScreen *Screen = Main->screen();
+    if (!Screen)
+        return Wanted;
+    const QRect Area = Screen->availableGeometry();
+    const QSize Size = Dialog->frameGeometry().size();
+    return QPoint(std::clamp(Wanted.x(), Area.left(), std::max(Area.left(), Area.right() - Size.width())),
+                  std::clamp(Wanted.y(), Area.top(), std::max(Area.top(), Area.bottom() - Size.height())));
+}
+} // namespace
+
 
 namespace {
 constexpr double CmPerInch = 2.54;
@@ -112,7 +130,7 @@ void TFormImageSize::showEvent(QShowEvent *Event)
         return;
     FShown = true;
     if (QWidget *Main = parentWidget())
-        move(Main->mapToGlobal(Main->rect().center()) - rect().center());
+        move(CentredOnScreen(this, Main));
     FOW = std::max(1, FContext.P1);
     FOH = std::max(1, FContext.P2);
     FR = 72;
