@@ -46,15 +46,20 @@ void ImportSheetRegion(const TSheetRegion &region, const QStringList &fields, co
             fieldsOfColumn[*column].append(db.FieldCount() - 1);
     }
 
+    // A record is made whole and then appended: the database keeps its records compact, so
+    // one append costs less than a value set at a time.
+    const QString empty;
+    Tfieldcols values;
     for (int32_t row = 1; row < region.Rows; ++row) {
-        db.AppendRecord();
-        const int32_t record = db.RecordCount() - 1;
+        values.fill(empty, db.FieldCount());
         for (const auto *cell = region.RowBegin(row); cell != region.RowEnd(row); ++cell) {
             const auto targets = fieldsOfColumn.constFind(cell->Column);
             if (targets != fieldsOfColumn.constEnd())
                 for (const int32_t field : *targets)
-                    db.SetValue(record, field, cell->Text);
+                    values[field] = cell->Text;
         }
+        db.Records.append(values);
+        db.Marks.append(false);
         if (progress)
             progress(row + 1);
     }
