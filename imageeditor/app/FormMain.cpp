@@ -18,6 +18,7 @@
 #include "imageeditor/core/DrawObject.h"
 #include "imageeditor/core/FilterDialogService.h"
 #include "imageeditor/core/LayeredSave.h"
+#include "imageeditor/core/tools/CropObject.h"
 #include "platform/imaging/LBitmap.h"
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Paths.h"
@@ -529,6 +530,12 @@ void TFormMain::SyncConnector()
 {
     if (TFormImage *Form = DocumentWindow())
         Form->CopyStateToConnector();
+}
+
+void TFormMain::FinishCrop(bool Apply)
+{
+    SyncConnector();
+    FinishCropTool(Runner().Tool(QStringLiteral("TCropObject")), Apply);
 }
 
 void TFormMain::ApplyChanges()

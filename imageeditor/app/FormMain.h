@@ -138,6 +138,7 @@ public:
     void PushHistory(std::unique_ptr<TActionObject> &Action) override;
     void ClearHistory() override;
     void UpdateActionStates() override;
+    void FinishCrop(bool Apply) override;
     bool CloseDocumentForOpen() override;
     void OpenForEditing(const QString &FileName) override { OpenForEditing(FileName, FHostCallBack); }
 

@@ -4,6 +4,7 @@
 #include "imageeditor/core/CoreTexts.h"
 #include "imageeditor/core/DrawObject.h"
 #include "imageeditor/core/SelectionObject.h"
+#include "imageeditor/core/tools/CropObject.h"
 #include "imageeditor/core/tools/ZoomAndHand.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/Paths.h"
@@ -81,6 +82,8 @@ void TCommandRunner::CreateMouseTools()
         if (auto *Tool = dynamic_cast<TMouseAction *>(Object.get())) {
             Object.release();
             FTools.emplace_back(Tool);
+            if (auto *Crop = dynamic_cast<TCropObject *>(Tool))
+                Crop->PendingFlag = &CropPending;
         }
     }
 }

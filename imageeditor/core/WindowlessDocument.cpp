@@ -2,6 +2,7 @@
 
 #include "imageeditor/core/CoreServices.h"
 #include "imageeditor/core/SelectionObject.h"
+#include "imageeditor/core/tools/CropObject.h"
 #include "imageeditor/core/tools/GeometricalObjects.h"
 #include "imageeditor/core/tools/MagicLassoObject.h"
 
@@ -134,6 +135,12 @@ void TWindowlessEditor::SyncConnector()
 {
     if (FDocument)
         FDocument->CopyStateToConnector();
+}
+
+void TWindowlessEditor::FinishCrop(bool Apply)
+{
+    SyncConnector();
+    FinishCropTool(FRunner->Tool(QStringLiteral("TCropObject")), Apply);
 }
 
 void TWindowlessEditor::ApplyChanges()

@@ -71,6 +71,7 @@ public:
     void PushHistory(std::unique_ptr<TActionObject> &Action) override;
     void ClearHistory() override;
     void UpdateActionStates() override {}
+    void FinishCrop(bool Apply) override;
 
     // TDocumentHost
     void OpenDocumentWindow(TConnectorObject &Context, const QString &FileName, bool Show) override;

@@ -256,8 +256,8 @@ TEST_F(CommandRunnerTest, ChoosingToolsSetsTheirModeUnlessThePendingQuestionIsCa
     EXPECT_EQ(Brush->BrushType, btBrush);
 
     // Tools this build does not have are no choice; without layers the selection is none.
-    EXPECT_EQ(Runner.Tool("TCropObject"), nullptr);
-    EXPECT_EQ(Runner.ChooseTool("ActionCrop"), nullptr);
+    EXPECT_EQ(Runner.Tool("TMagicGridObject"), nullptr);
+    EXPECT_EQ(Runner.ChooseTool("ActionMagicGrid"), nullptr);
     EXPECT_EQ(Runner.ChooseTool("FileOpen1"), nullptr);
     Host.Open = false;
     EXPECT_EQ(Runner.ChooseTool("ActionLasso"), nullptr);

@@ -1,5 +1,6 @@
 #include "imageeditor/core/tools/ToolClasses.h"
 
+#include "imageeditor/core/tools/CropObject.h"
 #include "imageeditor/core/tools/GeometricalObjects.h"
 #include "imageeditor/core/tools/GooObject.h"
 #include "imageeditor/core/tools/LineObject.h"
@@ -17,4 +18,5 @@ void RegisterToolClasses()
     RegisterActionClass<TGooObject>(QStringLiteral("TGooObject"));
     RegisterActionClass<TLineObject>(QStringLiteral("TLineObject"));
     RegisterActionClass<TPipetteObject>(QStringLiteral("TPipetteObject"));
+    RegisterActionClass<TCropObject>(QStringLiteral("TCropObject"));
 }
