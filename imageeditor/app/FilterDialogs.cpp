@@ -505,11 +505,26 @@ void TFilterPreviewDialog::showEvent(QShowEvent *Event)
 
 void TFilterPreviewDialog::done(int Result)
 {
-    // The command's run after OK filters the layer, not the copy.
-    TConnectorObject &C = FPreview.Context();
-    delete C.PreviewBitmap;
-    C.PreviewBitmap = nullptr;
+    // The command's run after OK filters the layer, not the copy. A preview still running (the
+    // dialog was closed from its progress) writes into the copy until it ends; the destructor
+    // frees it then, before the command runs.
+    if (!FPreview.Running()) {
+        TConnectorObject &C = FPreview.Context();
+        delete C.PreviewBitmap;
+        C.PreviewBitmap = nullptr;
+    }
     TFilterParamsDialog::done(Result);
+}
+
+void TFilterPreviewDialog::RebuildWhenIdle()
+{
+    if (FPreview.Running()) {
+        QTimer::singleShot(10, this, &TFilterPreviewDialog::RebuildWhenIdle);
+        return;
+    }
+    FRebuildQueued = false;
+    if (isVisible())
+        ValueChanged();
 }
 
 void TFilterPreviewDialog::FitScale()
@@ -545,6 +560,15 @@ void TFilterPreviewDialog::ValueChanged()
 
 void TFilterPreviewDialog::BuildPreview()
 {
+    // A preview still running writes into the copy: it is built again, and the dialog's values
+    // run on it, once that run has ended.
+    if (FPreview.Running()) {
+        if (!FRebuildQueued) {
+            FRebuildQueued = true;
+            QTimer::singleShot(10, this, &TFilterPreviewDialog::RebuildWhenIdle);
+        }
+        return;
+    }
     TConnectorObject &C = FPreview.Context();
     const LBitmap *Layer = C.LayerBitmap;
     if (!Layer || !Layer->IsAllocated())

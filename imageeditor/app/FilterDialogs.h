@@ -149,6 +149,7 @@ protected:
 
 private:
     void ScaleChanged();
+    void RebuildWhenIdle();
     void FitScale();
     QWidget *FBox = nullptr;
     TNvSpinEdit *FScale = nullptr;
@@ -158,6 +159,7 @@ private:
     QPoint FLast, FPress;
     bool FDragging = false;
     bool FMoved = false;
+    bool FRebuildQueued = false;
 };
 
 // Registers every dialog of the table with the filter dialog service, and the preview's

@@ -178,7 +178,8 @@ TEST(CalendarPictureTest, TheObjectDrawsItsOverlayFromTheBlockItReads)
         read.Overlay().DrawMetaFile(dc, QRect(0, 0, 592, 385));
         dc.Flush();
     }
-    const TCalendarCell *holiday = DayCell(CalendarCells(read.CalendarInfo, 591, 384), 3, 8);
+    const auto cells = CalendarCells(read.CalendarInfo, 591, 384);
+    const TCalendarCell *holiday = DayCell(cells, 3, 8);
     ASSERT_TRUE(holiday);
     EXPECT_EQ(image.pixel(holiday->Rect.center().x(), holiday->Rect.top() + 3), Rgb(HolidayRed));
 

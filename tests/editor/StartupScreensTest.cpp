@@ -20,9 +20,11 @@
 #include <QToolBar>
 #include <QToolButton>
 
-// The FFmpeg library under the video backend keeps a few bytes of options per played clip
-// until the process ends; the leak checker of the sanitizer builds is told so.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libavutil.so\n"; }
+// The FFmpeg library under the video backend keeps a few bytes of options per played clip, and
+// fontconfig its font caches, until the process ends (the program-exit test ends a child process
+// while they are held); the leak checker of the sanitizer builds is told so. One list serves the
+// whole test program.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libavutil.so\nleak:libfontconfig.so\n"; }
 
 namespace {
 

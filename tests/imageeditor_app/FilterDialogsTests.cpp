@@ -224,6 +224,33 @@ TEST_F(FilterDialogs, OilPaintPreviewsOnTheReducedCopyAndLeavesTheLayer)
     EXPECT_EQ(Doc.C.PreviewBitmap, nullptr);
 }
 
+TEST_F(FilterDialogs, ClosingOrRescalingWhileThePreviewRunsLeavesTheCopyToTheRun)
+{
+    // The preview lets the window take events while it runs: a scale change and a close made
+    // then must not free or rebuild the copy the run is writing into.
+    auto Command = Make("TFilterOilify");
+    TFilterPreview Preview(Doc.C, *Command);
+    int Calls = 0;
+    {
+        TFilterPreviewDialog Dialog(SpecOf("TFormFilterOilify"), Preview, "Filter Oilify", TFilterDialogHost{});
+        TFilterPreview::ProcessEvents() = [&] {
+            if (++Calls == 1) {
+                Dialog.ScaleEdit()->SetValue(Dialog.ScaleEdit()->Value() + 10);
+                Dialog.reject();
+            }
+        };
+        Dialog.show();
+        for (int I = 0; I < 20 && Calls == 0; ++I)
+            QTest::qWait(10);
+        QTest::qWait(30);
+        TFilterPreview::ProcessEvents() = nullptr;
+        EXPECT_FALSE(Dialog.isVisible());
+    }
+    EXPECT_GE(Calls, 1);
+    EXPECT_EQ(Doc.C.PreviewBitmap, nullptr);
+    EXPECT_EQ(Pixels(Layer()), Pixels(Original));
+}
+
 TEST(FilterDialogsEndToEnd, MedianThroughTheEditorWindowAndCancelOfErosion)
 {
     TScriptedDialogService Dialogs;

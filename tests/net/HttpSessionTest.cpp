@@ -278,16 +278,17 @@ TEST_F(HttpSessionTest, ProgressIsThrottledAndCountsUp)
         },
         Cancel);
     ASSERT_EQ(outcome.Status, THttpOutcome::Done);
-    auto previous = start;
+    const auto elapsed = TClock::now() - start;
     qint64 done = 0;
     for (const auto &[bytes, at] : seen) {
         EXPECT_GE(bytes, done);
         EXPECT_LE(bytes, body.size());
-        // At most 20 updates a second, the start of the transfer counting as one.
-        EXPECT_GE(at - previous, std::chrono::milliseconds(45));
-        previous = at;
         done = bytes;
     }
+    // At most 20 updates a second, the start of the transfer counting as one. Counted over the
+    // whole transfer: the moment each update reaches this handler lags the transfer's own clock
+    // by however long the thread waited, so single gaps say nothing on a loaded machine.
+    EXPECT_LE(seen.size(), size_t(elapsed / std::chrono::milliseconds(50)) + 1);
 }
 
 TEST(HttpAddresses, OnlyHttpAndHttpsWithAHost)
