@@ -443,7 +443,12 @@ __attribute__((target("avx2"))) int PaintBrushRun8(TColor32 *Line, const float *
     for (; X + 8 <= Count; X += 8) {
         const __m256i P = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Line + X));
         const __m256i Pa = _mm256_srli_epi32(P, 24);
-        const __m256i Tv = _mm256_i32gather_epi32(reinterpret_cast<const int *>(Table), Pa, 4);
+        // Inside a stroke most runs of eight share one alpha (all clear, or all as dense as the
+        // brush makes them): one table read then serves them, and the slow gather is left out.
+        const __m256i First = _mm256_set1_epi32(int(Line[X] >> 24));
+        const bool OneAlpha = _mm256_movemask_epi8(_mm256_cmpeq_epi32(Pa, First)) == -1;
+        const __m256i Tv = OneAlpha ? _mm256_set1_epi32(Table[Line[X] >> 24])
+                                    : _mm256_i32gather_epi32(reinterpret_cast<const int *>(Table), Pa, 4);
         const __m256 Kx = _mm256_loadu_ps(K + X);
         const __m256 Sum = _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(Pa), Kx),
                                          _mm256_mul_ps(_mm256_sub_ps(One, Kx), _mm256_cvtepi32_ps(Tv)));
