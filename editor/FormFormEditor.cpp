@@ -2,6 +2,7 @@
 
 #include "editor/AboutForm.h"
 #include "editor/FramePlacing.h"
+#include "editor/FrameProp.h"
 #include "editor/FramesList.h"
 #include "editor/LogoForm.h"
 #include "editor/MainEditMouse.h"
@@ -928,6 +929,15 @@ void TFormFormEditor::CreateDatabaseWindow()
     on("OpenDBMI", &TFormWorkDB::OpenDataBaseClick);
     on("ImportfromExceltableMI", &TFormWorkDB::ImportClick);
     on("DBDirectoryMI", &TFormWorkDB::DirectoryClick);
+    // The frame properties window offers the databases of the folder as they are now.
+    connect(FWorkDB, &TFormWorkDB::DatabasesChanged, this, [this] {
+        if (!FFrameProp)
+            return;
+        FFrameProp->FillDatabaseCombo();
+        const TWorkForm *doc = OpenDocument();
+        if (doc && doc->CurrentFrame >= 0 && doc->CurrentFrame < doc->FrameCount() && doc->Frames[doc->CurrentFrame]->HasDatabase)
+            FFrameProp->SelectDatabase(doc->Frames[doc->CurrentFrame]->DatabaseName);
+    });
     if (QAction *select = Action(QStringLiteral("SelectRecordMI")))
         connect(select, &QAction::triggered, this, &TFormFormEditor::SelectRecordMIClick);
 }

@@ -61,6 +61,7 @@ void TFormWorkDB::NewDataBaseClick()
     TFormCreateDb editor(FTexts, FDb, true, parentWidget());
     editor.exec();
     FDb.Clear();
+    emit DatabasesChanged();
 }
 
 void TFormWorkDB::OpenDataBaseClick()
@@ -80,6 +81,7 @@ void TFormWorkDB::OpenDataBaseClick()
     TFormEditDB grid(FTexts, FDb, parentWidget());
     grid.exec();
     FDb.Clear();
+    emit DatabasesChanged();
 }
 
 void TFormWorkDB::ImportClick()
@@ -97,10 +99,12 @@ void TFormWorkDB::ImportClick()
     if (import.Prepare(path))
         import.exec();
     FDb.Clear();
+    emit DatabasesChanged();
 }
 
 void TFormWorkDB::DirectoryClick()
 {
     TFormDBDirectory folder(FTexts, parentWidget());
-    folder.exec();
+    if (folder.exec() == QDialog::Accepted)
+        emit DatabasesChanged();
 }

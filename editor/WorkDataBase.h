@@ -34,6 +34,11 @@ public:
     void ImportClick();
     void DirectoryClick();
 
+signals:
+    // A command may have made, renamed or imported a database or changed the folder: the windows
+    // that offer the databases take them again.
+    void DatabasesChanged();
+
 private:
     TPrintDB &FDb;
     TDBTexts FTexts;

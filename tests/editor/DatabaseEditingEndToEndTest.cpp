@@ -10,6 +10,7 @@
 #include "editor/DataBaseList.h"
 #include "editor/EditDataBase.h"
 #include "editor/EditRecordDB.h"
+#include "editor/FrameProp.h"
 #include "editor/ViewDataBase.h"
 #include "platform/rt/SettingsStore.h"
 #include "tests/devtool/DevtoolRun.h"
@@ -79,6 +80,11 @@ TEST_F(DatabaseEditing, ANewDatabaseIsMadeListedAndItsRecordsEdited)
     });
     ChooseDatabaseMenu("NewDBMI");
     EXPECT_EQ(Dump("My_friends.pdb"), "version=1.2 fields=2 records=0\nName:text\tPhoto:picture\n");
+    // The frame properties window offers the new database.
+    ASSERT_TRUE(Window->FrameProperties());
+    auto *offered = Window->FrameProperties()->findChild<QComboBox *>(QStringLiteral("ComboBoxDB"));
+    ASSERT_TRUE(offered);
+    EXPECT_GE(offered->findText("My friends"), 1);
 
     // Open: the list, then the grid editor.
     const QString outside = Home.File(QStringLiteral("face.png"));
