@@ -194,6 +194,8 @@ void TEditorCommands::RunOwnAction(const QString &Name)
             FForm.SyncConnector();
         }
     } else if (FStates.IsEnabled(Name) && Runner().RunZoomCommand(Name)) {
+    } else if (Name == QLatin1String("ActionFreeTransform")) {
+        Runner().StartFreeTransform();
     } else if (Name == QLatin1String("ActionSelectAll")) {
         Runner().RunSelectionCommand(TCommandRunner::scSelectAll);
     } else if (Name == QLatin1String("ActionDeselect")) {

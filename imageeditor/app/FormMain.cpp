@@ -19,6 +19,7 @@
 #include "imageeditor/core/FilterDialogService.h"
 #include "imageeditor/core/LayeredSave.h"
 #include "imageeditor/core/tools/CropObject.h"
+#include "imageeditor/core/tools/FreeTransformObject.h"
 #include "platform/imaging/LBitmap.h"
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Paths.h"
@@ -536,6 +537,12 @@ void TFormMain::FinishCrop(bool Apply)
 {
     SyncConnector();
     FinishCropTool(Runner().Tool(QStringLiteral("TCropObject")), Apply);
+}
+
+void TFormMain::FinishFreeTransform(bool Apply)
+{
+    SyncConnector();
+    FinishFreeTransformTool(Runner().Tool(QStringLiteral("TFreeTransformObject")), Apply);
 }
 
 void TFormMain::ApplyChanges()

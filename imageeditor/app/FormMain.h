@@ -139,6 +139,7 @@ public:
     void ClearHistory() override;
     void UpdateActionStates() override;
     void FinishCrop(bool Apply) override;
+    void FinishFreeTransform(bool Apply) override;
     bool CloseDocumentForOpen() override;
     void OpenForEditing(const QString &FileName) override { OpenForEditing(FileName, FHostCallBack); }
 

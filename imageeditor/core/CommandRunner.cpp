@@ -5,6 +5,7 @@
 #include "imageeditor/core/DrawObject.h"
 #include "imageeditor/core/SelectionObject.h"
 #include "imageeditor/core/tools/CropObject.h"
+#include "imageeditor/core/tools/FreeTransformObject.h"
 #include "imageeditor/core/tools/ZoomAndHand.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/Paths.h"
@@ -84,6 +85,8 @@ void TCommandRunner::CreateMouseTools()
             FTools.emplace_back(Tool);
             if (auto *Crop = dynamic_cast<TCropObject *>(Tool))
                 Crop->PendingFlag = &CropPending;
+            if (auto *Transform = dynamic_cast<TFreeTransformObject *>(Tool))
+                Transform->PendingFlag = &FreeTransformPending;
         }
     }
 }
@@ -310,6 +313,22 @@ const TToolChoice *TCommandRunner::ChooseTool(const QString &Action, int Selecti
     if (Action == QLatin1String("ActionCrop"))
         CropPending = false;
     return Choice;
+}
+
+bool TCommandRunner::StartFreeTransform()
+{
+    auto *Transform = dynamic_cast<TFreeTransformObject *>(Tool(QStringLiteral("TFreeTransformObject")));
+    if (!Transform || !FHost.HasDocument() || !FHost.DocumentHasLayers())
+        return false;
+    if (!SelectMouseTool(Transform->ClassName()))
+        return false;
+    FHost.SyncConnector();
+    if (!Transform->Start())
+        return false;
+    FreeTransformPending = true;
+    FHost.ApplyChanges();
+    FHost.UpdateActionStates();
+    return true;
 }
 
 bool TCommandRunner::RunZoomCommand(const QString &Action)

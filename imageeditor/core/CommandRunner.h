@@ -95,6 +95,8 @@ public:
     // executes the step and the document carries it out. False for another name or without a
     // document or zoom tool.
     bool RunZoomCommand(const QString &Action);
+    // Free Transform: the handles over the current layer, pending until applied or dropped.
+    bool StartFreeTransform();
     // Select All, Deselect and Inverse through the document's selection, as one history step.
     enum TSelectionCommand { scSelectAll, scDeselect, scInverse };
     void RunSelectionCommand(TSelectionCommand Command);

@@ -1,6 +1,8 @@
 #include "imageeditor/core/DrawObject.h"
 
+#include "imageeditor/core/AffineWarp.h"
 #include "imageeditor/core/CoreFunctions.h"
+#include "imageeditor/core/ImageSize.h"
 #include "platform/imaging/BitmapRegion.h"
 #include "platform/imaging/BitmapTransforms.h"
 #include "platform/imaging/ParallelRows.h"
@@ -82,6 +84,21 @@ void TBitmapObject::PrepareTransform()
     if (!TransformedBitmap)
         TransformedBitmap = std::make_unique<LBitmap>();
     LFreeBitmap(*TransformedBitmap);
+    FBuiltCorners = TransformCorners;
+    if (TransformCorners != decltype(TransformCorners){}) {
+        // The copy is what the frame shows: the pixels through the frame's whole affine map
+        // (scale, skew and rotation about the pivot), over the whole pixels it touches.
+        const QRect Box = CornerBounds(TransformCorners);
+        if (!CanCreateImageOfSize(Box.width(), Box.height()) ||
+            LCreateBitmap(*TransformedBitmap, Box.width(), Box.height(), 32) != LSuccess)
+            return;
+        TransformedBitmap->ViewPerspective = LeadBitmap.ViewPerspective;
+        TransformedBitmap->Order = LeadBitmap.Order;
+        WarpBilinear(LeadBitmap, CornerTransform(LeadBitmap.Width, LeadBitmap.Height, TransformCorners),
+                     *TransformedBitmap, Box.topLeft());
+        TransformRect = Box;
+        return;
+    }
     const int W = std::abs(RoundInt(LeadBitmap.Width * double(ScaleX)));
     const int H = std::abs(RoundInt(LeadBitmap.Height * double(ScaleY)));
     if (LCreateBitmap(*TransformedBitmap, W, H, 32) != LSuccess)
@@ -94,6 +111,8 @@ void TBitmapObject::PrepareTransform()
 
 void TBitmapObject::ApplyTransform()
 {
+    if (!TransformedBitmap || FBuiltCorners != TransformCorners)
+        PrepareTransform();
     if (!TransformedBitmap || !TransformedBitmap->IsAllocated()) {
         CancelTransform();
         return;
@@ -112,11 +131,15 @@ void TBitmapObject::ApplyTransform()
     LeadBitmap = std::move(Copy);
     TransformedBitmap.reset();
     ResetTransformFactors();
+    TransformCorners = {};
+    FBuiltCorners = {};
 }
 
 void TBitmapObject::CancelTransform()
 {
     ResetTransformFactors();
+    TransformCorners = {};
+    FBuiltCorners = {};
     TransformedBitmap.reset();
 }
 
@@ -163,7 +186,7 @@ void TBitmapObject::DrawToViewExact(TBitmap32 &Target, const TViewRec &View)
 
 void TBitmapObject::DrawTransformed(TBitmap32 &Target, const TViewRec &View)
 {
-    if (Angle != BuiltAngle || ScaleX != BuiltScaleX || ScaleY != BuiltScaleY) {
+    if (Angle != BuiltAngle || ScaleX != BuiltScaleX || ScaleY != BuiltScaleY || FBuiltCorners != TransformCorners) {
         PrepareTransform();
         BuiltAngle = Angle;
         BuiltScaleX = ScaleX;

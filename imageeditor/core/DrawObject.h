@@ -84,6 +84,7 @@ public:
 
 private:
     void DrawTransformed(TBitmap32 &Target, const TViewRec &View);
+    std::array<QPointF, 4> FBuiltCorners{}; // the frame the transformed copy was made for
     bool PlainPartInView(TBitmap32 &Target, const TViewRec &View, QRect &R);
 };
 

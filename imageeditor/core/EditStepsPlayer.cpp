@@ -284,6 +284,8 @@ bool TEditStepsPlayer::PlayTableAction(const QString &Name, QString &Error)
         } else if (Name == QLatin1String("ActionRedoStep")) {
             Document.RedoStep();
         } else if (Runner.RunZoomCommand(Name)) {
+        } else if (Name == QLatin1String("ActionFreeTransform")) {
+            Runner.StartFreeTransform();
         } else if (Name == QLatin1String("ActionSelectAll")) {
             Runner.RunSelectionCommand(TCommandRunner::scSelectAll);
         } else if (Name == QLatin1String("ActionDeselect")) {

@@ -3,6 +3,7 @@
 #include "imageeditor/core/CoreServices.h"
 #include "imageeditor/core/SelectionObject.h"
 #include "imageeditor/core/tools/CropObject.h"
+#include "imageeditor/core/tools/FreeTransformObject.h"
 #include "imageeditor/core/tools/GeometricalObjects.h"
 #include "imageeditor/core/tools/MagicLassoObject.h"
 
@@ -141,6 +142,12 @@ void TWindowlessEditor::FinishCrop(bool Apply)
 {
     SyncConnector();
     FinishCropTool(FRunner->Tool(QStringLiteral("TCropObject")), Apply);
+}
+
+void TWindowlessEditor::FinishFreeTransform(bool Apply)
+{
+    SyncConnector();
+    FinishFreeTransformTool(FRunner->Tool(QStringLiteral("TFreeTransformObject")), Apply);
 }
 
 void TWindowlessEditor::ApplyChanges()

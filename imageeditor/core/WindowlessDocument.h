@@ -72,6 +72,7 @@ public:
     void ClearHistory() override;
     void UpdateActionStates() override {}
     void FinishCrop(bool Apply) override;
+    void FinishFreeTransform(bool Apply) override;
 
     // TDocumentHost
     void OpenDocumentWindow(TConnectorObject &Context, const QString &FileName, bool Show) override;

@@ -1,6 +1,7 @@
 #include "imageeditor/core/tools/ToolClasses.h"
 
 #include "imageeditor/core/tools/CropObject.h"
+#include "imageeditor/core/tools/FreeTransformObject.h"
 #include "imageeditor/core/tools/GeometricalObjects.h"
 #include "imageeditor/core/tools/GooObject.h"
 #include "imageeditor/core/tools/LineObject.h"
@@ -19,4 +20,5 @@ void RegisterToolClasses()
     RegisterActionClass<TLineObject>(QStringLiteral("TLineObject"));
     RegisterActionClass<TPipetteObject>(QStringLiteral("TPipetteObject"));
     RegisterActionClass<TCropObject>(QStringLiteral("TCropObject"));
+    RegisterActionClass<TFreeTransformObject>(QStringLiteral("TFreeTransformObject"));
 }

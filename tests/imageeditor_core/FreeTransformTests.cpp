@@ -1,0 +1,147 @@
+// The free transform through edit-steps: handles dragged over a picture the test makes, the
+// question answered Yes giving the picture warped by the frame's map (checked against the
+// test's own bilinear warp), No and Cancel, undo, and replayed and hostile transform keys.
+#include "imageeditor/core/tools/FreeTransformObject.h"
+#include "tests/imageeditor_core/WindowlessTestEditor.h"
+
+#include <QTransform>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr int W = 40, H = 30;
+
+QRgb Pattern(int X, int Y)
+{
+    return qRgba(X * 6, Y * 8, (X * Y) % 256, 255);
+}
+
+// The picture's pixel (0 outside) and the test's own bilinear sample through Map's inverse.
+TColor32 Expected(const QTransform &Map, int X, int Y)
+{
+    const QPointF S = Map.inverted().map(QPointF(X + 0.5, Y + 0.5)) - QPointF(0.5, 0.5);
+    const int X0 = int(std::floor(S.x())), Y0 = int(std::floor(S.y()));
+    const double Ax = S.x() - X0, Ay = S.y() - Y0;
+    auto Channel = [](int PX, int PY, int Shift) -> double {
+        if (PX < 0 || PY < 0 || PX >= W || PY >= H)
+            return 0;
+        return double((TColor32(0xFF000000u | Pattern(PX, PY)) >> Shift) & 0xFF);
+    };
+    TColor32 Out = 0;
+    for (int Shift : {0, 8, 16, 24}) {
+        const double V = Channel(X0, Y0, Shift) * (1 - Ax) * (1 - Ay) + Channel(X0 + 1, Y0, Shift) * Ax * (1 - Ay) +
+                         Channel(X0, Y0 + 1, Shift) * (1 - Ax) * Ay + Channel(X0 + 1, Y0 + 1, Shift) * Ax * Ay;
+        Out |= TColor32(std::lround(V)) << Shift;
+    }
+    return Out;
+}
+
+int WorstDifference(const TWindowlessTestEditor &E, const QTransform &Map)
+{
+    int Worst = 0;
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X) {
+            const TColor32 A = E.Pixel(X, Y), B = Expected(Map, X, Y);
+            for (int Shift : {0, 8, 16, 24})
+                Worst = std::max(Worst, std::abs(int((A >> Shift) & 0xFF) - int((B >> Shift) & 0xFF)));
+        }
+    return Worst;
+}
+
+// Rotation by Degrees counterclockwise on screen about (Cx, Cy).
+QTransform TurnAbout(double Degrees, double Cx, double Cy)
+{
+    const double A = Degrees * std::numbers::pi / 180, C = std::cos(A), S = std::sin(A);
+    return QTransform(1, 0, 0, 1, -Cx, -Cy) * QTransform(C, -S, S, C, 0, 0) * QTransform(1, 0, 0, 1, Cx, Cy);
+}
+
+QString TransformSteps(const QString &Events, const QString &Answer)
+{
+    return QStringLiteral("[start]\nRun=ActionFreeTransform\n[drag]\nEvents=%1\n[next]\nTool=ActionMover\nAnswer=%2\n")
+        .arg(Events, Answer);
+}
+
+} // namespace
+
+TEST(FreeTransform, AnsweredYesTheLayerIsWarpedByTheFramesMap)
+{
+    const struct {
+        const char *Name;
+        QString Events;
+        QTransform Map;
+    } Cases[] = {
+        {"a corner drag", QStringLiteral("move 40 30;down 40 30;move 50 36;up 50 36"), QTransform::fromScale(1.25, 1.2)},
+        {"a rotation", QStringLiteral("move 60 15;down 60 15;move 60 -25;up 60 -25"), TurnAbout(45, 20, 15)},
+        // Ctrl on the top edge shears: x' = x + 5 - 0.25 (y - 15).
+        {"a skew", QStringLiteral("move 20 0 ctrl;down 20 0 ctrl;move 30 0 ctrl;up 30 0 ctrl"),
+         QTransform(1, 0, -0.25, 1, 5 + 3.75, 0)},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TWindowlessTestEditor E(W, H, 0, Pattern);
+        ASSERT_TRUE(E.Opened);
+        const auto R = E.Play(TransformSteps(Case.Events, QStringLiteral("yes")));
+        ASSERT_EQ(R.size(), 3u);
+        EXPECT_FALSE(E.Editor->Runner().FreeTransformPending);
+        EXPECT_EQ(E.Doc().HistoryIndex(), 1);
+        EXPECT_TRUE(E.Doc().Modified);
+        EXPECT_LE(WorstDifference(E, Case.Map), 1);
+
+        E.Play(QStringLiteral("[undo]\nRun=ActionUndoStep\n"));
+        EXPECT_EQ(E.Layer()->Rect, QRect(0, 0, W, H));
+        EXPECT_EQ(WorstDifference(E, QTransform()), 0);
+        E.Play(QStringLiteral("[redo]\nRun=ActionRedoStep\n"));
+        EXPECT_LE(WorstDifference(E, Case.Map), 1);
+    }
+}
+
+TEST(FreeTransform, NoRestoresTheLayerExactlyAndCancelKeepsTheHandles)
+{
+    TWindowlessTestEditor E(W, H, 0, Pattern);
+    E.Play(TransformSteps(QStringLiteral("move 40 30;down 40 30;move 50 36;up 50 36"), QStringLiteral("no")));
+    EXPECT_FALSE(E.Editor->Runner().FreeTransformPending);
+    EXPECT_EQ(E.Doc().HistoryIndex(), 0);
+    EXPECT_FALSE(E.Doc().Modified);
+    EXPECT_EQ(E.Layer()->Rect, QRect(0, 0, W, H));
+    EXPECT_FALSE(E.Layer()->TransformMode);
+    EXPECT_EQ(WorstDifference(E, QTransform()), 0);
+
+    TWindowlessTestEditor F(W, H, 0, Pattern);
+    QString Refused;
+    F.Play(TransformSteps(QStringLiteral("move 40 30;down 40 30;move 50 36;up 50 36"), QStringLiteral("cancel")),
+           &Refused);
+    EXPECT_FALSE(Refused.isEmpty());
+    EXPECT_TRUE(F.Editor->Runner().FreeTransformPending);
+    EXPECT_EQ(F.Editor->Runner().CurrentTool(), F.Editor->Runner().Tool(QStringLiteral("TFreeTransformObject")));
+    EXPECT_TRUE(F.Layer()->TransformMode);
+    // Asked again at the next tool change.
+    F.Play(QStringLiteral("[next]\nTool=ActionMover\nAnswer=yes\n"));
+    EXPECT_LE(WorstDifference(F, QTransform::fromScale(1.25, 1.2)), 1);
+}
+
+TEST(FreeTransform, StoredKeysReplayAndHostileOnesAreRefusedOrHeld)
+{
+    TWindowlessTestEditor E(W, H, 0, Pattern);
+    // Scale 1.25 x 1.2 about the centre (20, 15) with the base rectangle placed at (5, 3).
+    E.Play(QStringLiteral("[replay]\nActionType=0\nActionName=TFreeTransformObject\nTransformPosition=%1\n"
+                          "TransformScaleX=12500\nTransformScaleY=12000\nTransformSkewX=0\nTransformSkewY=0\n"
+                          "TransformAngle=0\n")
+               .arg(PackPointText(5, 3)));
+    EXPECT_LE(WorstDifference(E, QTransform::fromScale(1.25, 1.2)), 1);
+
+    const struct {
+        const char *Keys;
+    } Hostile[] = {{"TransformScaleX=1000000000000000\nTransformScaleY=1000000000000000\n"},
+                   {"TransformScaleX=0\nTransformScaleY=0\n"},
+                   {"TransformSkewX=10000000000\n"},
+                   {"TransformAngle=100000000000\n"}};
+    for (const auto &Case : Hostile) {
+        SCOPED_TRACE(Case.Keys);
+        TWindowlessTestEditor F(W, H, 0, Pattern);
+        const auto R = F.Play(QStringLiteral("[replay]\nActionType=0\nActionName=TFreeTransformObject\n%1")
+                                  .arg(QLatin1String(Case.Keys)));
+        ASSERT_EQ(R.size(), 1u);
+        EXPECT_TRUE(R[0].Status == 1 || R[0].Status == scCantCreateImage) << R[0].Status;
+    }
+}
