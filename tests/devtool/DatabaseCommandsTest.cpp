@@ -36,7 +36,7 @@ TEST_F(DevtoolDatabase, RefusedFilesWriteNothingAndWrongArgumentsSaySo)
 {
     Folder.Write("list.csv", "Name\nAnna\n");
     Folder.Write("old.pdb", "kept");
-    Folder.Write("broken.xlsx", QByteArray("PK\x03\x04 no zip here", 18));
+    Folder.Write("broken.xlsx", QByteArray("PK\x03\x04 no zip here"));
     const TRun broken = Run({"db-import", Folder.File("broken.xlsx"), Folder.File("old.pdb")});
     EXPECT_EQ(broken.Status, 1);
     // One line of its own (Qt may add its warnings about the environment).

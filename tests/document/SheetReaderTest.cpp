@@ -164,7 +164,7 @@ TEST(SheetReaderBadInput, DamagedFilesOfEachFormatAreRefused)
         bytes.truncate(bytes.size() / 2);
         EXPECT_THROW(ReadSheetRegion(bytes), ESheetError) << format;
     }
-    EXPECT_THROW(ReadSheetRegion(QByteArray("PK\x03\x04 not a zip", 16)), ESheetError);
+    EXPECT_THROW(ReadSheetRegion(QByteArray("PK\x03\x04 not a zip")), ESheetError);
 }
 
 TEST(SheetReaderBadInput, AZipThatWouldInflateTooFarIsRefusedBeforeInflating)
