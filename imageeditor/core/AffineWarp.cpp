@@ -51,16 +51,24 @@ void WarpBilinear(const LBitmap &Src, const QTransform &SrcToDst, LBitmap &Dst, 
                     continue;
                 }
                 const int X0 = int(Fu), Y0r = int(Fv);
-                const double Ax = U - Fu, Ay = V - Fv;
-                const double W00 = (1 - Ax) * (1 - Ay), W10 = Ax * (1 - Ay), W01 = (1 - Ax) * Ay, W11 = Ax * Ay;
+                // Weights in 1/256 steps: the sum of the four is 65536, rounded by half of it.
+                const int Ax = int((U - Fu) * 256 + 0.5), Ay = int((V - Fv) * 256 + 0.5);
+                const int W00 = (256 - Ax) * (256 - Ay), W10 = Ax * (256 - Ay), W01 = (256 - Ax) * Ay, W11 = Ax * Ay;
                 static const uchar Clear[4] = {0, 0, 0, 0};
-                auto At = [&](int PX, int PY) -> const uchar * {
-                    return PX < 0 || PY < 0 || PX >= SW || PY >= SH ? Clear : Src.Row(PY) + size_t(PX) * 4;
-                };
-                const uchar *P00 = At(X0, Y0r), *P10 = At(X0 + 1, Y0r), *P01 = At(X0, Y0r + 1),
-                            *P11 = At(X0 + 1, Y0r + 1);
+                const uchar *P00, *P10, *P01, *P11;
+                if (X0 >= 0 && Y0r >= 0 && X0 + 1 < SW && Y0r + 1 < SH) {
+                    P00 = Src.Row(Y0r) + size_t(X0) * 4;
+                    P10 = P00 + 4;
+                    P01 = Src.Row(Y0r + 1) + size_t(X0) * 4;
+                    P11 = P01 + 4;
+                } else {
+                    auto At = [&](int PX, int PY) -> const uchar * {
+                        return PX < 0 || PY < 0 || PX >= SW || PY >= SH ? Clear : Src.Row(PY) + size_t(PX) * 4;
+                    };
+                    P00 = At(X0, Y0r), P10 = At(X0 + 1, Y0r), P01 = At(X0, Y0r + 1), P11 = At(X0 + 1, Y0r + 1);
+                }
                 for (int Ch = 0; Ch < 4; ++Ch)
-                    Out[Ch] = uchar(std::lround(P00[Ch] * W00 + P10[Ch] * W10 + P01[Ch] * W01 + P11[Ch] * W11));
+                    Out[Ch] = uchar((P00[Ch] * W00 + P10[Ch] * W10 + P01[Ch] * W01 + P11[Ch] * W11 + 32768) >> 16);
             }
         }
     });
