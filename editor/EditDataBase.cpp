@@ -5,6 +5,7 @@
 #include "document/database/RecordGridView.h"
 #include "editor/CreateDataBase.h"
 #include "editor/EditRecordDB.h"
+#include "editor/RecordGridSearch.h"
 #include "editor/WorkDataBase.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
@@ -333,23 +334,12 @@ void TFormEditDB::SearchClick()
     if (FDb.RecordCount() == 0)
         return;
     const QString text = FSearchText->text();
-    if (FExact->isChecked()) {
-        const int32_t found = FDb.FindExact(KeyColumn(), text);
-        if (found < 0) {
-            MessageBox(FTexts.Message(24) + text + FTexts.Message(25), QString(), MB_OK);
-            return;
-        }
-        FDb.CurrentRecord = found;
-    } else {
-        FDb.IncrementalSearch(KeyColumn(), text);
+    if (!SearchRecordGrid(FDb, *FGrid, *FModel, KeyColumn(), text, FExact->isChecked())) {
+        MessageBox(FTexts.Message(24) + text + FTexts.Message(25), QString(), MB_OK);
+        return;
     }
-    const int top = FGrid->rowAt(0) + 1;
-    const int newTop = SearchTopRow(top, FDb.CurrentRecord);
-    if (newTop != top)
-        FGrid->scrollTo(FModel->index(std::max(0, newTop - 1), 0), QAbstractItemView::PositionAtTop);
-    const int32_t current = FDb.CurrentRecord;
     const QSignalBlocker quiet(FGrid->selectionModel());
-    FGrid->setCurrentIndex(FModel->index(FModel->TableRowOfRecord(current), std::max(0, KeyColumn())));
+    FGrid->setCurrentIndex(CurrentRecordCell(FDb, *FModel, KeyColumn()));
     FGrid->setFocus();
 }
 

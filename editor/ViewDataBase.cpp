@@ -3,6 +3,7 @@
 #include "document/database/PrintDBTableModel.h"
 #include "document/database/PrintDataBase.h"
 #include "document/database/RecordGridView.h"
+#include "editor/RecordGridSearch.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "platform/ui/WaitCursor.h"
@@ -160,22 +161,11 @@ void TFormViewDB::SearchClick()
     if (FDb.RecordCount() == 0)
         return;
     const QString text = FSearchText->text();
-    if (FExact->isChecked()) {
-        const int32_t found = FDb.FindExact(KeyColumn(), text);
-        if (found < 0) {
-            MessageBox(SearchNotFoundText(text), QString(), MB_OK);
-            return;
-        }
-        FDb.CurrentRecord = found;
-    } else {
-        FDb.IncrementalSearch(KeyColumn(), text);
+    if (!SearchRecordGrid(FDb, *FGrid, *FModel, KeyColumn(), text, FExact->isChecked())) {
+        MessageBox(SearchNotFoundText(text), QString(), MB_OK);
+        return;
     }
-    // Grid rows count the header as row 0; the table's own rows start below it.
-    const int top = FGrid->rowAt(0) + 1;
-    const int newTop = SearchTopRow(top, FDb.CurrentRecord);
-    if (newTop != top)
-        FGrid->scrollTo(FModel->index(std::max(0, newTop - 1), 0), QAbstractItemView::PositionAtTop);
-    FGrid->setCurrentIndex(FModel->index(FModel->TableRowOfRecord(FDb.CurrentRecord), std::max(0, KeyColumn())));
+    FGrid->setCurrentIndex(CurrentRecordCell(FDb, *FModel, KeyColumn()));
     FGrid->setFocus();
 }
 
