@@ -15,6 +15,7 @@
 #include "imageeditor/core/SelectionObject.h"
 #include "imageeditor/core/ShortCutText.h"
 #include "imageeditor/core/tools/GeometricalObjects.h"
+#include "imageeditor/core/tools/MagicGridObject.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/IniFile.h"
 #include "platform/ui/WaitCursor.h"
@@ -172,6 +173,11 @@ void TEditorCommands::ChooseToolAction(const QString &Name)
         FOptionBars->ShowForChoice(*Choice);
     if (FToolPanel)
         FToolPanel->MarkToolButtons(Action(Name));
+    if (Name == QLatin1String("ActionMagicGrid") && FForm.Document()) {
+        if (FOptionBars)
+            FOptionBars->LimitGrid(FContext.View.Width, FContext.View.Height);
+        FForm.ApplyChanges();
+    }
 }
 
 void TEditorCommands::RunOwnAction(const QString &Name)
@@ -414,6 +420,14 @@ void TEditorCommands::BuildOptionBars(QWidget *PanelTools)
     FOptionBars->OnGridChanged = [this] {
         if (!FForm.Document())
             return;
+        FContext.Changes = chSelectionOutline;
+        FForm.ApplyChanges();
+    };
+    FOptionBars->OnGridToleranceDragged = [this] {
+        auto *Grid = dynamic_cast<TMagicGridObject *>(Runner().Tool(QStringLiteral("TMagicGridObject")));
+        if (!FForm.Document() || !Grid)
+            return;
+        Grid->MatchCellAgain();
         FContext.Changes = chSelectionOutline;
         FForm.ApplyChanges();
     };

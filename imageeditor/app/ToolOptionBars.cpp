@@ -253,8 +253,8 @@ void TToolOptionBars::ConnectGridRefresh()
         });
     connect(Tolerance, &TNvSpinEditBase::Changed, this, [this] {
         // Masked again only while the value is dragged on the bar with Shift held.
-        if ((FGridMouse & Qt::LeftButton) && (FGridMouse & Qt::ShiftModifier) && OnGridChanged)
-            OnGridChanged();
+        if ((FGridMouse & Qt::LeftButton) && (FGridMouse & Qt::ShiftModifier) && OnGridToleranceDragged)
+            OnGridToleranceDragged();
     });
     Tolerance->Bar()->installEventFilter(this);
 }

@@ -49,8 +49,11 @@ public:
     // The magic grid's bar follows the document size (at most 40 rows and columns).
     void LimitGrid(int DocWidth, int DocHeight);
 
-    // Called after a grid parameter changed (the window applies change set 64).
+    // Called after the grid's rows or columns changed (the window applies change set 64).
     std::function<void()> OnGridChanged;
+    // Called while the grid's tolerance is dragged on its bar with Shift held: the last cell
+    // is matched again.
+    std::function<void()> OnGridToleranceDragged;
     // Opens the shape picker for a shape button (selection shapes: mode 0, geometric: mode 1);
     // without a picker the shape buttons are disabled.
     std::function<void(QToolButton *Button, int Mode)> OnShapeButton;

@@ -6,6 +6,7 @@
 #include "imageeditor/core/SelectionObject.h"
 #include "imageeditor/core/tools/CropObject.h"
 #include "imageeditor/core/tools/FreeTransformObject.h"
+#include "imageeditor/core/tools/MagicGridObject.h"
 #include "imageeditor/core/tools/ZoomAndHand.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/Paths.h"
@@ -312,6 +313,12 @@ const TToolChoice *TCommandRunner::ChooseTool(const QString &Action, int Selecti
         return nullptr;
     if (Action == QLatin1String("ActionCrop"))
         CropPending = false;
+    if (auto *Grid = dynamic_cast<TMagicGridObject *>(Target)) {
+        // The grid starts from the current layer and selection of the document it is chosen for.
+        FHost.SyncConnector();
+        Grid->PrepareMask();
+        FContext.Changes |= chSelectionOutline;
+    }
     return Choice;
 }
 

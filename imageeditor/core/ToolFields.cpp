@@ -3,6 +3,7 @@
 #include "imageeditor/core/CommandRunner.h"
 #include "imageeditor/core/SelectionObject.h"
 #include "imageeditor/core/tools/GeometricalObjects.h"
+#include "imageeditor/core/tools/MagicGridObject.h"
 
 #include <algorithm>
 
@@ -32,6 +33,11 @@ void SetToolProperty(TCommandRunner &Runner, const char *ToolClass, const char *
              Body;                                                                                                \
          }                                                                                                        \
      }}
+#define GRID_FIELD(Control, Min, Max, Setter)                                                                      \
+    {Control, Min, Max, [](const TToolFieldTarget &T, int V) {                                                    \
+         if (auto *G = dynamic_cast<TMagicGridObject *>(T.Runner.Tool(QStringLiteral("TMagicGridObject"))))        \
+             G->Setter(V);                                                                                        \
+     }}
 // The combine buttons of the three selection bars: a pressed button sets its mode.
 #define COMBINE_FIELDS(Suffix)                                                                                     \
     SEL_FIELD("ButtonSelNew" Suffix, 0, 1, if (V) S->SetCombineMode(cmNew)),                                      \
@@ -60,9 +66,9 @@ const TToolField Fields[] = {
     TOOL_FIELD("NvSpinEditGooRadius", 1, 255, "TGooObject", "Radius"),
     TOOL_FIELD("NvSpinEditGooPower", 1, 100, "TGooObject", "Power"),
     COMBINE_FIELDS("Lasso"),
-    TOOL_FIELD("NvSpinEditMagicGridRows", 2, 40, "TMagicGridObject", "Rows"),
-    TOOL_FIELD("NvSpinEditMagicGridCols", 2, 40, "TMagicGridObject", "Cols"),
-    TOOL_FIELD("NvSpinEditMagicGridTolerance", 0, 200, "TMagicGridObject", "Tolerance"),
+    GRID_FIELD("NvSpinEditMagicGridRows", 2, 40, SetRows),
+    GRID_FIELD("NvSpinEditMagicGridCols", 2, 40, SetCols),
+    GRID_FIELD("NvSpinEditMagicGridTolerance", 0, 200, SetTolerance),
     TOOL_FIELD("NvSpinEditMagicFill", 0, 200, "TMagicFillObject", "Tolerance"),
     TOOL_FIELD("NvSpinEditFillOpacity", 0, 100, "TMagicFillObject", "Opacity"),
     COMBINE_FIELDS("Magic"),
@@ -71,6 +77,7 @@ const TToolField Fields[] = {
 
 #undef COMBINE_FIELDS
 #undef SEL_FIELD
+#undef GRID_FIELD
 #undef GEOM_FIELD
 #undef TOOL_FIELD
 

@@ -255,9 +255,8 @@ TEST_F(CommandRunnerTest, ChoosingToolsSetsTheirModeUnlessThePendingQuestionIsCa
     EXPECT_EQ(Runner.CurrentTool(), Brush);
     EXPECT_EQ(Brush->BrushType, btBrush);
 
-    // Tools this build does not have are no choice; without layers the selection is none.
-    EXPECT_EQ(Runner.Tool("TMagicGridObject"), nullptr);
-    EXPECT_EQ(Runner.ChooseTool("ActionMagicGrid"), nullptr);
+    // An action that is no tool is no choice; without layers the selection is none.
+    EXPECT_NE(Runner.Tool("TMagicGridObject"), nullptr);
     EXPECT_EQ(Runner.ChooseTool("FileOpen1"), nullptr);
     Host.Open = false;
     EXPECT_EQ(Runner.ChooseTool("ActionLasso"), nullptr);

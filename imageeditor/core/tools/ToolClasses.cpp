@@ -6,6 +6,7 @@
 #include "imageeditor/core/tools/GooObject.h"
 #include "imageeditor/core/tools/LineObject.h"
 #include "imageeditor/core/tools/MagicFillObject.h"
+#include "imageeditor/core/tools/MagicGridObject.h"
 #include "imageeditor/core/tools/MoverObject.h"
 #include "imageeditor/core/tools/ZoomAndHand.h"
 
@@ -21,4 +22,5 @@ void RegisterToolClasses()
     RegisterActionClass<TPipetteObject>(QStringLiteral("TPipetteObject"));
     RegisterActionClass<TCropObject>(QStringLiteral("TCropObject"));
     RegisterActionClass<TFreeTransformObject>(QStringLiteral("TFreeTransformObject"));
+    RegisterActionClass<TMagicGridObject>(QStringLiteral("TMagicGridObject"));
 }
