@@ -1,5 +1,5 @@
 #pragma once
-// Tessaro's main window: its creation with the program folders, skin, language and options,
+// TFormFormEditor: Tessaro's main window. This unit holds its creation with the program folders, skin, language and options,
 // the long-lived editor objects, the first show and activation, and the close sequence.
 #include "editor/FormEditWin.h"
 #include "editor/PluginCall.h"

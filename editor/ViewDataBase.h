@@ -1,5 +1,5 @@
 #pragma once
-// The record picker: the merge database shown read-only in a grid, with sorting, a range
+// TFormViewDB: the record picker: the merge database shown read-only in a grid, with sorting, a range
 // filter and a search on a key field; the chosen row's record becomes the database's current
 // record, whose values then fill the regions bound to it.
 #include <QDialog>
