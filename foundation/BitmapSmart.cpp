@@ -10,26 +10,26 @@
 #include <algorithm>
 #include <cmath>
 
-// ext, code, depths 1 2 4 8 16 24 32, quality flag, min, max, default bpp, default quality,
+// ext, metafile code, depths 1 2 4 8 16 24 32, quality flag, min, max, default bpp, default quality,
 // always 1, other picture class, icon flag, language key, description
 const RGraphicsFileType GraphicsFileTypes[GraphicsFileTypeCount] = {
-    {"bmp", LFormatBmp, 1, 0, 1, 1, 1, 1, 1, 0, 0, 0, 24, 100, 1, 1, 0, "bmp_descr", "Windows bitmaps"},
-    {"cur", LFormatCur, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 8, 100, 1, 0, 1, "cur_descr", "Windows cursors"},
+    {"bmp", 0, 1, 0, 1, 1, 1, 1, 1, 0, 0, 0, 24, 100, 1, 1, 0, "bmp_descr", "Windows bitmaps"},
+    {"cur", 0, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 8, 100, 1, 0, 1, "cur_descr", "Windows cursors"},
     {"emf", LFormatEmfAlt, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 24, 100, 1, 1, 0, "emf_descr", "Windows Enhanced Metafiles"},
-    {"ico", LFormatIco, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 8, 100, 1, 1, 1, "ico_descr", "Windows icons"},
-    {"jpeg", LFormatJpeg, 0, 0, 0, 1, 0, 1, 0, 1, 2, 255, 24, 70, 1, 1, 0, "jpeg_descr", "JPEG"},
-    {"jpg", LFormatJpeg, 0, 0, 0, 1, 0, 1, 0, 1, 2, 255, 24, 70, 1, 1, 0, "jpg_descr", "JPEG"},
-    {"mac", LFormatMac, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 100, 1, 0, 0, "mac_descr", "Macintosh Paint"},
-    {"msp", LFormatMsp, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 100, 1, 0, 0, "msp_descr", "Microsoft Paint"},
-    {"pct", LFormatPict, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 24, 100, 1, 0, 0, "pct_descr", "Macintosh Pict"},
-    {"pcx", LFormatPcx, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 24, 100, 1, 0, 0, "pcx_descr", "ZSoft PCX"},
-    {"png", LFormatPng, 1, 0, 1, 1, 1, 1, 1, 1, 0, 9, 24, 70, 1, 0, 0, "png_descr", "Portable Network Graphics"},
-    {"psd", LFormatPsd, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 24, 100, 1, 0, 0, "psd_descr", "Photoshop"},
-    {"tga", LFormatTga, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 24, 100, 1, 0, 0, "tga_descr", "TARGA"},
-    {"tif", LFormatTif, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 24, 100, 1, 0, 0, "tif_descr", "Tag Image Files"},
-    {"tiff", LFormatTif, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 24, 100, 1, 0, 0, "tiff_descr", "Tag Image Files"},
+    {"ico", 0, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 8, 100, 1, 1, 1, "ico_descr", "Windows icons"},
+    {"jpeg", 0, 0, 0, 0, 1, 0, 1, 0, 1, 2, 255, 24, 70, 1, 1, 0, "jpeg_descr", "JPEG"},
+    {"jpg", 0, 0, 0, 0, 1, 0, 1, 0, 1, 2, 255, 24, 70, 1, 1, 0, "jpg_descr", "JPEG"},
+    {"mac", 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 100, 1, 0, 0, "mac_descr", "Macintosh Paint"},
+    {"msp", 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 100, 1, 0, 0, "msp_descr", "Microsoft Paint"},
+    {"pct", 0, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 24, 100, 1, 0, 0, "pct_descr", "Macintosh Pict"},
+    {"pcx", 0, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 24, 100, 1, 0, 0, "pcx_descr", "ZSoft PCX"},
+    {"png", 0, 1, 0, 1, 1, 1, 1, 1, 1, 0, 9, 24, 70, 1, 0, 0, "png_descr", "Portable Network Graphics"},
+    {"psd", 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 24, 100, 1, 0, 0, "psd_descr", "Photoshop"},
+    {"tga", 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 24, 100, 1, 0, 0, "tga_descr", "TARGA"},
+    {"tif", 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 24, 100, 1, 0, 0, "tif_descr", "Tag Image Files"},
+    {"tiff", 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 24, 100, 1, 0, 0, "tiff_descr", "Tag Image Files"},
     {"wmf", LFormatWmf, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 24, 100, 1, 1, 0, "wmf_descr", "Windows Metafiles"},
-    {"xpm", LFormatXpm, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 24, 100, 1, 0, 0, "xpm_descr", "X Window PixMap"},
+    {"xpm", 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 24, 100, 1, 0, 0, "xpm_descr", "X Window PixMap"},
     {"zvmf", LFormatXpm, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 24, 100, 1, 1, 0, "zvmf_descr", "Metafiles"},
 };
 
@@ -275,12 +275,17 @@ void FitSizeKeepAspect(QSize &size, int maxWidth, int maxHeight)
         size.setHeight(int(std::trunc(height * ratioW)));
 }
 
+int GraphicsFileTypeFormat(const RGraphicsFileType &row)
+{
+    return row.MetafileFormat != 0 ? row.MetafileFormat : LFormatOfExtension(QString::fromLatin1(row.Ext));
+}
+
 int FormatOfExtension(const QString &path)
 {
     const QString ext = GetLowerExt(path);
-    for (int i = GraphicsFileTypeCount - 1; i >= 0; --i)
-        if (ext == QLatin1String(GraphicsFileTypes[i].Ext))
-            return GraphicsFileTypes[i].FormatCode;
+    for (const auto &row : GraphicsFileTypes)
+        if (ext == QLatin1String(row.Ext))
+            return GraphicsFileTypeFormat(row);
     return LFormatBmp;
 }
 

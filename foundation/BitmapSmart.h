@@ -1,6 +1,8 @@
 #pragma once
 // TBitmapSmart: the program's raster picture over one imaging-layer bitmap, with the table of
-// file extensions it reads and their format codes.
+// file extensions it reads. A raster extension's format code is the codec table's
+// (platform/imaging/ImageCodecs.h); only the metafile rows, which no raster codec reads, carry
+// their own.
 #include "foundation/IniApp.h"
 #include "platform/gdi/Dc.h"
 #include "platform/imaging/BitmapDc.h"
@@ -19,7 +21,7 @@ class TEnhMetafile;
 
 struct RGraphicsFileType {
     const char *Ext;
-    int FormatCode;
+    int MetafileFormat;      // the format code of a metafile row; 0 for a raster row
     int Bits1, Bits2, Bits4, Bits8, Bits16, Bits24, Bits32;
     int QualityFactor;
     int QualityMin, QualityMax;
@@ -96,6 +98,9 @@ private:
 
 QString GetLowerExt(const QString &path);
 void FitSizeKeepAspect(QSize &size, int maxWidth, int maxHeight);
+// The format code of a row: the codec table's for its extension, the row's own for a metafile.
+int GraphicsFileTypeFormat(const RGraphicsFileType &row);
+// The format code of a path's extension in the table; a Windows bitmap when it is not listed.
 int FormatOfExtension(const QString &path);
 bool IsSupportedExtension(const QString &path);
 // A "VCL bitmap" here is a QImage; the picture is loaded 24-bit and drawn into it.

@@ -262,15 +262,19 @@ int LoadShpImageList(QVector<QImage> *ImageList, TASelInfo &List, const QString 
 
 int LeadFormatOfExt(const QString &FileName)
 {
-    // ".ico" is saved as a Windows bitmap, and so is every extension not listed.
-    static const QHash<QString, int> Formats = {
-        {QStringLiteral(".pcx"), LFormatPcx},   {QStringLiteral(".gif"), LFormatGif},  {QStringLiteral(".tif"), LFormatTif},
-        {QStringLiteral(".tga"), LFormatTga},   {QStringLiteral(".png"), LFormatPng},  {QStringLiteral(".psd"), LFormatPsd},
-        {QStringLiteral(".ico"), LFormatBmp},   {QStringLiteral(".cmp"), LFormatCmp},  {QStringLiteral(".jpg"), LFormatJpeg},
-        {QStringLiteral(".jpeg"), LFormatJpeg}, {QStringLiteral(".mac"), LFormatMac},  {QStringLiteral(".pct"), LFormatPict},
-        {QStringLiteral(".msp"), LFormatMsp},   {QStringLiteral(".wmf"), LFormatWmf},  {QStringLiteral(".emf"), LFormatEmf},
-    };
-    return Formats.value(ExtractFileExt(QString(FileName).replace(QLatin1Char('\\'), QLatin1Char('/'))).toLower(), LFormatBmp);
+    const QString Ext = ExtractFileExt(QString(FileName).replace(QLatin1Char('\\'), QLatin1Char('/'))).toLower();
+    // ".ico" is saved as a Windows bitmap. The metafiles are written by their own routine and
+    // CMP by none; the codec table holds raster codecs only.
+    if (Ext == QLatin1String(".ico"))
+        return LFormatBmp;
+    static const QHash<QString, int> WithoutRasterCodec = {
+        {QStringLiteral(".wmf"), LFormatWmf}, {QStringLiteral(".emf"), LFormatEmf}, {QStringLiteral(".cmp"), LFormatCmp}};
+    if (const auto It = WithoutRasterCodec.constFind(Ext); It != WithoutRasterCodec.constEnd())
+        return *It;
+    // Every other extension a codec writes names its format; the rest are saved as bitmaps.
+    const int Format = Ext.isEmpty() ? LFormatUnknown : LFormatOfExtension(Ext.mid(1));
+    const LCodec *Codec = LCodecOf(Format);
+    return Codec && Codec->Encode ? Format : LFormatBmp;
 }
 
 bool IsKnownFileFormat(const QString &Ext)

@@ -62,6 +62,24 @@ TEST(BitmapSmart, ExtensionRulesAndFormatTable)
     EXPECT_EQ(RegisteredPictureFormats()[3].Description, QStringLiteral("Macintosh Pict"));
 }
 
+// The raster rows take their format codes from the codec table; every row's code stays the
+// one the picture class always saved with.
+TEST(BitmapSmart, EveryRowsFormatComesFromTheCodecTableOrItsMetafileCode)
+{
+    const std::pair<const char *, int> Expected[] = {
+        {"bmp", 6},  {"cur", 92}, {"emf", 116}, {"ico", 91}, {"jpeg", 10}, {"jpg", 10}, {"mac", 51},  {"msp", 53},  {"pct", 56},
+        {"pcx", 1},  {"png", 75}, {"psd", 76},  {"tga", 4},  {"tif", 3},   {"tiff", 3}, {"wmf", 15},  {"xpm", 109}, {"zvmf", 109}};
+    ASSERT_EQ(std::size(Expected), size_t(GraphicsFileTypeCount));
+    for (int i = 0; i < GraphicsFileTypeCount; ++i) {
+        const RGraphicsFileType &row = GraphicsFileTypes[i];
+        EXPECT_STREQ(row.Ext, Expected[i].first);
+        EXPECT_EQ(FormatOfExtension(QStringLiteral("a.") + QString::fromLatin1(row.Ext)), Expected[i].second) << row.Ext;
+        if (row.MetafileFormat == 0) {
+            EXPECT_NE(LCodecOf(GraphicsFileTypeFormat(row)), nullptr) << row.Ext << " is no extension of the codec table";
+        }
+    }
+}
+
 TEST(BitmapSmart, LanguageSectionFeedsTheRegisteredDescriptions)
 {
     LangFree();

@@ -143,7 +143,8 @@ TEST(SaveComposite, FlatFormatsByExtension)
         const char *Name;
         QByteArray Signature;
     } Cases[] = {{"a.jpg", "\xFF\xD8"}, {"a.jpeg", "\xFF\xD8"}, {"a.png", "\x89PNG"}, {"a.bmp", "BM"},
-                 {"a.ico", "BM"},       {"a.xyz", "BM"},         {"a", "BM"},          {"a.tga", QByteArray()}};
+                 {"a.ico", "BM"},       {"a.xyz", "BM"},         {"a", "BM"},          {"a.tga", QByteArray()},
+                 {"a.tiff", "II*"},     {"a.jpe", "\xFF\xD8"}}; // each in the format its name says
     for (const TCase &Case : Cases) {
         const QString File = L.Doc.Temp.File(Case.Name);
         L.Doc.C.Status = scOk;

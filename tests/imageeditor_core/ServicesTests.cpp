@@ -178,7 +178,9 @@ TEST_F(ServicesTest, FormatsAndRanges)
     } Cases[] = {{"a.PCX", 1}, {"a.gif", 2}, {"a.tif", 3}, {"a.tga", 4}, {"a.png", 75}, {"a.psd", 76},
                  {"a.ico", 6}, {"a.cmp", 5}, {"a.JPG", 10}, {"a.jpeg", 10}, {"a.mac", 51}, {"a.pct", 56},
                  {"a.msp", 53}, {"a.wmf", 15}, {"a.emf", 64}, {"a.bmp", 6}, {"noextension", 6},
-                 {"dir.d/file", 6}, {"C:\\pics\\x.png", 75}};
+                 {"dir.d/file", 6}, {"C:\\pics\\x.png", 75},
+                 // from the codec table: each names the format it is saved in, no longer a bitmap
+                 {"a.tiff", 3}, {"a.jpe", 10}, {"a.pict", 56}, {"a.xpm", 109}, {"a.cur", 92}, {"a.dib", 6}, {"a.txt", 6}};
     for (const Case &C : Cases)
         EXPECT_EQ(LeadFormatOfExt(C.Name), C.Format) << C.Name;
 
