@@ -1,5 +1,6 @@
 #include "editor/AttribForm.h"
 
+#include "foundation/DesignUnits.h"
 #include "foundation/ImageRoutines.h"
 #include "foundation/Psd.h"
 #include "foundation/TessaroGlobal.h"
@@ -1035,7 +1036,7 @@ void TAttribForm::PaintTextPreview(QPainter &painter, const QSize &size) const
     painter.fillRect(QRect(QPoint(0, 0), size), MemoText->palette().color(QPalette::Base));
     QFont font = MemoText->font();
     const int points = font.pointSize() > 0 ? font.pointSize() : 12;
-    font.setPixelSize(std::max(1, int(std::lround(points * 1.5625))));
+    font.setPixelSize(std::max(1, int(std::lround(points * DesignPixelsPerScreenPixel))));
     const int p = points <= 16 ? 3 * points : points <= 35 ? points - 1 : points <= 71 ? points / 3 : points / 5;
     painter.setFont(font);
     const QString sample = QStringLiteral("Aa Bb Cc");

@@ -1,5 +1,7 @@
 #include "editor/CornerEntry.h"
 
+#include "foundation/DesignUnits.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
@@ -8,10 +10,6 @@
 #include <cmath>
 
 namespace {
-constexpr double MmPerPixel = 0.169333;
-constexpr double PixelsPerMm = 5.905511811;
-constexpr double PixelsPerInch = 150.0;
-
 bool ToNumber(const QString &text, double &value)
 {
     bool ok = false;
@@ -25,8 +23,8 @@ bool ToNumber(const QString &text, double &value)
 double CornerDisplayValue(double designPx, int unit)
 {
     switch (unit) {
-    case 0: return double(std::lround(designPx * MmPerPixel));
-    case 1: return designPx / PixelsPerInch;
+    case 0: return double(std::lround(CornerDesignPixelsToMm(designPx)));
+    case 1: return DesignPixelsToInches(designPx);
     default: return double(std::lround(designPx));
     }
 }
@@ -34,14 +32,14 @@ double CornerDisplayValue(double designPx, int unit)
 QString CornerDisplayText(double designPx, int unit)
 {
     if (unit == 1)
-        return QString::asprintf("%6.2f", designPx / PixelsPerInch).trimmed();
+        return QString::asprintf("%6.2f", DesignPixelsToInches(designPx)).trimmed();
     return QString::number(qint64(CornerDisplayValue(designPx, unit)));
 }
 
 QString CornerResetText(double designPx, int unit)
 {
     if (unit == 1)
-        return QString::asprintf("%7.3f", designPx / PixelsPerInch).trimmed();
+        return QString::asprintf("%7.3f", DesignPixelsToInches(designPx)).trimmed();
     return CornerDisplayText(designPx, unit);
 }
 
@@ -64,13 +62,13 @@ bool CornerDesignValue(const QString &text, int unit, int &designPx, bool &limit
         return false;
     double px = 0;
     switch (unit) {
-    case 0: px = v * PixelsPerMm; break;
+    case 0: px = CornerMmToDesignPixels(v); break;
     case 1:
         if (v > 100) {
             v = 100;
             limited = true;
         }
-        px = v * PixelsPerInch;
+        px = v * DesignResolution;
         break;
     default: px = v; break;
     }

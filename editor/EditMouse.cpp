@@ -4,6 +4,7 @@
 #include "document/form/WorkForm.h"
 #include "document/frame/WorkFrame.h"
 #include "editor/FrameProp.h"
+#include "foundation/DesignUnits.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/gdi/Dc.h"
 #include "platform/rt/Numbers.h"
@@ -350,7 +351,7 @@ void TEditMouse::MouseUp(TFormEditWin &window, Qt::MouseButton button, Qt::Keybo
         if (!arrow && tool != skCurve && tool != skPolygon && std::abs(x - FPress.x()) < 4 &&
             std::abs(y - FPress.y()) < 4) {
             // A click makes a region one inch wide and high.
-            const int inch = RoundInt(frame->Shapes->Zoom * 150);
+            const int inch = InchesToDesignPixels(frame->Shapes->Zoom);
             x += inch;
             y += inch;
             DocMouseMove(window, x, y, {}, false);

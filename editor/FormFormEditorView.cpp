@@ -585,9 +585,9 @@ void TFormFormEditor::SetDisplayUnit(TDisplayUnit unit)
     Action(QStringLiteral("InInchesMI"))->setChecked(unit == duInches);
     DisplayUnit = unit;
     if (unit == duMillimeters)
-        GridStepPx = RoundInt(5 * DesignPixelsPerMm);
+        GridStepPx = MmToDesignPixels(5);
     else if (unit == duInches)
-        GridStepPx = RoundInt(0.25 * DesignResolution);
+        GridStepPx = InchesToDesignPixels(0.25);
     const int stored = unit == duMillimeters ? 1 : unit == duPixels ? 2 : 3;
     WriteMainInfoOption(QStringLiteral("unit"), QString::number(stored));
     RepaintEditWindows();

@@ -509,11 +509,11 @@ void TBitmapForm::MakeCopies(bool showDialog)
             }
         }
         if (inches) {
-            m.LeftPx = RoundInt(DesignResolution * m.LeftIn);
-            m.TopPx = RoundInt(DesignResolution * m.TopIn);
+            m.LeftPx = InchesToDesignPixelsSingle(m.LeftIn);
+            m.TopPx = InchesToDesignPixelsSingle(m.TopIn);
         } else {
-            m.LeftPx = RoundInt(DesignResolution * m.LeftMm / MmPerInch);
-            m.TopPx = RoundInt(DesignResolution * m.TopMm / MmPerInch);
+            m.LeftPx = MmToDesignPixels(m.LeftMm);
+            m.TopPx = MmToDesignPixels(m.TopMm);
         }
         KeepSelectedOnly();
         LayoutCopies();

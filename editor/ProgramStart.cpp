@@ -172,8 +172,6 @@ void ReadMainInfoIndents(const QString &optionFile)
     // A missing or malformed value is 0, not the 20 the globals started with.
     param.IndentXMm = StrToIntDef(GetNamedValue(lines, QStringLiteral("indentx")), 0);
     param.IndentYMm = StrToIntDef(GetNamedValue(lines, QStringLiteral("indenty")), 0);
-    param.IndentXPx = MmToDesignPixels(param.IndentXMm);
-    param.IndentYPx = MmToDesignPixels(param.IndentYMm);
     param.SheetColor = 0xEEEEEE;
 }
 

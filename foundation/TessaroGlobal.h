@@ -41,9 +41,7 @@ struct TTessaroParam {
     float NewFrameHeightMm = 40;
     qint32 FrameWidth = 0;     // design pixels of the frame shown in edit mode
     qint32 FrameHeight = 0;
-    qint32 IndentXPx = 0;
-    qint32 IndentYPx = 0;
-    qint32 IndentXMm = 0;
+    qint32 IndentXMm = 0;      // the sheet's indents from the option file, whole millimetres
     qint32 IndentYMm = 0;
     std::uint32_t SheetColor = 0xEEEEEE;
     std::uint8_t EditView = 0;          // on while the main window is not in placing mode
@@ -54,6 +52,9 @@ struct TTessaroParam {
     std::uint8_t UserDesignsBelowTemplates = 1;
     std::uint8_t QuickTopic = 0;
     std::uint8_t SplitPaper = 0;
+
+    qint32 IndentXPx() const { return MmToDesignPixels(IndentXMm); }
+    qint32 IndentYPx() const { return MmToDesignPixels(IndentYMm); }
 };
 
 // The current design: partition, category levels, gallery group and file.

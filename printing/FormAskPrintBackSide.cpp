@@ -1,5 +1,6 @@
 #include "printing/FormAskPrintBackSide.h"
 
+#include "foundation/DesignUnits.h"
 #include "foundation/IniApp.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
@@ -175,7 +176,7 @@ void TFormAskPrintBackSide::OkClick()
 int TFormAskPrintBackSide::ShiftPixels() const
 {
     const double value = FSpin->Value();
-    return FUnit == uInches ? RoundInt(value * DesignPixelsPerInch) : RoundInt(value * PixelsPerMillimetre);
+    return FUnit == uInches ? InchesToDesignPixels(value) : RoundInt(value * DesignPixelsPerMm);
 }
 
 void TFormAskPrintBackSide::HelpClick()

@@ -26,8 +26,6 @@ class TFormAskPrintBackSide : public QDialog {
     Q_OBJECT
 public:
     enum TUnit { uMillimetres = 0, uInches = 1 };
-    static constexpr double PixelsPerMillimetre = 5.9055118110236220473;  // 150 design pixels per inch
-    static constexpr int DesignPixelsPerInch = 150;
 
     explicit TFormAskPrintBackSide(QWidget *parent = nullptr);
 

@@ -1,5 +1,6 @@
 #include "printing/ImagePrinterDevice.h"
 
+#include "foundation/DesignUnits.h"
 #include "platform/gdi/Dc.h"
 
 
@@ -7,7 +8,7 @@ TImagePrinterDevice::TSetup TImagePrinterDevice::A4(int dpi, const QMargins &unp
 {
     TSetup s;
     s.DpiX = s.DpiY = dpi;
-    s.Physical = QSize(qRound(210 * dpi / 25.4), qRound(297 * dpi / 25.4));
+    s.Physical = QSize(qRound(210 * dpi / MmPerInch), qRound(297 * dpi / MmPerInch));
     s.Unprintable = unprintable;
     s.Paper = pcA4;
     return s;
@@ -24,7 +25,7 @@ void TImagePrinterDevice::SetPaper(int code)
         return;
     // Each axis at its own resolution, from the size in millimetres.
     const QSizeF mm = size.size(QPageSize::Millimeter);
-    FSetup.Physical = QSize(qRound(mm.width() * FSetup.DpiX / 25.4), qRound(mm.height() * FSetup.DpiY / 25.4));
+    FSetup.Physical = QSize(qRound(mm.width() * FSetup.DpiX / MmPerInch), qRound(mm.height() * FSetup.DpiY / MmPerInch));
     FSetup.Paper = code;
 }
 

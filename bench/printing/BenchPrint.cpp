@@ -15,6 +15,7 @@
 #include "document/objects/QvImageObject.h"
 #include "document/objects/QvTextObject.h"
 #include "foundation/BitmapSmart.h"
+#include "foundation/DesignUnits.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "printing/PrintPrinter.h"
@@ -180,7 +181,7 @@ void DrawDirect(benchmark::State &state)
         auto *image = static_cast<TQvImageObject *>(f.Document.Frames[size_t(i)]->Objects[0].get());
         pictures.push_back(image->Info.Raster->Bitmap.WrapImage());
     }
-    const double scale = Dpi / 150.0;
+    const double scale = Dpi / double(DesignResolution);
     for (auto _ : state) {
         QPdfWriter writer(path);
         writer.setResolution(Dpi);

@@ -10,6 +10,7 @@
 #include "document/objects/QvImageObject.h"
 #include "document/objects/QvTextObject.h"
 #include "foundation/BitmapSmart.h"
+#include "foundation/DesignUnits.h"
 #include "foundation/ImageRoutines.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/gdi/GdiObjects.h"
@@ -136,7 +137,7 @@ struct TProgramSheet {
 struct TDirectSheet {
     TDirectSheet() : Font(QStringLiteral("Liberation Serif"))
     {
-        Font.setPixelSize(TextPoints * 150 / 72);
+        Font.setPixelSize(TextPoints * DesignResolution / 72);
         for (QImage &item : ItemPictures)
             item = QImage(ItemWidth, ItemHeight, QImage::Format_RGB888);
         Page = QImage(PageWidth, PageHeight, QImage::Format_RGB888);

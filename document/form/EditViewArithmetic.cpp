@@ -305,9 +305,9 @@ void InchTicks(double z, int originPx, int length, std::vector<TRulerTick> &tick
         const bool tenth = z > 1 && i % 15 == 0;
         if (half || tenth) {
             t.Length = 11;
-            const bool labelled = tenth || ((i % 150 == 0 || z >= 0.25) && (z > 0.15 || i % 300 == 0));
+            const bool labelled = tenth || ((i % DesignResolution == 0 || z >= 0.25) && (z > 0.15 || i % 300 == 0));
             if (labelled)
-                t.Label = QString::asprintf("%4.1f", i / 150.0).trimmed();
+                t.Label = QString::asprintf("%4.1f", DesignPixelsToInches(i)).trimmed();
             count = 0;
         } else if (z >= 2 && i % 3 == 0) {
             t.Length = 5;

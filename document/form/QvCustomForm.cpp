@@ -2,6 +2,7 @@
 
 #include "document/objects/ObjectRecord.h"
 #include "document/objects/QvImageObject.h"
+#include "foundation/DesignUnits.h"
 #include "foundation/ImageRoutines.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/gdi/Dc.h"
@@ -27,7 +28,6 @@ namespace {
 
 TTessaroGlobals &G() { return TessaroGlobals(); }
 
-constexpr float PixelsPerMm = 5.905512f;   // 150 / 25.4 in single precision
 const QString PartSeparator = QStringLiteral("!!");
 const QString InfoSeparator = QStringLiteral("#!#");
 
@@ -123,7 +123,7 @@ QString Between(const QString &text, qsizetype from, qsizetype fromLength, qsize
 
 int MmTextToPixels(const QString &text)
 {
-    return RoundInt(double(TolerantStrToFloat(text.trimmed()) * PixelsPerMm));
+    return MmToDesignPixelsSingle(TolerantStrToFloat(text.trimmed()));
 }
 
 }   // namespace
@@ -298,7 +298,7 @@ void TQvCustomForm::WriteHeader(QIODevice &file)
 
 QString TQvCustomForm::PlacementString(const TSheetPlacement &p, bool withCell)
 {
-    auto mm = [](int px) { return double(float(px) * 25.4f / 150.0f); };
+    auto mm = [](int px) { return double(DesignPixelsToMmSingle(px)); };
     const QString text = Format(QStringLiteral("xleft%*.2fyTop%*.2fwFrame%*.2fhFrame%*.2fangle%d"), 8, mm(p.Left), 8,
                                 mm(p.Top), 8, mm(p.Width), 8, mm(p.Height), p.Angle);
     return withCell ? text + Format(QStringLiteral("cellNum%d"), p.Cell) : text;

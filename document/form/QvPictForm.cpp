@@ -4,6 +4,7 @@
 #include "document/archive/UnpackedDesign.h"
 #include "document/form/QvCustomBitmapForm.h"
 #include "document/form/WorkForm.h"
+#include "foundation/DesignUnits.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/gdi/Dc.h"
 #include "platform/rt/Numbers.h"
@@ -115,12 +116,12 @@ void TQvPictForm::DrawDocumentPage(TWorkForm &document, QPainter &painter, const
     double zoom = 0;
     int pageWidth = 0, pageHeight = 0, left = 0, top = 0;
     if (heightMm < widthMm) {
-        zoom = w / (widthMm * 150 / 25.4);
+        zoom = w / MmInDesignPixels(widthMm);
         pageWidth = w;
         pageHeight = RoundInt(w * heightMm / widthMm);
         top = RoundInt((h - pageHeight) / 2.0);
     } else {
-        zoom = h / (heightMm * 150 / 25.4);
+        zoom = h / MmInDesignPixels(heightMm);
         pageHeight = h;
         pageWidth = RoundInt(widthMm * h / heightMm);
         left = RoundInt((w - pageWidth) / 2.0);

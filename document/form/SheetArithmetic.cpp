@@ -9,13 +9,6 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-
-// Round(150 x mm / 25.4), the way the sheet layout has always turned millimetres into pixels.
-int MmToPx(double mm) { return RoundInt(DesignResolution * mm / MmPerInch); }
-
-} // namespace
-
 void TSheetMargins::SwapAxes()
 {
     std::swap(LeftPx, TopPx);
@@ -25,9 +18,9 @@ void TSheetMargins::SwapAxes()
     std::swap(HorGapIn, VerGapIn);
 }
 
-int TSheetMargins::HorGapPx(bool inches) const { return inches ? RoundInt(DesignResolution * HorGapIn) : MmToPx(HorGapMm); }
+int TSheetMargins::HorGapPx(bool inches) const { return inches ? InchesToDesignPixelsSingle(HorGapIn) : MmToDesignPixels(HorGapMm); }
 
-int TSheetMargins::VerGapPx(bool inches) const { return inches ? RoundInt(DesignResolution * VerGapIn) : MmToPx(VerGapMm); }
+int TSheetMargins::VerGapPx(bool inches) const { return inches ? InchesToDesignPixelsSingle(VerGapIn) : MmToDesignPixels(VerGapMm); }
 
 TSheetMargins ReadSheetMargins(const QString &extraPaperName, const QString &interfaceFolder, const QString &optionFile)
 {
@@ -48,16 +41,16 @@ TSheetMargins ReadSheetMargins(const QString &extraPaperName, const QString &int
         m.TopMm = TolerantStrToFloat(ini.ReadString(section, QStringLiteral("top"), five));
         m.HorGapMm = m.VerGapMm = TolerantStrToFloat(ini.ReadString(section, QStringLiteral("imageindent"), five));
     }
-    m.LeftPx = MmToPx(m.LeftMm);
-    m.TopPx = MmToPx(m.TopMm);
-    m.HorGapIn = float(m.HorGapMm / MmPerInch);
-    m.VerGapIn = float(m.VerGapMm / MmPerInch);
-    m.LeftIn = float(m.LeftMm / MmPerInch);
-    m.TopIn = float(m.TopMm / MmPerInch);
+    m.LeftPx = MmToDesignPixels(m.LeftMm);
+    m.TopPx = MmToDesignPixels(m.TopMm);
+    m.HorGapIn = float(MmToInches(m.HorGapMm));
+    m.VerGapIn = float(MmToInches(m.VerGapMm));
+    m.LeftIn = float(MmToInches(m.LeftMm));
+    m.TopIn = float(MmToInches(m.TopMm));
     return m;
 }
 
-QSize SheetPageSizePx(int pageWidthMm, int pageHeightMm) { return QSize(MmToPx(pageWidthMm), MmToPx(pageHeightMm)); }
+QSize SheetPageSizePx(int pageWidthMm, int pageHeightMm) { return QSize(MmToDesignPixels(pageWidthMm), MmToDesignPixels(pageHeightMm)); }
 
 int PlacementLeftOnSide(const TBitmapPlacement &p, bool secondSide, int pageWidthPx)
 {

@@ -5,6 +5,7 @@
 // and gaps read from the option files. Design pixels throughout (150 per inch); screen
 // positions are the edit window's pixels.
 #include "document/form/QvCustomBitmapForm.h"
+#include "foundation/DesignUnits.h"
 
 #include <QPoint>
 #include <QRect>
@@ -16,7 +17,7 @@
 // Margins of the sheet and gaps between copies.
 struct TSheetMargins {
     float HorGapMm = 5, VerGapMm = 5, LeftMm = 5, TopMm = 5;
-    float HorGapIn = 5 / 25.4f, VerGapIn = 5 / 25.4f, LeftIn = 5 / 25.4f, TopIn = 5 / 25.4f;
+    float HorGapIn = MmToInchesSingle(5), VerGapIn = MmToInchesSingle(5), LeftIn = MmToInchesSingle(5), TopIn = MmToInchesSingle(5);
     int32_t LeftPx = 30, TopPx = 30;
 
     // Horizontal and vertical values exchanged (the paper turned a quarter).
@@ -31,7 +32,7 @@ struct TSheetMargins {
 // section "makecopy". Missing values are 5 mm; unreadable ones follow TolerantStrToFloat.
 TSheetMargins ReadSheetMargins(const QString &extraPaperName, const QString &interfaceFolder, const QString &optionFile);
 
-// The page in design pixels: Round(mm x 150 / 25.4).
+// The page in design pixels (MmToDesignPixels of each side).
 QSize SheetPageSizePx(int pageWidthMm, int pageHeightMm);
 
 // Left edge of a placement as the shown side sees it: mirrored about the page width on the

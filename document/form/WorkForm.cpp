@@ -3,6 +3,7 @@
 #include "document/database/PrintDataBase.h"
 #include "document/form/QvCustomBitmapForm.h"
 #include "document/objects/AttribFormState.h"
+#include "foundation/DesignUnits.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Numbers.h"
@@ -52,7 +53,6 @@ TWorkFormWindows &Windows()
     return installed ? *installed : none;
 }
 
-int MmToPx(double mm) { return RoundInt(mm * 150 / 25.4); }
 
 }   // namespace
 
@@ -273,7 +273,7 @@ void TWorkForm::PasteFramesFromClipboard()
         window->PreparePaste();
     if (TWorkFrame *current = CurrentWorkFrame())
         current->EndShapeEdit(true, true);
-    const int shift = clipboard.PageWidthMm == -1 ? 0 : MmToPx(PageWidthMm - clipboard.PageWidthMm);
+    const int shift = clipboard.PageWidthMm == -1 ? 0 : MmToDesignPixels(PageWidthMm - clipboard.PageWidthMm);
     for (const auto &source : clipboard.Frames) {
         auto frame = std::make_unique<TWorkFrame>();
         ApplyFrameScale(*frame, PageWidth, PageHeight, float(Zoom));
@@ -393,7 +393,7 @@ void TWorkForm::MakeAllFirstSide()
 
 void TWorkForm::ShiftSecondSides(double dmm)
 {
-    const int dx = MmToPx(dmm);
+    const int dx = MmToDesignPixels(dmm);
     for (const auto &frame : Frames)
         frame->ShiftSecondSideRegions(dx);
 }
@@ -423,10 +423,10 @@ bool TWorkForm::AddRegionsFromSpecs(const QStringList &lines)
         TShapeSpec spec = ParseShapeSpec(eq >= 0 ? line.mid(eq + 1) : QString());
         if (spec.Kind == 0)
             continue;
-        spec.Left = float(MmToPx(spec.Left));
-        spec.Top = float(MmToPx(spec.Top));
-        spec.Width = float(MmToPx(spec.Width));
-        spec.Height = float(MmToPx(spec.Height));
+        spec.Left = float(MmToDesignPixels(spec.Left));
+        spec.Top = float(MmToDesignPixels(spec.Top));
+        spec.Width = float(MmToDesignPixels(spec.Width));
+        spec.Height = float(MmToDesignPixels(spec.Height));
         frame->AddShapeFromSpec(spec);
         const int index = frame->GetRegionCount() - 1;
         const bool last = n == lines.size() - 1;

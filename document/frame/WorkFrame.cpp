@@ -7,6 +7,7 @@
 #include "document/objects/QvImageObject.h"
 #include "document/objects/QvTextObject.h"
 #include "foundation/BitmapSmart.h"
+#include "foundation/DesignUnits.h"
 #include "foundation/ImageRoutines.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/gdi/Dc.h"
@@ -264,8 +265,8 @@ void TWorkFrame::ReadDefaultFrameSize(int &width, int &height)
             h = TolerantStrToFloat(sh);
         }
     }
-    width = RoundInt(w * 150 / 25.4);
-    height = RoundInt(h * 150 / 25.4);
+    width = MmToDesignPixels(w);
+    height = MmToDesignPixels(h);
 }
 
 // ---------------------------------------------------------------- regions and the clipboard

@@ -1,5 +1,6 @@
 #include "document/objects/CalendarPicture.h"
 
+#include "foundation/DesignUnits.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/MetafileRecorder.h"
 #include "platform/rt/Numbers.h"
@@ -17,8 +18,6 @@ constexpr int WeekLines = 6;
 constexpr int DefaultFontPoints = 12;
 constexpr int DefaultYearPoints = 22;
 
-int MmToPixels(int mm) { return RoundInt(std::max(0, mm) * 150.0 / 25.4); }
-int PointsToPixels(int points) { return RoundInt(points * 150.0 / 72.0); }
 
 int ShownYear(const TCalendarInfo &info)
 {
@@ -118,7 +117,7 @@ void DrawCellText(TDc &dc, const TCalendarInfo &info, const TCalendarCell &cell)
     font.Weight = f.Style & 1 ? 700 : 400;
     font.Italic = (f.Style & 2) != 0;
     font.Underline = (f.Style & 4) != 0;
-    int pixels = std::min(PointsToPixels(points), cell.Rect.height() * 4 / 5);
+    int pixels = std::min(PointsToDesignPixels(points), cell.Rect.height() * 4 / 5);
     font.Height = -std::max(1, pixels);
     dc.SelectFont(font);
     QSize extent = dc.TextExtent(cell.Text);
@@ -166,7 +165,7 @@ std::vector<TCalendarCell> CalendarCells(const TCalendarInfo &info, int width, i
     const TCalendarRec &rec = info.CalendarRec;
     if (months.size() == 12 && rec.calendaryearvisible != 0 && height >= 12) {
         const int points = rec.YearFont.FontSize > 0 ? rec.YearFont.FontSize : DefaultYearPoints;
-        const int titleHeight = std::max(1, std::min(height / 6, PointsToPixels(points) * 3 / 2));
+        const int titleHeight = std::max(1, std::min(height / 6, PointsToDesignPixels(points) * 3 / 2));
         QRect title = area;
         if (rec.calendaryearplace == 1) {
             title.setTop(area.bottom() - titleHeight + 1);
@@ -179,8 +178,8 @@ std::vector<TCalendarCell> CalendarCells(const TCalendarInfo &info, int width, i
     }
     const int columns = MonthColumns(info);
     const int rows = (int(months.size()) + columns - 1) / columns;
-    int gapX = columns > 1 ? MmToPixels(info.MonthStyle.monthhorhole) : 0;
-    int gapY = rows > 1 ? MmToPixels(info.MonthStyle.monthverthole) : 0;
+    int gapX = columns > 1 ? MmToDesignPixels(std::max(0, info.MonthStyle.monthhorhole)) : 0;
+    int gapY = rows > 1 ? MmToDesignPixels(std::max(0, info.MonthStyle.monthverthole)) : 0;
     // Holes that leave no room for the months are dropped.
     if ((columns - 1) * gapX >= area.width() / 2)
         gapX = 0;

@@ -1,17 +1,18 @@
 #include "document/objects/TextLayout.h"
 
+#include "foundation/DesignUnits.h"
 #include "platform/rt/Numbers.h"
 
 #include <cmath>
 
 int TextHeightPixels(int points)
 {
-    return RoundInt(TextDesignResolution * double(points) / 72.0);
+    return PointsToDesignPixels(points);
 }
 
 int MeasuringPointSize(int points, double designScale)
 {
-    return RoundInt(points * 1.5625 / (designScale > 0 ? designScale : 1.0));
+    return RoundInt(points * DesignPixelsPerScreenPixel / (designScale > 0 ? designScale : 1.0));
 }
 
 TTextBaseline MakeTextBaseline(double x1, double y1, double x2, double y2, double c)

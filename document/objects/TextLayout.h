@@ -7,9 +7,6 @@
 
 #include <functional>
 
-// Design pixels per inch.
-constexpr int TextDesignResolution = 150;
-
 // Height in design pixels at zoom 1 of a text of the given size in points.
 int TextHeightPixels(int points);
 // Point size of the measuring canvas (96 dpi) that gives widths in design pixels at zoom 1.

@@ -137,7 +137,7 @@ TEST_F(ShippedFiles, OptionsOfMainInfo)
     EXPECT_EQ(g.Param.IndentXMm, option("indentx"));
     EXPECT_EQ(g.Param.IndentYMm, option("indenty"));
     EXPECT_GT(g.Param.IndentXMm, 0);
-    EXPECT_EQ(g.Param.IndentXPx, MmToDesignPixels(g.Param.IndentXMm));
+    EXPECT_EQ(g.Param.IndentXPx(), MmToDesignPixels(g.Param.IndentXMm));
 
     // Every partition of the gallery names its folder.
     TPartitionList partitions;

@@ -348,7 +348,7 @@ TEST_F(Startup, IndentsAbsentAreZero)
     WriteProgramFolder("indentx=15\nindenty=junk\n");
     ReadMainInfoIndents(Program.File(QStringLiteral("Interf/FrameParam.ini")));
     EXPECT_EQ(TessaroGlobals().Param.IndentXMm, 15);
-    EXPECT_EQ(TessaroGlobals().Param.IndentXPx, 89);
+    EXPECT_EQ(TessaroGlobals().Param.IndentXPx(), 89);
     EXPECT_EQ(TessaroGlobals().Param.IndentYMm, 0);
     EXPECT_EQ(TessaroGlobals().Param.SheetColor, 0xEEEEEEu);
 }
