@@ -294,6 +294,25 @@ TEST(GlobalUnits, InchesToDesignPixelsRoundHalfToEven)
     EXPECT_DOUBLE_EQ(DesignPixelsPerMm * MmPerDesignPixel, 1.0);
 }
 
+// The single-precision conversions round where the float product lands, which differs from the
+// double one at the halves: the float 0.01 inch times 150 is a hair below 1.5 in double and
+// exactly 1.5 in float.
+TEST(GlobalUnits, SinglePrecisionConversionsKeepTheirOwnRounding)
+{
+    EXPECT_EQ(InchesToDesignPixels(double(0.01f)), 1);
+    EXPECT_EQ(InchesToDesignPixelsSingle(0.01f), 2);
+    EXPECT_EQ(DesignPixelsPerMmSingle, 5.905512f);
+    EXPECT_EQ(MmToDesignPixelsSingle(100.0f), 591);
+    EXPECT_FLOAT_EQ(DesignPixelsToMmSingle(591), 100.076f);
+    EXPECT_FLOAT_EQ(MmToInchesSingle(5), 5 / 25.4f);
+    EXPECT_EQ(PointsToDesignPixels(12), 25);          // 24.99...
+    EXPECT_EQ(PointsToDesignPixels(72), DesignResolution);
+    EXPECT_DOUBLE_EQ(DesignPixelsPerScreenPixel, 1.5625);
+    // The frame list's corner: 118 design pixels show as 20 mm, 20 mm typed give 118.
+    EXPECT_EQ(std::lround(CornerDesignPixelsToMm(118)), 20);
+    EXPECT_EQ(std::lround(CornerMmToDesignPixels(20)), 118);
+}
+
 } // namespace
 
 namespace {
