@@ -17,6 +17,7 @@
 #include "document/form/WorkForm.h"
 #include "document/database/PrintDataBase.h"
 #include "document/frame/QvCustomFrame.h"
+#include "document/objects/QvObject.h"
 #include "exchange/InetCommands.h"
 #include "foundation/IniApp.h"
 #include "foundation/Psd.h"
@@ -520,6 +521,7 @@ void TFormFormEditor::ConnectCommands()
         on(name, [this] { FormParametersMIClick(); });
     for (const char *name : {"SaveFormMI", "SBSave"})
         on(name, [this] { SaveFormMIClick(); });
+    on("SaveAsTemplateMI", [this] { SaveAsTemplateMIClick(); });
     for (const char *name : {"ImageEditBut", "EditImageMI", "ImageEdMI"})
         on(name, [this] { EditImageMIClick(); });
     for (const char *name : {"SplitPaperMI", "sbSplitPrint"})
@@ -1179,16 +1181,67 @@ void TFormFormEditor::ImportFrameMIClick()
         FManager->OpenDesign(PaperWidth, PaperHeight, true);
 }
 
+TWorkForm *TFormFormEditor::Document() const { return OpenDocument(); }
+
+bool TFormFormEditor::SaveDesign(QString &error)
+{
+    TWorkForm *doc = Document();
+    if (!doc)
+        return true;
+    const QString path = TessaroGlobals().DesignInfo.DesignPath;
+    if (path.isEmpty()) {
+        error = QStringLiteral("the design has no file name yet");
+        return false;
+    }
+    // A new design's users folder may not exist yet.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        error = QStringLiteral("the folder %1 cannot be made").arg(folder);
+        return false;
+    }
+    TWaitCursor wait;
+    if (!doc->SaveToFile(SheetLayout(), path, smEditor, &error))
+        return false;
+    doc->Saved = true;
+    return true;
+}
+
 void TFormFormEditor::SaveFormMIClick()
 {
-    if (!FDocument)
+    if (!Document())
         return;
-    // A new design's users folder may not exist yet.
-    const QString path = TessaroGlobals().DesignInfo.DesignPath;
-    if (!path.isEmpty())
-        QDir().mkpath(QFileInfo(path).absolutePath());
     QString error;
-    if (!FDocument->Save(error))
+    if (!SaveDesign(error))
+        MessageBox(MessageText(50) + u' ' + error, QString(), MB_OK | MB_ICONERROR);
+}
+
+void TFormFormEditor::SaveAsTemplateMIClick()
+{
+    TWorkForm *doc = Document();
+    if (!doc || doc->FrameCount() == 0 || !doc->CurrentWorkFrame()) {
+        MessageBox(MessageText(73), QString(), MB_OK);
+        return;
+    }
+    const TTessaroGlobals &g = TessaroGlobals();
+    const QString folder = g.TemplateFolder + g.DesignInfo.PartitionId + QStringLiteral("/users/");
+    const QString file = folder + doc->TemplateName + QStringLiteral(".shp");
+    if (QFileInfo::exists(file) && AskBeforeOverwriting && MessageBox(MessageText(67), QString(), MB_OKCANCEL) != IDOK)
+        return;
+    QString error;
+    bool saved = false;
+    if (!QDir().mkpath(folder)) {
+        error = QStringLiteral("the folder %1 cannot be made").arg(folder);
+    } else {
+        TWaitCursor wait;
+        saved = doc->SaveCurrentFrameAs(SheetLayout(), file, smEditor, &error);
+        if (saved && !(saved = doc->SavePreviews(*SheetLayout(), doc->CurrentFrame, folder)))
+            error = QStringLiteral("its preview pictures could not be written");
+        // The previews rendered the item into its placement with the contour pixel; the edit
+        // view goes on from the item's own size.
+        if (!TessaroGlobals().PlacingMode)
+            TakeFrameSizeFromPlacement();
+    }
+    if (!saved)
         MessageBox(MessageText(50) + u' ' + error, QString(), MB_OK | MB_ICONERROR);
 }
 
@@ -1234,15 +1287,15 @@ bool TFormFormEditor::FormCloseQuery()
 
 bool TFormFormEditor::AskSaveChanges()
 {
-    TEditorDocument *document = Document();
-    if (!document || document->FrameCount() < 1 || document->Saved())
+    const TWorkForm *document = Document();
+    if (!document || document->FrameCount() < 1 || document->Saved)
         return true;
     const int answer = MessageBox(MessageText(49), QString(), MB_YESNOCANCEL);
     if (answer == IDCANCEL)
         return false;
     if (answer == IDYES) {
         QString error;
-        if (!document->Save(error)) {
+        if (!SaveDesign(error)) {
             MessageBox(MessageText(50) + u' ' + error, QString(), MB_OK | MB_ICONERROR);
             return false;
         }
@@ -1250,19 +1303,13 @@ bool TFormFormEditor::AskSaveChanges()
     return true;
 }
 
-void TFormFormEditor::SetDocument(std::unique_ptr<TEditorDocument> document)
-{
-    FDocument = std::move(document);
-    UpdateControls(DesignOpen());
-}
-
 void TFormFormEditor::CloseDocument()
 {
-    if (FDocument) {
+    if (DesignOpen()) {
         UpdateControls(false);
-        FDocument.reset();
+        CloseEditWindows();
+        CloseOpenDocument();
     }
-    CloseEditWindows();
     if (FHelpWindow)
         FHelpWindow->hide();
     setWindowTitle(QString());
@@ -1283,7 +1330,6 @@ void TFormFormEditor::FormDestroy()
     TTessaroGlobals &g = TessaroGlobals();
     g.MessageList.clear();
     g.CaptionList.clear();
-    FDocument.reset();
     if (g.SheetLayout == FSheetLayout.get())
         g.SheetLayout = nullptr;
     FSheetLayout.reset();

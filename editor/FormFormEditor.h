@@ -41,18 +41,7 @@ class TPrintPrinter;
 class TQtPrinterDevice;
 class TImageEditorBridge;
 class TQvManager;
-
-// What the close sequence needs of the open design until the document classes take its
-// place: the design manager creates it, CloseDocument frees it.
-class TEditorDocument {
-public:
-    virtual ~TEditorDocument() = default;
-    virtual int FrameCount() const = 0;
-    virtual bool Saved() const = 0;
-    // Saves under the design's name; false with the reason when the design was not written
-    // (the saved flag is then left as it was).
-    virtual bool Save(QString &error) = 0;
-};
+class TWorkForm;
 
 void RegisterFormFormEditorTexts();
 int FormFormEditorTextBase();
@@ -100,8 +89,16 @@ public:
     void OpenArchiveMIClick();
     void ImportFrameMIClick();
     void FormParametersMIClick();
-    // Save: the open design into its path below the partition's users folder.
+    // Save: the open design into its path below the partition's users folder; a save that
+    // fails says why and leaves the design modified.
     void SaveFormMIClick();
+    // Writes the open design to the design path of the current design record (its folder made
+    // when missing); the saved flag goes on only when the file was written, else false with
+    // the reason.
+    bool SaveDesign(QString &error);
+    // Save as template: the current item alone, with its previews, into the partition's users
+    // folder of the templates, where the gallery lists it.
+    void SaveAsTemplateMIClick();
     // The design manager (null before the window is set up).
     TQvManager *Manager() const { return FManager.get(); }
     // The help menu entry and button: the editor's help file, or its topic for the mode.
@@ -112,12 +109,16 @@ public:
     // The Help menu's About: the about box with a dialog border, shown modally.
     void AboutMIClick();
 
-    // The open design (nullptr when none).
-    TEditorDocument *Document() const { return FDocument.get(); }
+    // The open document (nullptr when none).
+    TWorkForm *Document() const;
     // The one printer driver, over the installed printer; null before the window is set up.
     TPrintPrinter *PrinterDriver() const { return FPrinter.get(); }
-    void SetDocument(std::unique_ptr<TEditorDocument> document);
-    bool DesignOpen() const { return FDocument != nullptr; }
+    // A design is open while the first edit window exists: the design manager makes it with
+    // the open document, CloseDocument frees both.
+    bool DesignOpen() const { return FEditWin1 != nullptr; }
+    // The first edit window over the open document, made with the window's updates locked
+    // when there is none (the design manager's EnsureWorkForm, and DocumentOpened).
+    void CreateFirstEditWindow();
     // The program's sheet layout and the main window's side of it.
     TBitmapForm *SheetLayout() const { return FSheetLayout.get(); }
     TMainSheetHost *SheetHost() const { return FSheetHost.get(); }
@@ -212,6 +213,9 @@ public:
     bool SplitPaperAllowed = false;
     bool StartWithStartScreen = false;
     bool ShowSerialNumber = false;
+    // Set by the new-design dialog when the design got a new name: Save as template then asks
+    // before it overwrites a template of that name.
+    bool AskBeforeOverwriting = false;
     qint32 GridStepPx = 30;
     double GridStepInch = 0.25;
     QStringList DatabaseNames;
@@ -288,7 +292,6 @@ private:
     bool FShown = false;
     bool FActivated = false;
     bool FDestroyed = false;
-    std::unique_ptr<TEditorDocument> FDocument;
     std::unique_ptr<TQtPrinterDevice> FPrinterDevice;
     std::unique_ptr<TDialogPrintChoices> FPrintChoices;
     std::unique_ptr<TPrintPrinter> FPrinter;

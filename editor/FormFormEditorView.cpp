@@ -61,28 +61,6 @@ QString ViewText(int row, const char *fallback)
     return FormFormEditorTextBase() >= 0 ? LangGetString(FormFormEditorTextBase() + row) : QString::fromLatin1(fallback);
 }
 
-// The open document as the close sequence sees it.
-class TOpenDocumentHandle : public TEditorDocument {
-public:
-    int FrameCount() const override { return OpenDocument() ? OpenDocument()->FrameCount() : 0; }
-    bool Saved() const override { return !OpenDocument() || OpenDocument()->Saved; }
-    bool Save(QString &error) override
-    {
-        TWorkForm *doc = OpenDocument();
-        if (!doc)
-            return true;
-        const QString path = G().DesignInfo.DesignPath;
-        if (path.isEmpty()) {
-            error = QStringLiteral("the design has no file name yet");
-            return false;
-        }
-        if (!doc->SaveToFile(G().SheetLayout, path, 0, &error))
-            return false;
-        doc->Saved = true;
-        return true;
-    }
-};
-
 // Writes an option into main_info of the option file; a file that cannot be written keeps
 // its old value.
 void WriteMainInfoOption(const QString &key, const QString &value)
@@ -198,6 +176,21 @@ QComboBox *TFormFormEditor::ZoomBox() const { return G().PlacingMode ? ComboBoxP
 
 // ---- document opened, modes ------------------------------------------------------------------
 
+void TFormFormEditor::CreateFirstEditWindow()
+{
+    TWorkForm *doc = OpenDocument();
+    if (FEditWin1 || !doc)
+        return;
+    const bool updates = updatesEnabled();
+    setUpdatesEnabled(false);
+    FEditWin1 = new TFormEditWin(FView, false, ClientArea);
+    FEditWin1->setObjectName(QStringLiteral("EditWin1"));
+    FEditWin1->SetDocument(doc, SheetLayout());
+    FEditWin1->SetMouseHandler(&EditMouse());
+    FEditWin1->show();
+    setUpdatesEnabled(updates);
+}
+
 void TFormFormEditor::DocumentOpened()
 {
     TWorkForm *doc = OpenDocument();
@@ -211,15 +204,7 @@ void TFormFormEditor::DocumentOpened()
         PaperHeight = doc->PageHeightMm;
     }
     TakeFrameSizeFromPlacement();
-    if (!FDocument)
-        FDocument = std::make_unique<TOpenDocumentHandle>();
-    if (!FEditWin1) {
-        FEditWin1 = new TFormEditWin(FView, false, ClientArea);
-        FEditWin1->setObjectName(QStringLiteral("EditWin1"));
-        FEditWin1->SetDocument(doc, SheetLayout());
-        FEditWin1->SetMouseHandler(&EditMouse());
-        FEditWin1->show();
-    }
+    CreateFirstEditWindow();
     PageWidthZ = RoundInt(PaperWidth * Zoom * PixelsPerMm);
     PageHeightZ = RoundInt(PaperHeight * Zoom * PixelsPerMm);
     doc->SetZoom(Zoom);
@@ -259,8 +244,12 @@ void TFormFormEditor::TakeFrameSizeFromPlacement()
     g.Param.FrameWidth = turned ? p.Height : p.Width;
     g.Param.FrameHeight = turned ? p.Width : p.Height;
     if (g.Param.ShowContour && p.ContourShown) {
+        // The placement keeps the item's own size from here (the next rendering adds the
+        // contour pixel again), so that a save in edit mode writes that size.
         --g.Param.FrameWidth;
         --g.Param.FrameHeight;
+        --p.Width;
+        --p.Height;
         p.ContourShown = false;
     }
 }

@@ -125,6 +125,7 @@ int TQvManager::ExecuteNewFormDialog(int kind, bool blank, const TTemplateInfo *
     const int result = FNewFormRunner ? FNewFormRunner(dialog) : ShowFormModal(&dialog);
     if (result != QDialog::Accepted)
         return result;
+    FWindow.AskBeforeOverwriting = dialog.SaveAsTemplateAsks();
 
     TWaitCursor wait;
     EnsureWorkForm();
@@ -396,6 +397,7 @@ void TQvManager::EditFormProperties(bool fixedPartition)
     const int result = FNewFormRunner ? FNewFormRunner(dialog) : ShowFormModal(&dialog);
     if (result != QDialog::Accepted)
         return;
+    FWindow.AskBeforeOverwriting = dialog.SaveAsTemplateAsks();
     const bool wasTwoSided = doc->TwoSided;
     ApplyNewFormDialog(FWindow.PaperWidth, FWindow.PaperHeight, false, dialog);
     if (!wasTwoSided && doc->TwoSided)
@@ -571,6 +573,7 @@ void TQvManager::EnsureWorkForm()
     if (OpenDocument())
         ClearTempFolders(false);
     ProvideOpenDocument();
+    FWindow.CreateFirstEditWindow();
     if (TBitmapForm *sheet = FWindow.SheetLayout())
         sheet->Clear();
 }

@@ -289,11 +289,14 @@ void TWorkForm::PasteFramesFromClipboard()
     CurrentFrame = clipboard.Frames.size() == 1 ? FrameCount() - 1 : -1;
 }
 
-bool TWorkForm::SaveCurrentFrameAs(TQvCustomBitmapForm *sheet, const QString &path, int saveMode)
+bool TWorkForm::SaveCurrentFrameAs(TQvCustomBitmapForm *sheet, const QString &path, int saveMode, QString *error)
 {
     const TWorkFrame *current = CurrentWorkFrame();
-    if (!current)
+    if (!current) {
+        if (error)
+            *error = QStringLiteral("no item is chosen");
         return false;
+    }
     TWorkForm single{TEmpty{}};
     CopyDocumentInfo(single, *this);
     single.PageWidth = PageWidth;
@@ -314,7 +317,7 @@ bool TWorkForm::SaveCurrentFrameAs(TQvCustomBitmapForm *sheet, const QString &pa
     p.Left = 42;
     p.Top = 42;
     placement.Items.push_back(p);
-    return single.SaveToFile(&placement, path, saveMode);
+    return single.SaveToFile(&placement, path, saveMode, error);
 }
 
 // ---------------------------------------------------------------- document commands

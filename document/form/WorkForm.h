@@ -60,8 +60,9 @@ public:
     void CopyFramesToClipboard();
     void PasteFramesFromClipboard();
     // Writes the current frame alone as a design whose placement sits at (42, 42); the sheet's
-    // placement keeps its place.
-    bool SaveCurrentFrameAs(TQvCustomBitmapForm *sheet, const QString &path, int saveMode);
+    // placement keeps its place. False, with the reason in error when given, when nothing
+    // was written.
+    bool SaveCurrentFrameAs(TQvCustomBitmapForm *sheet, const QString &path, int saveMode, QString *error = nullptr);
 
     // ---- document commands ----
     QString GetFrameDatabase(int index) const;

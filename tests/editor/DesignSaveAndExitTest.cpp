@@ -15,7 +15,10 @@
 #include "tests/editor/MainWindowFixture.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -32,6 +35,13 @@ QByteArray ReadAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void ReplaceFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
 }
 
 // A contour region with its mark set, the item's outline.
@@ -164,6 +174,82 @@ TEST_F(DesignSaveAndExit, AFailedSaveOnExitSaysWhyAndKeepsTheDesignOpenAndModifi
     Window->Action(QStringLiteral("ExitMI"))->trigger();
     EXPECT_FALSE(Window->DesignOpen());
     EXPECT_NE(ReadAll(path), before);
+}
+
+TEST_F(DesignSaveAndExit, SaveAsTemplateWritesTheCurrentItemAndItsPreviewsIntoTheUsersTemplates)
+{
+    TTessaroGlobals &g = TessaroGlobals();
+    g.DesignInfo.PartitionId = QStringLiteral("7");
+    const QString users = Program.File(QStringLiteral("readyforms/7/users/"));
+    QAction *entry = Window->Action(QStringLiteral("SaveAsTemplateMI"));
+    ASSERT_TRUE(entry);
+
+    // Without items: message 73, nothing written.
+    ProvideOpenDocument();
+    Window->CreateFirstEditWindow();
+    OpenDocument()->Frames.clear();
+    OpenDocument()->CurrentFrame = -1;
+    Dialogs.QueueAnswer(IDOK);
+    entry->trigger();
+    ASSERT_EQ(Dialogs.Questions().size(), 1u);
+    EXPECT_EQ(Dialogs.Questions()[0].Text, QStringLiteral("message 73"));
+    EXPECT_FALSE(QFileInfo::exists(users));
+
+    // A two-sided design: the item alone at (42, 42), its front and back previews beside it.
+    Dialogs.Clear();
+    OpenBlueBlockDesign(true);
+    TWorkForm &doc = *OpenDocument();
+    doc.TemplateName = QStringLiteral("Blue");
+    doc.Saved = false;
+    entry->trigger();
+    EXPECT_TRUE(Dialogs.Questions().empty()) << Dialogs.Questions()[0].Text.toStdString();
+    const QString file = users + QStringLiteral("Blue.shp");
+    const QByteArray written = ReadAll(file);
+    ASSERT_FALSE(written.isEmpty());
+    EXPECT_FALSE(QImage(users + QStringLiteral("Blue.jpg")).isNull());
+    EXPECT_FALSE(QImage(users + QStringLiteral("Blue_b_.jpg")).isNull());
+    EXPECT_FALSE(doc.Saved) << "the design itself is not saved by it";
+    {
+        TQvCustomForm read;
+        TPlacementRecorder placements;
+        ASSERT_TRUE(read.LoadDocument(&placements, file, lmOpen));
+        EXPECT_EQ(read.FrameCount(), 1);
+        ASSERT_EQ(placements.Items.size(), 1u);
+        EXPECT_EQ(placements.Items[0].Left, 42);
+        EXPECT_EQ(placements.Items[0].Top, 42);
+        EXPECT_EQ(placements.Items[0].Width, 300) << "the item's own size, without the contour pixel";
+        EXPECT_EQ(placements.Items[0].Height, 200);
+        EXPECT_TRUE(read.TwoSided);
+    }
+
+    // An existing template: asked only after a new name was given; Cancel keeps it, OK replaces it.
+    ReplaceFile(file, "old template");
+    Window->AskBeforeOverwriting = true;
+    Dialogs.QueueAnswer(IDCANCEL);
+    entry->trigger();
+    ASSERT_EQ(Dialogs.Questions().size(), 1u);
+    EXPECT_EQ(Dialogs.Questions()[0].Text, QStringLiteral("message 67"));
+    EXPECT_EQ(Dialogs.Questions()[0].Buttons, MB_OKCANCEL);
+    EXPECT_EQ(ReadAll(file), QByteArray("old template"));
+    Dialogs.QueueAnswer(IDOK);
+    entry->trigger();
+    EXPECT_EQ(ReadAll(file), written);
+    ReplaceFile(file, "old template");
+    Window->AskBeforeOverwriting = false;
+    Dialogs.Clear();
+    entry->trigger();
+    EXPECT_TRUE(Dialogs.Questions().empty());
+    EXPECT_EQ(ReadAll(file), written) << "saved again, the item keeps its size";
+    EXPECT_EQ(TessaroGlobals().Param.FrameWidth, 300) << "the edit view keeps the item's size";
+
+    // A users folder that cannot be made says why.
+    QFile::remove(file);
+    QDir(users).removeRecursively();
+    ReplaceFile(Program.File(QStringLiteral("readyforms/7/users")), "a file in the folder's place");
+    Dialogs.QueueAnswer(IDOK);
+    entry->trigger();
+    ASSERT_EQ(Dialogs.Questions().size(), 1u);
+    EXPECT_TRUE(Dialogs.Questions()[0].Text.startsWith(QStringLiteral("message 50 "))) << Dialogs.Questions()[0].Text.toStdString();
 }
 
 // The main block's end with a design open: the child process runs the program's main window

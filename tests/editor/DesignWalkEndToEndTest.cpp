@@ -215,10 +215,12 @@ TEST_F(DesignWalk, EditedByMouseUndoneSavedReopenedAndPrinted)
     resizeGreen();
     ASSERT_EQ(Bounds(QStringLiteral("Green")), grown);
 
-    // Saved by Exit's question, the window closes the design.
+    // Saved by Exit's question, the window closes the design and frees its document.
+    const QSize words = Bounds(QStringLiteral("Words")).size();
     Dialogs.QueueAnswer(IDYES);
     Window->Action(QStringLiteral("ExitMI"))->trigger();
     ASSERT_FALSE(Window->DesignOpen());
+    ASSERT_EQ(OpenDocument(), nullptr);
     ASSERT_EQ(Dialogs.Questions().size(), 1u);
 
     // Reopened: exactly the two kept edits; the item starts at its first region's corner.
@@ -232,7 +234,7 @@ TEST_F(DesignWalk, EditedByMouseUndoneSavedReopenedAndPrinted)
     const QPoint shift = bounds["Outline"].topLeft() - QPoint(1, 1);
     EXPECT_EQ(bounds["Red"].translated(shift), red.translated(60, 40)) << "moved";
     EXPECT_EQ(bounds["Green"].size(), grown.size()) << "resized";
-    EXPECT_EQ(bounds["Words"].size(), Bounds(QStringLiteral("Words")).size());
+    EXPECT_EQ(bounds["Words"].size(), words);
     EXPECT_EQ(bounds.count("New"), 0u);
 
     // Printed: every page matches the sheet within two pixels at the objects' sample points.

@@ -1,5 +1,6 @@
 // Program start: the screen check, the folder setup from the program folder and the
 // settings store, the options of main_info, and the main window's close sequence.
+#include "document/form/WorkForm.h"
 #include "editor/FormFormEditor.h"
 #include "editor/ProgramStart.h"
 #include "exchange/InetCommands.h"
@@ -430,23 +431,14 @@ TEST_F(Startup, SkinColoursAndStrips)
     EXPECT_EQ(window.PanelToolBarButtons->height(), 60);
 }
 
-class TStandInDocument : public TEditorDocument {
-public:
-    TStandInDocument(int frames, bool saved, int *saves) : FFrames(frames), FSaved(saved), FSaves(saves) {}
-    int FrameCount() const override { return FFrames; }
-    bool Saved() const override { return FSaved; }
-    bool Save(QString &) override
-    {
-        ++*FSaves;
-        FSaved = true;
-        return true;
-    }
-
-private:
-    int FFrames;
-    bool FSaved;
-    int *FSaves;
-};
+// The open document of one frame in the main window, as the design manager leaves it.
+TWorkForm &OpenOneFrameDesign(TFormFormEditor &window, bool saved)
+{
+    TWorkForm &doc = ProvideOpenDocument();
+    window.CreateFirstEditWindow();
+    doc.Saved = saved;
+    return doc;
+}
 
 TEST_F(Startup, CloseSequence)
 {
@@ -456,36 +448,39 @@ TEST_F(Startup, CloseSequence)
     EXPECT_TRUE(window.AskSaveChanges());  // no document
     EXPECT_TRUE(window.FormCloseQuery());
 
-    int saves = 0;
+    const QString path = Home.File(QStringLiteral("close/users/card.shp"));
+    TessaroGlobals().DesignInfo.DesignPath = path;
     struct TCase {
         int Answer;
         bool CloseAllowed;
         bool DocumentStays;
-        int Saves;
+        bool Written;
     };
-    for (const TCase &c : {TCase{IDCANCEL, false, true, 0}, TCase{IDYES, false, false, 1}, TCase{IDNO, false, false, 0}}) {
-        saves = 0;
+    for (const TCase &c : {TCase{IDCANCEL, false, true, false}, TCase{IDYES, false, false, true}, TCase{IDNO, false, false, false}}) {
+        QFile::remove(path);
         Dialogs.Clear();
-        window.SetDocument(std::make_unique<TStandInDocument>(1, false, &saves));
+        OpenOneFrameDesign(window, false);
         Dialogs.QueueAnswer(c.Answer);
         EXPECT_EQ(window.FormCloseQuery(), c.CloseAllowed) << c.Answer;
         EXPECT_EQ(window.DesignOpen(), c.DocumentStays) << c.Answer;
-        EXPECT_EQ(saves, c.Saves) << c.Answer;
+        EXPECT_EQ(OpenDocument() != nullptr, c.DocumentStays) << "the document goes with the design";
+        EXPECT_EQ(QFile::exists(path), c.Written) << c.Answer;
         ASSERT_EQ(Dialogs.Questions().size(), 1u);
         EXPECT_EQ(Dialogs.Questions()[0].Text, QStringLiteral("Save changes?"));
         EXPECT_EQ(Dialogs.Questions()[0].Buttons, MB_YESNOCANCEL);
     }
     // An unmodified or empty design closes without a question.
     Dialogs.Clear();
-    window.SetDocument(std::make_unique<TStandInDocument>(0, false, &saves));
+    OpenOneFrameDesign(window, false).Frames.clear();
     EXPECT_TRUE(window.AskSaveChanges());
-    window.SetDocument(std::make_unique<TStandInDocument>(2, true, &saves));
+    OpenOneFrameDesign(window, true);
     EXPECT_TRUE(window.AskSaveChanges());
     EXPECT_TRUE(Dialogs.Questions().empty());
     // Exit ends the program also with a design open.
     window.ReallyExit = true;
     EXPECT_TRUE(window.FormCloseQuery());
     EXPECT_FALSE(window.DesignOpen());
+    EXPECT_EQ(OpenDocument(), nullptr);
 }
 
 TEST_F(Startup, EndOfProgramOpensPlayLink)
