@@ -202,6 +202,9 @@ void TEditorCommands::RunOwnAction(const QString &Name)
     } else if (FStates.IsEnabled(Name) && Runner().RunZoomCommand(Name)) {
     } else if (Name == QLatin1String("ActionFreeTransform")) {
         Runner().StartFreeTransform();
+    } else if (Name == QLatin1String("ActionShowNavigator1")) {
+        if (QWidget *Navigator = FForm.FormNavigator; Navigator && Action(Name))
+            Navigator->setVisible(Action(Name)->isChecked());
     } else if (Name == QLatin1String("ActionSelectAll")) {
         Runner().RunSelectionCommand(TCommandRunner::scSelectAll);
     } else if (Name == QLatin1String("ActionDeselect")) {

@@ -8,6 +8,7 @@
 #include "imageeditor/app/EditorServices.h"
 #include "imageeditor/app/EditorMenuStyle.h"
 #include "imageeditor/app/FilterDialogs.h"
+#include "imageeditor/app/FormNavigator.h"
 #include "imageeditor/app/TextFormParam.h"
 #include "imageeditor/app/ImageDocument.h"
 #include "imageeditor/app/PluginState.h"
@@ -183,6 +184,7 @@ void TFormMain::FormCreate()
         EnsureTempFolder(FTempFolder);
     SetFixedShortcuts();
     LoadCursors();
+    CreateNavigator();
     FServices = std::make_unique<TEditorServices>(*this, this, &TFormMain::LeadStatusCallback, this);
     setAcceptDrops(true);
     Timer1 = new QTimer(this);
@@ -199,6 +201,20 @@ void TFormMain::FormCreate()
     connect(TimerCallBack, &QTimer::timeout, this, [this] { TimerCallBackTimer(); });
     UpdateActionStates();
     setWindowState(Qt::WindowMaximized);
+}
+
+void TFormMain::CreateNavigator()
+{
+    FNavigator = new TFormNavigator(*this);
+    FormNavigator = FNavigator;
+    // Its buttons take the enabling of the zoom actions; without a document its picture is
+    // the button face.
+    connect(FCommands.get(), &TEditorCommands::StatesUpdated, FNavigator, [this] {
+        FNavigator->SetZoomButtons(FCommands->IsActionEnabled(QStringLiteral("ActionZoomIn")),
+                                   FCommands->IsActionEnabled(QStringLiteral("ActionZoomOut")));
+        if (!DocumentWindow() && FNavigator->isVisible())
+            FNavigator->ClearOverview();
+    });
 }
 
 void TFormMain::ReadFolders()
@@ -689,6 +705,8 @@ void TFormMain::FormHide()
 
 void TFormMain::FormDestroy()
 {
+    delete FNavigator;
+    FNavigator = nullptr;
     Timer1->stop();
     TimerCallBack->stop();
     FDocument.reset();

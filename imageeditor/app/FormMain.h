@@ -32,6 +32,7 @@ class QToolButton;
 class TEditorCommands;
 class TFileOpenAction;
 class TFormImage;
+class TFormNavigator;
 class TFormMain;
 class TStatusProgressPanel;
 class TEditorMenuStyle;
@@ -161,6 +162,7 @@ private:
     void FormHide();
     void FormDestroy();
     void ReadFolders();
+    void CreateNavigator();
     void CreateActions();
     void BuildMainMenuBar();
     void BuildCommandBar();
@@ -184,6 +186,7 @@ private:
     std::unique_ptr<TMainDocument> FDocument;
     std::unique_ptr<TCommandRunner> FRunner;
     std::unique_ptr<TEditorCommands> FCommands;
+    TFormNavigator *FNavigator = nullptr;   // a child of the window, freed with it
     bool FDocumentReady = false;
     TPluginCallBack FHostCallBack = nullptr;
     // The file the host handed over in this edit cycle and the digest of its contents then: a
@@ -219,5 +222,6 @@ public:
     QLabel *StatusPanel2 = nullptr;
     QTimer *Timer1 = nullptr;
     QTimer *TimerCallBack = nullptr;
-    QPointer<QWidget> FormNavigator;   // made by the navigator's own unit when it exists
+    QPointer<QWidget> FormNavigator;   // the navigator as the window hides and shows it
+    TFormNavigator *Navigator() const { return FNavigator; }
 };

@@ -1,6 +1,7 @@
 #include "imageeditor/app/ImageDocument.h"
 
 #include "imageeditor/app/EditorCommands.h"
+#include "imageeditor/app/FormNavigator.h"
 #include "imageeditor/app/LayerBar.h"
 #include "imageeditor/app/ToolPanel.h"
 
@@ -122,4 +123,21 @@ void TImageDocument::AddRecordedStep(std::unique_ptr<TActionObject> Step)
     TActionObject &Recorded = *Step;
     Runner.RecordList->push_back(std::move(Step));
     static_cast<TCommandHost &>(FOwner).StepRecorded(Recorded);
+}
+
+TBitmap32 *TImageDocument::NavigatorBitmap()
+{
+    return FOwner.Navigator() ? &FOwner.Navigator()->Overview() : nullptr;
+}
+
+void TImageDocument::NavigatorUpdateScale(float Scale)
+{
+    if (TFormNavigator *N = FOwner.Navigator())
+        N->UpdateScale(Scale);
+}
+
+void TImageDocument::NavigatorRendered(const QRect &PictureRect, const QRect &ViewFrame)
+{
+    if (TFormNavigator *N = FOwner.Navigator())
+        N->Rendered(PictureRect, ViewFrame);
 }

@@ -39,6 +39,10 @@ public:
     bool ResolvePendingEdits() override;
     bool IsRecordingScript() const override;
     void AddRecordedStep(std::unique_ptr<TActionObject> Step) override;
+    // The main window's navigator: its overview, its percentage and its frame.
+    TBitmap32 *NavigatorBitmap() override;
+    void NavigatorUpdateScale(float Scale) override;
+    void NavigatorRendered(const QRect &PictureRect, const QRect &ViewFrame) override;
 
 private:
     TFormMain &FOwner;

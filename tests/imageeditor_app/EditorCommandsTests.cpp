@@ -104,15 +104,15 @@ TEST(EditorCommands, EveryActionOfTheTableIsInTheWindowAndItsMenus)
         EXPECT_FALSE(Form.Action(Off)->isEnabled()) << Off;
     for (const char *On : {"FileOpen1", "FileExit1", "ActionMenuHelp", "ActionMenuFile"})
         EXPECT_TRUE(Form.Action(On)->isEnabled()) << On;
-    // An action whose window does not exist yet is shown disabled and enables itself when it
-    // appears.
-    EXPECT_FALSE(Form.Action("ActionShowNavigator1")->isEnabled());
-    EditorFeatures().Add("TFormNavigator");
-    Form.Commands().UpdateActionStates();
+    // An action whose window does not exist is shown disabled and enables itself when it
+    // appears; the navigator window registers itself.
     EXPECT_TRUE(Form.Action("ActionShowNavigator1")->isEnabled());
     EditorFeatures().Remove("TFormNavigator");
     Form.Commands().UpdateActionStates();
     EXPECT_FALSE(Form.Action("ActionShowNavigator1")->isEnabled());
+    EditorFeatures().Add("TFormNavigator");
+    Form.Commands().UpdateActionStates();
+    EXPECT_TRUE(Form.Action("ActionShowNavigator1")->isEnabled());
 
     // The pictures drawn at build time: every cursor of the table, the tool buttons' cells
     // (without a document the tools are disabled and show their disabled cell).
