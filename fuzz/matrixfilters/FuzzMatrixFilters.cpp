@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes as the user filter file: the file is parsed as the main window reads it,
 // written back as Save writes it and parsed again, and every filter runs on a small bitmap as
 // "Other filters" runs it (one that cannot run must say so, never crash).
-#include "imageeditor/core/MatrixFilters.h"
+#include "imageeditor/core/filters/MatrixFilters.h"
 #include "platform/imaging/LBitmap.h"
 #include "platform/imaging/SpatialFilters.h"
 

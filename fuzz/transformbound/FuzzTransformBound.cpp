@@ -7,7 +7,7 @@
 #include "fuzz/common/FuzzGuiApplication.h"
 #include "fuzz/common/FuzzInputFile.h"
 #include "imageeditor/core/CoreTypes.h"
-#include "imageeditor/core/OwnFilters.h"
+#include "imageeditor/core/filters/EffectFilters.h"
 #include "platform/imaging/EffectFilters.h"
 
 #include <QDir>

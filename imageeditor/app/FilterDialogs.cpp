@@ -6,8 +6,8 @@
 #include "imageeditor/core/CoreServices.h"
 #include "imageeditor/core/CoreTypes.h"
 #include "imageeditor/core/FilterDialogService.h"
-#include "imageeditor/core/LeadFilters.h"
-#include "imageeditor/core/OwnFilters.h"
+#include "imageeditor/core/filters/EffectFilters.h"
+#include "imageeditor/core/filters/FilterRows.h"
 #include "platform/imaging/BitmapRegion.h"
 #include "platform/imaging/LBitmap.h"
 
@@ -25,6 +25,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -32,8 +33,6 @@
 #include <cmath>
 
 namespace {
-
-const QStringList Directions = {"North", "North - East", "East", "South - East", "South", "South - West", "West", "North - West"};
 
 TFilterControl SpinControl(const char *Name, const char *Label, int Min, int Max, int Value)
 {
@@ -45,26 +44,56 @@ TFilterControl ComboControl(const char *Name, const char *Label, const QStringLi
     return TFilterControl{TFilterControl::Combo, QString::fromLatin1(Name), QString::fromLatin1(Label), 0, 0, 0, Items};
 }
 
-TFilterDialogSpec ListDialog(const char *Name, const QStringList &Items)
-{
-    return TFilterDialogSpec{QString::fromLatin1(Name), {ComboControl("ComboBox", "Filter Value", Items)}, true, true, false};
-}
-
-TFilterDialogSpec OneSpin(const char *Name, const char *Label, int Min, int Max, int Value, bool Placed = true)
-{
-    return TFilterDialogSpec{QString::fromLatin1(Name), {SpinControl("NvSpinEdit1", Label, Min, Max, Value)}, false, Placed, false};
-}
-
-TFilterDialogSpec TwoSpins(const char *Name, const char *First, const char *Second, int Min, int Max, int Value)
-{
-    return TFilterDialogSpec{QString::fromLatin1(Name),
-                             {SpinControl("NvSpinEdit1", First, Min, Max, Value), SpinControl("NvSpinEdit2", Second, Min, Max, Value)},
-                             false, true, false};
-}
-
 QString FormNameOf(const QString &ClassName)
 {
     return ClassName.startsWith(u'T') ? ClassName.mid(1) : ClassName;
+}
+
+// The controls of a row's parameters in their order: number fields "NvSpinEdit1", "NvSpinEdit2"
+// ..., the drop-down list "ComboBox", the radio group "RadioGroup" and the check box "CheckBox".
+std::vector<TFilterControl> ControlsOf(const TFilterRow &Row)
+{
+    std::vector<TFilterControl> Controls;
+    int Spins = 0;
+    for (const TFilterParamRow &P : Row.Params) {
+        const QString Label = QString::fromLatin1(P.Label);
+        switch (P.Control) {
+        case fcSpin:
+            Controls.push_back(TFilterControl{TFilterControl::Spin, QStringLiteral("NvSpinEdit%1").arg(++Spins), Label, P.ShownMin,
+                                              P.ShownMax, P.Shown, {}});
+            break;
+        case fcCombo:
+            Controls.push_back(TFilterControl{TFilterControl::Combo, QStringLiteral("ComboBox"), Label, 0, 0, 0, P.ItemList()});
+            break;
+        case fcRadio:
+            Controls.push_back(TFilterControl{TFilterControl::Radio, QStringLiteral("RadioGroup"), Label, 0, 0, 0, P.ItemList()});
+            break;
+        case fcCheck:
+            Controls.push_back(TFilterControl{TFilterControl::Check, QStringLiteral("CheckBox"), Label, 0, 0, 0, {}});
+            break;
+        case fcNone:
+        case fcOther:
+            break;
+        }
+    }
+    return Controls;
+}
+
+// The border dialog's own layout: its controls fill the border record, not P1..P3.
+TFilterDialogSpec BorderDialogSpec(const TFilterRow &Row)
+{
+    return TFilterDialogSpec{
+        QString::fromLatin1(Row.DialogClass),
+        {SpinControl("NvSpinEditLeft", "Left", 0, 100, 0), SpinControl("NvSpinEditTop", "Top", 0, 100, 0),
+         SpinControl("NvSpinEditRight", "Right", 0, 100, 0), SpinControl("NvSpinEditBottom", "Bottom", 0, 100, 0),
+         ComboControl("ComboBoxStyle", "Style", {"TRANSPARENT", "OPAQUE", "GRADIENT"}),
+         ComboControl("ComboBoxEffect", "Effect Style", {"CURVEDIN", "CURVEDOUT", "RAISED"}),
+         SpinControl("NvSpinEditCurveIntensity", "Curve Intensity", -100, 100, 0),
+         ComboControl("ComboBoxGradientStyle", "Gradient", {"INSIDEOUT", "CENTEROUT", "CORNEROUT"}),
+         TFilterControl{TFilterControl::Check, "CheckBoxShowShadow", "Show Shadow", 0, 0, 0, {}},
+         SpinControl("NvSpinEditShadowSize", "Shadow Size", 1, 30, 1),
+         ComboControl("ComboBoxShadowDirection", "Shadow Options", {"LEFT", "RIGHT", "SURROUND", ""})},
+        Row.Has(frRunAtShow), !Row.Has(frNotPlaced), Row.Has(frResetButton), fdBorder};
 }
 
 } // namespace
@@ -72,59 +101,19 @@ QString FormNameOf(const QString &ClassName)
 const std::vector<TFilterDialogSpec> &FilterDialogSpecs()
 {
     static const std::vector<TFilterDialogSpec> Specs = [] {
-        const QStringList Morphology = {"Omnidirectional", "Horizontal", "Vertical", "Diagonal"};
-        std::vector<TFilterDialogSpec> S = {
-            ListDialog("TFormFilterErosion", Morphology),
-            ListDialog("TFormFilterDilation", Morphology),
-            ListDialog("TFormFilterLaplace", {"Filter 1", "Filter 2", "Filter 3", "Diagonal", "Horizontal", "Vertical"}),
-            ListDialog("TFormFilterGradient", Directions),
-            {"TFormFilterEmboss", {SpinControl("NvSpinEdit1", "Depth", 0, 100, 0), ComboControl("ComboBox", "Direction", Directions)}, true, true, false},
-            {"TFormFilterSolarize", {SpinControl("NvSpinEdit1", "Tile size", 0, 255, 0)}, true, true, false},
-            OneSpin("TFormFilterMax", "Sample size", 3, 32, 3, false),
-            OneSpin("TFormFilterMin", "Sample size", 3, 32, 3, false),
-            OneSpin("TFormFilterSharpen", "Percentage", -100, 100, 0),
-            OneSpin("TFormFilterMedian", "Sample size", 2, 64, 3),
-            OneSpin("TFormFilterAverage", "Sample size", 3, 255, 3),
-            OneSpin("TFormFilterMosaic", "Tile size", 2, 64, 2),
-            {"TFormFilterOilify", {SpinControl("NvSpinEdit1", "Sample size", 2, 30, 2)}, false, true, false},
-            {"TFormAntiAliasing",
-             {SpinControl("NvSpinEdit1", "Tolerance", 0, 200, 32), SpinControl("NvSpinEdit2", "Size", 3, 11, 3),
-              ComboControl("ComboBox", "Filter", {"ANTIALIAS_1", "ANTIALIAS_2", "ANTIALIAS_3", "ANTIALIAS_DIAG", "ANTIALIAS_HORZ", "ANTIALIAS_VERT"})},
-             true, true, false},
-            {"TFormAddNoise", {SpinControl("NvSpinEdit1", "Range", 0, 100, 0), ComboControl("ComboBox", "Channel", {"Master", "Red", "Green", "Blue"})},
-             true, true, false},
-            OneSpin("TFormHistoContrast", "Change", -100, 100, 0),
-            OneSpin("TFormGaussianFilter", "Radius", 0, 300, 0),
-            {"TFormMotionBlur", {SpinControl("NvSpinEdit1", "Distance", 1, 300, 1), SpinControl("NvSpinEdit2", "Angle", -180, 180, 0)}, false, true, true},
-            OneSpin("TFormPosterize", "Level", 2, 64, 1),
-            {"TFormSlab",
-             {SpinControl("NvSpinEdit1", "Size horizontal", 1, 100, 1), SpinControl("NvSpinEdit2", "Size vertical", 1, 100, 1),
-              SpinControl("NvSpinEdit3", "Opacity", 0, 100, 100)},
-             false, true, false},
-            TwoSpins("TFormSkew", "Horizontal", "Vertical", -100, 100, 0),
-            OneSpin("TFormFishEye", "Power", 0, 200, 0),
-            OneSpin("TFormHaos", "Power", 1, 90, 1),
-            {"TFormTwirl",
-             {SpinControl("NvSpinEdit1", "Power", 0, 90, 0),
-              TFilterControl{TFilterControl::Radio, "RadioGroup", "Direction", 0, 0, 0, {"Left", "Right"}}},
-             false, true, false},
-            TwoSpins("TFormRipple", "Horizontal", "Vertical", 0, 90, 0),
-            TwoSpins("TFormSeaWaves", "Amount", "Length", 0, 90, 0),
-            TwoSpins("TFormWaves", "Horizontal", "Vertical", 0, 90, 0),
-            {"TFormBorder",
-             {SpinControl("NvSpinEditLeft", "Left", 0, 100, 0), SpinControl("NvSpinEditTop", "Top", 0, 100, 0),
-              SpinControl("NvSpinEditRight", "Right", 0, 100, 0), SpinControl("NvSpinEditBottom", "Bottom", 0, 100, 0),
-              ComboControl("ComboBoxStyle", "Style", {"TRANSPARENT", "OPAQUE", "GRADIENT"}),
-              ComboControl("ComboBoxEffect", "Effect Style", {"CURVEDIN", "CURVEDOUT", "RAISED"}),
-              SpinControl("NvSpinEditCurveIntensity", "Curve Intensity", -100, 100, 0),
-              ComboControl("ComboBoxGradientStyle", "Gradient", {"INSIDEOUT", "CENTEROUT", "CORNEROUT"}),
-              TFilterControl{TFilterControl::Check, "CheckBoxShowShadow", "Show Shadow", 0, 0, 0, {}},
-              SpinControl("NvSpinEditShadowSize", "Shadow Size", 1, 30, 1),
-              ComboControl("ComboBoxShadowDirection", "Shadow Options", {"LEFT", "RIGHT", "SURROUND", ""})},
-             false, false, false},
-            {"TFormUnderlay", {TFilterControl{TFilterControl::Radio, "RadioGroup", "Fill type", 0, 0, 0, {"Tile", "Stretch"}}}, false, true, false},
-            {"TFormTransformBound", {TFilterControl{TFilterControl::Check, "CheckBox", "Reverse", 0, 0, 0, {}}}, false, true, false},
-        };
+        std::vector<TFilterDialogSpec> S;
+        QSet<QString> Seen;
+        for (const TFilterRow *Row : FilterRows()) {
+            const QString Name = QString::fromLatin1(Row->DialogClass);
+            if (Row->DialogKind == fdNone || Row->DialogKind == fdOwn || Seen.contains(Name))
+                continue;
+            Seen.insert(Name);
+            if (Row->DialogKind == fdBorder)
+                S.push_back(BorderDialogSpec(*Row));
+            else
+                S.push_back(TFilterDialogSpec{Name, ControlsOf(*Row), Row->Has(frRunAtShow), !Row->Has(frNotPlaced),
+                                              Row->Has(frResetButton), Row->DialogKind});
+        }
         return S;
     }();
     return Specs;
@@ -672,14 +661,14 @@ void RegisterFilterDialogs(const TFilterDialogHost &Host, std::function<void()> 
     for (const TFilterDialogSpec &Spec : FilterDialogSpecs()) {
         RegisterFilterDialog(Spec.ClassName, [Spec, Host](TFilterPreview &Preview, const QString &Caption) {
             std::unique_ptr<TFilterParamsDialog> Dialog;
-            if (Spec.ClassName == QLatin1String("TFormUnderlay"))
-                Dialog = std::make_unique<TFilterListDialog>(Spec, Preview, Caption, Host,
-                                                             CoreGlobals().PluginFolder + QStringLiteral("Textures/Underlays.shp"), true);
-            else if (Spec.ClassName == QLatin1String("TFormTransformBound"))
-                Dialog = std::make_unique<TFilterListDialog>(Spec, Preview, Caption, Host, TransformBoundListFile(), false);
-            else if (Spec.ClassName == QLatin1String("TFormBorder"))
+            const bool Underlay = Spec.ClassName == QLatin1String("TFormUnderlay");
+            if (Spec.Kind == fdPictureList)
+                Dialog = std::make_unique<TFilterListDialog>(
+                    Spec, Preview, Caption, Host,
+                    Underlay ? CoreGlobals().PluginFolder + QStringLiteral("Textures/Underlays.shp") : TransformBoundListFile(), Underlay);
+            else if (Spec.Kind == fdBorder)
                 Dialog = std::make_unique<TFilterBorderDialog>(Spec, Preview, Caption, Host);
-            else if (Spec.ClassName == QLatin1String("TFormFilterOilify"))
+            else if (Spec.Kind == fdPreview)
                 Dialog = std::make_unique<TFilterPreviewDialog>(Spec, Preview, Caption, Host);
             else
                 Dialog = std::make_unique<TFilterParamsDialog>(Spec, Preview, Caption, Host);

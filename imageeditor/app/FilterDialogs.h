@@ -5,6 +5,8 @@
 // oil paint dialog with its reduced preview add what they need. A dialog never reads the command
 // back: every change of a control hands the control values to the running command through the
 // filter preview (FilterDialogService.h), which runs it and lets the document window show it.
+#include "imageeditor/core/filters/FilterRows.h"
+
 #include <QDialog>
 #include <QImage>
 #include <QPoint>
@@ -41,7 +43,10 @@ struct TFilterDialogSpec {
     bool RunAtShow = false;  // the first entries chosen and the filter run once when shown
     bool Placed = true;      // opens where the last dialog was closed
     bool Reset = false;      // the motion blur's reset button
+    TFilterDialogKind Kind = fdControls;
 };
+// The dialogs of the filter rows (FilterRows.h), each made from its row's parameters, and the
+// border dialog's own layout.
 const std::vector<TFilterDialogSpec> &FilterDialogSpecs();
 
 // Where the dialogs come from: their parent, the settings file they are translated from, and

@@ -5,7 +5,7 @@
 #include "imageeditor/core/CoreServices.h"
 #include "imageeditor/core/CoreTexts.h"
 #include "imageeditor/core/FilterDialogService.h"
-#include "imageeditor/core/MatrixFilters.h"
+#include "imageeditor/core/filters/MatrixFilters.h"
 #include "platform/rt/DialogService.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 #include "imageeditor/app/ColorDialogs.h"
 #include "imageeditor/app/FilterOthersDialog.h"
 #include "imageeditor/app/ImageSizeDialog.h"
-#include "imageeditor/core/MatrixFilters.h"
+#include "imageeditor/core/filters/MatrixFilters.h"
 
 #include "imageeditor/app/EditorCommands.h"
 #include "imageeditor/app/EditorServices.h"

@@ -2,9 +2,13 @@
 
 #include "imageeditor/core/ActionObject.h"
 #include "imageeditor/core/FilterDialogService.h"
+#include "imageeditor/core/filters/FilterRows.h"
 
+#include <QByteArray>
 #include <algorithm>
 #include <array>
+#include <deque>
+#include <vector>
 
 namespace {
 
@@ -19,8 +23,8 @@ constexpr TActionRun U = arUnderConstruction;
 #define TOOL(Name, Caption, Hint, Image, Class) {Name, "Visual", Caption, Hint, "", Image, T, Class, Class}
 #define PARENT(Name, Cat, Caption) {Name, Cat, Caption, "", "", -1, P, "", ""}
 // A command that takes its parameters in a dialog needs the dialog's class as well.
-#define DIALOG_CMD(Name, Cat, Caption, Hint, Key, Image, Class, Dialog) \
-    {Name, Cat, Caption, Hint, Key, Image, C, Class, Class " " Dialog}
+// A filter command: the rest of its entry comes from the filter's row (FilterRows.h).
+#define FILTER(Name) {Name, nullptr, "", "", "", -1, C, "", ""}
 
 const TEditorActionDef Actions[] = {
     // File
@@ -47,20 +51,20 @@ const TEditorActionDef Actions[] = {
      "TFreeTransformObject"},
     // ImageAdjustments
     CMD("ActionColorBalance", "ImageAdjustments", "Color Balance", "", "", 7, "TColorBalanceAction"),
-    DIALOG_CMD("ActionHSL", "ImageAdjustments", "Hue/Saturation...", "Hue/Saturation/Lightness", "", 5, "TFilterHSL", "TFormHSL"),
+    FILTER("ActionHSL"),
     CMD("ActionContrast", "ImageAdjustments", "Contrast/Brightness", "", "", 6, "TBrigtnessContrastAction"),
     PARENT("ActionAutoContrast", "ImageAdjustments", "Auto Contrast"),
-    DIALOG_CMD("ActionGamma", "ImageAdjustments", "Gamma", "", "", 8, "TGammaLeadAction", "TFormGamma"),
+    FILTER("ActionGamma"),
     CMD("ActionDesaturate", "ImageAdjustments", "Desaturate", "", "", 9, "TDesaturateAction"),
     CMD("ActionInvert", "ImageAdjustments", "Invert", "", "", 10, "TInvertAction"),
     {"ActionReplaceColor", "ImageAdjustments", "Replace Color", "", "", -1, U, "", ""},
-    CMD("ActionPosterize", "ImageAdjustments", "Posterize", "", "", -1, "TPosterizeAction"),
+    FILTER("ActionPosterize"),
     CMD("ActionChannelMix", "ImageAdjustments", "Channel Mix", "", "", -1, "TChannelMixerAction"),
     CMD("ActionChannelSwaper", "ImageAdjustments", "Channels Swap", "Channel Swap", "", -1, "TChannelSwapAction"),
     PARENT("ActionAdjustments", "ImageAdjustments", "Adjustments"),
-    CMD("ActionSolarize", "ImageAdjustments", "Solarize", "", "", -1, "TFilterSolarize"),
-    CMD("ActionHistoContrast", "ImageAdjustments", "HistoContrast", "", "", -1, "THistoContrastAction"),
-    CMD("ActionHistoEqualize", "ImageAdjustments", "HistoEqualize", "", "", -1, "THistoEqualizeAction"),
+    FILTER("ActionSolarize"),
+    FILTER("ActionHistoContrast"),
+    FILTER("ActionHistoEqualize"),
     CMD("ActionGradientMap", "ImageAdjustments", "Gradient Map", "", "", -1, "TGradientMapAction"),
     CMD("ActionBySample", "ImageAdjustments", "Color By Sample", "", "", -1, "TBySample"),
     CMD("ActionSepia", "ImageAdjustments", "Sepia", "", "", -1, "TSepiaAction"),
@@ -137,48 +141,48 @@ const TEditorActionDef Actions[] = {
     {"ActionActualPixels", "Zoom", "Actual Pixels", "", "Alt+Ctrl+0", -1, O, "", "TZoomObject"},
     {"ActionFitOnScreen", "Zoom", "Fit On Screen", "", "Ctrl+0", -1, O, "", "TZoomObject"},
     // Filters
-    DIALOG_CMD("ActionOtherFilters", "Filters", "Other", "", "", -1, "TFilterOthers", "TFormFilterOthers"),
-    CMD("ActionAddNoise", "Filters", "Add Noise", "", "", -1, "TAddNoiseAction"),
-    CMD("ActionBorder", "Filters", "Border", "", "", -1, "TBorderAction"),
-    CMD("ActionAntiAlias", "Filters", "Anti-Aliasing", "", "", -1, "TAntiAliasAction"),
-    CMD("ActionUnderlay", "Filters", "Underlay", "", "", -1, "TUnderlayAction"),
-    CMD("ActionSlab", "Filters", "Slab", "", "", -1, "TSlabFilterAction"),
-    CMD("ActionTransformBounds", "Filters", "Transform Bounds", "", "", -1, "TTransformBound"),
+    FILTER("ActionOtherFilters"),
+    FILTER("ActionAddNoise"),
+    FILTER("ActionBorder"),
+    FILTER("ActionAntiAlias"),
+    FILTER("ActionUnderlay"),
+    FILTER("ActionSlab"),
+    FILTER("ActionTransformBounds"),
     // Blur
-    CMD("ActionBlur", "Blur", "Blur", "", "", -1, "TBlurFilterAction"),
-    CMD("ActionMotionBlur", "Blur", "Motion Blur", "", "", -1, "TMotionBlurAction"),
-    CMD("ActionGaussianBlur", "Blur", "Gaussian Blur", "", "", -1, "TGaussianFilterAction"),
+    FILTER("ActionBlur"),
+    FILTER("ActionMotionBlur"),
+    FILTER("ActionGaussianBlur"),
     PARENT("ActionBlurBase", "Blur", "Blur"),
     // GeomFilters
-    CMD("ActionChaos", "GeomFilters", "Chaos", "", "", -1, "THaosFilter"),
-    CMD("ActionCircleFilter", "GeomFilters", "Oval", "", "", -1, "TGeomCircleFilter"),
+    FILTER("ActionChaos"),
+    FILTER("ActionCircleFilter"),
     PARENT("ActionGeomBase", "GeomFilters", "Geometrical Filters"),
-    CMD("ActionWavesFilter", "GeomFilters", "Waves", "", "", -1, "TWavesFilter"),
-    CMD("ActionSeaWavesFilter", "GeomFilters", "Sea Waves", "", "", -1, "TSeaWavesFilter"),
-    CMD("ActionRipple", "GeomFilters", "Ripple", "", "", -1, "TRippleFilter"),
-    CMD("ActionTwirl", "GeomFilters", "Twirl", "", "", -1, "TTwirlFilter"),
-    CMD("ActionFishEye", "GeomFilters", "Fish Eye", "", "", -1, "TFishEyeFilter"),
-    CMD("ActionChaos2", "GeomFilters", "Chaos 2", "", "", -1, "THaos2Filter"),
-    CMD("ActionSkew", "GeomFilters", "Skew", "", "", -1, "TSkewFilter"),
+    FILTER("ActionWavesFilter"),
+    FILTER("ActionSeaWavesFilter"),
+    FILTER("ActionRipple"),
+    FILTER("ActionTwirl"),
+    FILTER("ActionFishEye"),
+    FILTER("ActionChaos2"),
+    FILTER("ActionSkew"),
     // BinaryFilter
-    CMD("ActionErosion", "BinaryFilter", "Erosion", "", "", -1, "TFilterErosion"),
-    CMD("ActionDilation", "BinaryFilter", "Dilation", "", "", -1, "TFilterDilation"),
-    CMD("ActionMax", "BinaryFilter", "Max..", "", "", -1, "TFilterMax"),
-    CMD("ActionMin", "BinaryFilter", "Min...", "", "", -1, "TFilterMin"),
+    FILTER("ActionErosion"),
+    FILTER("ActionDilation"),
+    FILTER("ActionMax"),
+    FILTER("ActionMin"),
     PARENT("ActionBinaryFilters", "BinaryFilter", "Binary Filter"),
     // SpatialFilters
-    CMD("ActionEmboss", "SpatialFilters", "Emboss", "", "", -1, "TFilterEmboss"),
-    CMD("ActionGradient", "SpatialFilters", "Gradient", "", "", -1, "TFilterGradient"),
-    CMD("ActionLaplacian", "SpatialFilters", "Laplacian", "", "", -1, "TFilterLaplace"),
+    FILTER("ActionEmboss"),
+    FILTER("ActionGradient"),
+    FILTER("ActionLaplacian"),
     PARENT("ActionSpatialFilters", "SpatialFilters", "Spatial Filter"),
     // ImageProcessing
     PARENT("ActionImageProcessing", "ImageProcessing", "Image Processing"),
-    CMD("ActionMosaic", "ImageProcessing", "Tile", "", "", -1, "TFilterMosaic"),
-    CMD("ActionAverage", "ImageProcessing", "Average", "", "", -1, "TFilterAverage"),
-    CMD("ActionMedian", "ImageProcessing", "Median", "", "", -1, "TFilterMedian"),
-    CMD("ActionSharpen", "ImageProcessing", "Sharpen", "", "", -1, "TFilterSharpen"),
-    CMD("ActionDespeckle", "ImageProcessing", "Despeckle", "", "", -1, "TFilterDespeckle"),
-    CMD("ActionOilify", "ImageProcessing", "Oilify", "", "", -1, "TFilterOilify"),
+    FILTER("ActionMosaic"),
+    FILTER("ActionAverage"),
+    FILTER("ActionMedian"),
+    FILTER("ActionSharpen"),
+    FILTER("ActionDespeckle"),
+    FILTER("ActionOilify"),
     // Window
     {"ActionShowActions", "Window", "Actions", "", "", -1, O, "", "TFormActions"},
     {"ActionShowNavigator1", "Window", "Navigator", "", "Ctrl+N", -1, O, "", "TFormNavigator", true, true},
@@ -200,6 +204,34 @@ const TEditorActionDef Actions[] = {
 #undef CMD
 #undef TOOL
 #undef PARENT
+#undef FILTER
+
+// The filter entries filled from their rows. A command whose dialog it shares with other
+// commands needs that dialog registered as well.
+const std::vector<TEditorActionDef> &ActionsWithFilterRows()
+{
+    static const std::vector<TEditorActionDef> All = [] {
+        static std::deque<QByteArray> Requirements;
+        std::vector<TEditorActionDef> Result;
+        for (TEditorActionDef A : Actions) {
+            if (!A.Category) {
+                const TFilterRow *Row = FindFilterRowOfAction(QLatin1String(A.Name));
+                A.Category = Row ? Row->Category : "";
+                if (Row) {
+                    A.Caption = Row->MenuCaption, A.Hint = Row->Hint, A.ImageIndex = Row->ImageIndex;
+                    A.ClassName = A.Requires = Row->ClassName;
+                    if (Row->DialogKind == fdOwn) {
+                        Requirements.push_back(QByteArray(Row->ClassName) + ' ' + Row->DialogClass);
+                        A.Requires = Requirements.back().constData();
+                    }
+                }
+            }
+            Result.push_back(A);
+        }
+        return Result;
+    }();
+    return All;
+}
 
 constexpr TEditorMenuItemDef Sep{0, nullptr};
 constexpr TEditorMenuItemDef Sep1{1, nullptr};
@@ -276,12 +308,12 @@ const TEditorMenuItemDef ContextMenu[] = {
 
 std::span<const TEditorActionDef> EditorActions()
 {
-    return Actions;
+    return ActionsWithFilterRows();
 }
 
 const TEditorActionDef *FindEditorAction(const QString &Name)
 {
-    for (const TEditorActionDef &A : Actions)
+    for (const TEditorActionDef &A : ActionsWithFilterRows())
         if (Name == QLatin1String(A.Name))
             return &A;
     return nullptr;

@@ -6,8 +6,8 @@
 #include "imageeditor/core/CoreServices.h"
 #include "imageeditor/core/CoreTypes.h"
 #include "imageeditor/core/FilterDialogService.h"
-#include "imageeditor/core/LeadFilters.h"
-#include "imageeditor/core/MatrixFilters.h"
+#include "imageeditor/core/filters/FilterCommand.h"
+#include "imageeditor/core/filters/MatrixFilters.h"
 #include "platform/rt/DialogService.h"
 
 QStringList AnsweredDialogNames()

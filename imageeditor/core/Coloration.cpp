@@ -4,7 +4,7 @@
 #include "imageeditor/core/CoreServices.h"
 #include "imageeditor/core/CoreTexts.h"
 #include "imageeditor/core/FilterDialogService.h"
-#include "imageeditor/core/LeadFilters.h"
+#include "imageeditor/core/filters/FilterCommand.h"
 #include "imageeditor/core/SelectionObject.h"
 #include "platform/imaging/BitmapRegion.h"
 #include "platform/imaging/ColorFilters.h"

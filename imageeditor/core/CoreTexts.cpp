@@ -1,13 +1,17 @@
 #include "imageeditor/core/CoreTexts.h"
 
+#include "imageeditor/core/filters/FilterRows.h"
 #include "platform/rt/IniFile.h"
 
+#include <QSet>
 #include <utility>
+#include <vector>
 
 namespace {
 
-// Every term of section "Termins" with its built-in text, in the order the main window looks them up.
-const std::pair<const char *, const char *> BuiltInTerms[] = {
+// Every term of section "Termins" with its built-in text, in the order the main window looks
+// them up; the filters' captions follow from their rows.
+const std::pair<const char *, const char *> OwnTerms[] = {
     {"scopy", "copy"},
     {"sBackground", "Background"},
     {"sLayerName", "Layer"},
@@ -32,7 +36,6 @@ const std::pair<const char *, const char *> BuiltInTerms[] = {
     {"sInvert", "Invert"},
     {"sDesaturate", "Desaturate"},
     {"sColorReplace", "Color Replace"},
-    {"sGamma", "Gamma"},
     {"sChannelMixer", "Channel Mixer"},
     {"sChannelSwap", "Channel Swap"},
     {"sGradientMap", "Gradient Map"},
@@ -57,22 +60,6 @@ const std::pair<const char *, const char *> BuiltInTerms[] = {
     {"sViaCut", "Layer Via Cut"},
     {"sViaCopy", "Layer Via Copy"},
     {"sRasterize", "Rasterize"},
-    {"sFilterErosion", "Filter Erosion"},
-    {"sFilterDilation", "Filter Dilation"},
-    {"Filter Min", "Filter Min"},
-    {"Filter Max", "Filter Max"},
-    {"sFilterEmboss", "Filter Emboss"},
-    {"sFilterGradient", "Filter Gradient"},
-    {"sFilterLaplace", "Filter Laplace"},
-    {"sFilterMedian", "Filter Median"},
-    {"sFilterMosaic", "Filter Mosaic"},
-    {"sFilterAverage", "Filter Average"},
-    {"sFilterSharpen", "Filter Sharpen"},
-    {"sPosterize", "Posterize"},
-    {"sFilterDespeckle", "Despeckle"},
-    {"sFilterOilify", "Filter Oilify"},
-    {"sFilterSolarize", "Filter Solarize"},
-    {"sFilterOthers", "Filter Others"},
     {"sMagicEraser", "Magic Eraser"},
     {"sMagicFill", "Magic Fill"},
     {"sFlatten", "Flatten Image"},
@@ -80,24 +67,8 @@ const std::pair<const char *, const char *> BuiltInTerms[] = {
     {"sMergeVisible", "Merge Visible"},
     {"sChangeText", "Change Text"},
     {"sNewText", "New Text"},
-    {"sMotionBlur", "Motion Blur"},
-    {"sAddNoise", "Add Noise"},
-    {"sGaussianFilter", "Gaussian Filter"},
     {"sHistoContrast", "Histo Contrast"},
     {"sHistoEqualize", "Histo Equalize"},
-    {"sBlurFilter", "Blur Filter"},
-    {"sBorder", "Border Effect"},
-    {"sAntiAlias", "Anti-aliasing Filter"},
-    {"sUnderlayFilter", "Underlay  Filter"},
-    {"sCircleFilter", "Circle Filter"},
-    {"sSlabFilter", "Slab Filter"},
-    {"sWavesFilter", "Waves Filter"},
-    {"sSeaWavesFilter", "Sea Waves Filter"},
-    {"sRippleFilter", "Ripple Filter"},
-    {"sTwirlFilter", "Twirl Filter"},
-    {"sChaosFilter", "Chaos Filter"},
-    {"sFishEyeFilter", "Fish Eye Filter"},
-    {"sSkewFilter", "Skew Filter"},
     {"sColorBySample", "Color By Sample"},
     {"sRotateImage90", "Image Rotate 90"},
     {"sRotateImage180", "Image Rotate 180"},
@@ -119,6 +90,28 @@ const std::pair<const char *, const char *> BuiltInTerms[] = {
     {"sUndoClearTryAgain", "Undo list is empty. Try to continue with image editing."},
     {"sCantCreateImage", "Could not create image of specified size."},
 };
+
+using TTerms = std::vector<std::pair<QString, QString>>;
+
+const TTerms &BuiltInTerms()
+{
+    static const TTerms Terms = [] {
+        TTerms All;
+        QSet<QString> Keys;
+        auto Add = [&](const QString &Key, const QString &Text) {
+            if (!Key.isEmpty() && !Keys.contains(Key)) {
+                Keys.insert(Key);
+                All.emplace_back(Key, Text);
+            }
+        };
+        for (const auto &[Key, Text] : OwnTerms)
+            Add(QString::fromLatin1(Key), QString::fromLatin1(Text));
+        for (const TFilterRow *Row : FilterRows())
+            Add(QString::fromLatin1(Row->CaptionKey), QString::fromLatin1(Row->CaptionDefault));
+        return All;
+    }();
+    return Terms;
+}
 
 } // namespace
 
@@ -142,15 +135,15 @@ TCoreTexts::TCoreTexts()
 void TCoreTexts::Reset()
 {
     FTexts.clear();
-    for (const auto &[Key, Text] : BuiltInTerms)
-        FTexts.insert(QString::fromLatin1(Key), QString::fromLatin1(Text));
+    for (const auto &[Key, Text] : BuiltInTerms())
+        FTexts.insert(Key, Text);
 }
 
 void TCoreTexts::Load(const TIniFile *Ini)
 {
     Reset();
-    for (const auto &[Key, Text] : BuiltInTerms)
-        FTexts.insert(QString::fromLatin1(Key), GetTerm(Ini, QString::fromLatin1(Text), QString::fromLatin1(Key)));
+    for (const auto &[Key, Text] : BuiltInTerms())
+        FTexts.insert(Key, GetTerm(Ini, Text, Key));
 }
 
 QString TCoreTexts::Term(const QString &Key) const
@@ -160,17 +153,17 @@ QString TCoreTexts::Term(const QString &Key) const
 
 QString TCoreTexts::BuiltIn(const QString &Key)
 {
-    for (const auto &[K, Text] : BuiltInTerms)
-        if (Key == QLatin1String(K))
-            return QString::fromLatin1(Text);
+    for (const auto &[K, Text] : BuiltInTerms())
+        if (Key == K)
+            return Text;
     return QString();
 }
 
 QStringList TCoreTexts::Keys()
 {
     QStringList Result;
-    for (const auto &[Key, Text] : BuiltInTerms)
-        Result.append(QString::fromLatin1(Key));
+    for (const auto &[Key, Text] : BuiltInTerms())
+        Result.append(Key);
     return Result;
 }
 

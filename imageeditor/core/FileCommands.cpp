@@ -12,9 +12,9 @@
 #include "imageeditor/core/CoreServices.h"
 #include "imageeditor/core/CoreTexts.h"
 #include "imageeditor/core/DrawObject.h"
-#include "imageeditor/core/GeomFilters.h"
+#include "imageeditor/core/filters/GeometricFilters.h"
 #include "imageeditor/core/LayeredSave.h"
-#include "imageeditor/core/LeadFilters.h"
+#include "imageeditor/core/filters/FilterCommand.h"
 #include "imageeditor/core/SelectionObject.h"
 #include "platform/imaging/ImageCodecs.h"
 #include "platform/rt/DialogService.h"
@@ -532,7 +532,6 @@ void RegisterCoreActionClasses()
     RegisterTextLayerClasses();
     RegisterToolClasses();
     RegisterFilterActionClasses();
-    RegisterGeometricFilterClasses();
     RegisterLayerCommandClasses();
     RegisterLayerTransformClasses();
     RegisterMergeFlattenClasses();

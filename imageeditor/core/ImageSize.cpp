@@ -7,7 +7,7 @@
 #include "imageeditor/core/DrawObject.h"
 #include "imageeditor/core/FilterDialogService.h"
 #include "imageeditor/core/LayerCommands.h"
-#include "imageeditor/core/LeadFilters.h"
+#include "imageeditor/core/filters/FilterCommand.h"
 #include "imageeditor/core/SelectionObject.h"
 #include "imageeditor/core/TextDrawObject.h"
 #include "platform/imaging/Resample.h"

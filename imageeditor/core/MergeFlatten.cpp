@@ -5,7 +5,7 @@
 #include "imageeditor/core/CoreTexts.h"
 #include "imageeditor/core/DrawObject.h"
 #include "imageeditor/core/LayerCommands.h"
-#include "imageeditor/core/LeadFilters.h"
+#include "imageeditor/core/filters/FilterCommand.h"
 #include "imageeditor/core/TextDrawObject.h"
 
 #include <QVector>

@@ -10,7 +10,7 @@
 #include "imageeditor/core/DrawObject.h"
 #include "imageeditor/core/FileCommands.h"
 #include "imageeditor/core/FilterDialogService.h"
-#include "imageeditor/core/LeadFilters.h"
+#include "imageeditor/core/filters/FilterCommand.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/IniFile.h"
 #include "tests/imageeditor_core/ActionTestDocument.h"

@@ -5,8 +5,8 @@
 // test with QT_QPA_PLATFORM=xcb under xvfb-run to try the window system's own sizing.
 #include "imageeditor/app/FormMain.h"
 #include "imageeditor/core/FilterDialogService.h"
-#include "imageeditor/core/GeomFilters.h"
-#include "imageeditor/core/LeadFilters.h"
+#include "imageeditor/core/filters/GeometricFilters.h"
+#include "imageeditor/core/filters/FilterCommand.h"
 #include "tests/common/TestSupport.h"
 #include "tests/imageeditor_app/EditorTestSupport.h"
 

@@ -7,8 +7,9 @@
 #include "imageeditor/core/DrawObject.h"
 #include "imageeditor/core/FileCommands.h"
 #include "imageeditor/core/FilterDialogService.h"
-#include "imageeditor/core/LeadFilters.h"
-#include "imageeditor/core/OwnFilters.h"
+#include "imageeditor/core/filters/FilterCommand.h"
+#include "imageeditor/core/filters/GeometricFilters.h"
+#include "imageeditor/core/filters/EffectFilters.h"
 #include "platform/imaging/SpatialFilters.h"
 #include "platform/imaging/ColorFilters.h"
 #include "platform/rt/DialogService.h"
@@ -83,19 +84,23 @@ protected:
 
 TEST_F(FilterDialogs, EveryCommandFindsItsDialogByName)
 {
-    for (const char *Command : {"TFilterErosion", "TFilterDilation", "TFilterMin", "TFilterMax", "TFilterEmboss", "TFilterGradient",
-                                "TFilterLaplace", "TFilterMedian", "TFilterMosaic", "TFilterAverage", "TFilterSharpen", "TFilterOilify",
-                                "TFilterSolarize", "TPosterizeAction", "TMotionBlurAction", "TAddNoiseAction", "TGaussianFilterAction",
-                                "THistoContrastAction", "TAntiAliasAction", "TBorderAction", "TUnderlayAction", "TSlabFilterAction",
-                                "TTransformBound"}) {
+    int Rows = 0;
+    for (const TFilterRow *Row : FilterRows()) {
+        if (Row->DialogKind == fdNone || Row->DialogKind == fdOwn)
+            continue;   // no dialog, or one of the colour dialogs
+        ++Rows;
+        const char *Command = Row->ClassName;
         auto Object = ActionClasses().Create(Command, Doc.C);
-        auto *Lead = dynamic_cast<TBaseLeadFilters *>(Object.get());
-        ASSERT_NE(Lead, nullptr) << Command;
+        const auto *Lead = dynamic_cast<const TBaseLeadFilters *>(Object.get());
+        const auto *Geometric = dynamic_cast<const TGeometricFilter *>(Object.get());
+        ASSERT_TRUE(Lead || Geometric) << Command;
+        const QString Dialog = Lead ? Lead->DialogClassName : Geometric->DialogClassName;
         bool Found = false;
         for (const TFilterDialogSpec &S : FilterDialogSpecs())
-            Found |= S.ClassName == Lead->DialogClassName;
-        EXPECT_TRUE(Found) << Command << " " << Lead->DialogClassName.toStdString();
+            Found |= S.ClassName == Dialog;
+        EXPECT_TRUE(Found) << Command << " " << Dialog.toStdString();
     }
+    EXPECT_EQ(Rows, 31);   // the eight geometric filters with a dialog among them
 }
 
 TEST_F(FilterDialogs, SolarizeRunsWhenShownAndTheCommandClamps)

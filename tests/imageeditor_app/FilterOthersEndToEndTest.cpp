@@ -3,7 +3,7 @@
 #include "imageeditor/app/FilterOthersDialog.h"
 #include "imageeditor/app/FormMain.h"
 #include "imageeditor/app/PluginState.h"
-#include "imageeditor/core/LeadFilters.h"
+#include "imageeditor/core/filters/MatrixFilters.h"
 #include "platform/rt/DialogService.h"
 #include "tests/common/TestSupport.h"
 

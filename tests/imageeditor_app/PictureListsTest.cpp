@@ -8,7 +8,7 @@
 #include "tests/imageeditor_app/EditorTestSupport.h"
 
 #include "imageeditor/core/CoreTypes.h"
-#include "imageeditor/core/OwnFilters.h"
+#include "imageeditor/core/filters/EffectFilters.h"
 #include "platform/imaging/ImageCodecs.h"
 #include "platform/imaging/LBitmap.h"
 

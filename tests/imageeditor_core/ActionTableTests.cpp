@@ -3,6 +3,7 @@
 #include "imageeditor/core/ActionStates.h"
 #include "imageeditor/core/ActionTable.h"
 #include "imageeditor/core/FileCommands.h"
+#include "imageeditor/core/filters/FilterRows.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -215,4 +216,26 @@ TEST_F(ActionStatesTest, AnActionEnablesItselfWhenItsCommandExists)
     // The brush tool is on main: its three actions are available.
     for (const char *Tool : {"ActionBrush", "ActionPen", "ActionEraser", "ActionRedEye"})
         EXPECT_TRUE(ComputeActionStates(In).IsEnabled(Tool)) << Tool;
+}
+
+// Every filter row is a registered class behind its menu action, and every command and tool
+// action names a class the core registers: a misspelt class name fails here instead of leaving
+// its menu entry disabled.
+TEST_F(ActionStatesTest, EveryRowAndEveryCommandNamesARegisteredClass)
+{
+    for (const TFilterRow *Row : FilterRows()) {
+        EXPECT_TRUE(ActionClasses().IsRegistered(Row->ClassName)) << Row->ClassName;
+        const TEditorActionDef *A = FindEditorAction(Row->Action);
+        ASSERT_NE(A, nullptr) << Row->Action;
+        EXPECT_STREQ(A->ClassName, Row->ClassName);
+        EXPECT_STREQ(A->Category, Row->Category) << Row->Action;
+        EXPECT_EQ(FindFilterRow(Row->ClassName), Row);
+    }
+    for (const TEditorActionDef &A : EditorActions())
+        if (A.Run == arCommand || A.Run == arTool) {
+            EXPECT_TRUE(ActionClasses().IsRegistered(A.ClassName)) << A.Name << " runs " << A.ClassName;
+        }
+    // A filter whose dialog other commands share needs that dialog too.
+    EXPECT_STREQ(FindEditorAction("ActionHSL")->Requires, "TFilterHSL TFormHSL");
+    EXPECT_STREQ(FindEditorAction("ActionMedian")->Requires, "TFilterMedian");
 }

@@ -1,7 +1,7 @@
 #include "ActionTestDocument.h"
 
 #include "imageeditor/core/ActionObject.h"
-#include "imageeditor/core/LeadFilters.h"
+#include "imageeditor/core/filters/FilterCommand.h"
 #include "platform/rt/IniFile.h"
 
 #include <QFile>

@@ -4,9 +4,10 @@
 
 #include "imageeditor/core/FileCommands.h"
 #include "imageeditor/core/FilterDialogService.h"
-#include "imageeditor/core/GeomFilters.h"
-#include "imageeditor/core/LeadFilters.h"
-#include "imageeditor/core/OwnFilters.h"
+#include "imageeditor/core/filters/GeometricFilters.h"
+#include "imageeditor/core/filters/FilterCommand.h"
+#include "imageeditor/core/filters/FilterRows.h"
+#include "imageeditor/core/filters/EffectFilters.h"
 #include "platform/imaging/BitmapRegion.h"
 #include "platform/imaging/BlurFilters.h"
 #include "platform/imaging/ColorFilters.h"
@@ -24,16 +25,12 @@
 
 namespace {
 
-const QStringList &FilterClasses()
+// Every filter command, from the filter rows.
+QStringList FilterClasses()
 {
-    static const QStringList Names = {
-        "TFilterErosion", "TFilterDilation", "TFilterMin", "TFilterMax", "TFilterEmboss", "TFilterGradient",
-        "TFilterLaplace", "TFilterMedian", "TFilterMosaic", "TFilterAverage", "TFilterSharpen", "TFilterOilify",
-        "TFilterSolarize", "TFilterOthers", "TFilterHSL", "TPosterizeAction", "TMotionBlurAction", "TAddNoiseAction",
-        "TGaussianFilterAction", "THistoContrastAction", "THistoEqualizeAction", "TBlurFilterAction", "TAntiAliasAction",
-        "TBorderAction", "TUnderlayAction", "TSlabFilterAction", "TGammaLeadAction", "TTransformBound", "TFilterDespeckle",
-        "TGeomCircleFilter", "TSeaWavesFilter", "TWavesFilter", "TRippleFilter", "TTwirlFilter", "THaosFilter",
-        "THaos2Filter", "TFishEyeFilter", "TSkewFilter"};
+    QStringList Names;
+    for (const TFilterRow *Row : FilterRows())
+        Names.append(QString::fromLatin1(Row->ClassName));
     return Names;
 }
 

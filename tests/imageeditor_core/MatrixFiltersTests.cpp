@@ -1,7 +1,7 @@
 // The user filter file: reading by the table's defaults, the rows' ";" rule, hostile files,
 // writing through the safe writer, and a filter that cannot run.
 #include "imageeditor/core/FileCommands.h"
-#include "imageeditor/core/MatrixFilters.h"
+#include "imageeditor/core/filters/MatrixFilters.h"
 #include "tests/imageeditor_core/ActionTestDocument.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "imageeditor/core/MatrixFilters.h"
+#include "imageeditor/core/filters/MatrixFilters.h"
 
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Paths.h"
@@ -9,6 +9,12 @@
 #include <QFile>
 #include <QHash>
 #include <cstdio>
+
+std::vector<TMatrixFilterRec> &UserMatrixFilters()
+{
+    static std::vector<TMatrixFilterRec> List;
+    return List;
+}
 
 namespace {
 

@@ -4,18 +4,19 @@
 // (status 6), the member's parameter dialog opens by class name and previews every change on
 // the layer (or on the dialog's reduced copy) from a backup taken when it opened, Cancel puts
 // the layer and the modified flag back, and the selection limits the effect through a region
-// set on the layer bitmap. Each member adds its published parameters (clamped by their write
-// accessors, so dialogs and scripts are clamped alike), its dialog's name, its caption and
-// RunFilter, which calls the pixel operation of the imaging layer.
+// set on the layer bitmap. What a member is (its published parameters, clamped by their write
+// accessors so that dialogs and scripts are clamped alike, its dialog, its caption and the
+// pixel operation of the imaging layer it runs) is its row (FilterRows.h).
 #include "imageeditor/core/ActionObject.h"
+#include "imageeditor/core/filters/FilterRows.h"
 #include "platform/imaging/LBitmap.h"
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <vector>
 
-// The members' own declarations: class name, their properties table and TParent for it.
+// The declarations of a command class of its own: class name, its properties table and TParent
+// for it.
 #define FILTER_CLASS_BOILERPLATE(Class, Parent)                                                                        \
 public:                                                                                                                \
     QString ClassName() const override { return QStringLiteral(#Class); }                                              \
@@ -26,10 +27,12 @@ public:                                                                         
 // Sets the published parameters Names, in that order, from the connector's P1, P2, P3 through
 // their accessors, so dialogs and scripts are clamped alike.
 void ReadNamedParams(TActionObject &Action, const QStringList &Names);
+// The caption of a row: its term, or its built-in text where the settings file has none.
+QString FilterRowCaption(const TFilterRow &Row);
 
-class TBaseLeadFilters : public TNonMouseAction {
+class TBaseLeadFilters : public TNonMouseAction, public TFilterParamValues {
 public:
-    explicit TBaseLeadFilters(TConnectorObject &Connector);
+    TBaseLeadFilters(TConnectorObject &Connector, const TFilterRow &Row);
     ~TBaseLeadFilters() override;
     QString ClassName() const override;
     const TActionProperties &Properties() const override;
@@ -37,14 +40,12 @@ public:
 
     bool Execute() override;
     void Undo() override;
-    // Feeds the parameters named by ParamNames from P1, P2, P3 through their accessors.
+    // Feeds the row's dialog parameters from P1, P2, P3 through their accessors.
     void ReadParams() override;
     QString GetCaption() const override;
 
     // The pixel operation on FilterTarget; answers the platform's code (1 success).
-    virtual int RunFilter() { return LSuccess; }
-    // The published parameters the dialog's P1, P2, P3 feed, in that order.
-    virtual QStringList ParamNames() const { return {}; }
+    virtual int RunFilter();
 
     bool DialogShown = false;
     bool HasDialog = true;
@@ -54,10 +55,6 @@ public:
     LBitmap *Backup = nullptr;
 
 protected:
-    // The caption's key in section Termins and its built-in text.
-    QString CaptionKey;
-    QString CaptionDefault;
-
     void ApplyFilter();
     void MakeBackup();
     // The selection's region on the layer bitmap; false (and no region) when its area there
@@ -71,29 +68,3 @@ private:
 
     bool DialogOpen = false;
 };
-
-// Registers the filter commands with the action classes (scripts, history copies, the runner).
-void RegisterFilterActionClasses();
-
-// One user convolution filter of the "Other filters" list (filled from the filter file).
-struct TMatrixFilterRec {
-    int D = 1;
-    int Bias = 0;
-    int Size = 3;
-    std::vector<int> Matrix;
-    QString Name;
-};
-std::vector<TMatrixFilterRec> &UserMatrixFilters();
-
-// The border record the border dialog fills and the border command reads, 17 fields of 32 bits.
-struct TBorderRec {
-    int nLeftThickness = 0, nTopThickness = 0, nRightThickness = 0, nBottomThickness = 0;
-    int nLocation = 0, nStyle = 0, nEffectStyle = 0, nReserved = 0, nGradientStyle = 0;
-    uint32_t crGradientStart = 0, crGradientEnd = 0;
-    int nCurveIntesity = 0, bSoftCurve = 0;
-    uint32_t bShadow = 0;
-    int nShadowSize = 0, nShadowDirection = 0, bBumpyShadow = 0;
-};
-
-// The seeds of new commands that use randomness; tests fix them, scripts store each command's own.
-uint32_t NewFilterSeed();

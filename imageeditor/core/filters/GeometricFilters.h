@@ -1,19 +1,21 @@
 #pragma once
 // The geometric displacement filters: every pixel of the layer (or of the selection) gets a
-// second position from the member's function, and is carried there (forward mapping) or
-// fetched from there (backward mapping), always reading the backup of the layer taken when the
+// second position from the row's function, and is carried there (forward mapping) or fetched
+// from there (backward mapping), always reading the backup of the layer taken when the
 // command first ran. The protocol (text layer, selection, dialog with live preview, Cancel,
 // undo, scripts) is that of the other filter commands.
 #include "imageeditor/core/ActionObject.h"
+#include "imageeditor/core/filters/FilterRows.h"
 #include "platform/imaging/LBitmap.h"
 
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <span>
 
-class TGeometricFilter : public TNonMouseAction {
+class TGeometricFilter : public TNonMouseAction, public TFilterParamValues {
 public:
-    explicit TGeometricFilter(TConnectorObject &Connector);
+    TGeometricFilter(TConnectorObject &Connector, const TFilterRow &Row);
     QString ClassName() const override;
     const TActionProperties &Properties() const override;
     static const TActionProperties &ClassProperties();
@@ -25,10 +27,9 @@ public:
 
     // The second positions of the pixels (x0, y) .. (x0 + count - 1, y), from the area's size
     // and centre of the pass. Runs on several threads at once: it reads the parameters only.
-    virtual void SourcePoints(int y, int x0, int count, int *px, int *py) const = 0;
-    virtual QStringList ParamNames() const { return {}; }
+    void SourcePoints(int y, int x0, int count, int *px, int *py) const { Row().SourcePoints(*this, y, x0, count, px, py); }
     // False when the parameters would divide by zero; the run is then refused.
-    virtual bool ParametersUsable() const { return true; }
+    bool ParametersUsable() const { return !Row().Has(frPowerNotMinus50) || Param(0) != -50; }
 
     bool DialogShown = false;
     bool HasDialog = true;
@@ -43,10 +44,11 @@ public:
     QRect WorkRect;           // the layer bitmap's rectangle when the command was made
 
 protected:
-    QString CaptionKey;
-    QString CaptionDefault;
     void Render();
     void MakeBackup();
+
+private:
+    bool ExecuteSteps();
 };
 
-void RegisterGeometricFilterClasses();
+std::span<const TFilterRow> GeometricFilterRows();

@@ -6,7 +6,6 @@
 // on standard error), values beyond the record's 101 slots are dropped, and a filter whose size
 // is not 3, 5 or 7 keeps its place, since scripts name user filters by position, but cannot
 // run. The writer goes through the safe writer, so a failed save keeps the old file.
-#include "imageeditor/core/LeadFilters.h"
 #include "platform/imaging/SpatialFilters.h"
 
 #include <QByteArray>
@@ -15,6 +14,17 @@
 #include <vector>
 
 class TIniFile;
+
+// One user convolution filter of the "Other filters" list (filled from the filter file).
+struct TMatrixFilterRec {
+    int D = 1;
+    int Bias = 0;
+    int Size = 3;
+    std::vector<int> Matrix;
+    QString Name;
+};
+// The list the "Other filters" command and its dialog work on.
+std::vector<TMatrixFilterRec> &UserMatrixFilters();
 
 constexpr int MatrixFilterSlots = 101;
 // At most this many filters are read from one file; the rest are skipped with a warning.
