@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <mutex>
 
 namespace {
@@ -53,6 +52,7 @@ struct TTransfer {
     bool Started = false;      // the first body bytes (or the end) have been seen
     bool Discard = false;      // the body of a redirect
     bool Excess = false;       // more bytes came than the Content-Length named
+    qint64 RawBodyBytes = 0;   // body bytes read from the connection, the surplus included
     int Error = NetError::None;
     QString ErrorText;
     TReplyRules Rules;
@@ -177,12 +177,13 @@ size_t OnWrite(char *data, size_t size, size_t count, void *user)
     return transfer.Take(data, qint64(bytes)) ? bytes : 0;
 }
 
-int OnDebug(CURL *, curl_infotype type, char *data, size_t size, void *user)
+int OnDebug(CURL *, curl_infotype type, char *, size_t size, void *user)
 {
-    // libcurl stops at the Content-Length and only mentions bytes beyond it in its log.
-    static constexpr char Excess[] = "Excess found";
-    if (type == CURLINFO_TEXT && size >= sizeof(Excess) - 1 && std::memcmp(data, Excess, sizeof(Excess) - 1) == 0)
-        static_cast<TTransfer *>(user)->Excess = true;
+    // The body bytes as they came off the connection, before libcurl cuts them at the
+    // Content-Length: a surplus that arrives with the header is counted here, since it never
+    // reaches the write callback.
+    if (type == CURLINFO_DATA_IN)
+        static_cast<TTransfer *>(user)->RawBodyBytes += qint64(size);
     return 0;
 }
 
@@ -341,9 +342,11 @@ struct THttpSession::TImpl {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(stall - quiet).count();
             curl_multi_poll(Multi, nullptr, 0, int(std::clamp<long long>(left, 1, PollSliceMs)), nullptr);
         }
-        // libcurl reads no further than the Content-Length; bytes beyond it wait on the
-        // connection. They are looked for while the transfer still holds its connection.
-        if (ended && result == CURLE_OK && transfer.Outcome.ContentLength >= 0 && BytesWaitBeyondBody(Easy))
+        // libcurl reads no further than the Content-Length, except in the read that brought the
+        // header (counted raw by OnDebug); later bytes beyond it wait on the connection. They
+        // are looked for while the transfer still holds its connection.
+        if (ended && result == CURLE_OK && transfer.Outcome.ContentLength >= 0 &&
+            (transfer.RawBodyBytes > transfer.Outcome.ContentLength || BytesWaitBeyondBody(Easy)))
             transfer.Excess = true;
         curl_multi_remove_handle(Multi, Easy);
         if (!ended && result == CURLE_OK)
