@@ -422,7 +422,7 @@ bool IsFirstSideKind(uint8_t k)
 bool TBezierShapes::IsOtherSide(int i) const
 {
     const uint8_t k = Shapes[i].ObjectKind;
-    return G().SecondSideShown ? IsFirstSideKind(k) : IsSecondSideKind(k);
+    return ViewSecondSide() ? IsFirstSideKind(k) : IsSecondSideKind(k);
 }
 
 void TBezierShapes::DeselectAll()
@@ -569,7 +569,7 @@ QRect TBezierShapes::FrameContentBounds(bool allRegions) const
             for (int k = first; k <= last; ++k)
                 e.Add(Points[k]);
         }
-        if (contour && G().SecondSideShown) {
+        if (contour && ViewSecondSide()) {
             const int minX = FrameWidth - e.MaxX, maxX = FrameWidth - e.MinX;
             e.MinX = minX;
             e.MaxX = maxX;
@@ -778,8 +778,12 @@ void TBezierShapes::UpgradeShapes(double version)
 
 bool TBezierShapes::MirrorsRegion(int i) const
 {
-    return G().SecondSideShown && IsContour(i);
+    return ViewSecondSide() && IsContour(i);
 }
+
+bool TBezierShapes::ViewSecondSide() const { return FDrawing ? FDrawing->SecondSide : G().SecondSideShown != 0; }
+double TBezierShapes::ViewScale() const { return FDrawing ? FDrawing->Scale : double(G().DesignScale); }
+bool TBezierShapes::ViewPlacing() const { return FDrawing ? FDrawing->Placing : G().PlacingMode != 0; }
 
 QPoint TBezierShapes::ToWindow(int x, int y) const
 {

@@ -3,6 +3,7 @@
 // of 16-bit points, the shapes block of the design file, construction and editing from the
 // mouse, hit tests, outline drawing, GDI regions and flattening.
 #include "document/RegionGlobals.h"
+#include "document/RenderContext.h"
 #include "foundation/TessaroGlobal.h"
 
 #include <QPoint>
@@ -106,6 +107,28 @@ public:
     int16_t RotationCentreX = -1000, RotationCentreY = -1000;
     double StartAngle = 0.0;
 
+    // A drawing of the regions under way: while it lasts, the geometry's view (the side drawn,
+    // the design scale, placing or editing) is the drawing's context; editing and hit tests
+    // outside a drawing take the program's state.
+    class TDrawingScope {
+    public:
+        TDrawingScope(TBezierShapes &shapes, const TRenderContext &context)
+            : FShapes(shapes), FPrevious(shapes.FDrawing)
+        {
+            shapes.FDrawing = &context;
+        }
+        ~TDrawingScope() { FShapes.FDrawing = FPrevious; }
+        TDrawingScope(const TDrawingScope &) = delete;
+        TDrawingScope &operator=(const TDrawingScope &) = delete;
+
+    private:
+        TBezierShapes &FShapes;
+        const TRenderContext *FPrevious;
+    };
+    bool ViewSecondSide() const;
+    double ViewScale() const;
+    bool ViewPlacing() const;
+
     // ---- records, points and bookkeeping ----
     void Clear();
     void AddPoint(int x, int y);
@@ -196,18 +219,24 @@ public:
     int RoundRectCornerHint(int i);
 
     // ---- drawing and GDI regions ----
+    void DrawOutlines(TDc &dc, const TRenderContext &context, int mode, bool marksOnly, bool withObjects, bool dragging);
+    // The same with the program's drawing state.
     void DrawOutlines(TDc &dc, int mode, bool marksOnly, bool withObjects, bool dragging);
     void SelectOutlinePen(TDc &dc, int i, bool withObjects);
     void DrawShapeOutline(TDc &dc, int i);
     void DrawHandle(TDc &dc, const QRect &r);
-    std::unique_ptr<TRegion> MakeRegion(TDc *dc, int i, bool square);
+    // With a dc the region becomes its clip, in placing mode cut to the context's frame clip.
+    std::unique_ptr<TRegion> MakeRegion(TDc *dc, int i, bool square, const TRenderContext *context = nullptr);
     std::unique_ptr<TRegion> MakePolygonRegion();
     void DrawDashed(TDc &dc, int i, int width);
     void ExtendUpdateRect();
-    bool TouchesUpdateRect(int i) const;
+    bool TouchesUpdateRect(int i, const TUpdateRect &update) const;
+    bool TouchesUpdateRect(int i) const;   // against the program's update rectangle
 
     // ---- closed contours ----
-    bool FillOutsideContours(TDc &dc, int32_t colour);
+    // Colour -1 narrows the context's frame clip to the inside of the closed contours.
+    bool FillOutsideContours(TDc &dc, TRenderContext &context, int32_t colour);
+    bool FillOutsideContours(TDc &dc, int32_t colour);   // with the program's drawing state
 
     // The pens of the outline drawing (colours of the document).
     TOutlinePens Pens;
@@ -224,6 +253,7 @@ public:
     QRect ViewExtent(int i) const;                         // own points as drawn, design pixels
 
 private:
+    const TRenderContext *FDrawing = nullptr;
     struct TStretch {
         TShapePoint C1, C2;
         int Mx = 0, My = 0;

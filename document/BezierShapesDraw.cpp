@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace shapemath;
 
@@ -53,11 +54,13 @@ QRect Square(QPoint c, int half)
 
 void TBezierShapes::SelectOutlinePen(TDc &dc, int i, bool withObjects)
 {
-    if (G().PlacingMode && withObjects && G().Param.EditView)
+    const TRenderContext program = FDrawing ? TRenderContext() : ProgramRenderContext();
+    const TRenderContext &view = FDrawing ? *FDrawing : program;
+    if (view.Placing && withObjects && view.EditView)
         return;
     switch (Shapes[i].ObjectKind) {
     case okContour:
-        dc.SelectPen(G().Param.ShowContour && G().PlacingMode ? PlacingContourPen() : ContourPenOf(Pens));
+        dc.SelectPen(view.ShowContour && view.Placing ? PlacingContourPen() : ContourPenOf(Pens));
         break;
     case okText:
     case okText2: dc.SelectPen(TPen(psSolid, 1, Pens.TextColour)); break;
@@ -71,7 +74,7 @@ void TBezierShapes::SelectOutlinePen(TDc &dc, int i, bool withObjects)
 
 void TBezierShapes::DrawHandle(TDc &dc, const QRect &r)
 {
-    if (G().PlacingMode)
+    if (ViewPlacing())
         return;
     const int a = Zoom >= 1.5 ? RoundInt(Zoom) : 0;
     for (int y = r.top() - a; y <= r.bottom() + a; ++y) {
@@ -154,7 +157,7 @@ void TBezierShapes::DrawSimpleShape(TDc &dc, int i, int mode, bool dragging)
             if (k == 0 || Scratch[k] != Scratch[k - 1])
                 DrawHandle(dc, Square(Scratch[k], 4));
         dc.SelectPen(outline);
-        if ((r.ShapeKind == skRectangle || r.ShapeKind == skEllipse) && !G().PlacingMode && G().Param.EditView) {
+        if ((r.ShapeKind == skRectangle || r.ShapeKind == skEllipse) && !FDrawing->Placing && FDrawing->EditView) {
             const QPoint h = RotationHandlePosition(i) + QPoint(DrawOffsetX + ScrollOriginX, DrawOffsetY + ScrollOriginY);
             dc.MoveTo(Scratch[3].x(), Scratch[3].y());
             dc.LineTo(h.x(), h.y());
@@ -197,12 +200,12 @@ void TBezierShapes::DrawPathShape(TDc &dc, int i, int mode, bool dragging)
     const TShapeRecord &r = Shapes[i];
     const auto [first, last] = ShapeRange(i);
     const bool curve = r.ShapeKind == skCurve;
-    if (r.Selected && !G().PlacingMode && i == CurrentShape)
+    if (r.Selected && !ViewPlacing() && i == CurrentShape)
         UpdatePolyDrawing(first, last);
     const bool hot = HotPoint != -1;
     ControlPointsToScratch(i, true);
     const std::vector<QPoint> own = Scratch;
-    if (r.Selected && !G().PlacingMode) {
+    if (r.Selected && !ViewPlacing()) {
         const TPen outline = dc.Pen();
         const bool closed = IsClosedPath(i);
         for (size_t k = 0; k < own.size(); ++k) {
@@ -270,7 +273,14 @@ void TBezierShapes::DrawPathShape(TDc &dc, int i, int mode, bool dragging)
 
 void TBezierShapes::DrawOutlines(TDc &dc, int mode, bool marksOnly, bool withObjects, bool dragging)
 {
-    const bool editView = G().Param.EditView, showContour = G().Param.ShowContour;
+    DrawOutlines(dc, ProgramRenderContext(), mode, marksOnly, withObjects, dragging);
+}
+
+void TBezierShapes::DrawOutlines(TDc &dc, const TRenderContext &context, int mode, bool marksOnly, bool withObjects,
+                                 bool dragging)
+{
+    const TDrawingScope drawing(*this, context);
+    const bool editView = context.EditView, showContour = context.ShowContour;
     for (int i = 0; i < Count; ++i) {
         const TShapeRecord &r = Shapes[i];
         const uint8_t ok = r.ObjectKind;
@@ -281,7 +291,7 @@ void TBezierShapes::DrawOutlines(TDc &dc, int mode, bool marksOnly, bool withObj
             continue;
         if (showContour && !contour && !withObjects)
             continue;
-        const bool shownLine = (ok == okLine && !G().SecondSideShown) || (ok == okLine2 && G().SecondSideShown);
+        const bool shownLine = (ok == okLine && !context.SecondSide) || (ok == okLine2 && context.SecondSide);
         const bool visible = (contour && r.ContourMark) || shownLine || (!marksOnly && (contour || !IsOtherSide(i)));
         if (!visible || (!r.Selected && mode == 1))
             continue;
@@ -326,8 +336,11 @@ std::unique_ptr<TRegion> TBezierShapes::MakePolygonRegion()
     return std::make_unique<TRegion>(TRegion::FromPolygon(poly, pfAlternate));
 }
 
-std::unique_ptr<TRegion> TBezierShapes::MakeRegion(TDc *dc, int i, bool square)
+std::unique_ptr<TRegion> TBezierShapes::MakeRegion(TDc *dc, int i, bool square, const TRenderContext *context)
 {
+    std::optional<TDrawingScope> drawing;
+    if (context)
+        drawing.emplace(*this, *context);
     std::unique_ptr<TRegion> region;
     switch (Shapes[i].ShapeKind) {
     case skLine:
@@ -379,8 +392,8 @@ std::unique_ptr<TRegion> TBezierShapes::MakeRegion(TDc *dc, int i, bool square)
     }
     Scratch.clear();
     if (dc) {
-        if (G().PlacingMode && RegionGlobals().ClipRegion)
-            *region = region->Combined(*RegionGlobals().ClipRegion, rcAnd);
+        if (context && context->Placing && context->FrameClip)
+            *region = region->Combined(*context->FrameClip, rcAnd);
         dc->SelectClipRgn(region.get());
     }
     return region;
@@ -468,9 +481,10 @@ void TBezierShapes::ExtendUpdateRect()
     }
 }
 
-bool TBezierShapes::TouchesUpdateRect(int i) const
+bool TBezierShapes::TouchesUpdateRect(int i) const { return TouchesUpdateRect(i, G().UpdateRect); }
+
+bool TBezierShapes::TouchesUpdateRect(int i, const TUpdateRect &u) const
 {
-    const TUpdateRect &u = G().UpdateRect;
     const int o = Outsets[i] + 3;
     TBox box;
     const auto [first, last] = ShapeRange(i);

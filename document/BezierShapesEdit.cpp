@@ -90,7 +90,7 @@ TShapePoint TBezierShapes::StretchedPoint(int i, int index) const
 
 TShapePoint TBezierShapes::ViewPoint(int i, int index) const
 {
-    return G().DesignScale <= 1.0f ? StretchedPoint(i, index) : Points[index];
+    return ViewScale() <= 1.0f ? StretchedPoint(i, index) : Points[index];
 }
 
 std::vector<TShapePoint> TBezierShapes::ViewOwnPoints(int i) const
@@ -100,7 +100,7 @@ std::vector<TShapePoint> TBezierShapes::ViewOwnPoints(int i) const
     const bool path = kind == skCurve || kind == skPolygon;
     const int end = path ? last - 2 : last;
     std::vector<TShapePoint> out(Points.begin() + first, Points.begin() + std::max(first, end + 1));
-    if (path && G().DesignScale <= 1.0f && end >= first) {
+    if (path && ViewScale() <= 1.0f && end >= first) {
         const TStretch s = ComputeStretch(i);
         if (!s.Identity)
             for (TShapePoint &p : out)
@@ -825,7 +825,7 @@ void TBezierShapes::AddShapeRegion(int kind, float width, float height)
 void TBezierShapes::RotateAll(int cx, int cy, double a)
 {
     BackupPoints = Points;
-    const bool second = G().SecondSideShown != 0;
+    const bool second = ViewSecondSide();
     const int gx = second ? FrameWidth - cx : cx;
     int h = second ? cx - cy : cy - cx;
     int v = cx - cy;

@@ -175,7 +175,7 @@ QRect TBezierShapes::ViewExtent(int i) const
     if (end < first)
         return QRect();
     TStretch stretch;
-    if (path && G().DesignScale <= 1.0f)
+    if (path && ViewScale() <= 1.0f)
         stretch = ComputeStretch(i);
     int minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
     for (int k = first; k <= end; ++k) {

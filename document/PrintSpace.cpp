@@ -267,7 +267,7 @@ std::vector<QPoint> TPrintSpace::LoopPolygon(size_t loop)
     return polygon;
 }
 
-void TPrintSpace::FillOrClip(TDc &dc, int32_t colour)
+void TPrintSpace::FillOrClip(TDc &dc, TRenderContext &context, int32_t colour)
 {
     TBezierShapes &s = *FShapes;
     // Only the device's pixels are clipped or filled: contours that reach far beyond it (a
@@ -292,14 +292,14 @@ void TPrintSpace::FillOrClip(TDc &dc, int32_t colour)
     }
     if (!combined)
         combined = TRegion();
-    std::optional<TRegion> &clip = RegionGlobals().ClipRegion;
+    std::optional<TRegion> &clip = context.FrameClip;
     if (colour == -1) {
         clip = clip ? clip->Combined(*combined, rcAnd) : *combined;
     } else {
         const int cellW = G().Param.FrameWidth, cellH = G().Param.FrameHeight;
         const int top = s.DrawOffsetY + s.ScrollOriginY;
         const int bottom = RoundInt(cellH * s.Zoom + top);
-        const int left = G().SecondSideShown
+        const int left = context.SecondSide
                              ? RoundInt((FFrameWidth - cellW) * s.Zoom) + s.DrawOffsetX + s.ScrollOriginX
                              : s.DrawOffsetX + s.ScrollOriginX;
         const int right = RoundInt(cellW * s.Zoom + left);
@@ -313,6 +313,13 @@ void TPrintSpace::FillOrClip(TDc &dc, int32_t colour)
 
 bool TBezierShapes::FillOutsideContours(TDc &dc, int32_t colour)
 {
+    TRenderContext context = ProgramRenderContext();
+    return FillOutsideContours(dc, context, colour);
+}
+
+bool TBezierShapes::FillOutsideContours(TDc &dc, TRenderContext &context, int32_t colour)
+{
+    const TDrawingScope drawing(*this, context);
     TPrintSpace space;
     space.SetShapes(this, FrameWidth, FrameHeight);
     space.SetPoints();
@@ -321,6 +328,6 @@ bool TBezierShapes::FillOutsideContours(TDc &dc, int32_t colour)
     for (int i = 0; i < Count; ++i)
         marked = marked || (IsContour(i) && Shapes[i].ContourMark);
     if (marked)
-        space.FillOrClip(dc, colour);
+        space.FillOrClip(dc, context, colour);
     return marked;
 }

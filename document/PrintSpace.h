@@ -8,6 +8,7 @@
 
 class TBezierShapes;
 class TDc;
+struct TRenderContext;
 
 using TArraySmallInt = std::vector<int16_t>;
 
@@ -30,7 +31,9 @@ public:
     // Links the end points of the contour paths, then finds the loops (sets every ContourMark).
     void BuildLinks();
     // colour -1 narrows the clip region to the inside of the loops, any other paints outside them.
-    void FillOrClip(TDc &dc, int32_t colour);
+    // Colour -1 narrows the context's frame clip to the inside of the loops and selects it;
+    // any other colour fills the frame's cell outside them.
+    void FillOrClip(TDc &dc, TRenderContext &context, int32_t colour);
 
     const std::vector<std::vector<int>> &Loops() const { return FLoops; }
     const std::vector<TArraySmallInt> &StartLinks() const { return FStartLinks; }

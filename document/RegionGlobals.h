@@ -49,7 +49,6 @@ struct TRegionClipboard {
 
 // A region handle that may be unset: an unset clip region clips nothing.
 struct TRegionGlobals {
-    std::optional<TRegion> ClipRegion;        // the frame clip region
     std::optional<TRegion> ObjectClipRegion;  // the object clip region
     TRegionClipboard RegionClipboard;
 };

@@ -190,7 +190,7 @@ QCursor TEditMouse::DocMouseMove(TFormEditWin &window, int x, int y, Qt::Keyboar
     const QPoint delta = ScaleDragDelta(x, y, FPress.x(), FPress.y());
     bool panned = false;
     if (modifiers & Qt::ShiftModifier)
-        panned = frame->PanSelectedImage(window.Canvas(), delta.x(), delta.y()) != 0;
+        panned = frame->PanSelectedImage(window.Canvas(), ProgramRenderContext(), delta.x(), delta.y()) != 0;
     if (!panned) {
         frame->AddSelectionToUpdateRect();
         doc->FirstMoveDone = true;
@@ -282,7 +282,7 @@ void TEditMouse::DrawDragOutlines(TFormEditWin &window)
     TWorkFrame *frame = Frame();
     TDc &dc = window.Canvas();
     // Only the selection follows the pointer; the rest of the item stays as the view shows it.
-    frame->DrawOutlines(dc, 1, false, true, FDragging);
+    frame->DrawOutlines(dc, ProgramRenderContext(), 1, false, true, FDragging);
     FOverlay = SelectionScreenRect();
     window.CanvasChanged();
 }

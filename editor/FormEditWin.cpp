@@ -415,8 +415,6 @@ void TFormEditWin::RenderInto(const QRect &part)
         return;
     TTessaroGlobals &g = G();
     const uint8_t keptSide = g.SecondSideShown;
-    TBitmapSmart *keptBackground = g.RenderBackground;
-    const std::optional<TRegion> keptClip = RegionGlobals().ClipRegion;
     const TUpdateRect keptUpdate = g.UpdateRect;
     g.SecondSideShown = FSecondSide ? 1 : 0;
     const double z = FSettings.Zoom;
@@ -447,16 +445,17 @@ void TFormEditWin::RenderInto(const QRect &part)
         std::unique_ptr<LBitmapDc> lead = FView.CreateDC();
         TDc &dc = lead->Dc();
         dc.IntersectClipRect(part.left(), part.top(), part.right() + 1, part.bottom() + 1);
-        g.RenderBackground = &FView;
+        TRenderContext context = ProgramRenderContext();
+        context.Background = &FView;
         if (placing) {
             if (FSheet && FDocument)
                 FSheet->DrawSheet(dc, true, z);
         } else if (FDocument) {
-            RegionGlobals().ClipRegion = TRegion::FromRect(part);
+            context.FrameClip = TRegion::FromRect(part);
             FDocument->SetOffset(FScrollX, FScrollY);
-            FDocument->DrawFrame(dc, Dragging, 0, FDocument->CurrentFrame);
+            FDocument->DrawFrame(dc, context, Dragging, 0, FDocument->CurrentFrame);
             if (FSettings.MaskShown)
-                FDocument->DrawFrameOutline(dc, FDocument->CurrentFrame);
+                FDocument->DrawFrameOutline(dc, context, FDocument->CurrentFrame);
         }
         if (FSettings.GridShown)
             DrawGrid(dc, part);
@@ -469,8 +468,6 @@ void TFormEditWin::RenderInto(const QRect &part)
         }
         dc.Flush();
     }
-    g.RenderBackground = keptBackground;
-    RegionGlobals().ClipRegion = keptClip;
     g.UpdateRect = keptUpdate;
     g.SecondSideShown = keptSide;
     RestoreView(part);

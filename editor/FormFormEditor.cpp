@@ -979,7 +979,6 @@ void TFormFormEditor::CreateSheetLayout()
         if (FFramesList)
             FFramesList->FillFrameList();
     };
-    TessaroGlobals().SheetLayout = FSheetLayout.get();
 }
 void TFormFormEditor::CreateRegionClipboard() { /* the two lists of the region clipboard */ }
 void TFormFormEditor::CreateRegionPens() { /* four pens of the region drawing */ }
@@ -1330,8 +1329,6 @@ void TFormFormEditor::FormDestroy()
     TTessaroGlobals &g = TessaroGlobals();
     g.MessageList.clear();
     g.CaptionList.clear();
-    if (g.SheetLayout == FSheetLayout.get())
-        g.SheetLayout = nullptr;
     FSheetLayout.reset();
     FSheetHost.reset();
     g.WorkBitmap.reset();

@@ -20,7 +20,6 @@
 
 class TIniFile;
 class TBitmapSmart;   // raster image class of the foundation
-class TBitmapForm;    // the main window's sheet layout
 class TAttribForm;    // the object-properties dialog
 
 using TArrString = QStringList;
@@ -122,7 +121,6 @@ struct TTessaroGlobals {
     QString ArchiveDialogFolder;
     bool SetupFailed = false;
 
-    TBitmapSmart *RenderBackground = nullptr;   // borrowed from the frame rendering
     std::unique_ptr<QImage> WorkBitmap;         // created at start-up, used by picture objects
     qint32 Resolution = DesignResolution;
 
@@ -134,7 +132,6 @@ struct TTessaroGlobals {
     qint32 InsertedPageWidth = 1;
     float InsertScale = 1.0f;
 
-    TBitmapForm *SheetLayout = nullptr;          // owned by the main window
     TAttribForm *PropertiesDialog = nullptr;     // the object-properties dialog while open
 
     // The numbered texts of the language file: message n is MessageList[n] (entry 0 is

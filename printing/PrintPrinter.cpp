@@ -1,6 +1,6 @@
 #include "printing/PrintPrinter.h"
 
-#include "document/RegionGlobals.h"
+#include "document/RenderContext.h"
 #include "document/form/DashedFrame.h"
 #include "document/form/QvCustomForm.h"
 #include "document/objects/QvImageObject.h"
@@ -63,29 +63,6 @@ private:
     double FZoom;
     int FOriginX, FOriginY, FOffsetX, FOffsetY;
     double FScaleX, FScaleY;
-};
-
-// The program's drawing state while a pass draws, put back afterwards: the current side, and
-// the frame clip region, which a frame with closed contours narrows to their inside (it must
-// start out unset on the printer, whose clip the pass sets per item).
-class TPassScope {
-public:
-    explicit TPassScope(bool second) : FSide(TessaroGlobals().SecondSideShown), FClip(RegionGlobals().ClipRegion)
-    {
-        TessaroGlobals().SecondSideShown = second ? 1 : 0;
-        RegionGlobals().ClipRegion.reset();
-    }
-    ~TPassScope()
-    {
-        TessaroGlobals().SecondSideShown = FSide;
-        RegionGlobals().ClipRegion = FClip;
-    }
-    TPassScope(const TPassScope &) = delete;
-    TPassScope &operator=(const TPassScope &) = delete;
-
-private:
-    std::uint8_t FSide;
-    std::optional<TRegion> FClip;
 };
 
 } // namespace
@@ -197,12 +174,11 @@ int TBandPlan::DestOffset(int k) const
 
 // ------------------------------------------------------------------ the driver
 
-TPrintPrinter::TPrintPrinter(TPrinterDevice *device, TPrintChoices *choices) : FDevice(device), FChoices(choices)
-{
-    SetPrintBitmapBands([](TDc &dc, const QRect &destination, const QRect &source, TBitmapSmart &picture) {
-        PrintBitmap(dc, picture, destination, source);
-    });
-}
+TRenderContext TPrintSource::View() const { return TRenderContext::PlacingView(); }
+
+QString TPrintSource::DocumentName() const { return QFileInfo(TessaroGlobals().DesignInfo.DesignPath).completeBaseName(); }
+
+TPrintPrinter::TPrintPrinter(TPrinterDevice *device, TPrintChoices *choices) : FDevice(device), FChoices(choices) {}
 
 TPrintPrinter::~TPrintPrinter() = default;
 
@@ -358,7 +334,7 @@ bool TPrintPrinter::PrintPages()
     if (!ReadPrinterMetrics())
         return false;
     TWaitCursor wait;
-    if (!FDevice->BeginDoc(QFileInfo(TessaroGlobals().DesignInfo.DesignPath).completeBaseName())) {
+    if (!FDevice->BeginDoc(FSource->DocumentName())) {
         wait.Restore();
         ReportFailure(FDevice->ErrorText());
         return false;
@@ -379,13 +355,21 @@ bool TPrintPrinter::PrintPages()
 
 void TPrintPrinter::PrintFrames(TDc &dc, int shift)
 {
-    TPassScope scope(SecondSide);
+    // The frame clip starts out unset on the printer, whose clip the pass sets per item; a
+    // frame with closed contours narrows it to their inside while it draws.
+    TRenderContext context = FSource->View();
+    context.SecondSide = SecondSide;
+    context.FrameClip.reset();
+    context.Background = nullptr;
+    context.PrintBands = [](TDc &canvas, const QRect &destination, const QRect &source, TBitmapSmart &picture) {
+        PrintBitmap(canvas, picture, destination, source);
+    };
     const int frames = FSource->Document().FrameCount();
     for (int i = 0; i < frames; ++i)
-        PrintFrame(dc, i, shift);
+        PrintFrame(dc, context, i, shift);
 }
 
-void TPrintPrinter::PrintFrame(TDc &dc, int index, int shift)
+void TPrintPrinter::PrintFrame(TDc &dc, TRenderContext &context, int index, int shift)
 {
     TPrintPlacement p;
     if (!FSource->Placement(index, p))
@@ -425,7 +409,7 @@ void TPrintPrinter::PrintFrame(TDc &dc, int index, int shift)
         const TRegion clip = TRegion::FromRect(clipLeft, clipTop, clipRight, clipBottom);
         dc.SelectClipRgn(&clip);
     }
-    FSource->RenderFrame(dc, index, p);
+    FSource->RenderFrame(dc, context, index, p);
     dc.SelectClipRgn(nullptr);
 
     if (CutOutlines && !p.HasContour) {

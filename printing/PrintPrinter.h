@@ -19,6 +19,7 @@ class QWidget;
 class TBitmapSmart;
 class TDc;
 class TQvCustomForm;
+struct TRenderContext;
 
 // The metrics of the last TPrintPrinter::ReadPrinterMetrics, which the edit window and the
 // printing code read. During a print pass ScaleX and ScaleY change per shrunk item.
@@ -47,10 +48,16 @@ public:
     virtual TQvCustomForm &Document() = 0;
     // False when the sheet has no placement for that frame.
     virtual bool Placement(int frame, TPrintPlacement &placement) const = 0;
-    // Draws the frame onto the printer's canvas at the scale and offset set in the document.
-    virtual void RenderFrame(TDc &dc, int frame, const TPrintPlacement &placement) = 0;
+    // Draws the frame onto the printer's canvas at the scale and offset set in the document,
+    // with the pass's render context (the side printed, the driver's picture output).
+    virtual void RenderFrame(TDc &dc, TRenderContext &context, int frame, const TPrintPlacement &placement) = 0;
     // The design's partition id (design kind "24" places its second side one pixel further).
     virtual QString PartitionId() const = 0;
+    // The mode the frames are drawn in (placing, the contour switch, the edit view); a print pass
+    // sets the side, the picture output and no clip. By default placing mode, contours off.
+    virtual TRenderContext View() const;
+    // The printed document's name for the print queue; by default the program's open design's.
+    virtual QString DocumentName() const;
 };
 
 // The questions of a print pass. The program asks them with its dialogs; tests and tools
@@ -131,8 +138,8 @@ public:
     void DrawPrintableArea(TDc &canvas, int a, float zoom, int b, int c, int d);
     // Prints the source part of the picture into the destination on the printer canvas.
     // Rectangles as QRect: both include their right and bottom edge.
-    // They keep no state of the driver: the driver installs PrintBitmap as the way picture
-    // objects reach the printer while a frame is rendered.
+    // They keep no state of the driver: a print pass's render context hands picture objects to
+    // PrintBitmap while a frame is rendered.
     static void PrintBitmap(TDc &dc, TBitmapSmart &picture, const QRect &destination, const QRect &source);
     static void PrintBitmapBands(TDc &dc, TBitmapSmart &picture, const QRect &source, const QRect &destination);
     static void StretchBitmapToPrinter(TDc &dc, const QImage &bitmap, const QRect &source, const QRect &destination);
@@ -148,7 +155,7 @@ public:
 private:
     bool PrintPages();
     void PrintFrames(TDc &dc, int shift);
-    void PrintFrame(TDc &dc, int index, int shift);
+    void PrintFrame(TDc &dc, TRenderContext &context, int index, int shift);
     void ReportFailure(const QString &reason);
 
     TPrinterDevice *FDevice;

@@ -6,8 +6,10 @@
 #include "foundation/BitmapSmart.h"
 #include "foundation/TessaroGlobal.h"
 
-TSheetPrintSource::TSheetPrintSource(TQvCustomForm &document, TQvCustomBitmapForm &sheet)
-    : FDocument(document), FSheet(sheet)
+#include <QFileInfo>
+
+TSheetPrintSource::TSheetPrintSource(TQvCustomForm &document, TQvCustomBitmapForm &sheet, const QString &designPath)
+    : FDocument(document), FSheet(sheet), FDesignPath(designPath)
 {
 }
 
@@ -27,10 +29,17 @@ bool TSheetPrintSource::Placement(int frame, TPrintPlacement &placement) const
     return true;
 }
 
-void TSheetPrintSource::RenderFrame(TDc &dc, int frame, const TPrintPlacement &p)
+void TSheetPrintSource::RenderFrame(TDc &dc, TRenderContext &context, int frame, const TPrintPlacement &p)
 {
     if (auto *work = dynamic_cast<TWorkFrame *>(FDocument.Frame(frame)))
-        work->RenderToDC(dc, p.Angle, p.Left, p.Top, p.Width, p.Height);
+        work->RenderToDC(dc, context, p.Angle, p.Left, p.Top, p.Width, p.Height);
+}
+
+TRenderContext TSheetPrintSource::View() const { return FSheet.View ? *FSheet.View : ProgramRenderContext(); }
+
+QString TSheetPrintSource::DocumentName() const
+{
+    return FDesignPath.isEmpty() ? TPrintSource::DocumentName() : QFileInfo(FDesignPath).completeBaseName();
 }
 
 QString TSheetPrintSource::PartitionId() const

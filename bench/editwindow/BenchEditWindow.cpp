@@ -92,12 +92,6 @@ TItem &Item()
 // As design-render draws the item.
 void DesignRender(benchmark::State &state)
 {
-    TTessaroGlobals &g = TessaroGlobals();
-    g.PlacingMode = 1;
-    g.Param.ShowContour = 0;
-    g.Param.EditView = 0;
-    g.SecondSideShown = 0;
-    g.UpdateRect.Clear();
     TQvCustomForm &doc = Item().Doc;
     auto &frame = static_cast<TWorkFrame &>(*doc.Frames[0]);
     TBitmapSmart raster;
@@ -107,14 +101,11 @@ void DesignRender(benchmark::State &state)
         doc.SetZoom(1.0);
         doc.SetFrameOrigin(0, 0, 0);
         doc.SetFrameOffset(0, 0, 0);
-        RegionGlobals().ClipRegion = TRegion::FromRect(0, 0, ItemWidth + 1, ItemHeight + 1);
-        g.RenderBackground = &raster;
+        TRenderContext context = TRenderContext::Output(false, &raster, ItemWidth + 1, ItemHeight + 1);
         {
             std::unique_ptr<LBitmapDc> lead = raster.CreateDC();
-            frame.RenderToDC(lead->Dc(), 0, 0, 0, ItemWidth, ItemHeight);
+            frame.RenderToDC(lead->Dc(), context, 0, 0, 0, ItemWidth, ItemHeight);
         }
-        g.RenderBackground = nullptr;
-        RegionGlobals().ClipRegion.reset();
     }
 }
 
@@ -159,14 +150,13 @@ void FrameDrawEditMode(benchmark::State &state)
     doc.SetOffset(0, 0);
     for (auto _ : state) {
         raster.Fill(0xFFFFFF);
-        RegionGlobals().ClipRegion = TRegion::FromRect(0, 0, ItemWidth + 1, ItemHeight + 1);
-        TessaroGlobals().RenderBackground = &raster;
+        TRenderContext context = ProgramRenderContext();
+        context.FrameClip = TRegion::FromRect(0, 0, ItemWidth + 1, ItemHeight + 1);
+        context.Background = &raster;
         {
             std::unique_ptr<LBitmapDc> lead = raster.CreateDC();
-            doc.DrawFrame(lead->Dc(), false, 0, 0);
+            doc.DrawFrame(lead->Dc(), context, false, 0, 0);
         }
-        TessaroGlobals().RenderBackground = nullptr;
-        RegionGlobals().ClipRegion.reset();
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "document/RegionGlobals.h"
 #include "document/form/QvCustomForm.h"
-#include "document/form/RenderStateGuard.h"
+#include "document/RenderContext.h"
 #include "foundation/BitmapSmart.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/rt/Numbers.h"
@@ -137,8 +137,9 @@ void TQvCustomBitmapForm::RenderPlacementSide(int index, int side, int width, in
         return;
     TBitmapPlacement &p = PlacementAt(index);
 
+    const TRenderContext mode = View ? *View : ProgramRenderContext();
     // The contour pixel: the size given holds it when the last rendering had the switch on.
-    const bool contourSwitch = G().Param.ShowContour != 0;
+    const bool contourSwitch = mode.ShowContour;
     int w = width, h = height;
     if (contourSwitch && !p.ContourShown) {
         ++w;
@@ -183,33 +184,33 @@ void TQvCustomBitmapForm::RenderPlacementSide(int index, int side, int width, in
 
     {
         TFrameViewGuard view(document, index);
-        TRenderStateGuard state;
+        TRenderContext context = mode;
+        context.SecondSide = side == 1;
+        context.EditView = false;
+        context.Rendering = false;
+        context.Update.Clear();
+        context.FrameClip = TRegion::FromRect(0, 0, w + 1, h + 1);
+        context.Background = &picture;
         document.SetFrameScale(document.PageWidth, document.PageHeight, index, float(zoom));
         document.SetFrameOrigin(0, 0, index);
         if (side == 0) {
-            G().SecondSideShown = 0;
             document.SetFrameOffset(0, 0, index);
         } else {
             // The second side is drawn mirrored about the page width.
-            G().SecondSideShown = 1;
-            int x0 = w - RoundInt(document.PageWidth / double(G().DesignScale));
+            int x0 = w - RoundInt(document.PageWidth / context.Scale);
             if (p.ContourShown)
                 --x0;
             document.SetFrameOffset(x0, 0, index);
         }
-        G().Param.EditView = 0;
-        G().UpdateRect.Clear();
-        RegionGlobals().ClipRegion = TRegion::FromRect(0, 0, w + 1, h + 1);
-        G().RenderBackground = &picture;
         std::unique_ptr<LBitmapDc> lead = picture.CreateDC();
         TDc &dc = lead->Dc();
-        document.DrawFrame(dc, false, 0, index);
-        G().RenderBackground = nullptr;
+        document.DrawFrame(dc, context, false, 0, index);
+        context.Background = nullptr;
 
         const uint32_t contourPen = document.ContourPenColour;
         document.ContourPenColour = RenderedContourColour;
         try {
-            p.HasContour = document.DrawFrameOutline(dc, index);
+            p.HasContour = document.DrawFrameOutline(dc, context, index);
         } catch (const std::exception &) {
             // The flag stays as it was; the picture holds what was drawn.
         }

@@ -4,15 +4,17 @@
 // angle and cell on the paper. Printing draws these pictures, the placing mode shows and moves
 // them, the design file stores them as placement strings.
 //
-// Rendering uses program-wide drawing state (the frame clip region, the render background, the
-// edit-view flag, the shown side, the update rectangle); it saves and restores it and must not
-// be nested.
+// A side is rendered with a render context of its own (the side, the picture as background, its
+// clip); the mode it is drawn in (placing or editing, the contour switch) is the sheet's View,
+// or the program's state when the sheet has none.
+#include "document/RenderContext.h"
 #include "document/form/PlacementSheet.h"
 
 #include <QImage>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TBitmapSmart;
@@ -50,6 +52,8 @@ public:
     // A4 sides at 150 dots per inch holds about 60 of them; a design past it is refused.
     static constexpr qint64 DefaultSheetPixelBudget = qint64(1) << 27;
     qint64 SheetPixelBudget = DefaultSheetPixelBudget;
+    // The drawing mode of the rendered sides; unset, the program's placing mode and contour switch.
+    std::optional<TRenderContext> View;
 
     TQvCustomBitmapForm();
     ~TQvCustomBitmapForm() override;

@@ -207,10 +207,10 @@ void TQvCustomForm::SetFrameOffset(int x, int y, int index)
         ApplyFrameOffset(*frame, x, y);
 }
 
-bool TQvCustomForm::DrawFrameOutline(TDc &dc, int index)
+bool TQvCustomForm::DrawFrameOutline(TDc &dc, TRenderContext &context, int index)
 {
     TQvCustomFrame *frame = Frame(index);
-    return frame ? DrawFrameOutlineOf(dc, *frame) : false;
+    return frame ? DrawFrameOutlineOf(dc, context, *frame) : false;
 }
 
 bool TQvCustomForm::LoadFromFile(const QString &path, int loadMode) { return LoadDocument(nullptr, path, loadMode); }
@@ -247,16 +247,16 @@ void TQvCustomForm::ApplyFramePlacement(TPlacementSheet *sheet, int index, const
     }
 }
 
-void TQvCustomForm::DrawFrame(TDc &dc, bool skipObjects, int objectOption, int index)
+void TQvCustomForm::DrawFrame(TDc &dc, TRenderContext &context, bool skipObjects, int objectOption, int index)
 {
     if (TQvCustomFrame *frame = Frame(index))
-        frame->Draw(dc, skipObjects, -1, objectOption, 1);
+        frame->Draw(dc, context, skipObjects, -1, objectOption, 1);
 }
 
-void TQvCustomForm::DrawAllFrames(TDc &dc, bool skipObjects, int objectOption)
+void TQvCustomForm::DrawAllFrames(TDc &dc, TRenderContext &context, bool skipObjects, int objectOption)
 {
     for (int i = 0; i < FrameCount(); ++i)
-        DrawFrame(dc, skipObjects, objectOption, i);
+        DrawFrame(dc, context, skipObjects, objectOption, i);
 }
 
 void TQvCustomForm::MigrateFrame(TQvCustomFrame &frame, double version)
@@ -767,11 +767,11 @@ void TQvCustomForm::ApplyFrameOrigin(TQvCustomFrame &frame, int x, int y) { fram
 
 void TQvCustomForm::ApplyFrameOffset(TQvCustomFrame &frame, int x, int y) { frame.SetDrawOffset(x, y); }
 
-bool TQvCustomForm::DrawFrameOutlineOf(TDc &dc, TQvCustomFrame &frame)
+bool TQvCustomForm::DrawFrameOutlineOf(TDc &dc, TRenderContext &context, TQvCustomFrame &frame)
 {
-    const bool result = frame.DrawContour(dc, int32_t(ContourPenColour));
-    if (!(G().PlacingMode && !G().Param.ShowContour))
-        frame.DrawOutlines(dc, 0, false, false, false);
+    const bool result = frame.DrawContour(dc, context, int32_t(ContourPenColour));
+    if (!(context.Placing && !context.ShowContour))
+        frame.DrawOutlines(dc, context, 0, false, false, false);
     return result;
 }
 

@@ -71,12 +71,12 @@ public:
     virtual void SetFrameScale(int pageWidthPx, int pageHeightPx, int index, float zoom);
     virtual void SetFrameOrigin(int x, int y, int index);
     virtual void SetFrameOffset(int x, int y, int index);
-    virtual bool DrawFrameOutline(TDc &dc, int index);
+    virtual bool DrawFrameOutline(TDc &dc, TRenderContext &context, int index);
     virtual bool LoadFromFile(const QString &path, int loadMode);
     virtual bool LoadDocument(TPlacementSheet *sheet, const QString &path, int loadMode);
     virtual void ApplyFramePlacement(TPlacementSheet *sheet, int index, const QString &text, int loadMode);
-    virtual void DrawFrame(TDc &dc, bool skipObjects, int objectOption, int index);
-    virtual void DrawAllFrames(TDc &dc, bool skipObjects, int objectOption);
+    virtual void DrawFrame(TDc &dc, TRenderContext &context, bool skipObjects, int objectOption, int index);
+    virtual void DrawAllFrames(TDc &dc, TRenderContext &context, bool skipObjects, int objectOption);
     // The version migration of one frame just read: a version-1.0 frame's points go from 96 to
     // 150 dots per inch, older shape layouts are upgraded.
     virtual void MigrateFrame(TQvCustomFrame &frame, double version);
@@ -120,7 +120,7 @@ public:
     void ApplyFrameScale(TQvCustomFrame &frame, int pageWidthPx, int pageHeightPx, float zoom);
     void ApplyFrameOrigin(TQvCustomFrame &frame, int x, int y);
     void ApplyFrameOffset(TQvCustomFrame &frame, int x, int y);
-    bool DrawFrameOutlineOf(TDc &dc, TQvCustomFrame &frame);
+    bool DrawFrameOutlineOf(TDc &dc, TRenderContext &context, TQvCustomFrame &frame);
     void SetEditorPens(int32_t c1, int32_t c2, int32_t c3);
 
     // ---- frames ----

@@ -130,16 +130,16 @@ void TQvPictForm::DrawDocumentPage(TWorkForm &document, QPainter &painter, const
     QImage canvas(w, h, QImage::Format_RGB32);
     canvas.fill(Qt::black);
     {
-        TRestore<uint8_t> contour(G().Param.ShowContour), editView(G().Param.EditView), side(G().SecondSideShown);
-        G().Param.ShowContour = 1;
-        G().Param.EditView = 0;
-        G().SecondSideShown = 0;
+        TRenderContext view = ProgramRenderContext();
+        view.ShowContour = true;
+        view.EditView = false;
+        view.SecondSide = false;
         TDc dc(&canvas);
         dc.FillRect(left, top, left + pageWidth, top + pageHeight, TBrush(0xFFFFFF));
         try {
             doc->SetZoom(zoom);
             doc->SetOrigin(top, left);
-            doc->DrawFramesToCanvas(left, top, page, dc);
+            doc->DrawFramesToCanvas(left, top, page, dc, view);
         } catch (const std::exception &) {
             // A frame that cannot be drawn leaves the page as far as it was drawn.
         }

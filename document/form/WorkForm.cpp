@@ -152,10 +152,10 @@ void TWorkForm::ApplyFramePlacement(TPlacementSheet *sheet, int index, const QSt
     ApplyPlacement(*sheet, *frame, true, text, sheet->PlacementCount());
 }
 
-void TWorkForm::DrawFrame(TDc &dc, bool skipObjects, int objectOption, int index)
+void TWorkForm::DrawFrame(TDc &dc, TRenderContext &context, bool skipObjects, int objectOption, int index)
 {
     if (TQvCustomFrame *frame = Frame(index))
-        frame->Draw(dc, skipObjects, GrabbedPoint, objectOption, 1);
+        frame->Draw(dc, context, skipObjects, GrabbedPoint, objectOption, 1);
 }
 
 // Loading as the base reads the file, with the editor's part around it: the document is cleared
@@ -475,7 +475,7 @@ bool TWorkForm::MergeCurrentFrameObjects()
         width = p.Width;
         height = p.Height;
     }
-    const bool merged = frame->MergeSelectedObjects(width, height, !open);
+    const bool merged = frame->MergeSelectedObjects(width, height, !open, ProgramRenderContext());
     if (open && merged) {
         Windows().RefillRegionList();
         G().UpdateRect.Clear();

@@ -42,7 +42,7 @@ public:
     bool LoadFromFile(const QString &path, int loadMode) override;
     bool LoadDocument(TPlacementSheet *sheet, const QString &path, int loadMode) override;
     void ApplyFramePlacement(TPlacementSheet *sheet, int index, const QString &text, int loadMode) override;
-    void DrawFrame(TDc &dc, bool skipObjects, int objectOption, int index) override;
+    void DrawFrame(TDc &dc, TRenderContext &context, bool skipObjects, int objectOption, int index) override;
 
     // ---- frames ----
     TWorkFrame *WorkFrame(int index) const;
@@ -92,7 +92,7 @@ public:
     // ---- previews ----
     // Draws frame index (-1: every frame) at its placement, scaled by the document's zoom, with
     // the page's top-left at (x0, y0) of the device context.
-    void DrawFramesToCanvas(int x0, int y0, int index, TDc &canvas);
+    void DrawFramesToCanvas(int x0, int y0, int index, TDc &canvas, const TRenderContext &view = TRenderContext());
 
     // ---- undo history ----
     // Records the document's current frame as the newest snapshot (at most 91; the oldest falls

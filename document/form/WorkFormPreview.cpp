@@ -3,7 +3,7 @@
 #include "document/form/WorkForm.h"
 
 #include "document/form/QvCustomBitmapForm.h"
-#include "document/form/RenderStateGuard.h"
+#include "document/RenderContext.h"
 #include "foundation/BitmapSmart.h"
 #include "foundation/ImageRoutines.h"
 #include "platform/imaging/BitmapDc.h"
@@ -60,11 +60,10 @@ void RotateBitmap24(TBitmapSmart &bitmap, int angle)
     bitmap.Bitmap = std::move(turned.Bitmap);
 }
 
-void TWorkForm::DrawFramesToCanvas(int x0, int y0, int index, TDc &canvas)
+void TWorkForm::DrawFramesToCanvas(int x0, int y0, int index, TDc &canvas, const TRenderContext &view)
 {
     SetOrigin(0, 0);
     const double scale = Zoom / G().DesignScale;
-    TRenderStateGuard state;
     TFrameSizeGuard frameSize;
     const int first = index < 0 ? 0 : index;
     const int last = index < 0 ? FrameCount() - 1 : std::min(index, FrameCount() - 1);
@@ -88,18 +87,18 @@ void TWorkForm::DrawFramesToCanvas(int x0, int y0, int index, TDc &canvas)
             !picture.Allocate(bw, bh, 24))
             continue;
         picture.Fill(TransparentKeyColor);
-        RegionGlobals().ClipRegion = TRegion::FromRect(0, 0, bw, bh);
+        TRenderContext context = view;
+        context.FrameClip = TRegion::FromRect(0, 0, bw, bh);
         {
             std::unique_ptr<LBitmapDc> lead = picture.CreateDC();
             TDc &dc = lead->Dc();
-            G().RenderBackground = &picture;
-            DrawFrame(dc, false, 0, i);
-            G().RenderBackground = nullptr;
+            context.Background = &picture;
+            DrawFrame(dc, context, false, 0, i);
+            context.Background = nullptr;
             G().Param.FrameWidth = RoundInt(width / G().DesignScale);
             G().Param.FrameHeight = RoundInt(height / G().DesignScale);
-            DrawFrameOutline(dc, i);
+            DrawFrameOutline(dc, context, i);
         }
-        RegionGlobals().ClipRegion.reset();
         if (p.Angle != 0)
             RotateBitmap24(picture, p.Angle);
         DrawTransparentStretch(canvas, picture, target, QRect(0, 0, picture.GetWidth(), picture.GetHeight()));

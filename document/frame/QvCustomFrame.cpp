@@ -279,12 +279,6 @@ bool TQvCustomFrame::RebuildCalendar()
     return false;
 }
 
-int TQvCustomFrame::PanSelectedImage(TDc &target, int dx, int dy)
-{
-    TQvObject *object = Object(Shapes->CurrentShape);
-    return object ? int(object->PanImage(target, dx, dy)) : 0;
-}
-
 void TQvCustomFrame::CopyContoursFrom(const TQvCustomFrame &templ, bool keepOwnNames)
 {
     Rotation = templ.Rotation;
@@ -539,41 +533,6 @@ void TQvCustomFrame::ValidateDatabaseBindings()
     }
     WorkingMergeDatabase().Clear();
 }
-
-// ---------------------------------------------------------------- drawing
-
-void TQvCustomFrame::DrawObject(TDc &dc, int index, int objectOption)
-{
-    if (TQvObject *object = Object(index))
-        object->Draw(dc, index, Rendering, Rotation, objectOption);
-}
-
-void TQvCustomFrame::Draw(TDc &dc, bool skipObjects, int editState, int objectOption, int outlineOption)
-{
-    try {
-        if (!skipObjects && editState == -1) {
-            dc.SetBkMode(bmTransparent);
-            const bool all = G().UpdateRect.IsEmpty();
-            for (int i = 0; i < GetRegionCount(); ++i)
-                if (all || Shapes->TouchesUpdateRect(i))
-                    DrawObject(dc, i, objectOption);
-        }
-        for (int i = 0; i < int(Objects.size()); ++i)
-            Objects[size_t(i)]->MarkOutlinePass(i, true);
-        DrawOutlines(dc, objectOption, false, outlineOption != 0, skipObjects);
-        for (int i = 0; i < int(Objects.size()); ++i)
-            Objects[size_t(i)]->MarkOutlinePass(i, false);
-    } catch (const std::exception &) {
-        // A drawing that fails simply ends; the frame stays as it is.
-    }
-}
-
-void TQvCustomFrame::DrawOutlines(TDc &dc, int mode, bool marksOnly, bool withObjects, bool dragging)
-{
-    Shapes->DrawOutlines(dc, mode, marksOnly, withObjects, dragging);
-}
-
-bool TQvCustomFrame::DrawContour(TDc &dc, int32_t colour) { return Shapes->FillOutsideContours(dc, colour); }
 
 // ---------------------------------------------------------------- file
 

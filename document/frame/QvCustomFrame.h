@@ -50,13 +50,16 @@ public:
     TQvCustomFrame &operator=(const TQvCustomFrame &) = delete;
 
     // ---- virtual operations ----
-    virtual void Draw(TDc &dc, bool skipObjects, int editState, int objectOption, int outlineOption);
+    // Draws the frame's objects (the whole frame, or what touches the context's update
+    // rectangle) and its region outlines.
+    virtual void Draw(TDc &dc, TRenderContext &context, bool skipObjects, int editState, int objectOption,
+                      int outlineOption);
     // Throws (EObjectRecordError, EShapesBlockError) when the section cannot be written.
     virtual void SaveFrameSection(QIODevice &file, const QString &path, int saveMode);
     // Throws on a damaged section; the frame is then cleared, never left half read.
     virtual void LoadFrameSection(QIODevice &file, const QString &path, int loadMode);
     virtual void CollectImageFiles(QStringList &list) const;
-    virtual void DrawObject(TDc &dc, int index, int objectOption);
+    virtual void DrawObject(TDc &dc, const TRenderContext &context, int index, int objectOption);
     virtual void LoadRegionObject(QIODevice &file, const QString &path, int loadMode, int index);
 
     // ---- life and bulk operations ----
@@ -85,7 +88,7 @@ public:
     void AddShapeRegion(int kind, float width, float height);
     void AddShapeFromSpec(const TShapeSpec &spec);
     bool RebuildCalendar();
-    int PanSelectedImage(TDc &target, int dx, int dy);
+    int PanSelectedImage(TDc &target, const TRenderContext &context, int dx, int dy);
     void CopyContoursFrom(const TQvCustomFrame &templ, bool keepOwnNames);
 
     // ---- objects and names ----
@@ -104,8 +107,9 @@ public:
     void ValidateDatabaseBindings();
 
     // ---- drawing ----
-    void DrawOutlines(TDc &dc, int mode, bool marksOnly, bool withObjects, bool dragging);
-    bool DrawContour(TDc &dc, int32_t colour);
+    void DrawOutlines(TDc &dc, const TRenderContext &context, int mode, bool marksOnly, bool withObjects, bool dragging);
+    // Colour -1 narrows the context's frame clip to the inside of the closed contours.
+    bool DrawContour(TDc &dc, TRenderContext &context, int32_t colour);
 
     // ---- section head ----
     void WriteSectionHeader(QIODevice &file);
@@ -118,7 +122,6 @@ public:
     QString Caption;
     QString DatabaseName;
     bool HasDatabase = false;
-    bool Rendering = false;
     int32_t Rotation = 0;
     int32_t Width = 0, Height = 0, Left = 0, Top = 0;
     std::unique_ptr<TBezierShapes> Shapes;

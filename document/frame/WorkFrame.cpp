@@ -216,42 +216,6 @@ void TWorkFrame::ReleaseEditedImages()
 }
 
 
-void TWorkFrame::RenderToDC(TDc &dc, int angle, int, int, int width, int height)
-{
-    if (angle < 0)
-        return;
-    const int32_t frameWidth = Shapes->FrameWidth;
-    if (Zoom > 0)
-        Shapes->FrameWidth = RoundInt(frameWidth / Zoom);
-    if (angle > 0 && !G().SecondSideShown)
-        angle = 360 - angle;
-    const int turn = angle % 360;
-    const std::optional<TRegion> clip = RegionGlobals().ClipRegion;
-    TAtExit restore([&] {
-        RegionGlobals().ClipRegion = clip;
-        G().RenderBackground = nullptr;
-        Rendering = false;
-        if (turn > 0) {
-            SetRotation(0, width, height);
-            Shapes->RestoreFromBackup();
-            RotateImages(360 - turn);
-        }
-        Shapes->FrameWidth = frameWidth;
-    });
-    if (turn > 0) {
-        SetRotation(turn, width, height);
-        Shapes->RotateAll(Shapes->RotationCentreX, Shapes->RotationCentreY, Shapes->StartAngle);
-        RotateImages(turn);
-    }
-    dc.SetBkMode(bmTransparent);
-    DrawContour(dc, -1);
-    Rendering = true;
-    for (int i = 0; i < GetRegionCount(); ++i)
-        DrawObject(dc, i, 0);
-    if (!(G().PlacingMode && !G().Param.ShowContour))
-        Shapes->DrawOutlines(dc, 0, false, false, false);
-}
-
 void TWorkFrame::ReadDefaultFrameSize(int &width, int &height)
 {
     float w = 55, h = 82;
@@ -496,7 +460,7 @@ void TWorkFrame::RotateImages(int angle)
             image->RotateImage(angle, Rotation);
 }
 
-bool TWorkFrame::MergeSelectedObjects(int frameWidth, int frameHeight, bool wholeFrame)
+bool TWorkFrame::MergeSelectedObjects(int frameWidth, int frameHeight, bool wholeFrame, const TRenderContext &view)
 {
     std::vector<int> list;
     double left = 0, top = 0;
@@ -529,44 +493,11 @@ bool TWorkFrame::MergeSelectedObjects(int frameWidth, int frameHeight, bool whol
     if (!merged.Allocate(width, height, 24))
         return false;
     merged.Fill(0xFFFFFF);
-    const double zoom = Zoom, shapesZoom = Shapes->Zoom;
-    const int scrollX = Shapes->ScrollOriginX, scrollY = Shapes->ScrollOriginY;
-    const int offsetX = Shapes->DrawOffsetX, offsetY = Shapes->DrawOffsetY;
+    // The drawing leaves the program's shown side as it found it, whatever the new region's
+    // construction below does to it.
     const uint8_t side = G().SecondSideShown;
-    const std::optional<TRegion> clip = RegionGlobals().ClipRegion;
-    std::unique_ptr<LBitmapDc> lead;
-    TAtExit restore([&] {
-        lead.reset();
-        RegionGlobals().ClipRegion = clip;
-        G().RenderBackground = nullptr;
-        Zoom = zoom;
-        Shapes->Zoom = shapesZoom;
-        Shapes->ScrollOriginX = scrollX;
-        Shapes->ScrollOriginY = scrollY;
-        Shapes->DrawOffsetX = offsetX;
-        Shapes->DrawOffsetY = offsetY;
-        G().SecondSideShown = side;
-    });
-    G().RenderBackground = &merged;
-    Zoom = 1.0;
-    Shapes->Zoom = 1.0;
-    Shapes->DrawOffsetX = Shapes->DrawOffsetY = 0;
-    Shapes->ScrollOriginX = -RoundInt(left);
-    Shapes->ScrollOriginY = -RoundInt(top);
-    RegionGlobals().ClipRegion = TRegion::FromRect(0, 0, width, height);
-    lead = merged.CreateDC();
-    TDc &dc = lead->Dc();
-    dc.SetBkMode(bmTransparent);
-    G().SecondSideShown = 0;
-    for (const int i : list) {
-        if (IsSecondSideKind(GetObjectKind(i))) {
-            Shapes->ShiftShape(frameWidth - Shapes->FrameWidth, 0, i);
-            Object(i)->SecondSide = 0;
-            Shapes->ToggleSide(i);
-        }
-        DrawObject(dc, i, 0);
-    }
-    lead.reset();
+    TAtExit restoreSide([&] { G().SecondSideShown = side; });
+    DrawMergedObjects(merged, view, list, left, top, frameWidth);
 
     DeleteSelectedRegions(false);
     G().NewRegionKind = 0;

@@ -6,9 +6,9 @@
 // editor changed, the default frame size, and drawing the whole frame onto any device context
 // with rotation and clipping (printing and previews).
 //
-// RenderToDC and MergeSelectedObjects change program-wide drawing state (rotation, zoom,
-// offsets, frame clip region, shown side, render background) and put it back before they
-// return, also after an error. GUI thread only.
+// RenderToDC and MergeSelectedObjects draw with the render context they are given and change no
+// program-wide drawing state; the frame's own view (rotation, zoom, offsets) is put back before
+// they return, also after an error. GUI thread only.
 #include "document/frame/QvCustomFrame.h"
 
 #include <QImage>
@@ -16,8 +16,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 struct TGradientBlock;
+class TBitmapSmart;
 
 class TWorkFrame : public TQvCustomFrame {
 public:
@@ -31,9 +33,10 @@ public:
     virtual bool EditObjectProperties(bool secondSide);
     // Pictures the image editor left in the work folder's "edit" folder move to the work folder.
     virtual void ReleaseEditedImages();
-    // Draws the whole frame (the shown side) onto dc, turned by angle (0, 90, 180, 270) within
-    // width x height; left and top are not used. A negative angle draws nothing.
-    virtual void RenderToDC(TDc &dc, int angle, int left, int top, int width, int height);
+    // Draws the whole frame (the context's side) onto dc, turned by angle (0, 90, 180, 270)
+    // within width x height; left and top are not used. A negative angle draws nothing. The
+    // context's frame clip is as it was when it returns.
+    virtual void RenderToDC(TDc &dc, TRenderContext &context, int angle, int left, int top, int width, int height);
     // The frame size of the current design's category from "FrameParam.ini" (55 x 82 mm
     // without one), in design pixels.
     virtual void ReadDefaultFrameSize(int &width, int &height);
@@ -68,9 +71,10 @@ public:
     // extent and fills it with the colour, or with the gradient from it.
     void PrepareObjectBitmap(QImage &bitmap, uint32_t colour, bool wholeFrame, const TGradientBlock &gradient);
     void RotateImages(int angle);
-    // Draws the selected objects (not contours, not calendars) into one picture region; true
-    // when anything was merged.
-    bool MergeSelectedObjects(int frameWidth, int frameHeight, bool wholeFrame);
+    // Draws the selected objects (not contours, not calendars) into one picture region, with the
+    // view's scale and mode; true when anything was merged.
+    bool MergeSelectedObjects(int frameWidth, int frameHeight, bool wholeFrame,
+                              const TRenderContext &view = TRenderContext());
 
     // ---- queries ----
     int GetSelectedIndex() const { return Shapes->CurrentShape; }
@@ -96,5 +100,9 @@ public:
     void AddSelectionToUpdateRect();
 
 private:
+    // The first side of the listed regions (second-side ones are brought over) drawn onto the
+    // merged picture, whose top-left corner is (left, top) of the frame.
+    void DrawMergedObjects(TBitmapSmart &merged, const TRenderContext &view, const std::vector<int> &list, double left,
+                           double top, int frameWidth);
     void ApplyPropertiesDialog(TAttribFormState &dialog, bool secondSide, int kind, bool plain, bool regionTypeShown);
 };

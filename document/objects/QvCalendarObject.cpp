@@ -152,10 +152,10 @@ QRect TQvCalendarObject::OverlayOwnRect(int w, int h) const
     return WinRect(cx - mw, cy - mh, cx + mw + 2, cy + mh + 2);
 }
 
-void TQvCalendarObject::Draw(TDc &dc, int regionIndex, bool rendering, int rotation, int pass)
+void TQvCalendarObject::Draw(TDc &dc, const TRenderContext &context, int regionIndex, int rotation, int pass)
 {
-    TQvImageObject::Draw(dc, regionIndex, rendering, rotation, pass);
-    if (!DrawsOnShownSide(regionIndex, okCalendar, okCalendar2) ||
+    TQvImageObject::Draw(dc, context, regionIndex, rotation, pass);
+    if (!DrawsOnShownSide(context, regionIndex, okCalendar, okCalendar2) ||
         Shapes->Shapes[size_t(regionIndex)].ShapeKind == skLine || FOverlay->IsEmpty())
         return;
     int w = 0, h = 0;

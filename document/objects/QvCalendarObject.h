@@ -24,7 +24,7 @@ public:
     ~TQvCalendarObject() override;
 
     void SetObjectType(int kind, int regionIndex) override;
-    void Draw(TDc &dc, int regionIndex, bool rendering, int rotation, int pass) override;
+    void Draw(TDc &dc, const TRenderContext &context, int regionIndex, int rotation, int pass) override;
     void LoadFromFile(QIODevice &file, const QString &designFilePath, int loadMode, int regionIndex) override;
     void SaveToFile(QIODevice &file, const QString &designFilePath, int saveMode, int regionIndex) override;
     void Assign(const TQvObject &source, bool reloadPicture = false) override;

@@ -10,10 +10,10 @@ TQvGraphObject::TQvGraphObject(TBezierShapes *shapes) : TQvObject(shapes)
     Colour = 0;
 }
 
-void TQvGraphObject::Draw(TDc &dc, int regionIndex, bool rendering, int rotation, int pass)
+void TQvGraphObject::Draw(TDc &dc, const TRenderContext &context, int regionIndex, int rotation, int pass)
 {
-    SetDrawState(rotation, rendering);
-    if (DrawsOnShownSide(regionIndex, okLine, okLine2))
+    SetDrawState(rotation, context.Rendering);
+    if (DrawsOnShownSide(context, regionIndex, okLine, okLine2))
         DrawLine(dc, regionIndex, pass);
 }
 

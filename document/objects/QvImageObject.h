@@ -56,12 +56,6 @@ struct TGradientBlock {
     TColorRef EndColour = 0;
 };
 
-// How a raster picture reaches the printer: the printer driver installs its banded output;
-// until then (and in tests) the picture is painted with a plain copy.
-using TPrintBitmapBands =
-    std::function<void(TDc &dc, const QRect &destination, const QRect &source, TBitmapSmart &picture)>;
-void SetPrintBitmapBands(TPrintBitmapBands output);
-
 // While a design unpacked from an archive is read, its pictures may come only from the folder it
 // was unpacked into: a picture record that names any other file leaves its region without
 // picture (and says so on standard error); nothing is copied from there. The empty folder lifts
@@ -79,7 +73,7 @@ public:
     explicit TQvImageObject(TBezierShapes *shapes);
     ~TQvImageObject() override;
 
-    void Draw(TDc &dc, int regionIndex, bool rendering, int rotation, int pass) override;
+    void Draw(TDc &dc, const TRenderContext &context, int regionIndex, int rotation, int pass) override;
     void LoadFromFile(QIODevice &file, const QString &designFilePath, int loadMode, int regionIndex) override;
     // In save mode 1 the picture is copied into the design's "Image" folder after the record;
     // a copy that fails throws EPictureCopyError.
@@ -89,7 +83,7 @@ public:
     void FromPropertiesDialog(TAttribFormState &dialog, bool fromDatabase) override;
     bool IsFromDatabase() const override { return Info.FromDatabase != 0; }
     void MarkOutlinePass(int regionIndex, bool before) override;
-    bool PanImage(TDc &dc, int dx, int dy) override;
+    bool PanImage(TDc &dc, const TRenderContext &context, int dx, int dy) override;
     void StoreLineWidth(int regionIndex) override;
     virtual void LoadImage();
     virtual void RotateImage(int angle, int metafileAngle);
@@ -121,14 +115,14 @@ public:
     uint8_t ShowOutline = 0;
 
 protected:
-    void DrawContent(TDc &dc, int regionIndex, int pass, const TRegion *clip);
+    void DrawContent(TDc &dc, const TRenderContext &context, int regionIndex, int pass, const TRegion *clip);
     void DrawBackground(TDc &dc, const QRect &box);
 
 private:
     void ResolvePictureFile(const QString &storedName, const QString &designFilePath, int loadMode, int regionIndex);
     void CopyIntoImageFolder(const QString &designFilePath, const QString &storedName) const;
-    void DrawRaster(TDc &dc, QRect destination, QRect source, int pass, int w, int h, int sw, int sh,
-                    const TRegion *clip);
+    void DrawRaster(TDc &dc, const TRenderContext &context, QRect destination, QRect source, int pass, int w, int h,
+                    int sw, int sh, const TRegion *clip);
     void DrawMetafile(TDc &dc, const QRect &destination, int pass);
     bool IsCalendarRegion(int regionIndex) const;
 };

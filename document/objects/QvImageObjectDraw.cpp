@@ -6,7 +6,7 @@
 #include "foundation/BitmapSmart.h"
 #include "foundation/ImageRoutines.h"
 #include "foundation/QvMetafile.h"
-#include "foundation/TessaroGlobal.h"
+#include "document/RenderContext.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/Region.h"
 #include "platform/rt/Numbers.h"
@@ -20,12 +20,6 @@ namespace {
 
 constexpr int GradientBands = 255;
 
-TPrintBitmapBands &PrintOutput()
-{
-    static TPrintBitmapBands output;
-    return output;
-}
-
 // The alpha copy takes its rectangles with inclusive right and bottom edges: it gets the
 // Windows rectangle one pixel smaller. Every other output takes them as they are.
 QRect Inclusive(const QRect &r)
@@ -34,11 +28,6 @@ QRect Inclusive(const QRect &r)
 }
 
 }   // namespace
-
-void SetPrintBitmapBands(TPrintBitmapBands output)
-{
-    PrintOutput() = std::move(output);
-}
 
 QSize TQvImageObject::FitProportionally(int width, int height, int pictureWidth, int pictureHeight)
 {
@@ -64,15 +53,16 @@ QSize TQvImageObject::FitProportionally(int width, int height, int pictureWidth,
     return QSize(w, h);
 }
 
-void TQvImageObject::Draw(TDc &dc, int regionIndex, bool rendering, int rotation, int pass)
+void TQvImageObject::Draw(TDc &dc, const TRenderContext &context, int regionIndex, int rotation, int pass)
 {
-    SetDrawState(rotation, rendering);
-    if (!DrawsOnShownSide(regionIndex, okImage, okImage2) && !DrawsOnShownSide(regionIndex, okCalendar, okCalendar2))
+    SetDrawState(rotation, context.Rendering);
+    if (!DrawsOnShownSide(context, regionIndex, okImage, okImage2) &&
+        !DrawsOnShownSide(context, regionIndex, okCalendar, okCalendar2))
         return;
     if (Shapes->Shapes[size_t(regionIndex)].ShapeKind != skLine) {
         const std::optional<TRegion> previous = dc.ClipRegion();
-        const std::unique_ptr<TRegion> clip = Shapes->MakeRegion(&dc, regionIndex, false);
-        DrawContent(dc, regionIndex, pass, clip.get());
+        const std::unique_ptr<TRegion> clip = Shapes->MakeRegion(&dc, regionIndex, false, &context);
+        DrawContent(dc, context, regionIndex, pass, clip.get());
         dc.SelectClipRgn(previous ? &*previous : nullptr);
     }
     if (ShowOutline)
@@ -87,7 +77,8 @@ void TQvImageObject::DrawBackground(TDc &dc, const QRect &box)
         dc.FillRect(box.left(), box.top(), RectRight(box), RectBottom(box), TBrush(Colour));
 }
 
-void TQvImageObject::DrawContent(TDc &dc, int regionIndex, int pass, const TRegion *clip)
+void TQvImageObject::DrawContent(TDc &dc, const TRenderContext &context, int regionIndex, int pass,
+                                 const TRegion *clip)
 {
     if (!ContentVisible)
         return;
@@ -118,7 +109,7 @@ void TQvImageObject::DrawContent(TDc &dc, int regionIndex, int pass, const TRegi
         w = fitted.width();
         h = fitted.height();
     } else if (Info.StretchMode == stNatural) {
-        const double scale = TessaroGlobals().DesignScale;
+        const double scale = context.Scale;
         w = RoundInt(pw / scale);
         h = RoundInt(ph / scale);
     }
@@ -147,14 +138,14 @@ void TQvImageObject::DrawContent(TDc &dc, int regionIndex, int pass, const TRegi
             break;
         }
         if (Info.Raster)
-            DrawRaster(dc, destination, whole, pass, w, h, pw, ph, clip);
+            DrawRaster(dc, context, destination, whole, pass, w, h, pw, ph, clip);
         else
             DrawMetafile(dc, destination, pass);
         return;
     }
     if (Info.StretchMode == stStretch) {
         if (Info.Raster)
-            DrawRaster(dc, box, whole, pass, pw, ph, pw, ph, clip);
+            DrawRaster(dc, context, box, whole, pass, pw, ph, pw, ph, clip);
         else
             DrawMetafile(dc, box, pass);
         return;
@@ -173,7 +164,7 @@ void TQvImageObject::DrawContent(TDc &dc, int regionIndex, int pass, const TRegi
         db = RectBottom(box);
     }
     if (Info.Raster) {
-        DrawRaster(dc, WinRect(dl, dt, dr, db), QRect(0, 0, sw, sh), pass, w, h, sw, sh, clip);
+        DrawRaster(dc, context, WinRect(dl, dt, dr, db), QRect(0, 0, sw, sh), pass, w, h, sw, sh, clip);
         return;
     }
     if (dr <= dl || db <= dt)
@@ -189,8 +180,8 @@ void TQvImageObject::DrawContent(TDc &dc, int regionIndex, int pass, const TRegi
     DrawMetafile(dc, QRect(ml, mt, Z(pw - 1), Z(ph - 1)), pass);
 }
 
-void TQvImageObject::DrawRaster(TDc &dc, QRect destination, QRect source, int pass, int w, int h, int sw, int sh,
-                                const TRegion *clip)
+void TQvImageObject::DrawRaster(TDc &dc, const TRenderContext &context, QRect destination, QRect source, int pass,
+                                int w, int h, int sw, int sh, const TRegion *clip)
 {
     if (destination.width() <= 0 || destination.height() <= 0 || source.width() <= 0 || source.height() <= 0)
         return;
@@ -249,15 +240,15 @@ void TQvImageObject::DrawRaster(TDc &dc, QRect destination, QRect source, int pa
     const QRect dest = WinRect(dl, dt, dr, db), src = WinRect(sl, st, sr, sb);
 
     TBitmapSmart &picture = *Info.Raster;
-    if (RenderingFlag && PrintOutput()) {
-        PrintOutput()(dc, dest, src, picture);
+    if (context.Rendering && context.PrintBands) {
+        context.PrintBands(dc, dest, src, picture);
         return;
     }
     // A 32-bit picture blends over what is drawn below it in every drawing, rendered or not.
     if (picture.BitsPerPixel() == 32) {
         if (pass == 6)
             picture.PaintRect(dc, src, src, dest, dest, ropSrcCopy);
-        else if (TBitmapSmart *background = TessaroGlobals().RenderBackground)
+        else if (TBitmapSmart *background = context.Background)
             DrawAlphaBitmapInRegion(*background, picture, Inclusive(dest), Inclusive(src), clip);
         else
             DrawTransparentStretch(dc, picture, dest, src);
@@ -290,7 +281,7 @@ void TQvImageObject::DrawMetafile(TDc &dc, const QRect &destination, int pass)
     picture.PaintRect(dc, QRect(0, 0, pw, ph), QRect(0, 0, pw, ph), destination, destination, ropSrcCopy);
 }
 
-bool TQvImageObject::PanImage(TDc &dc, int dx, int dy)
+bool TQvImageObject::PanImage(TDc &dc, const TRenderContext &context, int dx, int dy)
 {
     if (Info.PictureFile.trimmed().isEmpty() || !QFileInfo(Info.PictureFile).isFile() ||
         Info.StretchMode != stNatural || !Shapes)
@@ -305,8 +296,11 @@ bool TQvImageObject::PanImage(TDc &dc, int dx, int dy)
     };
     Info.PanX = pan(Info.PanX, dx, W, Info.PictureWidth);
     Info.PanY = pan(Info.PanY, dy, H, Info.PictureHeight);
-    if (HasRegion(region))
-        Draw(dc, region, false, 0, 6);
+    if (HasRegion(region)) {
+        TRenderContext panning = context;
+        panning.Rendering = false;
+        Draw(dc, panning, region, 0, 6);
+    }
     return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include "document/BezierShapes.h"
 #include "document/objects/AttribFormState.h"
-#include "foundation/TessaroGlobal.h"
+#include "document/RenderContext.h"
 
 bool IsSecondSideKind(uint8_t kind)
 {
@@ -33,9 +33,9 @@ void TQvObject::SetObjectType(int kind, int regionIndex)
     Shapes->Shapes[size_t(regionIndex)].ObjectKind = static_cast<uint8_t>(kind);
 }
 
-void TQvObject::Draw(TDc &, int, bool rendering, int rotation, int)
+void TQvObject::Draw(TDc &, const TRenderContext &context, int, int rotation, int)
 {
-    SetDrawState(rotation, rendering);
+    SetDrawState(rotation, context.Rendering);
 }
 
 void TQvObject::LoadFromFile(QIODevice &file, const QString &, int, int)
@@ -84,7 +84,7 @@ void TQvObject::GetSize(int &width, int &height)
 
 void TQvObject::MarkOutlinePass(int, bool) {}
 
-bool TQvObject::PanImage(TDc &, int, int)
+bool TQvObject::PanImage(TDc &, const TRenderContext &, int, int)
 {
     return false;
 }
@@ -153,11 +153,12 @@ void TQvObject::GetRegionOrigin(int regionIndex, double &left, double &top) cons
     top = upperRight.y;
 }
 
-bool TQvObject::DrawsOnShownSide(int regionIndex, uint8_t firstKind, uint8_t secondKind) const
+bool TQvObject::DrawsOnShownSide(const TRenderContext &context, int regionIndex, uint8_t firstKind,
+                                 uint8_t secondKind) const
 {
     if (!HasRegion(regionIndex))
         return false;
     const uint8_t kind = Shapes->Shapes[size_t(regionIndex)].ObjectKind;
-    const bool second = TessaroGlobals().SecondSideShown != 0;
+    const bool second = context.SecondSide;
     return (kind == firstKind && !second) || (kind == secondKind && second);
 }

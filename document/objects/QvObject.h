@@ -23,6 +23,7 @@ class QIODevice;
 class TAttribFormState;
 class TBezierShapes;
 class TDc;
+struct TRenderContext;
 
 // Load modes and save modes of the design file.
 enum : int { lmOpen = 0, lmInsertFrame = 1, lmPageNames = 2, lmCountOnly = 3, lmNamesOnly = 4 };
@@ -42,7 +43,8 @@ public:
 
     // ---- virtual operations ----
     virtual void SetObjectType(int kind, int regionIndex);
-    virtual void Draw(TDc &dc, int regionIndex, bool rendering, int rotation, int pass);
+    // Draws the object of region regionIndex onto dc, the frame turned by rotation.
+    virtual void Draw(TDc &dc, const TRenderContext &context, int regionIndex, int rotation, int pass);
     // designFilePath names the design file being read or written (pictures are kept beside it).
     virtual void LoadFromFile(QIODevice &file, const QString &designFilePath, int loadMode, int regionIndex);
     virtual void SaveToFile(QIODevice &file, const QString &designFilePath, int saveMode, int regionIndex);
@@ -53,7 +55,7 @@ public:
     virtual bool IsFromDatabase() const;
     virtual void GetSize(int &width, int &height);
     virtual void MarkOutlinePass(int regionIndex, bool before);
-    virtual bool PanImage(TDc &dc, int dx, int dy);
+    virtual bool PanImage(TDc &dc, const TRenderContext &context, int dx, int dy);
     virtual void StoreLineWidth(int regionIndex);
 
     // ---- base operations ----
@@ -69,9 +71,9 @@ public:
     void GetRegionOrigin(int regionIndex, double &left, double &top) const;
     TBezierShapes *Geometry() const { return Shapes; }
     bool HasRegion(int regionIndex) const;
-    // True when the region's kind is firstKind while the first side is shown, or secondKind
-    // while the second side is shown.
-    bool DrawsOnShownSide(int regionIndex, uint8_t firstKind, uint8_t secondKind) const;
+    // True when the region's kind is firstKind while the first side is drawn, or secondKind
+    // while the second side is drawn.
+    bool DrawsOnShownSide(const TRenderContext &context, int regionIndex, uint8_t firstKind, uint8_t secondKind) const;
 
     // ---- fields ----
     int16_t PairFirst = 0, PairSecond = 0;   // carried unchanged in the kind-0 record

@@ -5,7 +5,7 @@
 #include "document/BezierShapes.h"
 #include "document/objects/AttribFormState.h"
 #include "document/objects/TextLayout.h"
-#include "foundation/TessaroGlobal.h"
+#include "document/RenderContext.h"
 #include "platform/gdi/Dc.h"
 #include "platform/rt/Numbers.h"
 
@@ -32,9 +32,9 @@ double Distance(QPoint a, QPoint b)
 // One drawing of one text object: the measuring canvas and the fonts live as long as it.
 class TQvTextPainter {
 public:
-    TQvTextPainter(TQvTextObject &object, TDc &dc, int region, int pass)
+    TQvTextPainter(TQvTextObject &object, TDc &dc, int region, int pass, double designScale)
         : O(object), S(*object.Shapes), Dc(dc), Region(region), Zoom(object.Shapes->Zoom),
-          H(std::clamp(TextHeightPixels(object.Info.Size), -MaxTextHeight, MaxTextHeight)), DesignScale(TessaroGlobals().DesignScale),
+          H(std::clamp(TextHeightPixels(object.Info.Size), -MaxTextHeight, MaxTextHeight)), DesignScale(designScale),
           MeasureImage(1, 1, QImage::Format_RGB32), Measure(&MeasureImage)
     {
         TextColour = pass == 0 ? O.Colour : TColorRef(0xFFFFFF);
@@ -276,10 +276,10 @@ private:
     QHash<QChar, int> Widths;
 };
 
-void TQvTextObject::Draw(TDc &dc, int regionIndex, bool rendering, int rotation, int pass)
+void TQvTextObject::Draw(TDc &dc, const TRenderContext &context, int regionIndex, int rotation, int pass)
 {
-    SetDrawState(rotation, rendering);
-    if (!DrawsOnShownSide(regionIndex, okText, okText2))
+    SetDrawState(rotation, context.Rendering);
+    if (!DrawsOnShownSide(context, regionIndex, okText, okText2))
         return;
-    TQvTextPainter(*this, dc, regionIndex, pass).Run();
+    TQvTextPainter(*this, dc, regionIndex, pass, context.Scale).Run();
 }

@@ -50,8 +50,7 @@ public:
 
 void CheckUnchanged(const TWorkFrame &frame, const std::vector<TShapePoint> &points)
 {
-    if (frame.Shapes->Points != points || frame.Rotation != 0 || frame.Shapes->FrameRotation != 0 || frame.Rendering ||
-        TessaroGlobals().RenderBackground != nullptr)
+    if (frame.Shapes->Points != points || frame.Rotation != 0 || frame.Shapes->FrameRotation != 0)
         std::abort();
 }
 
@@ -82,16 +81,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         auto &frame = static_cast<TWorkFrame &>(*doc.Frames[size_t(i)]);
         const std::vector<TShapePoint> points = frame.Shapes->Points;
         for (const int side : {0, 1}) {
-            TessaroGlobals().SecondSideShown = uint8_t(side);
+            TRenderContext context = ProgramRenderContext();
+            context.SecondSide = side == 1;
             for (const int angle : {0, 90, 180, 270}) {
                 target.fill(Qt::white);
                 TDc dc(&target);
                 const bool turned = angle == 90 || angle == 270;
-                frame.RenderToDC(dc, angle, 0, 0, turned ? 120 : 160, turned ? 160 : 120);
+                frame.RenderToDC(dc, context, angle, 0, 0, turned ? 120 : 160, turned ? 160 : 120);
                 CheckUnchanged(frame, points);
+                if (context.FrameClip)
+                    std::abort();
             }
         }
-        TessaroGlobals().SecondSideShown = 0;
     }
     return 0;
 }

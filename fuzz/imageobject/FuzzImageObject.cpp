@@ -6,6 +6,7 @@
 // content and outline. Names are read in the count-only mode, which keeps them as stored, so no input
 // copies files.
 #include "document/BezierShapes.h"
+#include "document/RenderContext.h"
 #include "document/objects/QvImageObject.h"
 #include "foundation/TessaroGlobal.h"
 #include "fuzz/common/FuzzGuiApplication.h"
@@ -92,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TDc dc(&image);
     TessaroGlobals().SecondSideShown = second ? 1 : 0;
     for (const int rotation : {0, 90})
-        object.Draw(dc, 0, false, rotation, 0);
+        object.Draw(dc, ProgramRenderContext(), 0, rotation, 0);
     object.MarkOutlinePass(0, true);
     object.MarkOutlinePass(0, false);
     return 0;

@@ -5,6 +5,7 @@
 // writes the same bytes again, and the object draws. Records are read in the count-only mode
 // beside a design file that does not exist, so no picture name copies files.
 #include "document/BezierShapes.h"
+#include "document/RenderContext.h"
 #include "document/objects/ObjectFactory.h"
 #include "document/objects/QvObject.h"
 #include "document/objects/QvTextObject.h"
@@ -105,6 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TDc dc(&image);
     dc.SetBkMode(bmTransparent);
     TessaroGlobals().SecondSideShown = IsSecondSideKind(kind) ? 1 : 0;
-    object->Draw(dc, 0, false, 0, data[1] % 4);
+    object->Draw(dc, ProgramRenderContext(), 0, 0, data[1] % 4);
     return 0;
 }

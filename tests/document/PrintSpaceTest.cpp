@@ -116,15 +116,16 @@ TEST_F(PrintSpaceTest, OpenChainPaintsNothing)
 TEST_F(PrintSpaceTest, ClipLimitsLaterDrawingToTheInside)
 {
     Spec(skRectangle, 20, 20, 61, 61);
-    RegionGlobals().ClipRegion = TRegion::FromRect(0, 0, 110, 110);
+    TRenderContext context;
+    context.FrameClip = TRegion::FromRect(0, 0, 110, 110);
     TDc dc(&Image);
-    EXPECT_TRUE(S.FillOutsideContours(dc, -1));
+    EXPECT_TRUE(S.FillOutsideContours(dc, context, -1));
     dc.FillRect(0, 0, 110, 110, TBrush(0xFFFFFF));
     dc.Flush();
     EXPECT_FALSE(Painted(10, 10));
     EXPECT_TRUE(Painted(50, 50));
-    ASSERT_TRUE(RegionGlobals().ClipRegion.has_value());
-    EXPECT_FALSE(RegionGlobals().ClipRegion->ContainsPoint(10, 10));
+    ASSERT_TRUE(context.FrameClip.has_value());
+    EXPECT_FALSE(context.FrameClip->ContainsPoint(10, 10));
 }
 
 TEST_F(PrintSpaceTest, DenseNetOfContoursStillEnds)

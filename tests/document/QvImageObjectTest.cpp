@@ -3,6 +3,7 @@
 // reach elsewhere, fitting and panning, and JPEG, PNG, 32-bit BMP and EMF pictures drawn
 // fitted, stretched and at natural size with pan on a 150 dpi raster.
 #include "ObjectTestSupport.h"
+#include "document/RenderContext.h"
 #include "ShapeTestSupport.h"
 
 #include "document/objects/AttribFormState.h"
@@ -120,7 +121,7 @@ protected:
     void DrawInto(TQvImageObject &object, int region, int pass = 0)
     {
         TDc dc(&Canvas);
-        object.Draw(dc, region, false, 0, pass);
+        object.Draw(dc, ProgramRenderContext(), region, 0, pass);
     }
     void ExpectSamples(const std::vector<TSample> &samples, const char *what)
     {
@@ -425,17 +426,17 @@ TEST_F(QvImageObjectTest, FittingAndPanningNumbers)
     object.SetPictureFile(Picture("big.png", big), true);
     ASSERT_EQ(object.Info.PictureWidth, 400);
     TDc dc(&Canvas);
-    EXPECT_TRUE(object.PanImage(dc, -500, 10));
+    EXPECT_TRUE(object.PanImage(dc, ProgramRenderContext(), -500, 10));
     EXPECT_EQ(object.Info.PanX, -200);
     EXPECT_EQ(object.Info.PanY, 0);
-    EXPECT_TRUE(object.PanImage(dc, 50, -150));
+    EXPECT_TRUE(object.PanImage(dc, ProgramRenderContext(), 50, -150));
     EXPECT_EQ(object.Info.PanX, -150);
     EXPECT_EQ(object.Info.PanY, -150);
     object.SetStretchMode(stProportional);
-    EXPECT_FALSE(object.PanImage(dc, 5, 5));
+    EXPECT_FALSE(object.PanImage(dc, ProgramRenderContext(), 5, 5));
     object.SetStretchMode(stNatural);
     object.SetPictureFile(Folder.File("gone.png"), false);
-    EXPECT_FALSE(object.PanImage(dc, 5, 5));
+    EXPECT_FALSE(object.PanImage(dc, ProgramRenderContext(), 5, 5));
 }
 
 // ---------------------------------------------------------------- drawing
@@ -526,7 +527,7 @@ TEST_F(QvImageObjectTest, PicturesDrawFittedStretchedAndAtNaturalSizeWithPan)
         Canvas.fill(Grey);
         {
             TDc dc(&Canvas);
-            ASSERT_TRUE(object.PanImage(dc, -40, -20));
+            ASSERT_TRUE(object.PanImage(dc, ProgramRenderContext(), -40, -20));
         }
         EXPECT_EQ(object.Info.PanX, -40);
         EXPECT_EQ(object.Info.PanY, -20);
@@ -552,13 +553,13 @@ TEST_F(QvImageObjectTest, ThirtyTwoBitPictureIsCopiedOpaquelyWhilePannedAndIntoT
     TBitmapSmart background;
     ASSERT_TRUE(background.Allocate(300, 300, 24));
     background.Fill(0xFFFFFF);
-    TessaroGlobals().RenderBackground = &background;
+    TRenderContext rendering = ProgramRenderContext();
+    rendering.Background = &background;
     {
         auto dc = background.CreateDC();
-        object.Draw(dc->Dc(), r, false, 0, 0);
+        object.Draw(dc->Dc(), rendering, r, 0, 0);
         background.DeleteDC(dc);
     }
-    TessaroGlobals().RenderBackground = nullptr;
     auto at = [&](int x, int y) {
         const uchar *p = background.Bitmap.Row(y) + 3 * x;
         return qRgb(p[2], p[1], p[0]);
@@ -580,7 +581,7 @@ TEST_F(QvImageObjectTest, RotatedFramesAlignTheFittedPictureToTheirOwnTop)
     Canvas.fill(Grey);
     {
         TDc dc(&Canvas);
-        object.Draw(dc, r, false, 90, 0);
+        object.Draw(dc, ProgramRenderContext(), r, 90, 0);
     }
     ExpectSamples({{30, 50, Grey}, {80, 50, Red}, {230, 50, Green}}, "rotation 90");
 

@@ -1,6 +1,7 @@
 // The object base (kind-0 record, rotation of gradient angles, fill colours, region size) and
 // the perforation line (record, drawing, dialog values).
 #include "ObjectTestSupport.h"
+#include "document/RenderContext.h"
 #include "ShapeTestSupport.h"
 
 #include "document/objects/AttribFormState.h"
@@ -146,7 +147,7 @@ TEST_F(QvObjectTest, LineRecordReadsAndWritesItsNineBytes)
 std::vector<int> PenWidthsDrawn(TQvGraphObject &line, int region, int pass)
 {
     TEmfWriter recorder(600, 400);
-    line.Draw(recorder.Dc(), region, false, 0, pass);
+    line.Draw(recorder.Dc(), ProgramRenderContext(), region, 0, pass);
     const TEnhMetafile m = recorder.Finish();
     std::vector<int> widths;
     for (const TEmfRecord &r : m.Records())
@@ -183,12 +184,12 @@ TEST_F(QvObjectTest, LineDrawsSolidOrDashedOnARaster)
     TQvGraphObject line(&Shapes);
     {
         TDc dc(&solid);
-        line.Draw(dc, r, false, 0, 0);
+        line.Draw(dc, ProgramRenderContext(), r, 0, 0);
     }
     line.LineType = 7;   // any type but 0 is dashed
     {
         TDc dc(&dashed);
-        line.Draw(dc, r, false, 0, 0);
+        line.Draw(dc, ProgramRenderContext(), r, 0, 0);
     }
     auto blackAlong = [&](const QImage &img) {
         int n = 0;

@@ -1,6 +1,7 @@
 // The text object: its record with and without the optional blocks, database texts, the dialog
 // values, and the three layouts as a recording context sees them.
 #include "ObjectTestSupport.h"
+#include "document/RenderContext.h"
 #include "ShapeTestSupport.h"
 #include "TextRecording.h"
 
@@ -43,7 +44,7 @@ protected:
     {
         TEmfWriter recorder(800, 600);
         recorder.Dc().SetBkMode(bmTransparent);
-        text.Draw(recorder.Dc(), region, false, 0, pass);
+        text.Draw(recorder.Dc(), ProgramRenderContext(), region, 0, pass);
         return RecordedTexts(recorder.Finish());
     }
 };
@@ -472,7 +473,7 @@ TEST_F(QvTextObjectTest, UnknownFaceDrawsInAStandInFace)
     {
         TDc dc(&img);
         dc.SetBkMode(bmTransparent);
-        text.Draw(dc, r, false, 0, 0);
+        text.Draw(dc, ProgramRenderContext(), r, 0, 0);
     }
     int dark = 0;
     for (int y = 0; y < 200; ++y)
@@ -502,7 +503,7 @@ TEST_F(QvTextObjectTest, RecordReadAndDrawnOntoARaster)
     {
         TDc dc(&img);
         dc.SetBkMode(bmTransparent);
-        text.Draw(dc, r, false, 0, 0);
+        text.Draw(dc, ProgramRenderContext(), r, 0, 0);
     }
     auto count = [&](QRgb colour, QRect area) {
         int n = 0;
@@ -534,7 +535,7 @@ TEST_F(QvTextObjectTest, SizesFromDamagedRecordsDrawWithoutHarm)
             text.Info.Text = QStringLiteral("two words\r\nand more");
             text.Info.Shadow = {1, 0, INT16_MAX, INT32_MIN, 0};
             text.Info.Outline = {INT32_MAX, 0, 0};
-            text.Draw(dc, region, false, 0, 0);
+            text.Draw(dc, ProgramRenderContext(), region, 0, 0);
         }
     }
     SUCCEED();

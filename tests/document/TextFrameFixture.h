@@ -18,8 +18,10 @@ struct TTextFrame {
     std::vector<std::unique_ptr<TQvTextObject>> Objects;
     void Draw(TDc &dc)
     {
+        TRenderContext rendering = ProgramRenderContext();
+        rendering.Rendering = true;
         for (int i = 0; i < int(Objects.size()); ++i)
-            Objects[size_t(i)]->Draw(dc, i, true, 0, 0);
+            Objects[size_t(i)]->Draw(dc, rendering, i, 0, 0);
     }
 };
 

@@ -170,7 +170,7 @@ TEST_F(WorkFrameEditTest, MergingDrawsTheSelectedObjectsIntoThePictureOfTheLarge
             dark += qRed(picture.pixel(x, y)) < 90 ? 1 : 0;
     EXPECT_GT(dark, 20) << "the text is drawn into the picture";
     EXPECT_EQ(Frame().Shapes->ScrollOriginX, 0) << "offsets are put back";
-    EXPECT_EQ(TessaroGlobals().RenderBackground, nullptr);
+    EXPECT_EQ(TessaroGlobals().SecondSideShown, 0) << "the shown side is put back";
 }
 
 TEST_F(WorkFrameEditTest, MergingTheWholeFrameCoversItWithAMargin)

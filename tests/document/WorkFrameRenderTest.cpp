@@ -29,16 +29,18 @@ protected:
         TWorkFrame &frame = Doc.Work();
         QImage image(width, height, QImage::Format_RGB32);
         image.fill(Qt::white);
-        TessaroGlobals().SecondSideShown = uint8_t(side);
+        Context = ProgramRenderContext();
+        Context.SecondSide = side == 1;
         frame.SetDrawOffset(side == 1 ? width - frame.Shapes->FrameWidth : 0, 0);
         {
             TDc dc(&image);
-            frame.RenderToDC(dc, angle, 0, 0, width, height);
+            frame.RenderToDC(dc, Context, angle, 0, 0, width, height);
         }
         frame.SetDrawOffset(0, 0);
-        TessaroGlobals().SecondSideShown = 0;
         return image;
     }
+
+    TRenderContext Context;   // the last rendering's
 
     TRenderDocument Doc{true};
 };
@@ -74,8 +76,7 @@ TEST_F(WorkFrameRenderTest, AtNinetyDegreesBothSidesTurnAsTheSheetTurnsThem)
     EXPECT_EQ(frame.Shapes->Points, points) << "the unturned points come back";
     EXPECT_EQ(frame.Rotation, 0);
     EXPECT_EQ(frame.Shapes->FrameRotation, 0);
-    EXPECT_FALSE(frame.Rendering);
-    EXPECT_EQ(TessaroGlobals().RenderBackground, nullptr);
+    EXPECT_FALSE(Context.Rendering) << "the caller's context is as it was";
 }
 
 TEST_F(WorkFrameRenderTest, ANegativeAngleDrawsNothing)
@@ -96,7 +97,7 @@ TEST_F(WorkFrameRenderTest, ClosedContoursClipTheObjectsOnTheSheet)
     ASSERT_FALSE(red.isNull());
     EXPECT_LE(red.right(), 30);
     EXPECT_EQ(red.left(), 10);
-    EXPECT_FALSE(RegionGlobals().ClipRegion) << "the frame clip region is put back";
+    EXPECT_FALSE(Context.FrameClip) << "the frame clip region is put back";
 }
 
 }   // namespace

@@ -509,7 +509,6 @@ TEST_F(MainWindowSheet, MakeCopiesGivesTheOpenDocumentAFrameForEveryCopy)
     auto window = std::make_unique<TFormFormEditor>(Program.Path());
     TBitmapForm *sheet = window->SheetLayout();
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(TessaroGlobals().SheetLayout, sheet);
     EXPECT_EQ(GlobalSheetLayout(), sheet);
 
     TWorkForm &doc = ProvideOpenDocument();
@@ -544,7 +543,6 @@ TEST_F(MainWindowSheet, MakeCopiesGivesTheOpenDocumentAFrameForEveryCopy)
 
     window.reset();
     EXPECT_EQ(GlobalSheetLayout(), nullptr);
-    EXPECT_EQ(TessaroGlobals().SheetLayout, nullptr);
 }
 
 } // namespace

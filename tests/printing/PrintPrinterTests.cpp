@@ -74,7 +74,7 @@ public:
         placement = Items[size_t(frame)];
         return true;
     }
-    void RenderFrame(TDc &dc, int frame, const TPrintPlacement &p) override
+    void RenderFrame(TDc &dc, TRenderContext &, int frame, const TPrintPlacement &p) override
     {
         if (frame == ThrowAt)
             throw std::runtime_error("drawing failed");

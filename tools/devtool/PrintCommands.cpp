@@ -57,14 +57,6 @@ int PrintPdf(const QStringList &args)
     if (!QFileInfo(path).isFile())
         return Fail(path + QStringLiteral(": no such file"));
 
-    TTessaroGlobals &g = TessaroGlobals();
-    g.PlacingMode = 1;
-    g.Param.ShowContour = 0;
-    g.Param.EditView = 0;
-    g.SecondSideShown = 0;
-    g.UpdateRect.Clear();
-    g.DesignInfo.DesignPath = path;
-
     // Messages of the reader and the driver become the reason on standard error.
     TScriptedDialogService dialogs;
     QStringList messages;
@@ -73,6 +65,7 @@ int PrintPdf(const QStringList &args)
 
     TWorkForm doc;   // the open document's class: it renders every placement as it reads it
     TQvCustomBitmapForm sheet;
+    sheet.View = TRenderContext::PlacingView();
     if (!doc.LoadDocument(&sheet, path, lmOpen))
         return Fail(path + (dialogs.Questions().empty()
                                 ? QStringLiteral(": not a design file (unreadable, wrong signature or version)")
@@ -82,7 +75,7 @@ int PrintPdf(const QStringList &args)
     std::unique_ptr<TQtPrinterDevice> pdf = TQtPrinterDevice::PdfFile(args[1], dpi);
     TUnattendedChoices choices;
     TPrintPrinter printer(pdf.get(), &choices);
-    TSheetPrintSource source(doc, sheet);
+    TSheetPrintSource source(doc, sheet, path);
     printer.SetSource(&source);
     bool split = false;
     const int passes = printer.PrintPasses(false, split);

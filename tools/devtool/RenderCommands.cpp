@@ -3,7 +3,7 @@
 //   design-sheet FILE OUT.png [SIDE]           the whole page with every placement on it
 // Both draw at 150 dots per inch (one design pixel per pixel) with the contour switch off, on a
 // white 24-bit raster, and write a PNG.
-#include "document/RegionGlobals.h"
+#include "document/RenderContext.h"
 #include "document/form/QvCustomBitmapForm.h"
 #include "document/form/QvCustomForm.h"
 #include "document/frame/WorkFrame.h"
@@ -73,18 +73,6 @@ QString Load(TQvCustomForm &doc, TPlacementSheet &sheet, const QString &path)
     return path + QStringLiteral(": not a design file (unreadable, wrong signature or version)");
 }
 
-// The program state of drawing for the sheet and the printer: placing mode, the contour switch
-// off, no edit view.
-void PrepareSheetDrawing()
-{
-    TTessaroGlobals &g = TessaroGlobals();
-    g.PlacingMode = 1;
-    g.Param.ShowContour = 0;
-    g.Param.EditView = 0;
-    g.SecondSideShown = 0;
-    g.UpdateRect.Clear();
-}
-
 int DesignRender(const QStringList &args)
 {
     if (args.size() < 2 || args.size() > 4)
@@ -96,7 +84,6 @@ int DesignRender(const QStringList &args)
     if (!side || (*side != 0 && *side != 1))
         return Fail(QStringLiteral("SIDE must be 0 (first side) or 1 (second side): ") + args[3]);
 
-    PrepareSheetDrawing();
     TRenderDocument doc(false);
     TPlacementRecorder sheet;
     if (const QString failure = Load(doc, sheet, args[0]); !failure.isEmpty())
@@ -119,15 +106,11 @@ int DesignRender(const QStringList &args)
     doc.SetFrameOrigin(0, 0, *frameIndex);
     // The second side is drawn mirrored about the page width, as the sheet draws it.
     doc.SetFrameOffset(*side == 1 ? width - frame.Shapes->FrameWidth : 0, 0, *frameIndex);
-    TessaroGlobals().SecondSideShown = uint8_t(*side);
-    RegionGlobals().ClipRegion = TRegion::FromRect(0, 0, width + 1, height + 1);
-    TessaroGlobals().RenderBackground = &raster;
+    TRenderContext context = TRenderContext::Output(*side == 1, &raster, width + 1, height + 1);
     {
         std::unique_ptr<LBitmapDc> lead = raster.CreateDC();
-        frame.RenderToDC(lead->Dc(), 0, 0, 0, width, height);
+        frame.RenderToDC(lead->Dc(), context, 0, 0, 0, width, height);
     }
-    TessaroGlobals().RenderBackground = nullptr;
-    RegionGlobals().ClipRegion.reset();
     if (const QString failure = SavePng(LToImage(raster.Bitmap), args[1]); !failure.isEmpty())
         return Fail(failure);
     return 0;
@@ -141,9 +124,9 @@ int DesignSheet(const QStringList &args)
     if (!side || (*side != 0 && *side != 1))
         return Fail(QStringLiteral("SIDE must be 0 (first side) or 1 (second side): ") + args[2]);
 
-    PrepareSheetDrawing();
     TRenderDocument doc(true);
     TQvCustomBitmapForm sheet;
+    sheet.View = TRenderContext::PlacingView();
     if (const QString failure = Load(doc, sheet, args[0]); !failure.isEmpty())
         return Fail(failure);
     doc.SetZoom(1.0);
