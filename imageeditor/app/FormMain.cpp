@@ -53,7 +53,7 @@
 
 #include <algorithm>
 
-const TCursorEntry EditorCursors[49] = {
+const TCursorEntry EditorCursors[66] = {
     {99, "PEN"},            {101, "BRUSH"},         {102, "ERASER"},        {103, "PIPETTE"},
     {104, "MODIFY"},        {105, "EYE"},           {107, "EYELNS"},        {108, "HANDFLAT"},
     {109, "HANDGRAB"},      {110, "HANDPOINT"},     {111, "HANDFLATALL"},   {112, "HANDGRABALL"},
@@ -67,6 +67,12 @@ const TCursorEntry EditorCursors[49] = {
     {142, "GRIDMASKALL"},   {143, "GRIDUNMASKALL"}, {144, "NOOPERATION"},   {145, "REDEYE"},
     {146, "CROP"},          {147, "NHAND"},         {148, "NHANDDRAG"},     {149, "NHANDPOINT"},
     {150, "MAGICFILL"},
+    // The transformation handles' (free transform, crop).
+    {313, "HANDLEMOVE"},    {294, "HANDLEPIVOT"},   {381, "RESIZENS"},      {382, "RESIZEWE"},
+    {383, "RESIZENWSE"},    {384, "RESIZENESW"},    {385, "SKEWVERTICAL"},  {386, "SKEWHORIZONTAL"},
+    {391, "ROTATERIGHT"},   {392, "ROTATEBELOWRIGHT"}, {393, "ROTATEBELOW"}, {394, "ROTATEBELOWLEFT"},
+    {395, "ROTATELEFT"},    {396, "ROTATEABOVELEFT"}, {397, "ROTATEABOVE"}, {398, "ROTATEABOVERIGHT"},
+    {333, "PIVOTMARK"},
 };
 
 // The progress panel of the status bar: the running action's caption centred, and the part of

@@ -56,7 +56,7 @@ struct TCursorEntry {
     int Number;
     const char *Resource;
 };
-extern const TCursorEntry EditorCursors[49];
+extern const TCursorEntry EditorCursors[66];
 
 class TFormMain : public QMainWindow, public TDocumentHost, public TCommandHost {
     Q_OBJECT

@@ -167,6 +167,96 @@ const TCursorKind Cursors[] = {
     {"MAGICFILL", 17, 0, false},
 };
 
+// The transformation handles' cursors: arrows drawn around the hot spot at the centre.
+enum THandleShape { hsMove, hsPivot, hsResize, hsSkew, hsRotate, hsPivotMark };
+struct THandleCursor {
+    const char *Name;
+    THandleShape Shape;
+    double Angle;   // degrees, clockwise on screen from pointing right
+};
+const THandleCursor HandleCursors[] = {
+    {"HANDLEMOVE", hsMove, 0},     {"HANDLEPIVOT", hsPivot, 0},    {"RESIZENS", hsResize, 90},
+    {"RESIZEWE", hsResize, 0},     {"RESIZENWSE", hsResize, 45},   {"RESIZENESW", hsResize, 135},
+    {"SKEWVERTICAL", hsSkew, 90},  {"SKEWHORIZONTAL", hsSkew, 0},
+    // Rotation, by where the pointer lies around the pivot: right, below right, below, ... above
+    // right; the arrow runs along the circle there.
+    {"ROTATERIGHT", hsRotate, 0},  {"ROTATEBELOWRIGHT", hsRotate, 45}, {"ROTATEBELOW", hsRotate, 90},
+    {"ROTATEBELOWLEFT", hsRotate, 135}, {"ROTATELEFT", hsRotate, 180}, {"ROTATEABOVELEFT", hsRotate, 225},
+    {"ROTATEABOVE", hsRotate, 270}, {"ROTATEABOVERIGHT", hsRotate, 315}, {"PIVOTMARK", hsPivotMark, 0},
+};
+
+// An arrow head at Tip pointing along Angle (radians).
+QPolygonF ArrowHead(QPointF Tip, double Angle, double Size)
+{
+    const QPointF Back(std::cos(Angle) * Size, std::sin(Angle) * Size);
+    const QPointF Side(-std::sin(Angle) * Size * 0.6, std::cos(Angle) * Size * 0.6);
+    return QPolygonF({Tip, Tip - Back + Side, Tip - Back - Side});
+}
+
+// The path and heads of one handle cursor around the centre C, drawn once wide in white and
+// once thin in black so they show on every picture.
+void DrawHandleCursor(QPainter &P, const THandleCursor &K, QPointF C)
+{
+    const double A = qDegreesToRadians(K.Angle);
+    const QPointF D(std::cos(A), std::sin(A)), N(-D.y(), D.x());
+    for (const auto &[Colour, Width] : {std::pair{QColor(Qt::white), 3.5}, std::pair{QColor(Qt::black), 1.5}}) {
+        Pen(P, Colour, Width);
+        P.setBrush(Colour);
+        switch (K.Shape) {
+        case hsMove:
+            for (int Q = 0; Q < 4; ++Q) {
+                const double B = Q * M_PI / 2;
+                const QPointF Tip = C + QPointF(std::cos(B), std::sin(B)) * 10;
+                P.drawLine(C, Tip);
+                P.drawPolygon(ArrowHead(Tip, B, 4));
+            }
+            break;
+        case hsPivot:
+        case hsPivotMark:
+            P.setBrush(Qt::NoBrush);
+            P.drawEllipse(C, 5, 5);
+            P.drawLine(C - QPointF(8, 0), C + QPointF(8, 0));
+            P.drawLine(C - QPointF(0, 8), C + QPointF(0, 8));
+            break;
+        case hsResize:
+            P.drawLine(C - D * 9, C + D * 9);
+            P.drawPolygon(ArrowHead(C + D * 11, A, 4.5));
+            P.drawPolygon(ArrowHead(C - D * 11, A + M_PI, 4.5));
+            break;
+        case hsSkew:
+            // Two opposite half arrows side by side: one edge slides against the other.
+            P.drawLine(C + N * 3 - D * 9, C + N * 3 + D * 7);
+            P.drawPolygon(ArrowHead(C + N * 3 + D * 10, A, 4));
+            P.drawLine(C - N * 3 + D * 9, C - N * 3 - D * 7);
+            P.drawPolygon(ArrowHead(C - N * 3 - D * 10, A + M_PI, 4));
+            break;
+        case hsRotate: {
+            // An arc of the circle around the pivot, bulging away from it, with heads at both ends.
+            const double Radius = 11, Span = 110;
+            const QPointF Centre = C - D * Radius;
+            P.setBrush(Qt::NoBrush);
+            P.drawArc(QRectF(Centre - QPointF(Radius, Radius), QSizeF(2 * Radius, 2 * Radius)),
+                      int(-(K.Angle + Span / 2) * 16), int(Span * 16));
+            P.setBrush(Colour);
+            for (const double Sign : {1.0, -1.0}) {
+                const double E = A + Sign * qDegreesToRadians(Span / 2);
+                const QPointF End = Centre + QPointF(std::cos(E), std::sin(E)) * Radius;
+                P.drawPolygon(ArrowHead(End + QPointF(-std::sin(E), std::cos(E)) * Sign * 2.5, E + Sign * M_PI / 2, 4));
+            }
+            break;
+        }
+        }
+    }
+}
+
+const THandleCursor *FindHandleCursor(const QString &Name)
+{
+    for (const THandleCursor &K : HandleCursors)
+        if (Name == QLatin1String(K.Name))
+            return &K;
+    return nullptr;
+}
+
 void DrawMark(QPainter &P, char Mark, QPointF C)
 {
     Pen(P, Qt::black, 2);
@@ -320,6 +410,8 @@ QStringList CursorNames()
     QStringList Names;
     for (const TCursorKind &K : Cursors)
         Names << QLatin1String(K.Name);
+    for (const THandleCursor &K : HandleCursors)
+        Names << QLatin1String(K.Name);
     return Names;
 }
 
@@ -327,6 +419,18 @@ QImage CursorPicture(const QString &Name)
 {
     QImage Picture(32, 32, QImage::Format_ARGB32);
     Picture.fill(Qt::transparent);
+    if (const THandleCursor *Handle = FindHandleCursor(Name)) {
+        // The pivot mark is an icon the frame draws 8 pixels up and left of the pivot.
+        const QPointF C = Handle->Shape == hsPivotMark ? QPointF(8, 8) : QPointF(16, 16);
+        {
+            QPainter P(&Picture);
+            P.setRenderHint(QPainter::Antialiasing);
+            DrawHandleCursor(P, *Handle, C);
+        }
+        Picture.setText(QStringLiteral("HotSpotX"), QString::number(int(C.x())));
+        Picture.setText(QStringLiteral("HotSpotY"), QString::number(int(C.y())));
+        return Picture;
+    }
     const TCursorKind *Kind = &Cursors[0];
     for (const TCursorKind &K : Cursors)
         if (Name == QLatin1String(K.Name))
