@@ -2,6 +2,7 @@
 // question answered Yes giving the picture warped by the frame's map (checked against the
 // test's own bilinear warp), No and Cancel, undo, and replayed and hostile transform keys.
 #include "imageeditor/core/tools/FreeTransformObject.h"
+#include "tests/imageeditor_core/WarpReference.h"
 #include "tests/imageeditor_core/WindowlessTestEditor.h"
 
 #include <QTransform>
@@ -14,39 +15,12 @@ constexpr int W = 40, H = 30;
 
 QRgb Pattern(int X, int Y)
 {
-    return qRgba(X * 6, Y * 8, (X * Y) % 256, 255);
-}
-
-// The picture's pixel (0 outside) and the test's own bilinear sample through Map's inverse.
-TColor32 Expected(const QTransform &Map, int X, int Y)
-{
-    const QPointF S = Map.inverted().map(QPointF(X + 0.5, Y + 0.5)) - QPointF(0.5, 0.5);
-    const int X0 = int(std::floor(S.x())), Y0 = int(std::floor(S.y()));
-    const double Ax = S.x() - X0, Ay = S.y() - Y0;
-    auto Channel = [](int PX, int PY, int Shift) -> double {
-        if (PX < 0 || PY < 0 || PX >= W || PY >= H)
-            return 0;
-        return double((TColor32(0xFF000000u | Pattern(PX, PY)) >> Shift) & 0xFF);
-    };
-    TColor32 Out = 0;
-    for (int Shift : {0, 8, 16, 24}) {
-        const double V = Channel(X0, Y0, Shift) * (1 - Ax) * (1 - Ay) + Channel(X0 + 1, Y0, Shift) * Ax * (1 - Ay) +
-                         Channel(X0, Y0 + 1, Shift) * (1 - Ax) * Ay + Channel(X0 + 1, Y0 + 1, Shift) * Ax * Ay;
-        Out |= TColor32(std::lround(V)) << Shift;
-    }
-    return Out;
+    return WarpPattern(X, Y);
 }
 
 int WorstDifference(const TWindowlessTestEditor &E, const QTransform &Map)
 {
-    int Worst = 0;
-    for (int Y = 0; Y < H; ++Y)
-        for (int X = 0; X < W; ++X) {
-            const TColor32 A = E.Pixel(X, Y), B = Expected(Map, X, Y);
-            for (int Shift : {0, 8, 16, 24})
-                Worst = std::max(Worst, std::abs(int((A >> Shift) & 0xFF) - int((B >> Shift) & 0xFF)));
-        }
-    return Worst;
+    return WorstWarpDifference([&E](int X, int Y) { return E.Pixel(X, Y); }, Map, W, H);
 }
 
 // Rotation by Degrees counterclockwise on screen about (Cx, Cy).
