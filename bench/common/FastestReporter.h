@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -16,6 +17,10 @@ public:
     std::map<std::string, double> PerIteration;
     // The same for processor time (of the process, for cases that measure it).
     std::map<std::string, double> CpuPerIteration;
+    // Every run's seconds per iteration by name, in the order they ran. A benchmark that
+    // registers its cases round by round (each once a round) pairs each case's k-th run with
+    // its peer's k-th, taken under the same load.
+    std::map<std::string, std::vector<double>> Runs;
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
@@ -25,6 +30,7 @@ public:
             std::string name = r.benchmark_name();
             name = name.substr(0, name.find("/repeats"));
             const double t = r.real_accumulated_time / double(r.iterations);
+            Runs[name].push_back(t);
             const auto it = PerIteration.find(name);
             if (it == PerIteration.end() || t < it->second)
                 PerIteration[name] = t;
@@ -40,6 +46,23 @@ public:
     std::optional<double> Ratio(const std::string &numerator, const std::string &denominator) const
     {
         return RatioIn(PerIteration, numerator, denominator);
+    }
+    // The median over the pairs of one case's run over its peer's run of the same round.
+    std::optional<double> PairedRatio(const std::string &numerator, const std::string &denominator) const
+    {
+        const auto num = Runs.find(numerator);
+        const auto den = Runs.find(denominator);
+        if (num == Runs.end() || den == Runs.end())
+            return std::nullopt;
+        std::vector<double> ratios;
+        for (size_t i = 0; i < std::min(num->second.size(), den->second.size()); ++i)
+            if (den->second[i] > 0)
+                ratios.push_back(num->second[i] / den->second[i]);
+        if (ratios.empty())
+            return std::nullopt;
+        std::sort(ratios.begin(), ratios.end());
+        const size_t half = ratios.size() / 2;
+        return ratios.size() % 2 ? ratios[half] : (ratios[half - 1] + ratios[half]) / 2;
     }
     std::optional<double> CpuRatio(const std::string &numerator, const std::string &denominator) const
     {

@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <random>
 
 namespace {
@@ -281,27 +282,91 @@ void BrightnessPreview(benchmark::State &State)
     TFilterPreview::Refresh() = nullptr;
 }
 
-void RegisterAll()
+// A line of /proc/self/status in bytes ("VmRSS", "VmHWM").
+double StatusBytes(const char *Key)
 {
-    benchmark::RegisterBenchmark("Preview4000x3000/Brightness", BrightnessPreview)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
+    std::ifstream Status("/proc/self/status");
+    std::string Line;
+    const std::string Prefix = std::string(Key) + ":";
+    while (std::getline(Status, Line))
+        if (Line.rfind(Prefix, 0) == 0)
+            return std::stod(Line.substr(Prefix.size())) * 1024;
+    return 0;
+}
+
+// Image Size played as its script step on a document of the four layers: the peak of resident
+// memory during the step over the memory before it, and what the new size needs (the new layers,
+// and the stroke buffer and selection mask the document keeps at its size).
+struct TMemoryGrowth {
+    double Growth = 0, Needed = 0;
+};
+
+TMemoryGrowth ImageSizeMemory(int Width, int Height, int Percent, int Kind)
+{
+    RegisterCoreActionClasses();
+    TConnectorObject C;
+    TLayerList List;
+    for (int I = 0; I < Layers; ++I) {
+        auto Layer = std::make_unique<TBitmapObject>();
+        CreateBitmap32(Layer->LeadBitmap, Width, Height, 0xFF000000u | uint32_t(I * 0x304050));
+        Layer->Rect = QRect(0, 0, Width, Height);
+        List.push_back(std::move(Layer));
+    }
+    LBitmap Stroke;
+    CreateBitmap32(Stroke, Width, Height, clEmpty32);
+    C.Layers = &List;
+    C.LayerIndex = 0;
+    C.LayerBitmap = &dynamic_cast<TBitmapObject &>(*List[0]).LeadBitmap;
+    C.LayerRect = C.DocumentRect = C.View.ImageRect = QRect(0, 0, Width, Height);
+    C.View.Width = Width;
+    C.View.Height = Height;
+    C.StrokeBuffer = &Stroke;
+    auto Selection = std::make_unique<TSelectionObject>(C);
+    Selection->ResizeMask(Width, Height);
+    C.Selection = Selection.get();
+    C.Status = scOk;
+    const int W = Width * Percent / 100, H = Height * Percent / 100;
+    auto Step = ActionClasses().Create(QStringLiteral("TImageSizeAction"), C);
+    Step->LoadFromStrings({QStringLiteral("ActionType=1"), QStringLiteral("ActionName=TImageSizeAction"),
+                           QStringLiteral("SizeX=%1").arg(W), QStringLiteral("SizeY=%1").arg(H),
+                           QStringLiteral("ResizeType=%1").arg(Kind)});
+    auto *Command = dynamic_cast<TNonMouseAction *>(Step.get());
+    Command->PrepareUndo();
+    std::ofstream("/proc/self/clear_refs") << "5";   // the peak starts again from here
+    const double Before = StatusBytes("VmRSS");
+    Command->Execute();
+    TMemoryGrowth M;
+    M.Growth = StatusBytes("VmHWM") - Before;
+    M.Needed = double(W) * H * (4 * Layers + 4 + 1);
+    C.Selection = nullptr;
+    return M;
+}
+
+// Each case runs once a round and the rounds follow each other, so a case and its peer meet the
+// same load; the ratios are medians over the rounds of the paired runs.
+constexpr int Rounds = 5;
+
+void RegisterRound()
+{
+    benchmark::RegisterBenchmark("Preview4000x3000/Brightness", BrightnessPreview)->UseManualTime()->Unit(benchmark::kMillisecond);
     const char *Kinds[3] = {"nearest", "linear", "cubic"};
     const int Cv[3] = {cv::INTER_NEAREST, cv::INTER_LINEAR, cv::INTER_CUBIC};
     const VipsKernel Vk[3] = {VIPS_KERNEL_NEAREST, VIPS_KERNEL_LINEAR, VIPS_KERNEL_CUBIC};
     for (const int Percent : {150, 50})
         for (int K = 0; K < 3; ++K) {
             const std::string Base = "Resize" + std::to_string(Percent) + "/" + Kinds[K];
-            benchmark::RegisterBenchmark((Base + "/ours").c_str(), ResizeOurs, Percent, K)->Unit(benchmark::kMillisecond)->Repetitions(3);
-            benchmark::RegisterBenchmark((Base + "/opencv").c_str(), ResizeOpenCv, Percent, Cv[K])->Unit(benchmark::kMillisecond)->Repetitions(3);
+            benchmark::RegisterBenchmark((Base + "/ours").c_str(), ResizeOurs, Percent, K)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((Base + "/opencv").c_str(), ResizeOpenCv, Percent, Cv[K])->Unit(benchmark::kMillisecond);
             if (Percent < 100) {
                 benchmark::RegisterBenchmark((Base + "/opencvarea").c_str(), ResizeOpenCv, Percent, int(cv::INTER_AREA))
-                    ->Unit(benchmark::kMillisecond)->Repetitions(3);
-                benchmark::RegisterBenchmark((Base + "/vips").c_str(), ResizeVips, Percent, Vk[K])->Unit(benchmark::kMillisecond)->Repetitions(3);
+                    ->Unit(benchmark::kMillisecond);
+                benchmark::RegisterBenchmark((Base + "/vips").c_str(), ResizeVips, Percent, Vk[K])->Unit(benchmark::kMillisecond);
             }
         }
     const char *Transforms[3] = {"Rotate90", "FlipVertical", "FlipHorizontal"};
     for (int T = 0; T < 3; ++T) {
-        benchmark::RegisterBenchmark((std::string(Transforms[T]) + "/ours").c_str(), TransformOurs, T)->Unit(benchmark::kMillisecond)->Repetitions(3);
-        benchmark::RegisterBenchmark((std::string(Transforms[T]) + "/opencv").c_str(), TransformOpenCv, T)->Unit(benchmark::kMillisecond)->Repetitions(3);
+        benchmark::RegisterBenchmark((std::string(Transforms[T]) + "/ours").c_str(), TransformOurs, T)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string(Transforms[T]) + "/opencv").c_str(), TransformOpenCv, T)->Unit(benchmark::kMillisecond);
     }
     struct TColor {
         const char *Name, *Class;
@@ -316,20 +381,20 @@ void RegisterAll()
     };
     for (const TColor &Color : Colors) {
         benchmark::RegisterBenchmark((std::string(Color.Name) + "/ours").c_str(), ColorOurs, Color.Class, Color.Values, false)
-            ->Unit(benchmark::kMillisecond)->Repetitions(3);
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string(Color.Name) + "/selected").c_str(), ColorOurs, Color.Class, Color.Values, true)
-            ->Unit(benchmark::kMillisecond)->Repetitions(3);
+            ->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("Lut/opencv", LutOpenCv, false)->Unit(benchmark::kMillisecond)->Repetitions(3);
-    benchmark::RegisterBenchmark("Lut/opencvmasked", LutOpenCv, true)->Unit(benchmark::kMillisecond)->Repetitions(3);
+    benchmark::RegisterBenchmark("Lut/opencv", LutOpenCv, false)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Lut/opencvmasked", LutOpenCv, true)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("HSL/selected", ColorOurs, "THSLAction",
                                  QStringList{QStringLiteral("Hue=40"), QStringLiteral("Saturation=20"), QStringLiteral("Lightness=-10")}, true)
-        ->Unit(benchmark::kMillisecond)->Repetitions(3);
-    benchmark::RegisterBenchmark("HSL/opencv", HlsOpenCv)->Unit(benchmark::kMillisecond)->Repetitions(3);
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("HSL/opencv", HlsOpenCv)->Unit(benchmark::kMillisecond);
     for (const int Size : {3, 5, 7}) {
         const std::string Base = "UserKernel" + std::to_string(Size);
-        benchmark::RegisterBenchmark((Base + "/ours").c_str(), UserKernelOurs, Size)->Unit(benchmark::kMillisecond)->Repetitions(3);
-        benchmark::RegisterBenchmark((Base + "/opencv").c_str(), Filter2DOpenCv, Size)->Unit(benchmark::kMillisecond)->Repetitions(3);
+        benchmark::RegisterBenchmark((Base + "/ours").c_str(), UserKernelOurs, Size)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((Base + "/opencv").c_str(), Filter2DOpenCv, Size)->Unit(benchmark::kMillisecond);
     }
 }
 
@@ -339,23 +404,24 @@ int main(int argc, char **argv)
 {
     TheLayers();
     VIPS_INIT(argv[0]);
-    RegisterAll();
+    for (int Round = 0; Round < Rounds; ++Round)
+        RegisterRound();
     benchmark::Initialize(&argc, argv);
     TFastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios (fastest repetitions) and their limits:\n");
+    std::printf("\nRatios (medians of %d paired runs) and their limits:\n", Rounds);
     auto Show = [&](const std::string &What, std::optional<double> Ratio, double Limit) {
         reporter.ReportLimit(Ratio, Limit, "  %-48s %6.2f\n", What.c_str());
     };
     auto Best = [&](const std::string &Ours, std::initializer_list<std::string> Peers) {
         std::optional<double> R;
         for (const std::string &P : Peers)
-            if (const auto Q = reporter.Ratio(Ours, P); Q && (!R || *Q > *R))
+            if (const auto Q = reporter.PairedRatio(Ours, P); Q && (!R || *Q > *R))
                 R = Q;   // against the fastest peer: the largest ratio
         return R;
     };
     for (const char *K : {"nearest", "linear", "cubic"}) {
-        Show(std::string("Resize150 ") + K + " / opencv (1.0)", reporter.Ratio(std::string("Resize150/") + K + "/ours",
+        Show(std::string("Resize150 ") + K + " / opencv (1.0)", reporter.PairedRatio(std::string("Resize150/") + K + "/ours",
                                                                               std::string("Resize150/") + K + "/opencv"), 1.0);
         Show(std::string("Resize50 ") + K + " / best of area, vips (1.0)",
              Best(std::string("Resize50/") + K + "/ours",
@@ -363,17 +429,28 @@ int main(int argc, char **argv)
              1.0);
     }
     for (const char *T : {"Rotate90", "FlipVertical", "FlipHorizontal"})
-        Show(std::string(T) + " / opencv (1.0)", reporter.Ratio(std::string(T) + "/ours", std::string(T) + "/opencv"), 1.0);
+        Show(std::string(T) + " / opencv (1.0)", reporter.PairedRatio(std::string(T) + "/ours", std::string(T) + "/opencv"), 1.0);
     for (const char *C : {"Invert", "BrightnessContrast", "Gamma", "ColorBalance", "ChannelMixer"}) {
-        Show(std::string(C) + " / cv::LUT (0.5)", reporter.Ratio(std::string(C) + "/ours", "Lut/opencv"), 0.5);
-        Show(std::string(C) + " selected / LUT + masked copy (1.0)", reporter.Ratio(std::string(C) + "/selected", "Lut/opencvmasked"), 1.0);
+        Show(std::string(C) + " / cv::LUT (0.5)", reporter.PairedRatio(std::string(C) + "/ours", "Lut/opencv"), 0.5);
+        Show(std::string(C) + " selected / LUT + masked copy (1.0)", reporter.PairedRatio(std::string(C) + "/selected", "Lut/opencvmasked"), 1.0);
     }
-    Show("HSL selected / HLS round trip (1.0)", reporter.Ratio("HSL/selected", "HSL/opencv"), 1.0);
+    Show("HSL selected / HLS round trip (1.0)", reporter.PairedRatio("HSL/selected", "HSL/opencv"), 1.0);
     for (const char *K : {"3", "5", "7"})
         Show(std::string("UserKernel") + K + " / filter2D (0.5)",
-             reporter.Ratio(std::string("UserKernel") + K + "/ours", std::string("UserKernel") + K + "/opencv"), 0.5);
-    if (const auto It = reporter.PerIteration.find("Preview4000x3000/Brightness"); It != reporter.PerIteration.end())
-        Show("Brightness change to first repaint / 50 ms", It->second / 0.05, 1.0);
+             reporter.PairedRatio(std::string("UserKernel") + K + "/ours", std::string("UserKernel") + K + "/opencv"), 0.5);
+    if (const auto It = reporter.Runs.find("Preview4000x3000/Brightness"); It != reporter.Runs.end()) {
+        std::vector<double> Times = It->second;
+        std::sort(Times.begin(), Times.end());
+        Show("Brightness change to first repaint / 50 ms", Times[Times.size() / 2] / 0.05, 1.0);
+    }
+    // The dialog's largest document is 6000 x 5000, so the enlargement starts from 4000 x 2666.
+    for (const int Percent : {150, 50})
+        for (int K = 0; K < 3; ++K) {
+            const TMemoryGrowth M = Percent > 100 ? ImageSizeMemory(4000, 2666, Percent, K) : ImageSizeMemory(Width, Height, Percent, K);
+            std::printf("  Image Size %3d %% type %d: memory grew %.0f MB, new size needs %.0f MB\n", Percent, K, M.Growth / 1e6,
+                        M.Needed / 1e6);
+            Show("  growth / what the new size needs (1.0)", M.Growth / std::max(1.0, M.Needed), 1.0);
+        }
     benchmark::Shutdown();
     return reporter.ExitStatus();
 }

@@ -101,3 +101,30 @@ TEST(Resample, TransparentPixelsLendNoColourAndReductionsSkipNoPixel)
     EXPECT_EQ(TTestDocument::PixelAt(Nearest, 2, 1), 0xFFFFFFFFu);
     EXPECT_EQ(TTestDocument::PixelAt(Nearest, 4, 0), 0xFF000000u);
 }
+
+// An even colour stays exactly that colour at every size, odd widths and their last pixels
+// included (the rows are worked two pixels at a time), half and full transparency alike; and a
+// halving by the nearest pixel takes every other column.
+TEST(Resample, AnEvenColourStaysExactAtEverySize)
+{
+    struct TCase {
+        int W, H;
+    };
+    for (const TColor32 Colour : {0xFF336699u, 0x80C01020u})
+        for (const int Kind : {LResampleNearest, LResampleBilinear, LResampleBicubic})
+            for (const TCase Size : {TCase{1, 1}, TCase{3, 2}, TCase{7, 5}, TCase{15, 9}, TCase{33, 1}}) {
+                LBitmap B;
+                ASSERT_TRUE(CreateBitmap32(B, 11, 7, Colour));
+                ASSERT_EQ(LResampleBitmap(B, Size.W, Size.H, Kind), LSuccess);
+                for (int Y = 0; Y < Size.H; ++Y)
+                    for (int X = 0; X < Size.W; ++X)
+                        ASSERT_EQ(TTestDocument::PixelAt(B, X, Y), Colour) << Kind << " " << Size.W << "x" << Size.H << " at " << X << "," << Y;
+            }
+    LBitmap Columns;
+    ASSERT_TRUE(CreateBitmap32(Columns, 10, 2, 0xFF000000u));
+    for (int X = 0; X < 10; ++X)
+        TTestDocument::SetPixelAt(Columns, X, 1, 0xFF000000u | uint32_t(X));
+    ASSERT_EQ(LResampleBitmap(Columns, 5, 1, LResampleNearest), LSuccess);
+    for (int X = 0; X < 5; ++X)
+        EXPECT_EQ(TTestDocument::PixelAt(Columns, X, 0), 0xFF000000u | uint32_t(2 * X + 1));
+}
