@@ -77,6 +77,15 @@ void TBaseColoration::ProcessRow(TColor32 *Row, int Count)
         Row[X] = PixelProc(Row[X]);
 }
 
+void TBaseColoration::ProcessSelected(TColor32 *Row, int Count)
+{
+    if (HasRowOperation())
+        ProcessRow(Row, Count);
+    else
+        for (int X = 0; X < Count; ++X)
+            Row[X] = PixelProc(Row[X]);
+}
+
 void TBaseColoration::MakeBackup()
 {
     TConnectorObject &C = *Connector;
@@ -131,10 +140,16 @@ void TBaseColoration::ApplyColoration()
                         continue;
                     const uchar *Mask = S.Mask.Row(MaskY);
                     auto *Row = reinterpret_cast<TColor32 *>(Layer.Row(Y));
-                    for (int X = R.left(); X <= R.right(); ++X) {
-                        const int MaskX = X + Dx;
-                        if (MaskX >= 0 && MaskX < S.Mask.Width && Mask[MaskX] != 0)
-                            Row[X] = PixelProc(Row[X]);
+                    // Runs of selected pixels go through the member's row operation at once.
+                    const int Left = std::max(R.left(), -Dx), Right = std::min(R.right(), S.Mask.Width - 1 - Dx);
+                    for (int X = Left; X <= Right;) {
+                        while (X <= Right && Mask[X + Dx] == 0)
+                            ++X;
+                        const int Start = X;
+                        while (X <= Right && Mask[X + Dx] != 0)
+                            ++X;
+                        if (X > Start)
+                            ProcessSelected(Row + Start, X - Start);
                     }
                 }
             });
@@ -551,6 +566,7 @@ class THSLAction : public TBaseColoration {
     bool HasRowOperation() const override { return false; }
     void PrepareTables() override { BuildHslTables(Hue, Saturation, Lightness, Tables); }
     TColor32 PixelProc(TColor32 P) const override { return HslAdjustPixel(P, Tables); }
+    void ProcessSelected(TColor32 *Row, int Count) override { HslAdjustRow(Row, Count, Tables); }
 };
 const TActionProperties &THSLAction::ClassProperties()
 {
@@ -587,6 +603,11 @@ class TColorReplaceAction : public THSLAction {
                           && std::abs(int(GreenComponent(P)) - int(GreenComponent(Color))) < fuzziness
                           && std::abs(int(BlueComponent(P)) - int(BlueComponent(Color))) < fuzziness;
         return Near ? THSLAction::PixelProc(P) : P;
+    }
+    void ProcessSelected(TColor32 *Row, int Count) override
+    {
+        for (int X = 0; X < Count; ++X)
+            Row[X] = PixelProc(Row[X]);
     }
 };
 const TActionProperties &TColorReplaceAction::ClassProperties()

@@ -29,6 +29,9 @@ public:
     virtual void ProcessRow(TColor32 *Row, int Count);
     // The member's operation on one pixel, used where a selection limits the work.
     virtual TColor32 PixelProc(TColor32 Pixel) const { return Pixel; }
+    // The member's operation on a run of Count selected pixels: its row operation where it has
+    // one, else its pixel operation on each.
+    virtual void ProcessSelected(TColor32 *Row, int Count);
     // Builds the member's tables from its parameters before a pass.
     virtual void PrepareTables() {}
     // The published parameters P1, P2, P3 feed, in that order.

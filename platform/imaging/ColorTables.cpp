@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 const LBalanceProfile LBalanceProfileA = {0,  14, 22, 26, 29, 30, 31, 32, 32, 32, 31, 30, 29, 28,
                                           27, 25, 23, 21, 19, 17, 15, 12, 10, 7,  4,  2,  0};
@@ -105,7 +106,7 @@ void BuildHslTables(int Hue, int Saturation, int Lightness, LHslTables &T)
 }
 
 namespace {
-int HslChannel(double X, double M1, double M2)
+inline int HslChannel(double X, double M1, double M2)
 {
     if (X > 255)
         X -= 255;
@@ -124,25 +125,54 @@ int HslChannel(double X, double M1, double M2)
 }
 } // namespace
 
-uint32_t HslAdjustPixel(uint32_t Pixel, const LHslTables &T)
+namespace {
+// The hue and saturation indices the pixel formula takes into the tables, by sector (which
+// channel is largest), max - min, the difference of the other two channels and max + min:
+// built once with the formula's own arithmetic, so every colour gets the very indices the
+// formula gives, without its divisions and branches per pixel.
+struct THslIndices {
+    std::vector<uint8_t> Hue;   // [(Sector * 256 + Range) * 511 + Difference + 255]
+    std::vector<uint8_t> Sat;   // [Range * 511 + Sum]
+
+    THslIndices() : Hue(3 * 256 * 511, 0), Sat(256 * 511, 0)
+    {
+        for (int Range = 1; Range < 256; ++Range) {
+            const double D = Range;
+            for (int Sector = 0; Sector < 3; ++Sector)
+                for (int Difference = -Range; Difference <= Range; ++Difference) {
+                    const double Hh = Difference / D + 2 * Sector;
+                    double Hf = Hh * 42.5;
+                    if (Hf < 0)
+                        Hf += 255;
+                    else if (Hf > 255)
+                        Hf -= 255;
+                    Hue[size_t((Sector * 256 + Range) * 511 + Difference + 255)] = uint8_t(std::clamp(int(std::trunc(Hf)), 0, 255));
+                }
+            for (int Sum = Range; Sum <= 510 - Range; ++Sum) {
+                const double Lf = Sum / 2.0;
+                const double Sf = Lf < 128 ? D * 255 / Sum : D * 255 / (511 - Sum);
+                Sat[size_t(Range * 511 + Sum)] = uint8_t(std::clamp(int(std::trunc(Sf)), 0, 255));
+            }
+        }
+    }
+};
+
+const THslIndices &HslIndices()
+{
+    static const THslIndices Indices;
+    return Indices;
+}
+
+inline uint32_t HslPixel(uint32_t Pixel, const LHslTables &T, const THslIndices &I)
 {
     const int R = int(Pixel >> 16 & 0xFF), G = int(Pixel >> 8 & 0xFF), B = int(Pixel & 0xFF);
     const int Mx = std::max({R, G, B}), Mn = std::min({R, G, B});
-    const double Lf = (Mx + Mn) / 2.0;
-    double Hf = 0, Sf = 0;
-    if (Mx != Mn) {
-        const double D = Mx - Mn;
-        Sf = Lf < 128 ? D * 255 / (Mx + Mn) : D * 255 / (511 - Mx - Mn);
-        double Hh = Mx == R ? (G - B) / D : (Mx == G ? (B - R) / D + 2 : (R - G) / D + 4);
-        Hf = Hh * 42.5;
-        if (Hf < 0)
-            Hf += 255;
-        else if (Hf > 255)
-            Hf -= 255;
-    }
-    const int Hi = T.Hue[size_t(std::clamp(int(std::trunc(Hf)), 0, 255))];
-    const int Li = T.Light[size_t(std::clamp(int(std::trunc(Lf)), 0, 255))];
-    const int Si = T.Sat[size_t(std::clamp(int(std::trunc(Sf)), 0, 255))];
+    const int Range = Mx - Mn, Sum = Mx + Mn;
+    const int Sector = Mx == R ? 0 : (Mx == G ? 1 : 2);
+    const int Difference = Sector == 0 ? G - B : (Sector == 1 ? B - R : R - G);
+    const int Hi = T.Hue[I.Hue[size_t((Sector * 256 + Range) * 511 + Difference + 255)]];
+    const int Li = T.Light[size_t(Sum >> 1)];
+    const int Si = T.Sat[I.Sat[size_t(Range * 511 + Sum)]];
     const uint32_t Alpha = Pixel & 0xFF000000u;
     if (Si == 0) {
         const uint32_t V = uint32_t(std::clamp(Li, 0, 255));
@@ -153,6 +183,16 @@ uint32_t HslAdjustPixel(uint32_t Pixel, const LHslTables &T)
     const double M1 = l / 127.5 - M2;
     return Alpha | uint32_t(HslChannel(Hi + 85, M1, M2)) << 16 | uint32_t(HslChannel(Hi, M1, M2)) << 8
            | uint32_t(HslChannel(Hi - 85, M1, M2));
+}
+} // namespace
+
+uint32_t HslAdjustPixel(uint32_t Pixel, const LHslTables &T) { return HslPixel(Pixel, T, HslIndices()); }
+
+void HslAdjustRow(uint32_t *Row, int Count, const LHslTables &T)
+{
+    const THslIndices &I = HslIndices();
+    for (int X = 0; X < Count; ++X)
+        Row[X] = HslPixel(Row[X], T, I);
 }
 
 int LApplyChannelTables(LBitmap &Bitmap, const LColorTable &Red, const LColorTable &Green, const LColorTable &Blue)

@@ -36,6 +36,8 @@ struct LHslTables {
 };
 void BuildHslTables(int Hue, int Saturation, int Lightness, LHslTables &Tables);
 uint32_t HslAdjustPixel(uint32_t Pixel, const LHslTables &Tables);
+// The same over Count pixels in place.
+void HslAdjustRow(uint32_t *Row, int Count, const LHslTables &Tables);
 
 // Maps the red, green and blue of every pixel of a 32-bit bitmap through the three tables in
 // place, alpha unchanged (rows split over the row threads).
