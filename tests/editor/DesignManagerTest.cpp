@@ -12,6 +12,8 @@
 #include "editor/QvOpenForm.h"
 #include "editor/QvSectionOpenForm.h"
 #include "foundation/TessaroGlobal.h"
+#include "document/BezierShapes.h"
+#include "foundation/DesignUnits.h"
 #include "tests/devtool/DevtoolRun.h"
 #include "tests/document/DesignTestSupport.h"
 #include "tests/editor/ProgramFixture.h"
@@ -489,6 +491,144 @@ TEST_F(DesignManager, FromTheStartScreenThroughTheGalleryToAnA5LandscapeTwoSided
     EXPECT_TRUE(unexpected.isEmpty()) << qPrintable(unexpected.join(u'|'));
     doc->Saved = true;
     window.CloseDocument();
+}
+
+// A design of one 300 x 200 item with the blue block saved into the users folder of
+// partition 7 and opened through Open, as a user opens it.
+void SaveBlueDesign(const QString &name)
+{
+    TWorkForm doc;
+    doc.PageWidthMm = 210;
+    doc.PageHeightMm = 297;
+    AddBlueBlock(*doc.Frames[0]);
+    TRecordingSheet sheet;
+    sheet.Items.push_back({100, 100, 300, 200, 0, -1});
+    const QString path = TessaroGlobals().DesignFolder + QStringLiteral("7/users/") + name + QStringLiteral(".shp");
+    ASSERT_TRUE(doc.SaveToFile(&sheet, path, 0));
+}
+
+void OpenThroughOpen(TFormFormEditor &window, const QString &name)
+{
+    TScript script;
+    script.Then<TQvSectionFormOpenForm>([](TQvSectionFormOpenForm *d) { return d->TreeViewTemplates->topLevelItemCount() > 0; },
+                                        [name](TQvSectionFormOpenForm *d) {
+                                            QTreeWidget *tree = d->TreeViewTemplates;
+                                            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                                                if (tree->topLevelItem(i)->text(0) == name + QStringLiteral(".shp"))
+                                                    ClickOn(tree->viewport(), tree->visualItemRect(tree->topLevelItem(i)).center());
+                                            ClickOn(d->ButtonOK);
+                                        });
+    window.Action(QStringLiteral("SBOpen"))->trigger();
+    ASSERT_TRUE(script.Done());
+}
+
+TEST_F(DesignManager, FormParametersMakeAOneSidedDesignTwoSidedOnTheSheet)
+{
+    TFormFormEditor window(Program.Path());
+    window.MarkStarted();
+    window.resize(1000, 720);
+    window.show();
+    SaveBlueDesign(QStringLiteral("Single"));
+    OpenThroughOpen(window, QStringLiteral("Single"));
+    TWorkForm *doc = OpenDocument();
+    ASSERT_TRUE(doc && !doc->TwoSided);
+    TBitmapForm &sheet = *window.SheetLayout();
+    ASSERT_EQ(sheet.PlacementCount(), 1);
+    EXPECT_TRUE(sheet.SidePicture(0, 1).isNull());
+
+    TScript script;
+    script.Then<TQvFormNewForm>([](TQvFormNewForm *d) {
+        ClickOn(d->SideTwo);
+        ClickOn(d->ButtonOK);
+    });
+    window.Action(QStringLiteral("FormParametersMI"))->trigger();
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(doc->TwoSided);
+    // Without reopening, the item's back is rendered on the sheet at the item's size.
+    const QImage back = sheet.SidePicture(0, 1);
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(back.size(), sheet.SidePicture(0, 0).size());
+    EXPECT_EQ(window.Action(QStringLiteral("WindowMI"))->isVisible(), window.EditWindow2() != nullptr);
+    doc->Saved = true;
+}
+
+TEST_F(DesignManager, ADesignThatCannotBeReadSaysSoAndLeavesNothingForSaveToWriteOver)
+{
+    TFormFormEditor window(Program.Path());
+    window.MarkStarted();
+    window.resize(1000, 720);
+    window.show();
+    const QString users = TessaroGlobals().DesignFolder + QStringLiteral("7/users/");
+    QDir().mkpath(users);
+    const QByteArray damaged("TESSARO? not a design at all");
+    {
+        QFile file(users + QStringLiteral("Broken.shp"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    // A design is open first: the failed load closes it and leaves no document.
+    SaveBlueDesign(QStringLiteral("Good"));
+    OpenThroughOpen(window, QStringLiteral("Good"));
+    ASSERT_TRUE(window.DesignOpen());
+    Dialogs.Clear();
+    Dialogs.SetUnexpectedHandler([](const QString &) {});
+    Dialogs.QueueAnswer(IDOK);
+    OpenThroughOpen(window, QStringLiteral("Broken"));
+    ASSERT_FALSE(Dialogs.Questions().empty());
+    EXPECT_EQ(Dialogs.Questions().back().Text, MessageText(89));
+    EXPECT_FALSE(window.DesignOpen());
+    EXPECT_EQ(OpenDocument(), nullptr);
+    EXPECT_TRUE(TessaroGlobals().DesignInfo.DesignPath.isEmpty());
+    EXPECT_FALSE(window.Action(QStringLiteral("SBSave"))->isVisible());
+    window.Action(QStringLiteral("SaveFormMI"))->trigger();
+    QFile file(users + QStringLiteral("Broken.shp"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged);
+}
+
+TEST_F(DesignManager, ExtraPaperIniSizesAndFillsItemsOnAPaperWhoseTemplateIsMissing)
+{
+    TFormFormEditor window(Program.Path());
+    window.MarkStarted();
+    window.show();
+    TTessaroGlobals &g = TessaroGlobals();
+    g.DesignInfo.PartitionCaption = QStringLiteral("Labels");
+    g.DesignInfo.PartitionId = QStringLiteral("4");
+    g.DesignInfo.CategoryFolder = QStringLiteral("shipping");
+    g.Param.FrameWidth = 300;
+    g.Param.FrameHeight = 200;
+    TQvManager &manager = *window.Manager();
+    manager.EnsureWorkForm();
+    TWorkForm &doc = *OpenDocument();
+    doc.ExtraPaperName = QStringLiteral("A4 Address 3x8");
+    TBitmapForm &sheet = *window.SheetLayout();
+    sheet.AddPlacement();
+    doc.CurrentFrame = 0;
+    doc.CurrentWorkFrame()->AddShapeRegion(2, 300, 200);   // the old contour goes
+    manager.ApplyExtraPaper(false);
+
+    // The shipped section: 70 x 37 mm items with a contour and a picture region.
+    EXPECT_EQ(g.Param.NewFrameWidthMm, 70.0f);
+    EXPECT_EQ(g.Param.NewFrameHeightMm, 37.0f);
+    TWorkFrame &frame = *doc.CurrentWorkFrame();
+    ASSERT_EQ(frame.GetRegionCount(), 2);
+    EXPECT_EQ(frame.RegionBounds(0).topLeft(), QPoint(MmToDesignPixels(1), MmToDesignPixels(1)));
+    EXPECT_EQ(frame.GetObjectKind(1), okImage);
+    EXPECT_EQ(frame.RegionBounds(1).topLeft(), QPoint(MmToDesignPixels(4), MmToDesignPixels(4)));
+    EXPECT_EQ(sheet.Placement(0).Width, MmToDesignPixels(70));
+    EXPECT_EQ(sheet.Placement(0).Height, MmToDesignPixels(37));
+
+    // With the paper template in the category's folder nothing is taken from the file.
+    Program.Write(QStringLiteral("CategoryDB/4/shipping/A4 Address 3x8.pap"), "a paper template");
+    manager.EnsureWorkForm();
+    TWorkForm &again = *OpenDocument();
+    again.ExtraPaperName = QStringLiteral("A4 Address 3x8");
+    again.CurrentFrame = 0;
+    g.Param.NewFrameWidthMm = 50;
+    manager.ApplyExtraPaper(false);
+    EXPECT_EQ(g.Param.NewFrameWidthMm, 50.0f);
+    EXPECT_EQ(again.CurrentWorkFrame()->GetRegionCount(), 0);
+    again.Saved = true;
 }
 
 TEST_F(DesignManager, OpenDialogListsSearchesRemovesAndPreviewsDamagedDesignsEmpty)
