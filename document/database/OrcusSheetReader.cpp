@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <type_traits>
 #include <cctype>
 #include <climits>
@@ -581,17 +582,26 @@ private:
     int32_t FColumn = 0;
 };
 
-// Line ends become "\n": the parser ends rows at "\n" only.
+// Line ends become "\n": the parser ends rows at "\n" only. Runs without a carriage return are
+// copied whole.
 QByteArray WithoutCarriageReturns(const QByteArray &bytes)
 {
-    QByteArray out;
-    out.reserve(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\r' && (i + 1 == bytes.size() || bytes[i + 1] == '\n'))
-            continue;
-        out.append(c == '\r' ? '\n' : c);
+    const char *at = bytes.constData();
+    const char *const end = at + bytes.size();
+    const char *cr = static_cast<const char *>(std::memchr(at, '\r', size_t(bytes.size())));
+    if (!cr)
+        return bytes;
+    QByteArray out(bytes.size(), Qt::Uninitialized);
+    char *to = out.data();
+    while (cr) {
+        to = std::copy(at, cr, to);
+        if (cr + 1 == end || cr[1] != '\n')
+            *to++ = '\n';
+        at = cr + 1;
+        cr = static_cast<const char *>(std::memchr(at, '\r', size_t(end - at)));
     }
+    to = std::copy(at, end, to);
+    out.truncate(to - out.constData());
     return out;
 }
 
@@ -634,6 +644,7 @@ void ReadCsvSheet(const QByteArray &bytes, TSheetCells &cells)
     config.delimiters = std::string(1, CsvSeparatorOf(text));
     config.text_qualifier = '"';
     config.trim_cell_value = false;
+    cells.Reserve(size_t(text.size()) / 2 + 1, utf8 ? size_t(text.size()) : 0);
     TCsvCells handler(cells, utf8);
     orcus::csv_parser<TCsvCells> parser(text.constData(), size_t(text.size()), handler, config);
     try {

@@ -141,9 +141,12 @@ void TPrintRecords::append(const Tfieldcols &record)
 
 void TPrintRecords::AppendRecord(const std::vector<QString> &values)
 {
-    std::vector<QStringView> views(values.begin(), values.end());
-    const uint32_t offset = StorePiece(views);
-    FRecords.push_back(offset);
+    AppendRecord(std::vector<QStringView>(values.begin(), values.end()));
+}
+
+void TPrintRecords::AppendRecord(const std::vector<QStringView> &values)
+{
+    FRecords.push_back(StorePiece(values));
 }
 
 void TPrintRecords::AppendEmptyRecord(qsizetype count)

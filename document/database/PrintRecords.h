@@ -154,6 +154,8 @@ public:
     // each record whole.
     void Reserve(qsizetype records, qsizetype units);
     void AppendRecord(const std::vector<QString> &values);
+    // The views must not point into these records.
+    void AppendRecord(const std::vector<QStringView> &values);
     // A record of count empty values at the end.
     void AppendEmptyRecord(qsizetype count);
 

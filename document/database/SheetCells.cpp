@@ -1,11 +1,15 @@
 #include "document/database/SheetCells.h"
 
+#include "document/database/SheetError.h"
+
 #include <QDate>
 #include <QLocale>
+#include <QStringDecoder>
 #include <QTime>
 
 #include <algorithm>
 #include <cmath>
+#include <charconv>
 
 namespace {
 
@@ -32,7 +36,7 @@ QString TSheetRegion::Text(int32_t row, int32_t column) const
     const TCellText *end = RowEnd(row);
     const TCellText *at = std::lower_bound(begin, end, column,
                                            [](const TCellText &cell, int32_t c) { return cell.Column < c; });
-    return at != end && at->Column == column ? at->Text : QString();
+    return at != end && at->Column == column ? TextOf(*at).toString() : QString();
 }
 
 const TSheetRegion::TCellText *TSheetRegion::RowBegin(int32_t row) const
@@ -45,16 +49,70 @@ const TSheetRegion::TCellText *TSheetRegion::RowEnd(int32_t row) const
     return FCells.data() + FRowStart[size_t(row) + 1];
 }
 
+TSheetRegion TSheetRegion::FromParts(int32_t rows, int32_t columns, std::shared_ptr<const void> keep,
+                                     std::span<const uint32_t> rowStarts, std::span<const TCellText> cells,
+                                     std::span<const char16_t> block)
+{
+    const auto refuse = [] { throw ESheetError("the workbook cannot be read"); };
+    if (rows < 0 || rows > TSheetCells::MaxRows || columns < 0 || columns > TSheetCells::MaxColumns)
+        refuse();
+    if (rows == 0) {
+        if (!cells.empty() || columns != 0)
+            refuse();
+        return {};
+    }
+    if (rowStarts.size() != size_t(rows) + 1 || rowStarts.front() != 0 || rowStarts.back() != cells.size())
+        refuse();
+    for (size_t r = 0; r + 1 < rowStarts.size(); ++r) {
+        if (rowStarts[r] > rowStarts[r + 1])
+            refuse();
+        for (uint32_t k = rowStarts[r]; k < rowStarts[r + 1]; ++k) {
+            const TCellText &cell = cells[k];
+            if (cell.Column < 0 || cell.Column >= columns || (k > rowStarts[r] && cell.Column <= cells[k - 1].Column))
+                refuse();
+            if (cell.Length == 0 || cell.Length > uint32_t(TSheetCells::MaxCellText) || cell.Offset > block.size() ||
+                block.size() - cell.Offset < cell.Length)
+                refuse();
+        }
+    }
+    TSheetRegion region;
+    region.Rows = rows;
+    region.Columns = columns;
+    region.FKeep = std::move(keep);
+    region.FRowStart = rowStarts;
+    region.FCells = cells;
+    region.FBlock = block;
+    return region;
+}
+
+void TSheetRegion::Adopt(std::shared_ptr<const TParts> parts)
+{
+    FRowStart = parts->RowStart;
+    FCells = parts->Cells;
+    FBlock = parts->Block;
+    FKeep = std::move(parts);
+}
+
 // ---------------------------------------------------------------- texts of values
 
 QString TSheetCells::NumberText(double value)
+{
+    return NumberText(value, NumberLocale());
+}
+
+QLocale TSheetCells::NumberLocale()
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+QString TSheetCells::NumberText(double value, const QLocale &locale)
 {
     if (!std::isfinite(value))
         return {};
     if (value == std::trunc(value) && std::fabs(value) < 9007199254740992.0)
         return QString::number(qint64(value));
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale.toString(value, 'g', QLocale::FloatingPointShortest);
 }
 
@@ -101,20 +159,26 @@ bool TSheetCells::Inside(int32_t row, int32_t column) const
     return row >= 0 && row < MaxRows && column >= 0 && column < MaxColumns;
 }
 
-void TSheetCells::Add(int32_t row, int32_t column, TKind kind, uint32_t text, double number)
+void TSheetCells::Add(int32_t row, int32_t column, TKind kind, uint32_t text, double number, uint32_t length)
 {
     if (!FCells.empty()) {
         const TCell &last = FCells.back();
         if (uint32_t(row) < last.Row || (uint32_t(row) == last.Row && uint16_t(column) <= last.Column))
             FSorted = false;
     }
-    FCells.push_back({uint32_t(row), uint16_t(column), kind, text, number});
+    FCells.push_back({uint32_t(row), uint16_t(column), kind, text, length, number});
 }
 
 void TSheetCells::SetUtf8(int32_t row, int32_t column, std::string_view text)
 {
-    if (!text.empty() && Inside(row, column))
-        SetText(row, column, QString::fromUtf8(text.data(), qsizetype(std::min<size_t>(text.size(), 4 * MaxCellText))));
+    if (text.empty() || !Inside(row, column))
+        return;
+    text = text.substr(0, std::min<size_t>(text.size(), 4 * MaxCellText));
+    if (FUtf8.size() + text.size() > UINT32_MAX)
+        throw ESheetError("the sheet holds too much to import");
+    const uint32_t offset = uint32_t(FUtf8.size());
+    FUtf8.append(text);
+    Add(row, column, ckUtf8, offset, 0, uint32_t(text.size()));
 }
 
 void TSheetCells::SetText(int32_t row, int32_t column, const QString &text)
@@ -169,26 +233,6 @@ void TSheetCells::SetDateTime(int32_t row, int32_t column, int year, int month, 
     Add(row, column, ckDate, uint32_t(TSheetDateSystem::Days1900), serial < 61 ? serial - 1 : serial);
 }
 
-QString TSheetCells::TextOf(const TCell &cell) const
-{
-    switch (cell.Kind) {
-    case ckText:
-        return FTexts[cell.Text];
-    case ckShared:
-        return cell.Text < Shared.size()
-                   ? CutText(QString::fromUtf8(Shared[cell.Text].data(),
-                                               qsizetype(std::min<size_t>(Shared[cell.Text].size(), 4 * MaxCellText))))
-                   : QString();
-    case ckNumber:
-        return NumberText(cell.Number);
-    case ckDate:
-        return DateText(cell.Number, TSheetDateSystem(cell.Text));
-    case ckBool:
-        return cell.Number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    }
-    return {};
-}
-
 void TSheetCells::SortCells()
 {
     if (FSorted)
@@ -209,6 +253,122 @@ void TSheetCells::SortCells()
     FSorted = true;
 }
 
+// Writes the texts of cells into a region's block: each piece converted in place, without a
+// string of its own, and each shared string once for all the cells that show it.
+class TSheetCells::TRegionWriter {
+public:
+    TRegionWriter(const TSheetCells &cells, TSheetRegion::TParts &parts)
+        : FSheet(cells), FParts(parts), FSharedAt(cells.Shared.size(), Unset)
+    {
+    }
+
+    // Appends the cell's text to the region; false (nothing appended) when it shows nothing.
+    bool Append(const TCell &cell, int32_t column)
+    {
+        uint32_t offset = uint32_t(FParts.Block.size());
+        switch (cell.Kind) {
+        case ckText:
+            AppendText(FSheet.FTexts[cell.Text]);
+            break;
+        case ckUtf8:
+            AppendUtf8(std::string_view(FSheet.FUtf8).substr(cell.Text, cell.Length));
+            break;
+        case ckShared:
+            if (cell.Text >= FSharedAt.size())
+                return false;
+            if (FSharedAt[cell.Text].first == Unset.first) {
+                AppendUtf8(FSheet.Shared[cell.Text]);
+                FSharedAt[cell.Text] = {offset, uint32_t(FParts.Block.size() - offset)};
+            }
+            return AddCell(column, FSharedAt[cell.Text].first, FSharedAt[cell.Text].second);
+        case ckNumber:
+            AppendNumber(cell.Number);
+            break;
+        case ckDate:
+            AppendText(DateText(cell.Number, TSheetDateSystem(cell.Text)));
+            break;
+        case ckBool:
+            AppendShort(cell.Number != 0 ? std::u16string_view(u"TRUE") : std::u16string_view(u"FALSE"));
+            break;
+        }
+        return AddCell(column, offset, uint32_t(FParts.Block.size() - offset));
+    }
+
+    // Past this the block's offsets would not fit; no sheet within the file bounds comes near.
+    static constexpr size_t MaxBlock = size_t(1) << 31;
+
+private:
+    static constexpr std::pair<uint32_t, uint32_t> Unset{UINT32_MAX, 0};
+
+    bool AddCell(int32_t column, uint32_t offset, uint32_t length)
+    {
+        if (length == 0)
+            return false;
+        FParts.Cells.push_back({column, offset, length});
+        return true;
+    }
+    void Reserve(size_t more)
+    {
+        if (FParts.Block.size() + more > MaxBlock)
+            throw ESheetError("the sheet holds too much to import");
+    }
+    void AppendText(QStringView text)
+    {
+        text = text.first(std::min<qsizetype>(text.size(), CutLength(text)));
+        Reserve(size_t(text.size()));
+        FParts.Block.insert(FParts.Block.end(), text.utf16(), text.utf16() + text.size());
+    }
+    void AppendShort(std::u16string_view text)
+    {
+        Reserve(text.size());
+        FParts.Block.insert(FParts.Block.end(), text.begin(), text.end());
+    }
+    void AppendUtf8(std::string_view text)
+    {
+        // Most cells are ASCII, which widens as it stands.
+        if (text.size() <= size_t(MaxCellText) &&
+            std::all_of(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; })) {
+            Reserve(text.size());
+            FParts.Block.insert(FParts.Block.end(), text.begin(), text.end());
+            return;
+        }
+        const size_t start = FParts.Block.size();
+        const qsizetype most = FDecoder.requiredSpace(qsizetype(text.size()));
+        Reserve(size_t(most));
+        FParts.Block.resize(start + size_t(most));
+        QChar *begin = reinterpret_cast<QChar *>(FParts.Block.data() + start);
+        QChar *end = FDecoder.appendToBuffer(begin, QByteArrayView(text.data(), qsizetype(text.size())));
+        const QStringView written(begin, end - begin);
+        FParts.Block.resize(start + size_t(CutLength(written)));
+    }
+    // Whole numbers, the most common cells, are written as digits without a string between.
+    void AppendNumber(double value)
+    {
+        if (!(value == std::trunc(value) && std::fabs(value) < 9007199254740992.0)) {
+            AppendText(NumberText(value, FLocale));
+            return;
+        }
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value));
+        Reserve(size_t(written.ptr - digits));
+        FParts.Block.insert(FParts.Block.end(), digits, written.ptr);
+    }
+    // What CutText keeps of a text.
+    static qsizetype CutLength(QStringView text)
+    {
+        if (text.size() <= MaxCellText)
+            return text.size();
+        return text.at(MaxCellText - 1).isHighSurrogate() ? MaxCellText - 1 : MaxCellText;
+    }
+
+    const TSheetCells &FSheet;
+    TSheetRegion::TParts &FParts;
+    const QLocale FLocale = NumberLocale();
+    // A converter of its own state per piece, keeping a leading byte order mark as a character.
+    QStringDecoder FDecoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom};
+    std::vector<std::pair<uint32_t, uint32_t>> FSharedAt;   // piece of each shared string once written
+};
+
 namespace {
 
 bool Contains(const std::vector<uint64_t> &sorted, uint64_t key)
@@ -217,6 +377,35 @@ bool Contains(const std::vector<uint64_t> &sorted, uint64_t key)
 }
 
 }   // namespace
+
+// Room for the region's cells and at least its texts at once: growing the arrays step by step
+// would copy them and touch twice the memory. Room that stays unused is never touched.
+void TSheetCells::ReserveRegion(TSheetRegion::TParts &parts, int32_t lastRow, int32_t lastColumn) const
+{
+    size_t cells = 0;
+    size_t units = FUtf8.size();
+    for (const TCell &cell : FCells) {
+        if (cell.Row > uint32_t(lastRow))
+            break;
+        if (cell.Column > lastColumn)
+            continue;
+        ++cells;
+        if (cell.Kind == ckNumber || cell.Kind == ckDate || cell.Kind == ckBool)
+            units += 32;
+    }
+    for (const QString &text : FTexts)
+        units += size_t(text.size());
+    for (const std::string &text : Shared)
+        units += text.size();
+    parts.Cells.reserve(cells);
+    parts.Block.reserve(std::min(units, TRegionWriter::MaxBlock));
+}
+
+void TSheetCells::Reserve(size_t cells, size_t utf8Bytes)
+{
+    FCells.reserve(std::min(cells, MaxReservedCells));
+    FUtf8.reserve(std::min(utf8Bytes, size_t(UINT32_MAX)));
+}
 
 TSheetRegion TSheetCells::CurrentRegion()
 {
@@ -264,21 +453,20 @@ TSheetRegion TSheetCells::CurrentRegion()
 
     region.Rows = lastRow + 1;
     region.Columns = lastColumn + 1;
-    region.FRowStart.assign(size_t(region.Rows) + 1, 0);
+    auto parts = std::make_shared<TSheetRegion::TParts>();
+    parts->RowStart.assign(size_t(region.Rows) + 1, 0);
+    ReserveRegion(*parts, lastRow, lastColumn);
+    TRegionWriter writer(*this, *parts);
     for (const TCell &cell : FCells) {
         if (cell.Row > uint32_t(lastRow))
             break;
-        if (cell.Column > lastColumn)
-            continue;
-        QString text = TextOf(cell);
-        if (text.isEmpty())
-            continue;
-        region.FCells.push_back({cell.Column, std::move(text)});
-        ++region.FRowStart[cell.Row + 1];
+        if (cell.Column <= lastColumn && writer.Append(cell, cell.Column))
+            ++parts->RowStart[cell.Row + 1];
     }
-    for (size_t r = 1; r < region.FRowStart.size(); ++r)
-        region.FRowStart[r] += region.FRowStart[r - 1];
-    if (region.FCells.empty())
-        region = TSheetRegion();
+    for (size_t r = 1; r < parts->RowStart.size(); ++r)
+        parts->RowStart[r] += parts->RowStart[r - 1];
+    if (parts->Cells.empty())
+        return TSheetRegion();
+    region.Adopt(std::move(parts));
     return region;
 }

@@ -10,16 +10,22 @@
 //            day serial in the 1900 or the 1904 date system;
 //   boolean  "TRUE" or "FALSE";
 //   text     as it stands, cut at MaxCellText characters.
+#include <QLocale>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 enum class TSheetDateSystem : uint8_t { Days1900, Days1904 };
 
-// The current region: Rows x Columns cells from A1, with the texts of the cells present.
+// The current region: Rows x Columns cells from A1, with the texts of the cells present. All
+// texts lie in one block of UTF-16 units (cells of one shared string share their piece), so a
+// region of a million cells is three arrays, not a million strings.
 class TSheetRegion {
 public:
     int32_t Rows = 0;
@@ -27,19 +33,46 @@ public:
 
     // 0-based within the region; "" for an empty cell or one outside it.
     QString Text(int32_t row, int32_t column) const;
-    // The cells present in a row, in column order: (column, text).
+    // The cells present in a row, in column order: their column and their piece of the block.
     struct TCellText {
         int32_t Column;
-        QString Text;
+        uint32_t Offset;
+        uint32_t Length;
     };
     const TCellText *RowBegin(int32_t row) const;
     const TCellText *RowEnd(int32_t row) const;
+    QStringView TextOf(const TCellText &cell) const
+    {
+        return QStringView(FBlock.data() + cell.Offset, qsizetype(cell.Length));
+    }
     qsizetype CellCount() const { return qsizetype(FCells.size()); }
+
+    // The parts as they are kept, for handing a region from one process to another.
+    std::span<const uint32_t> RowStarts() const { return FRowStart; }
+    std::span<const TCellText> Cells() const { return FCells; }
+    std::span<const char16_t> Block() const { return FBlock; }
+    // A region over such parts, which keep stays holding (memory handed over by another
+    // process); throws ESheetError unless they fit together: rows and columns within the sheet's
+    // bounds, cells of a row in rising columns inside the region, every piece inside the block,
+    // no text empty or longer than a cell holds.
+    static TSheetRegion FromParts(int32_t rows, int32_t columns, std::shared_ptr<const void> keep,
+                                  std::span<const uint32_t> rowStarts, std::span<const TCellText> cells,
+                                  std::span<const char16_t> block);
 
 private:
     friend class TSheetCells;
-    std::vector<uint32_t> FRowStart;   // Rows + 1 offsets into FCells
-    std::vector<TCellText> FCells;
+    struct TParts {
+        std::vector<uint32_t> RowStart;   // Rows + 1 offsets into Cells
+        std::vector<TCellText> Cells;
+        std::vector<char16_t> Block;
+    };
+    void Adopt(std::shared_ptr<const TParts> parts);
+
+    // Copies of a region share its parts, which never change once made.
+    std::shared_ptr<const void> FKeep;
+    std::span<const uint32_t> FRowStart;
+    std::span<const TCellText> FCells;
+    std::span<const char16_t> FBlock;
 };
 
 class TSheetCells {
@@ -67,29 +100,40 @@ public:
     std::vector<std::string> Shared;
 
     qsizetype CellCount() const { return qsizetype(FCells.size()); }
+    // Room for about this many cells and bytes of UTF-8 texts, as far as a reader can tell in
+    // advance; the room is taken, never touched, so a generous guess costs nothing.
+    void Reserve(size_t cells, size_t utf8Bytes);
     TSheetRegion CurrentRegion();
 
     // The texts of values, as the region gives them (also used by the readers that get texts).
     static QString NumberText(double value);
+    static QString NumberText(double value, const QLocale &locale);
+    // The default locale without group separators, as numbers are shown.
+    static QLocale NumberLocale();
     static QString DateText(double serial, TSheetDateSystem system);
     static QString CutText(QString text);
 
 private:
-    enum TKind : uint8_t { ckText, ckShared, ckNumber, ckDate, ckBool };
+    enum TKind : uint8_t { ckText, ckUtf8, ckShared, ckNumber, ckDate, ckBool };
     struct TCell {
         uint32_t Row;
         uint16_t Column;
         TKind Kind;
-        uint32_t Text;    // index into FTexts (ckText) or Shared (ckShared)
-        double Number;    // ckNumber, ckDate (serial), ckBool (0 or 1)
+        uint32_t Text;     // index into FTexts (ckText) or Shared (ckShared), offset into FUtf8 (ckUtf8)
+        uint32_t Length;   // bytes in FUtf8 (ckUtf8)
+        double Number;     // ckNumber, ckDate (serial), ckBool (0 or 1)
     };
+    class TRegionWriter;
+    static constexpr size_t MaxReservedCells = size_t(1) << 23;
+    void ReserveRegion(TSheetRegion::TParts &parts, int32_t lastRow, int32_t lastColumn) const;
     bool Inside(int32_t row, int32_t column) const;
-    void Add(int32_t row, int32_t column, TKind kind, uint32_t text, double number);
-    QString TextOf(const TCell &cell) const;
+    void Add(int32_t row, int32_t column, TKind kind, uint32_t text, double number, uint32_t length = 0);
     void SortCells();
 
     std::vector<TCell> FCells;
     std::vector<QString> FTexts;
+    std::string FUtf8;   // the UTF-8 texts, one after another: most readers meet texts so,
+                         // and a string per cell would cost more than reading them
     std::vector<uint64_t> FDated;   // row << 32 | column
     TSheetDateSystem FDateSystem = TSheetDateSystem::Days1900;
     bool FSorted = true;

@@ -2,7 +2,7 @@
 // The spreadsheet libraries trust what a damaged workbook says: libfreexl 1.0.6 reads past its
 // buffers, liborcus 0.17 as Debian builds it stops the process with a failed assertion on
 // malformed XML. So a workbook is read in a child process of its own: the child reads it and
-// hands the current region's texts back through a pipe. A child that crashes, stops, runs longer
+// hands the current region back in a memory file. A child that crashes, stops, runs longer
 // than ChildReadSeconds (a sector chain that loops) or says more than the bounds allow leaves
 // only an unreadable workbook behind.
 #include "document/database/SheetCells.h"

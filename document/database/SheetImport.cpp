@@ -16,7 +16,7 @@ QStringList OfferedHeaders(const TSheetRegion &region)
     if (region.Rows == 0)
         return headers;
     for (const auto *cell = region.RowBegin(0); cell != region.RowEnd(0); ++cell)
-        headers << cell->Text;
+        headers << region.TextOf(*cell).toString();
     return headers;
 }
 
@@ -36,29 +36,26 @@ void ImportSheetRegion(const TSheetRegion &region, const QStringList &fields, co
         if (!header.isEmpty())
             columnOfHeader.insert(header, c);
     }
-    QHash<int32_t, QList<int32_t>> fieldsOfColumn;
+    std::vector<QList<int32_t>> fieldsOfColumn(size_t(region.Columns));
     for (const QString &field : fields) {
         db.AddField();
         db.Fields.back().FieldType = ftText;
         db.Fields.back().FieldName = field;
         const auto column = columnOfHeader.constFind(field);
         if (column != columnOfHeader.constEnd())
-            fieldsOfColumn[*column].append(db.FieldCount() - 1);
+            fieldsOfColumn[size_t(*column)].append(db.FieldCount() - 1);
     }
 
-    // A record is made whole and then appended: the database keeps its records compact, so
-    // one append costs less than a value set at a time.
-    const QString empty;
-    Tfieldcols values;
+    // A record is made whole, as views of the region's texts, and then appended: the database
+    // keeps its records compact, so one append costs less than a value set at a time.
+    std::vector<QStringView> values;
     for (int32_t row = 1; row < region.Rows; ++row) {
-        values.fill(empty, db.FieldCount());
+        values.assign(size_t(db.FieldCount()), QStringView());
         for (const auto *cell = region.RowBegin(row); cell != region.RowEnd(row); ++cell) {
-            const auto targets = fieldsOfColumn.constFind(cell->Column);
-            if (targets != fieldsOfColumn.constEnd())
-                for (const int32_t field : *targets)
-                    values[field] = cell->Text;
+            for (const int32_t field : fieldsOfColumn[size_t(cell->Column)])
+                values[size_t(field)] = region.TextOf(*cell);
         }
-        db.Records.append(values);
+        db.Records.AppendRecord(values);
         db.Marks.append(false);
         if (progress)
             progress(row + 1);

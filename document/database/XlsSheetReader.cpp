@@ -92,6 +92,7 @@ void ReadXlsSheet(const QByteArray &bytes, TSheetCells &cells)
     if (freexl_worksheet_dimensions(book.Handle(), &rows, &columns) != FREEXL_OK)
         throw ESheetError("the worksheet cannot be read");
     rows = std::min<unsigned int>(rows, TSheetCells::MaxRows);
+    cells.Reserve(size_t(rows) * columns, size_t(bytes.size()));
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue cell;
