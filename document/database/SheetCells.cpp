@@ -364,8 +364,9 @@ private:
     const TSheetCells &FSheet;
     TSheetRegion::TParts &FParts;
     const QLocale FLocale = NumberLocale();
-    // A converter of its own state per piece, keeping a leading byte order mark as a character.
-    QStringDecoder FDecoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom};
+    // A converter without state between pieces, reading each as QString::fromUtf8 would (a
+    // leading byte order mark is dropped).
+    QStringDecoder FDecoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
     std::vector<std::pair<uint32_t, uint32_t>> FSharedAt;   // piece of each shared string once written
 };
 

@@ -1,0 +1,116 @@
+#include "document/database/SheetCells.h"
+#include "document/database/SheetChild.h"
+#include "document/database/SheetError.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+QList<QStringList> Rows(const TSheetRegion &region)
+{
+    QList<QStringList> rows;
+    for (int32_t r = 0; r < region.Rows; ++r) {
+        QStringList row;
+        for (int32_t c = 0; c < region.Columns; ++c)
+            row << region.Text(r, c);
+        rows << row;
+    }
+    return rows;
+}
+
+// Cells of every kind a reader sets, out of order, with a shared string shown twice.
+void FillMixedCells(TSheetCells &cells)
+{
+    cells.Shared = {"shared", "\xEF\xBB\xBFwith a mark", std::string(40000, 'y')};
+    cells.SetShared(0, 0, 0);
+    cells.SetUtf8(0, 1, "Анна 😀");
+    cells.SetNumber(0, 2, 42);
+    cells.SetBool(1, 0, true);
+    cells.SetShared(1, 1, 0);
+    cells.SetShared(1, 2, 1);
+    cells.SetText(2, 1, "text");
+    cells.SetShared(2, 0, 2);
+    cells.SetUtf8(2, 2, "bad \xFF byte");
+    cells.SetNumber(2, 3, -7.5);
+    cells.SetShared(3, 3, 99);   // past the table: present, but shows nothing
+    cells.SetUtf8(0, 0, "replaced");
+}
+
+}   // namespace
+
+TEST(SheetChild, TheRegionReadInAChildEqualsTheOneReadHere)
+{
+    TSheetCells here;
+    FillMixedCells(here);
+    const TSheetRegion expected = here.CurrentRegion();
+    const TSheetRegion handed = ReadSheetInChild(FillMixedCells);
+    ASSERT_EQ(handed.Rows, 4);
+    ASSERT_EQ(handed.Columns, 4);
+    EXPECT_EQ(Rows(handed), Rows(expected));
+    EXPECT_EQ(handed.Text(0, 0), "replaced");
+    EXPECT_EQ(handed.Text(0, 1), QString::fromUtf8("Анна 😀"));
+    EXPECT_EQ(handed.Text(1, 1), "shared");
+    EXPECT_EQ(handed.Text(1, 2), "with a mark") << "a leading byte order mark is dropped, as everywhere";
+    EXPECT_EQ(handed.Text(2, 0).size(), TSheetCells::MaxCellText);
+    EXPECT_EQ(handed.Text(2, 2), QString::fromUtf8("bad \xFF byte"));
+    EXPECT_EQ(handed.Text(2, 3), TSheetCells::NumberText(-7.5));
+    EXPECT_EQ(handed.Text(3, 3), "");
+
+    // A copy shares what the child handed over and outlives the original.
+    TSheetRegion copy;
+    {
+        const TSheetRegion again = ReadSheetInChild(FillMixedCells);
+        copy = again;
+    }
+    EXPECT_EQ(Rows(copy), Rows(expected));
+}
+
+TEST(SheetChild, AFailingOrCrashingChildLeavesAClearError)
+{
+    struct TCase {
+        const char *What;
+        void (*Read)(TSheetCells &);
+        const char *Message;
+    } cases[] = {
+        {"a reason thrown", [](TSheetCells &) { throw ESheetError("the worksheet cannot be read"); },
+         "the worksheet cannot be read"},
+        {"a crash", [](TSheetCells &) { std::abort(); }, "the workbook cannot be read"},
+        {"an exit without a word", [](TSheetCells &) { std::_Exit(0); }, "the workbook cannot be read"},
+    };
+    for (const TCase &c : cases) {
+        try {
+            ReadSheetInChild(c.Read);
+            ADD_FAILURE() << c.What << ": no error";
+        } catch (const ESheetError &error) {
+            EXPECT_STREQ(error.what(), c.Message) << c.What;
+        }
+    }
+}
+
+TEST(SheetChild, PartsThatDoNotFitTogetherAreRefused)
+{
+    using TCell = TSheetRegion::TCellText;
+    const std::vector<char16_t> block{u'a', u'b'};
+    struct TCase {
+        const char *What;
+        int32_t Rows, Columns;
+        std::vector<uint32_t> Starts;
+        std::vector<TCell> Cells;
+    } cases[] = {
+        {"a piece past the block", 1, 1, {0, 1}, {{0, 1, 2}}},
+        {"an empty text", 1, 1, {0, 1}, {{0, 0, 0}}},
+        {"a column outside the region", 1, 1, {0, 1}, {{1, 0, 1}}},
+        {"columns out of order", 1, 2, {0, 2}, {{1, 0, 1}, {0, 1, 1}}},
+        {"row starts past the cells", 1, 1, {0, 2}, {{0, 0, 1}}},
+        {"falling row starts", 2, 1, {0, 1, 0}, {{0, 0, 1}}},
+        {"more rows than a sheet has", TSheetCells::MaxRows + 1, 1, {}, {}},
+    };
+    for (const TCase &c : cases)
+        EXPECT_THROW(TSheetRegion::FromParts(c.Rows, c.Columns, nullptr, c.Starts, c.Cells, block), ESheetError)
+            << c.What;
+    const std::vector<uint32_t> starts{0, 1};
+    const std::vector<TCell> cells{{0, 0, 2}};
+    EXPECT_EQ(TSheetRegion::FromParts(1, 1, nullptr, starts, cells, block).Text(0, 0), "ab");
+}
