@@ -558,13 +558,19 @@ void ReadZippedWorkbook(const QByteArray &original, TSheetCells &cells)
 
 class TCsvCells {
 public:
-    TCsvCells(TSheetCells &cells, bool utf8) : FCells(cells), FUtf8(utf8) {}
+    TCsvCells(TSheetCells &cells, bool utf8, const QByteArray &text)
+        : FCells(cells), FUtf8(utf8), FEnd(text.constData() + text.size())
+    {
+    }
     void begin_parse() {}
     void end_parse() {}
     void begin_row() { FColumn = 0; }
     void end_row() { ++FRow; }
     void cell(const char *p, size_t n, bool)
     {
+        // A quoted cell that the text ends inside is handed over one character longer than
+        // what is there.
+        n = std::min(n, size_t(FEnd - p));
         if (n > 0) {
             if (FUtf8)
                 FCells.SetUtf8(FRow, FColumn, std::string_view(p, n));
@@ -578,6 +584,7 @@ public:
 private:
     TSheetCells &FCells;
     bool FUtf8;
+    const char *FEnd;
     int32_t FRow = 0;
     int32_t FColumn = 0;
 };
@@ -645,7 +652,7 @@ void ReadCsvSheet(const QByteArray &bytes, TSheetCells &cells)
     config.text_qualifier = '"';
     config.trim_cell_value = false;
     cells.Reserve(size_t(text.size()) / 2 + 1, utf8 ? size_t(text.size()) : 0);
-    TCsvCells handler(cells, utf8);
+    TCsvCells handler(cells, utf8, text);
     orcus::csv_parser<TCsvCells> parser(text.constData(), size_t(text.size()), handler, config);
     try {
         parser.parse();

@@ -153,6 +153,17 @@ TEST(SheetReaderCsv, SeparatorQuotingAndCodePage)
     TSheetCells cyrillic;
     ReadCsvSheet(cp1251, cyrillic);
     EXPECT_EQ(Rows(cyrillic.CurrentRegion()), (QList<QStringList>{{"Имя", "Город"}, {"Анна", "Москва"}}));
+
+    // A quoted cell that the text ends inside keeps what is there, and nothing past the end
+    // (the bytes here are not followed by a terminating zero).
+    for (const char *text : {"a,\"bc", "a,\"b\xC8"}) {
+        const std::string bytes(text);
+        TSheetCells unended;
+        ReadCsvSheet(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())), unended);
+        const TSheetRegion region = unended.CurrentRegion();
+        ASSERT_EQ(region.Columns, 2) << text;
+        EXPECT_EQ(region.Text(0, 1).size(), 2) << text;
+    }
 }
 
 TEST(SheetReaderBadInput, DamagedFilesOfEachFormatAreRefused)
