@@ -1,6 +1,6 @@
 #include "editor/QvOpenForm.h"
 
-#include "document/form/QvPictForm.h"
+#include "document/archive/QvPictForm.h"
 #include "document/objects/QvObject.h"
 #include "editor/QvOpenFormSilence.h"
 #include "foundation/TessaroGlobal.h"

@@ -1,7 +1,7 @@
 #include "editor/QvSectionOpenForm.h"
 
 #include "document/form/NewDesignRules.h"
-#include "document/form/QvPictForm.h"
+#include "document/archive/QvPictForm.h"
 #include "document/form/WorkForm.h"
 #include "editor/QvOpenFormSilence.h"
 #include "platform/rt/IniFile.h"

@@ -1,6 +1,6 @@
 #include "document/database/PrintDataBase.h"
 
-#include "document/objects/ObjectRecord.h"
+#include "document/records/ObjectRecord.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/rt/Paths.h"
 #include "platform/rt/SafeFileWriter.h"

@@ -1,6 +1,6 @@
 #include "document/form/QvCustomForm.h"
 
-#include "document/objects/ObjectRecord.h"
+#include "document/records/ObjectRecord.h"
 #include "document/objects/QvImageObject.h"
 #include "foundation/DesignUnits.h"
 #include "foundation/ImageRoutines.h"

@@ -1,6 +1,6 @@
 #include "document/form/QvMakePaperForm.h"
 
-#include "document/objects/ObjectRecord.h"
+#include "document/records/ObjectRecord.h"
 
 TQvMakePaperFrame::TQvMakePaperFrame() { Rotation = 0; }
 

@@ -1,6 +1,6 @@
 #include "document/objects/CalendarInfo.h"
 
-#include "document/objects/ObjectRecord.h"
+#include "document/records/ObjectRecord.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/rt/Numbers.h"
 

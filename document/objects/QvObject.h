@@ -7,11 +7,11 @@
 // reaches its objects only through the virtual operations below.
 //
 // Records: an object reads and writes its record at the current position of the design file
-// (TObjectReader / TObjectWriter, document/objects/ObjectRecord.h). A record carries no kind
+// (TObjectReader / TObjectWriter, document/records/ObjectRecord.h). A record carries no kind
 // and no length; optional blocks start with the tags -1, -2, -3 in the place of the record's
 // first 32-bit value. Read and write failures throw EObjectRecordError.
 #include "document/RegionGlobals.h"
-#include "document/objects/ObjectRecord.h"
+#include "document/records/ObjectRecord.h"
 #include "platform/gdi/GdiObjects.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 #include "ObjectTestSupport.h"
 
 #include "document/objects/CalendarInfo.h"
-#include "document/objects/ObjectRecord.h"
+#include "document/records/ObjectRecord.h"
 
 #include <QDate>
 

@@ -5,7 +5,7 @@
 #include "RenderTestSupport.h"
 
 #include "document/archive/DesignArchive.h"
-#include "document/form/QvPictForm.h"
+#include "document/archive/QvPictForm.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The design preview command:
 //   design-preview IN.sha OUT.png WIDTH HEIGHT   the preview graphic of a design archive drawn
 //                                                into WIDTH x HEIGHT pixels, with its black bands
-#include "document/form/QvPictForm.h"
+#include "document/archive/QvPictForm.h"
 #include "document/objects/QvObject.h"
 #include "foundation/TessaroGlobal.h"
 #include "platform/gdi/PictureLimits.h"

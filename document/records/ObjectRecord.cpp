@@ -1,4 +1,4 @@
-#include "document/objects/ObjectRecord.h"
+#include "document/records/ObjectRecord.h"
 
 #include "platform/rt/TextCodec.h"
 

@@ -1,4 +1,4 @@
-#include "document/form/QvPictForm.h"
+#include "document/archive/QvPictForm.h"
 
 #include "document/archive/DesignArchive.h"
 #include "document/archive/UnpackedDesign.h"
