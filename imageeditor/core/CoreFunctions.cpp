@@ -319,6 +319,34 @@ void MergeStrokeIntoLayer(LBitmap &LayerBitmap, const LBitmap &Stroke, QRect &La
     LayerBitmap = std::move(Grown);
 }
 
+void MergeStrokeSpans(LBitmap &LayerBitmap, const LBitmap &Stroke, QRect &LayerRect, const QRect &B,
+                      const TRowSpans &Spans, int OpacityPercent)
+{
+    if (B.isEmpty() || !Is32(LayerBitmap) || !Is32(Stroke) || !WholeBitmap(Stroke).contains(B)
+        || Spans.size() < size_t(B.height()) || LayerBitmap.Width != LayerRect.width()
+        || LayerBitmap.Height != LayerRect.height()) {
+        MergeStrokeIntoLayer(LayerBitmap, Stroke, LayerRect, B, OpacityPercent);
+        return;
+    }
+    const TColor32 Master = TColor32(std::clamp(OpacityPercent * 255 / 100, 0, 255));
+    TRowSpans Clipped(size_t(B.height()));
+    for (int K = 0; K < B.height(); ++K)
+        Clipped[size_t(K)] = {std::max(Spans[size_t(K)].first, B.left()), std::min(Spans[size_t(K)].second, B.right())};
+    if (LayerRect.contains(B)) {
+        BlendLayerSpans(PixelView(LayerBitmap), LayerRect.topLeft(), PixelView(Stroke), B.top(), Clipped, Master);
+        return;
+    }
+    const QRect U = LayerRect | B;
+    LBitmap Grown;
+    if (!CreateBitmap32(Grown, U.width(), U.height()))
+        return;
+    CopyBitmapRect(Grown, LayerRect.left() - U.left(), LayerRect.top() - U.top(), 0, 0, LayerBitmap,
+                   LayerBitmap.Height, LayerBitmap.Width);
+    BlendLayerSpans(PixelView(Grown), U.topLeft(), PixelView(Stroke), B.top(), Clipped, Master);
+    LayerRect = U;
+    LayerBitmap = std::move(Grown);
+}
+
 bool CopySelectedPart(const LBitmap &LayerBitmap, const QRect &ImageRect, QRect &R, const LBitmap &Mask, LBitmap &Out,
                       const QRect &Bounds)
 {

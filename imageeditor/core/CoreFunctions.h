@@ -60,6 +60,10 @@ void ClearLeadBitmap(LBitmap &Bitmap);
 // OpacityPercent * 255 div 100, growing the layer when B reaches outside it.
 void MergeStrokeIntoLayer(LBitmap &LayerBitmap, const LBitmap &Stroke, QRect &LayerRect, const QRect &B,
                           int OpacityPercent);
+// The same for the stroke pixels within the rows' spans alone (Spans[K]: the columns of row
+// B.top() + K that may hold paint), where the rest of B is known to be empty.
+void MergeStrokeSpans(LBitmap &LayerBitmap, const LBitmap &Stroke, QRect &LayerRect, const QRect &B,
+                      const TRowSpans &Spans, int OpacityPercent);
 bool CopySelectedPart(const LBitmap &LayerBitmap, const QRect &ImageRect, QRect &R, const LBitmap &Mask, LBitmap &Out,
                       const QRect &Bounds);
 // The preview size for a W x H source in a BW x BH box.

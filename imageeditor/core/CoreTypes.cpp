@@ -291,6 +291,27 @@ TPixelView32 PixelView(const LBitmap &Bitmap)
     return PixelView(const_cast<LBitmap &>(Bitmap));
 }
 
+void BlendLayerSpans(const TPixelView32 &Dst, QPoint Offset, const TPixelView32 &Src, int Top, const TRowSpans &Spans,
+                     TColor32 Master)
+{
+    if (Dst.IsNull() || Src.IsNull() || Spans.empty() || (Master & 0xFF) == 0)
+        return;
+    size_t Pixels = 0;
+    for (const auto &[First, Last] : Spans)
+        if (First <= Last)
+            Pixels += size_t(Last - First + 1);
+    LParallelRows(int(Spans.size()), Pixels * sizeof(TColor32), [&](int Begin, int End) {
+        for (int K = Begin; K < End; ++K) {
+            const auto [First, Last] = Spans[size_t(K)];
+            const int Y = Top + K;
+            const TColor32 *In = Src.Row(Y);
+            TColor32 *Out = Dst.Row(Y - Offset.y()) - Offset.x();
+            for (int X = First; X <= Last; ++X)
+                BlendLayerInline(In[X], Out[X], Master);
+        }
+    });
+}
+
 void StretchBlendLead(LBitmap &Dst, const QRect &DstRect, const LBitmap &Src, TBlendPixel Blend, TColor32 Master,
                       const QRect &SrcRect)
 {

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QVector>
 #include <array>
+#include <utility>
+#include <vector>
 
 // The ordinal values of these enumerations are stored in action scripts: keep the order.
 enum TSelType { stLasso, stPolygonalLasso, stPolygon, stMagicWand };
@@ -73,6 +75,13 @@ void StretchBlendLead(LBitmap &Dst, const QRect &DstRect, const LBitmap &Src, TB
                       const QRect &SrcRect);
 void StretchBlendToBitmap32(TBitmap32 &Dst, const QRect &DstRect, const LBitmap &Src, TBlendPixel Blend,
                             TColor32 Master, const QRect &SrcRect);
+// Per row, the first and last column of a span (first > last: nothing in that row).
+using TRowSpans = std::vector<std::pair<int, int>>;
+// Blends Src onto Dst with the layer blend at master value Master, pixel for pixel within the
+// spans only: Spans[K] holds the columns of Src's row Top + K, and Src's pixel (X, Y) lands on
+// Dst's (X - Offset.x(), Y - Offset.y()). The spans must lie inside both views.
+void BlendLayerSpans(const TPixelView32 &Dst, QPoint Offset, const TPixelView32 &Src, int Top, const TRowSpans &Spans,
+                     TColor32 Master);
 // A pixel view of a 32-bit bitmap; null for any other depth or an unallocated one.
 TPixelView32 PixelView(LBitmap &Bitmap);
 TPixelView32 PixelView(const LBitmap &Bitmap);

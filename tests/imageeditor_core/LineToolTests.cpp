@@ -1,7 +1,11 @@
 // The line and the pipette, played on the windowless editor as a user makes them.
 #include "imageeditor/core/SelectionObject.h"
 #include "imageeditor/core/tools/LineObject.h"
+#include "imageeditor/core/tools/StrokeStamp.h"
 #include "tests/imageeditor_core/WindowlessTestEditor.h"
+
+#include <QImage>
+#include <QPainter>
 
 TEST(LineTool, WeightIsClampedAndAClickPaintsADotOfTheWeight)
 {
@@ -88,4 +92,36 @@ TEST(PipetteTool, TakesTheShownColourAndIgnoresTransparentParts)
     E.Play(QStringLiteral("[back]\nEvents=down 4 4 right;up 4 4 right\n"));
     EXPECT_EQ(E.Editor->Context().BackColor, 0xFF20C040u);
     EXPECT_EQ(E.Doc().HistoryIndex(), 0);
+}
+
+// The stamp looks at each row's span only: every pixel the outline's fill paints must lie in
+// its row's span, for steep, flat, short and thick lines, dots and outlines reaching outside.
+TEST(LineTool, TheRowSpansHoldEveryPixelTheOutlineFills)
+{
+    const struct {
+        QPointF A, B;
+        double Weight;
+    } Lines[] = {{{0.5, 0.5}, {63.5, 47.5}, 1},   {{10.5, 3.5}, {11.5, 44.5}, 3},  {{2.5, 20.5}, {60.5, 20.5}, 255},
+                 {{30.5, 30.5}, {30.5, 30.5}, 7}, {{-20.5, 5.5}, {90.5, 40.5}, 9}, {{5.5, 40.5}, {50.5, 2.5}, 1000},
+                 {{20.5, 20.5}, {21.5, 20.5}, 2}, {{33.25, 7.75}, {34.75, 41.25}, 4}};
+    const QRect R(0, 0, 64, 48);
+    for (const auto &L : Lines) {
+        const QPainterPath Outline = LineOutline(L.A, L.B, L.Weight);
+        QImage Image(R.size(), QImage::Format_ARGB32);
+        Image.fill(0xFFFFFFFFu);
+        QPainter Painter(&Image);
+        Painter.setRenderHint(QPainter::Antialiasing, false);
+        Painter.setCompositionMode(QPainter::CompositionMode_Source);
+        Painter.fillPath(Outline, QColor(0, 0, 0, 0));
+        Painter.end();
+        const TRowSpans Spans = PathRowSpans(Outline, R);
+        ASSERT_EQ(Spans.size(), size_t(R.height()));
+        for (int Y = 0; Y < R.height(); ++Y)
+            for (int X = 0; X < R.width(); ++X) {
+                if (Image.pixel(X, Y) != 0)
+                    continue;
+                ASSERT_TRUE(X >= Spans[size_t(Y)].first && X <= Spans[size_t(Y)].second)
+                    << L.A.x() << "," << L.A.y() << " weight " << L.Weight << " pixel " << X << "," << Y;
+            }
+    }
 }

@@ -713,14 +713,8 @@ bool TBrushParentObject::MergeStrokeBuffer(bool Snapshot)
             if (MakePartUndoRecord(UndoRec, L, *C.LayerBitmap, C.LayerID, B.top() - L.top(), Kept) != LSuccess)
                 C.Status = scCommandUndoFailed;
         }
-        const TColor32 Master = TColor32(std::clamp(C.LayerOpacity * 255 / 100, 0, 255));
-        for (int Y = B.top(); Y <= B.bottom(); ++Y) {
-            const auto [First, Last] = FSpans[size_t(Y)];
-            const TColor32 *From = reinterpret_cast<const TColor32 *>(C.StrokeBuffer->Row(Y));
-            TColor32 *To = PixelRow(*C.LayerBitmap, Y - L.top()) - L.left();
-            for (int X = std::max(First, B.left()); X <= std::min(Last, B.right()); ++X)
-                BlendLayerPixel(From[X], To[X], Master);
-        }
+        const TRowSpans Rows(FSpans.begin() + B.top(), FSpans.begin() + B.bottom() + 1);
+        MergeStrokeSpans(*C.LayerBitmap, *C.StrokeBuffer, C.LayerRect, B, Rows, C.LayerOpacity);
     } else {
         if (Snapshot)
             SaveUndoState();   // the layer may grow: all of it

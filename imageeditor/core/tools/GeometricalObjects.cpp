@@ -214,16 +214,10 @@ bool TGeometricalParentObject::Execute()
         return true;
     }
     if (!Shape.IsEmpty()) {
+        // What the player painted is recoloured; the rest keeps the empty fill.
         PlayMetafileToLead(*C.StrokeBuffer, Shape, Target.normalized());
-        // What the player painted is marked for the recolouring; the rest keeps the empty fill.
-        for (int Y = R.top(); Y <= R.bottom(); ++Y) {
-            TColor32 *Row = reinterpret_cast<TColor32 *>(C.StrokeBuffer->Row(Y));
-            for (int X = R.left(); X <= R.right(); ++X)
-                if (Row[X] != clEmpty32)
-                    Row[X] = 0;
-        }
     }
-    if (FinishStamp(C, R, SetAlpha(FillColor, FillByte), isActionRun) == srNothingPainted) {
+    if (FinishStamp(C, R, SetAlpha(FillColor, FillByte), isActionRun, nullptr, smNotEmpty) == srNothingPainted) {
         C.Status = scNoAffect;
         C.Changes = chSelectionOutline | chResetStroke;
         return true;

@@ -122,8 +122,10 @@ bool TLineObject::Execute()
         return false;
     }
     const QPointF Half(0.5, 0.5);
-    FillPathIntoStrokeBuffer(C, LineOutline(QPointF(StartPoint) + Half, QPointF(EndPoint) + Half, Weight));
-    if (FinishStamp(C, R, SetAlpha(Color, OpacityByte), isActionRun) == srNothingPainted) {
+    const QPainterPath Outline = LineOutline(QPointF(StartPoint) + Half, QPointF(EndPoint) + Half, Weight);
+    FillPathIntoStrokeBuffer(C, Outline);
+    const TRowSpans Rows = PathRowSpans(Outline, R);
+    if (FinishStamp(C, R, SetAlpha(Color, OpacityByte), isActionRun, &Rows) == srNothingPainted) {
         C.Status = scNoAffect;
         C.Changes = chSelectionOutline | chResetStroke;
         return true;

@@ -4,62 +4,131 @@
 #include "imageeditor/core/DrawObject.h"
 #include "imageeditor/core/SelectionObject.h"
 
+#include "platform/imaging/ParallelRows.h"
+
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <algorithm>
 #include <climits>
-#include <QPainterPathStroker>
+#include <cmath>
 
 namespace {
 
-// The content bounds (alpha 3 or more) within R: the buffer is empty outside the stamp, so the
-// rest of it is not read.
-QRect StampBounds(const LBitmap &Buffer, const QRect &R0)
-{
-    const QRect R = R0 & QRect(0, 0, Buffer.Width, Buffer.Height);
-    int Left = INT_MAX, Top = INT_MAX, Right = -1, Bottom = -1;
-    for (int Y = R.top(); Y <= R.bottom(); ++Y) {
-        const TColor32 *Row = reinterpret_cast<const TColor32 *>(Buffer.Row(Y));
-        int First = R.left();
-        while (First <= R.right() && AlphaComponent(Row[First]) < 3)
-            ++First;
-        if (First > R.right())
-            continue;
-        int Last = R.right();
-        while (AlphaComponent(Row[Last]) < 3)
-            --Last;
-        Left = std::min(Left, First);
-        Right = std::max(Right, Last);
-        Top = std::min(Top, Y);
-        Bottom = Y;
-    }
-    return Right < 0 ? QRect() : QRect(QPoint(Left, Top), QPoint(Right, Bottom));
-}
+bool Marked(TColor32 P, TStampMark Mark) { return Mark == smNotEmpty ? P != clEmpty32 : AlphaComponent(P) == 0; }
 
 } // namespace
 
-TStampResult FinishStamp(TConnectorObject &C, const QRect &R, TColor32 Value, bool ScriptReplay)
+TStampResult FinishStamp(TConnectorObject &C, const QRect &R0, TColor32 Value, bool ScriptReplay, const TRowSpans *Rows,
+                         TStampMark Mark)
 {
-    ReplaceAlphaKey(*C.StrokeBuffer, R, 0, Value);
-    if (C.Selection && !C.Selection->IsEmpty) {
-        const int Selected = ClipToMaskCount(*C.StrokeBuffer, C.Selection->Mask, R, Value);
-        if (Selected == 0 && !ScriptReplay) {
-            // The change set of a refused step is not carried out: the buffer is emptied here.
-            for (int Y = std::max(R.top(), 0); Y <= std::min(R.bottom(), C.StrokeBuffer->Height - 1); ++Y) {
-                TColor32 *Row = reinterpret_cast<TColor32 *>(C.StrokeBuffer->Row(Y));
-                std::fill(Row + std::max(R.left(), 0), Row + std::min(R.right(), C.StrokeBuffer->Width - 1) + 1, clEmpty32);
-            }
-            return srNothingPainted;
-        }
+    LBitmap &Buffer = *C.StrokeBuffer;
+    const QRect R = R0 & QRect(0, 0, Buffer.Width, Buffer.Height);
+    const LBitmap *Mask = C.Selection && !C.Selection->IsEmpty ? &C.Selection->Mask : nullptr;
+    if (R.isEmpty())
+        return Mask && !ScriptReplay ? srNothingPainted : srMerged;
+    // One pass over the rows' spans: the marked pixels take the value, the selection clips
+    // them, and each row's content (alpha 3 or more) and selected count are noted. The buffer is
+    // empty outside the spans, so the rest of R is not read.
+    TRowSpans Spans(size_t(R.height())), Content(size_t(R.height()));
+    std::vector<int> Counts(size_t(R.height()), 0);
+    size_t Pixels = 0;
+    for (int K = 0; K < R.height(); ++K) {
+        auto &S = Spans[size_t(K)];
+        const size_t Given = size_t(R.top() - R0.top() + K);
+        S = Rows && Given < Rows->size()
+                ? std::pair{std::max(R.left(), (*Rows)[Given].first), std::min(R.right(), (*Rows)[Given].second)}
+                : std::pair{R.left(), R.right()};
+        if (S.first <= S.second)
+            Pixels += size_t(S.second - S.first + 1);
     }
-    const QRect B = StampBounds(*C.StrokeBuffer, R);
-    if (B.isValid() && C.LayerBitmap) {
-        MergeStrokeIntoLayer(*C.LayerBitmap, *C.StrokeBuffer, C.LayerRect, B, 100);
+    LParallelRows(R.height(), Pixels * sizeof(TColor32), [&](int Begin, int End) {
+        for (int K = Begin; K < End; ++K) {
+            const int Y = R.top() + K;
+            const auto [First, Last] = Spans[size_t(K)];
+            TColor32 *Row = reinterpret_cast<TColor32 *>(Buffer.Row(Y));
+            const quint8 *MaskRow = Mask && Y < Mask->Height ? Mask->Row(Y) : nullptr;
+            const int MaskWidth = MaskRow ? Mask->Width : 0;
+            int Left = INT_MAX, Right = -1, Count = 0;
+            for (int X = First; X <= Last; ++X) {
+                TColor32 &P = Row[X];
+                if (Marked(P, Mark))
+                    P = Value;
+                if (Mask) {
+                    if (X >= MaskWidth || MaskRow[X] == 0)
+                        P = clEmpty32;
+                    else if (P == Value)
+                        ++Count;
+                }
+                if (AlphaComponent(P) >= 3) {
+                    Left = std::min(Left, X);
+                    Right = X;
+                }
+            }
+            Content[size_t(K)] = {Left, Right};
+            Counts[size_t(K)] = Count;
+        }
+    });
+    if (Mask && !ScriptReplay && std::all_of(Counts.begin(), Counts.end(), [](int N) { return N == 0; })) {
+        // The change set of a refused step is not carried out: the buffer is emptied here.
+        for (int K = 0; K < R.height(); ++K) {
+            const auto [First, Last] = Spans[size_t(K)];
+            TColor32 *Row = reinterpret_cast<TColor32 *>(Buffer.Row(R.top() + K));
+            if (First <= Last)
+                std::fill(Row + First, Row + Last + 1, clEmpty32);
+        }
+        return srNothingPainted;
+    }
+    int Top = -1, Bottom = -1, Left = INT_MAX, Right = -1;
+    for (int K = 0; K < R.height(); ++K)
+        if (Content[size_t(K)].second >= 0) {
+            Top = Top < 0 ? K : Top;
+            Bottom = K;
+            Left = std::min(Left, Content[size_t(K)].first);
+            Right = std::max(Right, Content[size_t(K)].second);
+        }
+    if (Top >= 0 && C.LayerBitmap) {
+        const QRect B(QPoint(Left, R.top() + Top), QPoint(Right, R.top() + Bottom));
+        const TRowSpans Kept(Content.begin() + Top, Content.begin() + Bottom + 1);
+        MergeStrokeSpans(*C.LayerBitmap, Buffer, C.LayerRect, B, Kept, 100);
         if (TDrawObject *Layer = C.CurrentLayer(); Layer && Layer->ID == C.LayerID)
             Layer->Rect = C.LayerRect;
         C.LayerWidth = C.LayerBitmap->Width;
         C.LayerHeight = C.LayerBitmap->Height;
     }
     return srMerged;
+}
+
+TRowSpans PathRowSpans(const QPainterPath &Path, const QRect &R)
+{
+    TRowSpans Spans(size_t(std::max(0, R.height())), {INT_MAX, INT_MIN});
+    if (R.isEmpty())
+        return Spans;
+    // A pixel is filled when its centre lies inside the outline: between the leftmost and the
+    // rightmost edge crossing its row, so each row's edge extent, widened by a pixel, holds it.
+    auto Widen = [&](int K, double X0, double X1) {
+        auto &S = Spans[size_t(K)];
+        S.first = std::min(S.first, int(std::floor(std::min(X0, X1))) - 1);
+        S.second = std::max(S.second, int(std::ceil(std::max(X0, X1))) + 1);
+    };
+    for (const QPolygonF &Polygon : Path.toSubpathPolygons()) {
+        for (qsizetype I = 0; I < Polygon.size(); ++I) {
+            const QPointF A = Polygon[I], B = Polygon[(I + 1) % Polygon.size()];
+            const double Y0 = std::min(A.y(), B.y()), Y1 = std::max(A.y(), B.y());
+            const int First = std::max(R.top(), int(std::floor(Y0)) - 1);
+            const int Last = std::min(R.bottom(), int(std::floor(Y1)) + 1);
+            for (int Y = First; Y <= Last; ++Y) {
+                if (Y1 - Y0 < 1e-9) {
+                    Widen(Y - R.top(), A.x(), B.x());
+                    continue;
+                }
+                const double Ya = std::clamp(double(Y), Y0, Y1), Yb = std::clamp(double(Y + 1), Y0, Y1);
+                const double Xa = A.x() + (B.x() - A.x()) * (Ya - A.y()) / (B.y() - A.y());
+                const double Xb = A.x() + (B.x() - A.x()) * (Yb - A.y()) / (B.y() - A.y());
+                Widen(Y - R.top(), Xa, Xb);
+            }
+        }
+    }
+    return Spans;
 }
 
 void FillPathIntoStrokeBuffer(TConnectorObject &C, const QPainterPath &Path)

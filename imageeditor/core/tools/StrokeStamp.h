@@ -3,6 +3,7 @@
 // buffer with alpha 0 take the fill value, a selection clips them, and the buffer is merged
 // into the current layer, which grows when the stamp reaches outside it.
 #include "imageeditor/core/ConnectorObject.h"
+#include "imageeditor/core/CoreTypes.h"
 
 #include <QPainterPath>
 #include <QRect>
@@ -11,9 +12,17 @@ enum TStampResult {
     srMerged,        // the stamp is in the layer
     srNothingPainted // a selection kept every painted pixel out (status 12 is the caller's)
 };
-// R: the stamp's rectangle in document coordinates. ScriptReplay skips the selection test and
-// always merges.
-TStampResult FinishStamp(TConnectorObject &Context, const QRect &R, TColor32 Value, bool ScriptReplay);
+// What the tool's drawing left in the buffer: pixels of alpha 0 (a filled path), or anything but
+// the empty fill (a played shape).
+enum TStampMark { smAlphaZero, smNotEmpty };
+// R: the stamp's rectangle in document coordinates. Rows, when given, holds per row of R the
+// columns the drawing may have reached (PathRowSpans); the buffer is empty elsewhere in R.
+// ScriptReplay skips the selection test and always merges.
+TStampResult FinishStamp(TConnectorObject &Context, const QRect &R, TColor32 Value, bool ScriptReplay,
+                         const TRowSpans *Rows = nullptr, TStampMark Mark = smAlphaZero);
+
+// Per row of R, the columns that filling the path may paint (a span with first > last: none).
+TRowSpans PathRowSpans(const QPainterPath &Path, const QRect &R);
 
 // Fills the path into the stroke buffer with alpha-0 pixels, without anti-aliasing.
 void FillPathIntoStrokeBuffer(TConnectorObject &Context, const QPainterPath &Path);
