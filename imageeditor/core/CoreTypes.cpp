@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <vector>
 
 namespace {
@@ -291,6 +292,76 @@ TPixelView32 PixelView(const LBitmap &Bitmap)
     return PixelView(const_cast<LBitmap &>(Bitmap));
 }
 
+namespace {
+
+// Four pixels of one source colour F blended at A over four of equal alpha that are not empty:
+// every channel as BlendRegExInline computes it (16-bit lanes, the same rounding), the alpha
+// from the brush map.
+inline __m128i BlendFourOver(__m128i B, __m128i FA80, __m128i InvA, TColor32 NewAlpha)
+{
+    const __m128i Zero = _mm_setzero_si128();
+    auto Half = [&](__m128i B16, __m128i F16) {
+        __m128i X = _mm_add_epi16(_mm_mullo_epi16(B16, InvA), F16);
+        X = _mm_add_epi16(X, _mm_srli_epi16(X, 8));
+        return _mm_srli_epi16(X, 8);
+    };
+    const __m128i Lo = Half(_mm_unpacklo_epi8(B, Zero), FA80);
+    const __m128i Hi = Half(_mm_unpackhi_epi8(B, Zero), FA80);
+    const __m128i Colour = _mm_and_si128(_mm_packus_epi16(Lo, Hi), _mm_set1_epi32(0x00FFFFFF));
+    return _mm_or_si128(Colour, _mm_set1_epi32(int(NewAlpha << 24)));
+}
+
+} // namespace
+
+void BlendLayerRow(TColor32 *Dst, const TColor32 *Src, int Count, TColor32 Master)
+{
+    int X = 0;
+    // Runs of one partly covering colour over pixels of one alpha (a stamp over an opaque
+    // layer) go four at a time; anything else takes the pixel routine.
+    while (X + 4 <= Count) {
+        const TColor32 F = Src[X];
+        const int W = (AlphaComponent(F) * int(Master & 0xFF)) >> 8;
+        const __m128i Fs = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Src + X));
+        __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Dst + X));
+        const int AlphaB = int(Dst[X] >> 24);
+        const bool SameColour = _mm_movemask_epi8(_mm_cmpeq_epi32(Fs, _mm_set1_epi32(int(F)))) == 0xFFFF;
+        if (SameColour && W >= 254) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(Dst + X), Fs);   // covering: the colour replaces
+            X += 4;
+            continue;
+        }
+        const bool Uniform =
+            SameColour && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(B, 24), _mm_set1_epi32(AlphaB))) == 0xFFFF;
+        if (!Uniform || W == 0 || AlphaB <= 1) {
+            for (int K = 0; K < 4; ++K)
+                BlendLayerInline(Src[X + K], Dst[X + K], Master);
+            X += 4;
+            continue;
+        }
+        const int A = MasterAlpha(F, Master);
+        const TColor32 NewAlpha = BrushMap[AlphaComponent(F)][size_t(AlphaB)];
+        const __m128i InvA = _mm_set1_epi16(short(255 - A));
+        const __m128i FA80 = _mm_setr_epi16(short(BlueComponent(F) * A + 0x80), short(GreenComponent(F) * A + 0x80),
+                                            short(RedComponent(F) * A + 0x80), short(0x80),
+                                            short(BlueComponent(F) * A + 0x80), short(GreenComponent(F) * A + 0x80),
+                                            short(RedComponent(F) * A + 0x80), short(0x80));
+        // The pixels that follow with the same colour and alpha reuse the constants.
+        do {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(Dst + X), BlendFourOver(B, FA80, InvA, NewAlpha));
+            X += 4;
+            if (X + 4 > Count)
+                break;
+            const __m128i NextF = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Src + X));
+            B = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Dst + X));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(NextF, _mm_set1_epi32(int(F)))) != 0xFFFF
+                || _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(B, 24), _mm_set1_epi32(AlphaB))) != 0xFFFF)
+                break;
+        } while (true);
+    }
+    for (; X < Count; ++X)
+        BlendLayerInline(Src[X], Dst[X], Master);
+}
+
 void BlendLayerSpans(const TPixelView32 &Dst, QPoint Offset, const TPixelView32 &Src, int Top, const TRowSpans &Spans,
                      TColor32 Master)
 {
@@ -304,10 +375,8 @@ void BlendLayerSpans(const TPixelView32 &Dst, QPoint Offset, const TPixelView32 
         for (int K = Begin; K < End; ++K) {
             const auto [First, Last] = Spans[size_t(K)];
             const int Y = Top + K;
-            const TColor32 *In = Src.Row(Y);
-            TColor32 *Out = Dst.Row(Y - Offset.y()) - Offset.x();
-            for (int X = First; X <= Last; ++X)
-                BlendLayerInline(In[X], Out[X], Master);
+            if (First <= Last)
+                BlendLayerRow(Dst.Row(Y - Offset.y()) - Offset.x() + First, Src.Row(Y) + First, Last - First + 1, Master);
         }
     });
 }

@@ -75,6 +75,8 @@ void StretchBlendLead(LBitmap &Dst, const QRect &DstRect, const LBitmap &Src, TB
                       const QRect &SrcRect);
 void StretchBlendToBitmap32(TBitmap32 &Dst, const QRect &DstRect, const LBitmap &Src, TBlendPixel Blend,
                             TColor32 Master, const QRect &SrcRect);
+// Blends Count pixels of Src onto Dst with the layer blend (BlendLayerPixel) at master Master.
+void BlendLayerRow(TColor32 *Dst, const TColor32 *Src, int Count, TColor32 Master);
 // Per row, the first and last column of a span (first > last: nothing in that row).
 using TRowSpans = std::vector<std::pair<int, int>>;
 // Blends Src onto Dst with the layer blend at master value Master, pixel for pixel within the

@@ -4,6 +4,7 @@
 #include "platform/imaging/Blend32.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 TEST(BrushMap, EdgeEntriesAndAWorkedInterpolation)
 {
@@ -180,5 +181,33 @@ TEST(Fields, GetDelimitedFieldAndSplitFields)
         TAString Fields{"stale"};
         SplitFields(C.Text, ';', Fields);
         EXPECT_EQ(QStringList(Fields.begin(), Fields.end()), C.Expected) << C.Text;
+    }
+}
+
+// The row routine lays runs of one colour four at a time: every pixel must be what the pixel
+// routine makes, for every source alpha over every layer alpha, at full and partial master,
+// with runs broken by other colours, other alphas and empty pixels, and ragged lengths.
+TEST(BlendLayerRow, EqualsThePixelRoutine)
+{
+    std::vector<TColor32> Src, Layer;
+    for (int FA = 0; FA < 256; FA += 3)
+        for (int BA : {0, 1, 2, 3, 77, 128, 254, 255}) {
+            const int Run = 1 + (FA + BA) % 11;
+            for (int K = 0; K < Run; ++K) {
+                Src.push_back(TColor32(FA) << 24 | 0x00C08040u);
+                Layer.push_back(BA == 1 && K % 2 ? clEmpty32 : TColor32(BA) << 24 | TColor32(0x00123456u + 0x010203u * K));
+            }
+            if (FA % 7 == 0) {
+                Src.push_back(clEmpty32);
+                Layer.push_back(0);
+            }
+        }
+    for (TColor32 Master : {255u, 200u, 128u, 1u}) {
+        std::vector<TColor32> Row = Layer, Expected = Layer;
+        for (size_t K = 0; K < Src.size(); ++K)
+            BlendLayerPixel(Src[K], Expected[K], Master);
+        BlendLayerRow(Row.data(), Src.data(), int(Src.size()), Master);
+        for (size_t K = 0; K < Src.size(); ++K)
+            ASSERT_EQ(Row[K], Expected[K]) << "master " << Master << " pixel " << K << " over " << Layer[K];
     }
 }

@@ -16,6 +16,15 @@ namespace {
 
 bool Marked(TColor32 P, TStampMark Mark) { return Mark == smNotEmpty ? P != clEmpty32 : AlphaComponent(P) == 0; }
 
+// The merge may have grown the layer: its object and the context follow.
+void SyncLayer(TConnectorObject &C)
+{
+    if (TDrawObject *Layer = C.CurrentLayer(); Layer && Layer->ID == C.LayerID)
+        Layer->Rect = C.LayerRect;
+    C.LayerWidth = C.LayerBitmap->Width;
+    C.LayerHeight = C.LayerBitmap->Height;
+}
+
 } // namespace
 
 TStampResult FinishStamp(TConnectorObject &C, const QRect &R0, TColor32 Value, bool ScriptReplay, const TRowSpans *Rows,
@@ -40,6 +49,37 @@ TStampResult FinishStamp(TConnectorObject &C, const QRect &R0, TColor32 Value, b
                 : std::pair{R.left(), R.right()};
         if (S.first <= S.second)
             Pixels += size_t(S.second - S.first + 1);
+    }
+    // Without a selection and inside the layer, each row is merged as soon as it is marked,
+    // while it is still in the cache.
+    LBitmap *Layer = C.LayerBitmap;
+    const bool MergeByRow = !Mask && Layer && Layer->BitsPerPixel == 32 && Layer->IsAllocated()
+        && Layer->Width == C.LayerRect.width() && Layer->Height == C.LayerRect.height() && C.LayerRect.contains(R);
+    if (MergeByRow) {
+        LParallelRows(R.height(), Pixels * sizeof(TColor32), [&](int Begin, int End) {
+            for (int K = Begin; K < End; ++K) {
+                const int Y = R.top() + K;
+                const auto [First, Last] = Spans[size_t(K)];
+                TColor32 *Row = reinterpret_cast<TColor32 *>(Buffer.Row(Y));
+                if (First > Last)
+                    continue;
+                if (Mark == smNotEmpty)
+                    std::replace_if(Row + First, Row + Last + 1, [](TColor32 P) { return P != clEmpty32; }, Value);
+                else
+                    std::replace_if(Row + First, Row + Last + 1, [](TColor32 P) { return P < 0x01000000u; }, Value);
+                int Left = First, Right = Last;
+                while (Left <= Last && AlphaComponent(Row[Left]) < 3)
+                    ++Left;
+                while (Right >= Left && AlphaComponent(Row[Right]) < 3)
+                    --Right;
+                if (Left <= Right) {
+                    TColor32 *Out = reinterpret_cast<TColor32 *>(Layer->Row(Y - C.LayerRect.top())) - C.LayerRect.left();
+                    BlendLayerRow(Out + Left, Row + Left, Right - Left + 1, 255);
+                }
+            }
+        });
+        SyncLayer(C);
+        return srMerged;
     }
     LParallelRows(R.height(), Pixels * sizeof(TColor32), [&](int Begin, int End) {
         for (int K = Begin; K < End; ++K) {
@@ -90,10 +130,7 @@ TStampResult FinishStamp(TConnectorObject &C, const QRect &R0, TColor32 Value, b
         const QRect B(QPoint(Left, R.top() + Top), QPoint(Right, R.top() + Bottom));
         const TRowSpans Kept(Content.begin() + Top, Content.begin() + Bottom + 1);
         MergeStrokeSpans(*C.LayerBitmap, Buffer, C.LayerRect, B, Kept, 100);
-        if (TDrawObject *Layer = C.CurrentLayer(); Layer && Layer->ID == C.LayerID)
-            Layer->Rect = C.LayerRect;
-        C.LayerWidth = C.LayerBitmap->Width;
-        C.LayerHeight = C.LayerBitmap->Height;
+        SyncLayer(C);
     }
     return srMerged;
 }
