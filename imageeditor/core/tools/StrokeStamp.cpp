@@ -170,9 +170,12 @@ TRowSpans PathRowSpans(const QPainterPath &Path, const QRect &R)
 
 void FillPathIntoStrokeBuffer(TConnectorObject &C, const QPainterPath &Path)
 {
-    if (!C.StrokeBuffer || !C.StrokeBuffer->IsAllocated())
+    if (!C.StrokeBuffer || !C.StrokeBuffer->IsAllocated() || C.StrokeBuffer->BitsPerPixel != 32)
         return;
-    QImage Target = C.StrokeBuffer->WrapImage();
+    // Transparent black is the same in both alpha forms; the premultiplied one lets the painter
+    // fill spans straight, without converting each one.
+    LBitmap &Buffer = *C.StrokeBuffer;
+    QImage Target(Buffer.Bits(), Buffer.Width, Buffer.Height, Buffer.BytesPerLine, QImage::Format_ARGB32_Premultiplied);
     QPainter Painter(&Target);
     Painter.setRenderHint(QPainter::Antialiasing, false);
     Painter.setCompositionMode(QPainter::CompositionMode_Source);
