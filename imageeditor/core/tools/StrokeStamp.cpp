@@ -63,10 +63,13 @@ TStampResult FinishStamp(TConnectorObject &C, const QRect &R0, TColor32 Value, b
                 TColor32 *Row = reinterpret_cast<TColor32 *>(Buffer.Row(Y));
                 if (First > Last)
                     continue;
+                // Every pixel is stored, marked or not, so the loop runs in vector code.
                 if (Mark == smNotEmpty)
-                    std::replace_if(Row + First, Row + Last + 1, [](TColor32 P) { return P != clEmpty32; }, Value);
+                    for (int X = First; X <= Last; ++X)
+                        Row[X] = Row[X] != clEmpty32 ? Value : Row[X];
                 else
-                    std::replace_if(Row + First, Row + Last + 1, [](TColor32 P) { return P < 0x01000000u; }, Value);
+                    for (int X = First; X <= Last; ++X)
+                        Row[X] = Row[X] < 0x01000000u ? Value : Row[X];
                 int Left = First, Right = Last;
                 while (Left <= Last && AlphaComponent(Row[Left]) < 3)
                     ++Left;
