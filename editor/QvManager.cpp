@@ -330,7 +330,6 @@ bool TQvManager::LoadDesignFile(const QString &path)
 void TQvManager::RunGallery()
 {
     TTessaroGlobals &g = G();
-    const TDesignInfo kept = g.DesignInfo;
     int result = 0;
     TDesignInfo chosen;
     QString templ;
@@ -343,24 +342,35 @@ void TQvManager::RunGallery()
         chosen = gallery.Record();
         templ = gallery.ChosenTemplate();
     }
-    if (result == TGalleryModel::ResultTemplate) {
+    FinishGallery(result, chosen, templ);
+}
+
+int TQvManager::FinishGallery(int galleryResult, const TDesignInfo &chosen, const QString &templ)
+{
+    TTessaroGlobals &g = G();
+    const TDesignInfo kept = g.DesignInfo;
+    int result = QDialog::Rejected;
+    if (galleryResult == TGalleryModel::ResultTemplate) {
         g.DesignInfo = chosen;
         TTemplateInfo info;
         info.TwoSided = TQvCustomForm::PeekDesignFile(templ, info.Orientation);
         info.File = templ;
         if (PartitionHasAccompanyingDocument(g.DesignInfo.PartitionId))
             info.AccompanyingDocument = FindHelpFile(templ);
-        if (ExecuteNewFormDialog(4, false, &info) == QDialog::Accepted) {
+        result = ExecuteNewFormDialog(4, false, &info);
+        if (result == QDialog::Accepted) {
             if (LoadDesignFile(templ))
                 FWindow.FitFrameToWindow();
         } else {
             g.DesignInfo = kept;
         }
-    } else if (result == TGalleryModel::ResultBlankDesign) {
+    } else if (galleryResult == TGalleryModel::ResultBlankDesign) {
         g.DesignInfo = chosen;
-        if (ExecuteNewFormDialog(4, true, nullptr) != QDialog::Accepted)
+        result = ExecuteNewFormDialog(4, true, nullptr);
+        if (result != QDialog::Accepted)
             g.DesignInfo = kept;
     }
+    return result;
 }
 
 // ---- properties ------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <memory>
 
 class TFormFormEditor;
+struct TDesignInfo;
 class TIniFile;
 class TWorkForm;
 class TQvFormNewForm;
@@ -39,6 +40,10 @@ public:
     void OpenDesign(qint32 &paperWidth, qint32 &paperHeight, bool import);
     void OpenFormArchive(qint32 &paperWidth, qint32 &paperHeight);
     void RunGallery();
+    // What follows the gallery's end: result 1 starts a design from the template file, 6 a
+    // blank design, each through the new-design dialog with the gallery's design record (kept
+    // as it was when the dialog is not confirmed). Returns the dialog's result.
+    int FinishGallery(int galleryResult, const TDesignInfo &chosen, const QString &templ);
     int SelectPartition();
     // kind: 1 wizard template, 2 new, 4 gallery.
     int ExecuteNewFormDialog(int kind, bool blank, const TTemplateInfo *templ);
