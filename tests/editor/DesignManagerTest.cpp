@@ -3,6 +3,7 @@
 // main window; each dialog driven by clicks and keys sent to its top-level window.
 #include "document/form/QvCustomBitmapForm.h"
 #include "document/form/WorkForm.h"
+#include "editor/FormEditWin.h"
 #include "editor/FormFormEditor.h"
 #include "editor/FormGallery.h"
 #include "editor/LargeViewForm.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -36,6 +38,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <deque>
 #include <functional>
@@ -422,8 +425,28 @@ TEST_F(DesignManager, FromTheStartScreenThroughTheGalleryToAnA5LandscapeTwoSided
     EXPECT_NEAR(shown.width(), rendered.width() * window.Zoom, 3);
     EXPECT_NEAR(shown.height(), rendered.height() * window.Zoom, 3);
 
+    // The blue region moved by its left edge with the mouse, in the main window.
+    const QRect block = doc->CurrentWorkFrame()->RegionBounds(0);
+    {
+        TFormEditWin *edit = window.EditWindow1();
+        QWindow *top = window.windowHandle();
+        auto at = [&](QPoint p) { return edit->mapTo(&window, edit->DesignToWindow(QPointF(p))); };
+        const QPoint from(block.left(), block.center().y()), to = from + QPoint(60, 40);
+        QTest::mousePress(top, Qt::LeftButton, {}, at(from));
+        for (int k = 1; k <= 4; ++k)
+            QTest::mouseMove(top, at(from + (to - from) * k / 4));
+        QTest::mouseRelease(top, Qt::LeftButton, {}, at(to));
+    }
+    // At the window's zoom a design pixel is less than a window pixel: the move rounds.
+    const QRect moved = doc->CurrentWorkFrame()->RegionBounds(0);
+    ASSERT_EQ(moved.size(), block.size());
+    EXPECT_NEAR(moved.left() - block.left(), 60, 2);
+    EXPECT_NEAR(moved.top() - block.top(), 40, 2);
+    EXPECT_FALSE(doc->Saved);
+
     // Saved by the Save button, it holds what was chosen; saved again unchanged, the same bytes.
     window.Action(QStringLiteral("SBSave"))->trigger();
+    EXPECT_TRUE(doc->Saved);
     const TRun info = RunDevtool({"design-info", path});
     ASSERT_EQ(info.Status, 0) << info.Err.constData();
     const QJsonObject json = QJsonDocument::fromJson(info.Out).object();
@@ -432,6 +455,10 @@ TEST_F(DesignManager, FromTheStartScreenThroughTheGalleryToAnA5LandscapeTwoSided
     EXPECT_EQ(json["orientation"].toInt(), 1);
     EXPECT_TRUE(json["twoSided"].toBool());
     EXPECT_EQ(json["category"].toString(), QStringLiteral("birthday"));
+    const QJsonArray saved = json["frames"].toArray()[0].toObject()["regions"].toArray();
+    ASSERT_EQ(saved.size(), 1);
+    const QJsonArray bounds = saved[0].toObject()["bounds"].toArray();
+    EXPECT_EQ(QPoint(bounds[0].toInt(), bounds[1].toInt()), moved.topLeft()) << "the move is saved";
     QFile first(path);
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     const QByteArray bytes = first.readAll();
