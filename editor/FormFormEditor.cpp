@@ -914,6 +914,7 @@ void TFormFormEditor::FillImageList(TPluginImageList &List)
     const TTessaroGlobals &g = TessaroGlobals();
     if (g.PlacingMode == 0)
         sheet->RenderPlacement(doc->CurrentFrame, g.Param.FrameWidth, g.Param.FrameHeight, 1.0, *doc);
+    sheet->EnsureRendered(doc->CurrentFrame, *doc);
     List.Add(QString(), sheet->PlacementAt(doc->CurrentFrame).FirstSide.get());
 }
 

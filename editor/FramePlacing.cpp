@@ -52,6 +52,9 @@ TBitmapForm::TBitmapForm(TSheetLayoutHost &host) : FHost(host), FLink(std::make_
     ReadMargins();
     Banding = false;
     BandEndX = BandEndY = NoPosition;
+    // A design opens with its placements' sizes and places; their pictures are drawn when the
+    // sheet first shows them or the printer prints them.
+    RenderWhenShown = true;
     SetSheetLayoutWindow(FLink.get());
 }
 
@@ -262,6 +265,8 @@ void TBitmapForm::DrawSheet(TDc &target, bool marks, double zoom)
 
 void TBitmapForm::DrawPlacement(TDc &target, int index, bool marks, double zoom)
 {
+    if (TQvCustomForm *document = FHost.Document(); document && index < document->FrameCount())
+        EnsureRendered(index, *document);
     TBitmapPlacement &p = PlacementAt(index);
     TSheetWindow &window = WindowInUse();
     const bool mainWindow = &window == FHost.MainView();
@@ -363,9 +368,10 @@ bool TBitmapForm::CopySelectedPlacements()
     ClearCopyBuffer();
     const int frames = std::min(PlacementCount(), Doc().FrameCount());
     for (int i = 0; i < frames; ++i) {
-        const TBitmapPlacement &p = PlacementAt(i);
-        if (!p.Selected)
+        if (!PlacementAt(i).Selected)
             continue;
+        EnsureRendered(i, Doc());
+        const TBitmapPlacement &p = PlacementAt(i);
         CopyBuffer.push_back({p.Width, p.Height, p.Left, p.Top, p.Angle, p.HasContour});
         for (auto [from, to] : {std::pair{p.FirstSide.get(), &CopiedFirstSides}, std::pair{p.SecondSide.get(), &CopiedSecondSides}}) {
             auto copy = std::make_unique<TBitmapSmart>();

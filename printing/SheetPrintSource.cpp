@@ -17,6 +17,9 @@ bool TSheetPrintSource::Placement(int frame, TPrintPlacement &placement) const
 {
     if (frame < 0 || frame >= FSheet.PlacementCount())
         return false;
+    // A placement not shown yet is drawn now: its picture's size and contour flag are read.
+    if (frame < FDocument.FrameCount())
+        FSheet.EnsureRendered(frame, FDocument);
     const TBitmapPlacement &p = FSheet.PlacementAt(frame);
     placement.Left = p.Left;
     placement.Top = p.Top;

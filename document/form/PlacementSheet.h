@@ -31,6 +31,14 @@ public:
     // Renders both sides of the document's frame of that placement at the unturned size given,
     // then turns the renderings by the placement's angle.
     virtual void RenderPlacement(int index, int width, int height, double zoom, TQvCustomForm &document) = 0;
+    // The same for a placement just read from a design file: a sheet may take its size, place
+    // and turn now and render its pictures when they are first needed.
+    virtual void PlanPlacement(int index, int width, int height, double zoom, TQvCustomForm &document)
+    {
+        RenderPlacement(index, width, height, zoom, document);
+    }
+    // Draws the pictures of a placement whose rendering waits (see PlanPlacement).
+    virtual void EnsureRendered(int, TQvCustomForm &) {}
     // The rendering of one side (0 first, 1 second) of a placement; null when none.
     virtual QImage SidePicture(int index, int side) const = 0;
     // How many renderings so far were refused because the sheet's pictures would have gone

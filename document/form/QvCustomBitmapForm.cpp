@@ -73,6 +73,7 @@ void TQvCustomBitmapForm::InitPlacement(int index)
     p.Angle = 0;
     p.ContourShown = false;
     p.CellNumber = -1;
+    p.Pending[0] = p.Pending[1] = TBitmapPlacement::TPendingSide();
 }
 
 void TQvCustomBitmapForm::DeselectAll()
@@ -115,11 +116,17 @@ QImage TQvCustomBitmapForm::SidePicture(int index, int side) const
     return picture && !picture->GetEmpty() ? LToImage(picture->Bitmap) : QImage();
 }
 
+qint64 TQvCustomBitmapForm::SidePixels(const TBitmapPlacement &p, int side) const
+{
+    const TBitmapPlacement::TPendingSide &pending = p.Pending[side];
+    return pending.Waiting ? qint64(pending.Width) * pending.Height : PixelsOf(p.Side(side));
+}
+
 qint64 TQvCustomBitmapForm::RenderedPixels() const
 {
     qint64 pixels = 0;
     for (const TBitmapPlacement &p : Placements)
-        pixels += PixelsOf(p.FirstSide.get()) + PixelsOf(p.SecondSide.get());
+        pixels += SidePixels(p, 0) + SidePixels(p, 1);
     return pixels;
 }
 
@@ -130,11 +137,42 @@ void TQvCustomBitmapForm::RenderPlacement(int index, int width, int height, doub
         RenderPlacementSide(index, 1, width, height, zoom, document);
 }
 
+void TQvCustomBitmapForm::PlanPlacement(int index, int width, int height, double zoom, TQvCustomForm &document)
+{
+    if (!RenderWhenShown) {
+        RenderPlacement(index, width, height, zoom, document);
+        return;
+    }
+    PlanSide(index, 0, width, height, zoom, document);
+    if (document.TwoSided)
+        PlanSide(index, 1, width, height, zoom, document);
+}
+
 void TQvCustomBitmapForm::RenderPlacementSide(int index, int side, int width, int height, double zoom,
                                               TQvCustomForm &document)
 {
-    if (index < 0 || index >= PlacementCount() || !document.Frame(index) || zoom <= 0)
+    if (PlanSide(index, side, width, height, zoom, document))
+        DrawPendingSide(index, side, document);
+}
+
+void TQvCustomBitmapForm::EnsureRendered(int index, TQvCustomForm &document)
+{
+    if (index < 0 || index >= PlacementCount() || !PlacementAt(index).IsPending())
         return;
+    DrawPendingSide(index, 0, document);
+    DrawPendingSide(index, 1, document);
+}
+
+void TQvCustomBitmapForm::EnsureAllRendered(TQvCustomForm &document)
+{
+    for (int i = 0; i < PlacementCount(); ++i)
+        EnsureRendered(i, document);
+}
+
+bool TQvCustomBitmapForm::PlanSide(int index, int side, int width, int height, double zoom, TQvCustomForm &document)
+{
+    if (index < 0 || index >= PlacementCount() || !document.Frame(index) || zoom <= 0)
+        return false;
     TBitmapPlacement &p = PlacementAt(index);
 
     const TRenderContext mode = View ? *View : ProgramRenderContext();
@@ -156,15 +194,17 @@ void TQvCustomBitmapForm::RenderPlacementSide(int index, int side, int width, in
         // An item this large comes only from a damaged file: it stays without picture.
         if (TBitmapSmart *picture = p.Side(side))
             picture->FreeBitmap();
-        return;
+        p.Pending[side].Waiting = false;
+        return false;
     }
-    if (RenderedPixels() - PixelsOf(p.Side(side)) + qint64(w) * h > SheetPixelBudget) {
+    if (RenderedPixels() - SidePixels(p, side) + qint64(w) * h > SheetPixelBudget) {
         // The sheet's pictures would pass their budget: this side stays without picture, and
         // a design file being read counts as damaged.
         if (TBitmapSmart *picture = p.Side(side))
             picture->FreeBitmap();
+        p.Pending[side].Waiting = false;
         ++FRefusedRenderings;
-        return;
+        return false;
     }
 
     const int angle = p.Angle, left = p.Left, top = p.Top;
@@ -172,26 +212,68 @@ void TQvCustomBitmapForm::RenderPlacementSide(int index, int side, int width, in
         G().Param.FrameWidth = RoundInt(w / zoom);
         G().Param.FrameHeight = RoundInt(h / zoom);
         p.Angle = 0;
-    }
-    TBitmapSmart &picture = side == 1 ? *p.SecondSide : *p.FirstSide;
-    if (!picture.Allocate(w, h, 24))
-        return;
-    picture.Fill(0xFFFFFF);
-    if (side == 0) {
         p.Width = w;
         p.Height = h;
     }
+    if (TBitmapSmart *picture = p.Side(side))
+        picture->FreeBitmap();
+    TBitmapPlacement::TPendingSide &pending = p.Pending[side];
+    pending.Waiting = true;
+    pending.Width = w;
+    pending.Height = h;
+    pending.Zoom = zoom;
+    pending.Turn = 0;
+    pending.Mode = mode;
+    pending.Mode.FrameClip.reset();
+    pending.Mode.Background = nullptr;
+    pending.CellWidth = G().Param.FrameWidth;
+    pending.CellHeight = G().Param.FrameHeight;
+    // The turn goes into the plan; the picture takes it when it is drawn.
+    ApplyRememberedAngle(index, side, left, top, angle, document);
+    return true;
+}
+
+void TQvCustomBitmapForm::DrawPendingSide(int index, int side, TQvCustomForm &document)
+{
+    TBitmapPlacement &p = PlacementAt(index);
+    const TBitmapPlacement::TPendingSide pending = p.Pending[side];
+    if (!pending.Waiting)
+        return;
+    p.Pending[side].Waiting = false;
+    TBitmapSmart *target = p.Side(side);
+    if (!target || !document.Frame(index))
+        return;
+    TBitmapSmart &picture = *target;
+    const int w = pending.Width, h = pending.Height;
+    if (!picture.Allocate(w, h, 24))
+        return;
+    picture.Fill(0xFFFFFF);
 
     {
         TFrameViewGuard view(document, index);
-        TRenderContext context = mode;
+        // The outside of closed contours is filled over the frame's cell as it was planned.
+        TTessaroParam &param = G().Param;
+        const int cellWidth = param.FrameWidth, cellHeight = param.FrameHeight;
+        param.FrameWidth = pending.CellWidth;
+        param.FrameHeight = pending.CellHeight;
+        struct TCellRestore {
+            TTessaroParam &Param;
+            int Width, Height;
+            ~TCellRestore()
+            {
+                Param.FrameWidth = Width;
+                Param.FrameHeight = Height;
+            }
+        } cellRestore{param, cellWidth, cellHeight};
+
+        TRenderContext context = pending.Mode;
         context.SecondSide = side == 1;
         context.EditView = false;
         context.Rendering = false;
         context.Update.Clear();
         context.FrameClip = TRegion::FromRect(0, 0, w + 1, h + 1);
         context.Background = &picture;
-        document.SetFrameScale(document.PageWidth, document.PageHeight, index, float(zoom));
+        document.SetFrameScale(document.PageWidth, document.PageHeight, index, float(pending.Zoom));
         document.SetFrameOrigin(0, 0, index);
         if (side == 0) {
             document.SetFrameOffset(0, 0, index);
@@ -217,7 +299,8 @@ void TQvCustomBitmapForm::RenderPlacementSide(int index, int side, int width, in
         document.ContourPenColour = contourPen;
         lead.reset();
     }
-    ApplyRememberedAngle(index, side, left, top, angle, document);
+    if (pending.Turn != 0)
+        picture.RotateBy(pending.Turn);
 }
 
 void TQvCustomBitmapForm::ApplyRememberedAngle(int index, int side, int left, int top, int angle,
@@ -249,6 +332,8 @@ void TQvCustomBitmapForm::RotatePlacement(int index, int side, int)
     const int turn = p.Angle == 90 ? 90 : p.Angle == 180 ? 180 : 270;
     if (picture && !picture->GetEmpty())
         picture->RotateBy(turn);
+    else if (p.Pending[side].Waiting)
+        p.Pending[side].Turn = (p.Pending[side].Turn + turn) % 360;
     if (side == 1 || p.Angle == 180)
         return;
     const double b = M_PI / 2;

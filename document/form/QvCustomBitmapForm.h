@@ -39,6 +39,19 @@ struct TBitmapPlacement {
     int32_t CellNumber = -1;     // cell of the paper template, -1 for none
 
     TBitmapSmart *Side(int side) const { return side == 1 ? SecondSide.get() : FirstSide.get(); }
+
+    // A side whose picture waits to be rendered: its unturned size, the document's zoom, the
+    // turn the picture then takes, and the drawing mode it was planned in.
+    struct TPendingSide {
+        bool Waiting = false;
+        int Width = 0, Height = 0;
+        double Zoom = 1.0;
+        int Turn = 0;
+        int CellWidth = 0, CellHeight = 0;   // the frame's cell of the first side, design pixels
+        TRenderContext Mode;
+    };
+    TPendingSide Pending[2];
+    bool IsPending() const { return Pending[0].Waiting || Pending[1].Waiting; }
 };
 
 class TQvCustomBitmapForm : public TPlacementSheet {
@@ -54,6 +67,9 @@ public:
     qint64 SheetPixelBudget = DefaultSheetPixelBudget;
     // The drawing mode of the rendered sides; unset, the program's placing mode and contour switch.
     std::optional<TRenderContext> View;
+    // On, a placement read from a design file gets its size, place and turn at once and its
+    // pictures when first shown or printed (EnsureRendered); the budget counts them as planned.
+    bool RenderWhenShown = false;
 
     TQvCustomBitmapForm();
     ~TQvCustomBitmapForm() override;
@@ -69,6 +85,10 @@ public:
     // Renders one side at the unturned size w x h (in the document's zoom), then turns the
     // picture again by the angle the placement had.
     void RenderPlacementSide(int index, int side, int width, int height, double zoom, TQvCustomForm &document);
+    // Renders the pictures of a placement that still wait (see RenderWhenShown); the document is
+    // the one the placements belong to.
+    void EnsureRendered(int index, TQvCustomForm &document) override;
+    void EnsureAllRendered(TQvCustomForm &document);
 
     TBitmapPlacement &PlacementAt(int index) { return Placements.at(size_t(index)); }
     const TBitmapPlacement &PlacementAt(int index) const { return Placements.at(size_t(index)); }
@@ -81,14 +101,19 @@ public:
     void SetPlacementPosition(int index, int left, int top, int angle) override;
     void SetPlacementCell(int index, int cell) override;
     void RenderPlacement(int index, int width, int height, double zoom, TQvCustomForm &document) override;
+    void PlanPlacement(int index, int width, int height, double zoom, TQvCustomForm &document) override;
     QImage SidePicture(int index, int side) const override;
     int RefusedRenderings() const override { return FRefusedRenderings; }
-    // Pixels of every rendered side of the sheet.
+    // Pixels of every rendered side of the sheet, and of those planned.
     qint64 RenderedPixels() const;
 
     std::vector<TBitmapPlacement> Placements;
 
 private:
     int FRefusedRenderings = 0;
+    // The size, place and turn of one side; false (nothing changed) when it gets no picture.
+    bool PlanSide(int index, int side, int width, int height, double zoom, TQvCustomForm &document);
+    void DrawPendingSide(int index, int side, TQvCustomForm &document);
+    qint64 SidePixels(const TBitmapPlacement &p, int side) const;
     void ApplyRememberedAngle(int index, int side, int left, int top, int angle, const TQvCustomForm &document);
 };

@@ -518,7 +518,7 @@ void TQvCustomForm::ApplyPlacement(TPlacementSheet &sheet, TQvCustomFrame &frame
     if (render) {
         const bool turned = p.Angle == 90 || p.Angle == 270;
         const int refused = sheet.RefusedRenderings();
-        sheet.RenderPlacement(index, turned ? p.Height : p.Width, turned ? p.Width : p.Height, 1.0, *this);
+        sheet.PlanPlacement(index, turned ? p.Height : p.Width, turned ? p.Width : p.Height, 1.0, *this);
         if (sheet.RefusedRenderings() != refused)
             throw EDesignFileError("the placements' pictures need more memory than the sheet allows");
     } else {
@@ -699,6 +699,7 @@ bool TQvCustomForm::WritePreviewJpegs(TPlacementSheet &sheet, bool reRender, con
         sheet.RenderPlacement(index, G().Param.FrameWidth, G().Param.FrameHeight, 1.0, *this);
         G().PlacingMode = placing;
     }
+    sheet.EnsureRendered(index, *this);
     const QImage first = sheet.SidePicture(index, 0);
     if (first.isNull())
         return false;

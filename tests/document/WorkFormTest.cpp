@@ -8,6 +8,9 @@
 #include <QtEndian>
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -124,6 +127,77 @@ TEST_F(WorkFormTest, ADesignWhosePicturesPassTheSheetBudgetOpensAsDamaged)
     ASSERT_EQ(Sheet().PlacementCount(), 6);
     EXPECT_FALSE(Sheet().SidePicture(5, 1).isNull());
     EXPECT_GE(Sheet().RenderedPixels(), 12 * 120000);
+}
+
+TEST_F(WorkFormTest, PlacementsReadWhenShownGetTheirPicturesFirstNeededAsAnOpenAtOnceDrawsThem)
+{
+    TWorkForm &doc = Doc();
+    TessaroGlobals().PlacingMode = 1;
+    for (const int contour : {0, 1})
+        for (const int angle : {0, 90, 180, 270}) {
+            const std::string name = "angle " + std::to_string(angle) + ", contour switch " + std::to_string(contour);
+            TessaroGlobals().Param.ShowContour = uint8_t(contour);
+            WriteDesign(DesignPath(), {RedRef, BlueRef}, 200, 100, angle, true);
+            Sheet().RenderWhenShown = false;
+            ASSERT_TRUE(doc.LoadFromFile(DesignPath(), lmOpen)) << name;
+            ASSERT_EQ(Sheet().PlacementCount(), 2) << name;
+            std::vector<QImage> pictures;
+            std::vector<TSheetPlacement> places;
+            for (int i = 0; i < 2; ++i) {
+                places.push_back(Sheet().Placement(i));
+                for (const int side : {0, 1})
+                    pictures.push_back(Sheet().SidePicture(i, side));
+            }
+            const qint64 pixels = Sheet().RenderedPixels();
+
+            Sheet().RenderWhenShown = true;
+            ASSERT_TRUE(doc.LoadFromFile(DesignPath(), lmOpen)) << name;
+            EXPECT_EQ(Sheet().RenderedPixels(), pixels) << name << ": the budget counts the planned pictures";
+            for (int i = 0; i < 2; ++i) {
+                const TSheetPlacement p = Sheet().Placement(i);
+                EXPECT_EQ(QRect(p.Left, p.Top, p.Width, p.Height),
+                          QRect(places[size_t(i)].Left, places[size_t(i)].Top, places[size_t(i)].Width,
+                                places[size_t(i)].Height)) << name;
+                EXPECT_EQ(p.Angle, places[size_t(i)].Angle) << name;
+                EXPECT_TRUE(Sheet().PlacementAt(i).IsPending()) << name;
+                EXPECT_TRUE(Sheet().SidePicture(i, 0).isNull()) << name << ": nothing is drawn before it is needed";
+            }
+            Sheet().EnsureAllRendered(doc);
+            for (int i = 0; i < 2; ++i)
+                for (const int side : {0, 1}) {
+                    EXPECT_FALSE(Sheet().PlacementAt(i).IsPending()) << name;
+                    EXPECT_EQ(Sheet().SidePicture(i, side), pictures[size_t(2 * i + side)])
+                        << name << ", placement " << i << ", side " << side;
+                }
+        }
+    TessaroGlobals().Param.ShowContour = 0;
+}
+
+TEST_F(WorkFormTest, AHostileSheetOfHugeTwoSidedFramesOpensAsDamagedWithoutDrawingAPicture)
+{
+    // 20 two-sided frames of 7000 x 7000 pixels: 1.96 billion pixels of pictures from a file of
+    // a few kilobytes, against a budget of 2^27.
+    WriteDesign(DesignPath(), std::vector<uint32_t>(20, RedRef), 7000, 7000, 0, true);
+    ASSERT_LT(QFileInfo(DesignPath()).size(), 64 * 1024);
+    TessaroGlobals().PlacingMode = 1;
+    Sheet().RenderWhenShown = true;
+    TWorkForm &doc = Doc();
+    Dialogs.Clear();
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    EXPECT_FALSE(doc.LoadFromFile(DesignPath(), lmOpen));
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    ASSERT_EQ(Dialogs.Questions().size(), 1u);
+    EXPECT_EQ(Dialogs.Questions()[0].Text, "The design file is damaged.");
+    EXPECT_GT(Sheet().RefusedRenderings(), 0);
+    EXPECT_LE(Sheet().RenderedPixels(), Sheet().SheetPixelBudget);
+    for (const TBitmapPlacement &p : Sheet().Placements)
+        EXPECT_TRUE(p.FirstSide->GetEmpty() && p.SecondSide->GetEmpty());
+    // Nothing was drawn: the peak of the process grew by far less than one side's picture
+    // (147 MB), let alone the budget's.
+    const qint64 grownKiB = qint64(after.ru_maxrss) - qint64(before.ru_maxrss);
+    EXPECT_LT(grownKiB, 64 * 1024);
 }
 
 TEST_F(WorkFormTest, VersionOnePointZeroDesignsAreScaledAndLaterOnesAreNot)

@@ -69,6 +69,29 @@ TEST_F(MainWindowView, ADesignOpensInEditModeAndSwitchesToPlacingAndBack)
     EXPECT_FALSE(OpenDocument()->Saved);
 }
 
+TEST_F(MainWindowView, AnOpenedDesignDrawsItsPlacementsPicturesWhenTheSheetFirstShowsThem)
+{
+    OpenBlueBlockDesign(true);
+    TBitmapForm &sheet = *Window->SheetLayout();
+    ASSERT_EQ(sheet.PlacementCount(), 1);
+    EXPECT_TRUE(sheet.PlacementAt(0).IsPending()) << "opening draws no picture";
+    EXPECT_EQ(sheet.Placement(0).Width, 300);
+
+    Window->Action(QStringLiteral("PlacingFrameMI"))->trigger();
+    TFormEditWin *edit = Window->EditWindow1();
+    ASSERT_TRUE(edit);
+    edit->RenderView();
+    EXPECT_FALSE(sheet.PlacementAt(0).IsPending()) << "shown, the placement has its pictures";
+    EXPECT_FALSE(sheet.SidePicture(0, 0).isNull());
+    EXPECT_FALSE(sheet.SidePicture(0, 1).isNull());
+    const QPoint o = edit->PageOffset();
+    const double z = Window->Zoom;
+    const QImage view = edit->grab().toImage();
+    const QRgb shown = view.pixel(o + QPoint(int((100 + 150) * z), int((100 + 100) * z)));
+    EXPECT_GT(qBlue(shown), 150) << std::hex << shown;
+    EXPECT_LT(qRed(shown), 100) << std::hex << shown;
+}
+
 TEST_F(MainWindowView, ADoubleClickOnAPlacementEditsItsItem)
 {
     OpenBlueBlockDesign();

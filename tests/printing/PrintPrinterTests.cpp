@@ -722,7 +722,9 @@ namespace {
 
 // A document of one editor frame with a solid block, placed on the sheet at (x, y).
 struct TSheetDesign {
-    TSheetDesign(bool twoSided, int x, int y)
+    // Planned, the placement's pictures wait until they are needed, as a design just opened in
+    // the main window has them.
+    TSheetDesign(bool twoSided, int x, int y, bool planned = false)
         : Document(true, [] { return std::unique_ptr<TQvCustomFrame>(std::make_unique<TWorkFrame>()); }),
           Source(Document, Sheet)
     {
@@ -736,7 +738,8 @@ struct TSheetDesign {
             AddBlock(frame, okImage2, float(Document.PageWidth - 300 + 40), 20, 100, 60, 0xFF0000);
         Sheet.AddPlacement();
         Sheet.SetPlacementPosition(0, x, y, 0);
-        Sheet.RenderPlacement(0, 300, 200, 1.0, Document);
+        Sheet.RenderWhenShown = planned;
+        Sheet.PlanPlacement(0, 300, 200, 1.0, Document);
     }
     static void AddBlock(TQvCustomFrame &frame, uint8_t kind, float left, float top, float width, float height,
                          TColorRef colour)
@@ -801,6 +804,26 @@ TEST_F(PrintPass, RealFramesLandAtTheirSheetPositionLessTheUnprintableMargin)
     EXPECT_NEAR(back.left(), (815 + 40) * 4 + 24 - Printer.RightMargin, 4);
     EXPECT_NEAR(back.top(), (240 - 20) * 4, 4);
     EXPECT_FALSE(Bounds(Device.Pages()[1], qRgb(0, 255, 0)).isValid());
+}
+
+TEST_F(PrintPass, APlacementNotDrawnYetIsDrawnWhenPrintedAsAShownOneIs)
+{
+    TSheetDesign shown(true, 125, 220);
+    Printer.SetSource(&shown.Source);
+    bool split = false;
+    ASSERT_EQ(Printer.PrintPasses(false, split), 2);
+    const QList<QImage> expected = Device.Pages();
+    ASSERT_EQ(expected.size(), 2);
+
+    TSheetDesign planned(true, 125, 220, true);
+    ASSERT_TRUE(planned.Sheet.PlacementAt(0).IsPending());
+    Printer.SetSource(&planned.Source);
+    Printer.AutoPaper = true;
+    ASSERT_EQ(Printer.PrintPasses(false, split), 2);
+    EXPECT_FALSE(planned.Sheet.PlacementAt(0).IsPending());
+    ASSERT_EQ(Device.Pages().size(), 4);
+    EXPECT_EQ(Device.Pages()[2], expected[0]);
+    EXPECT_EQ(Device.Pages()[3], expected[1]);
 }
 
 TEST_F(PrintPass, WithoutAPrinterTheMessageShowsAndAPdfFileStillPrints)
