@@ -130,6 +130,7 @@ void TBitmapObject::ApplyTransform()
     }
     LeadBitmap = std::move(Copy);
     TransformedBitmap.reset();
+    FreeTransformPreviews();
     ResetTransformFactors();
     TransformCorners = {};
     FBuiltCorners = {};
@@ -137,6 +138,7 @@ void TBitmapObject::ApplyTransform()
 
 void TBitmapObject::CancelTransform()
 {
+    FreeTransformPreviews();
     ResetTransformFactors();
     TransformCorners = {};
     FBuiltCorners = {};
@@ -186,6 +188,10 @@ void TBitmapObject::DrawToViewExact(TBitmap32 &Target, const TViewRec &View)
 
 void TBitmapObject::DrawTransformed(TBitmap32 &Target, const TViewRec &View)
 {
+    if (TransformCorners != decltype(TransformCorners){}) {
+        DrawTransformPreview(Target, View);
+        return;
+    }
     if (Angle != BuiltAngle || ScaleX != BuiltScaleX || ScaleY != BuiltScaleY || FBuiltCorners != TransformCorners) {
         PrepareTransform();
         BuiltAngle = Angle;
@@ -201,6 +207,50 @@ void TBitmapObject::DrawTransformed(TBitmap32 &Target, const TViewRec &View)
         R.translated(-TransformRect.topLeft()) & BitmapRect(TransformedBitmap->Width, TransformedBitmap->Height);
     StretchBlendToBitmap32(Target, ViewDestination(R, View, 0), *TransformedBitmap, BlendLayerPixel,
                            TColor32(Opacity), Source);
+}
+
+// The layer warped straight into the view's pixels through the frame's map followed by the
+// view's scale, over the part of the view the frame covers: a drag costs a warp of the view's
+// size, whatever the layer's.
+void TBitmapObject::DrawTransformPreview(TBitmap32 &Target, const TViewRec &View)
+{
+    const QSize Size(Target.Width(), Target.Height());
+    auto Matches = [&](const TTransformPreview &P) {
+        return P.Built && P.Corners == TransformCorners && P.ScaleX == View.ScaleX && P.ScaleY == View.ScaleY &&
+               P.ScreenRect == View.ScreenRect && P.TargetSize == Size;
+    };
+    TTransformPreview *Preview = nullptr;
+    for (TTransformPreview &P : FPreviews)
+        if (Matches(P))
+            Preview = &P;
+    const QTransform ToView = CornerTransform(LeadBitmap.Width, LeadBitmap.Height, TransformCorners) *
+                              QTransform(View.ScaleX, 0, 0, View.ScaleY, View.ScreenRect.left(), View.ScreenRect.top());
+    if (!Preview) {
+        Preview = &FPreviews[FNextPreview];
+        FNextPreview = (FNextPreview + 1) % FPreviews.size();
+        const double W = LeadBitmap.Width, H = LeadBitmap.Height;
+        const std::array<QPointF, 4> Corners = {ToView.map(QPointF(0, 0)), ToView.map(QPointF(W, 0)),
+                                                ToView.map(QPointF(W, H)), ToView.map(QPointF(0, H))};
+        *Preview = TTransformPreview{TransformCorners, View.ScaleX, View.ScaleY, View.ScreenRect, Size,
+                                     CornerBounds(Corners) & Target.BoundsRect() & View.ScreenRect, LBitmap(), true};
+        if (Preview->Box.isEmpty())
+            return;
+        if (LCreateBitmap(Preview->Pixels, Preview->Box.width(), Preview->Box.height(), 32) != LSuccess) {
+            Preview->Box = QRect();
+            return;
+        }
+        WarpBilinear(LeadBitmap, ToView, Preview->Pixels, Preview->Box.topLeft());
+    }
+    if (Preview->Box.isEmpty() || !Preview->Pixels.IsAllocated())
+        return;
+    StretchBlendToBitmap32(Target, Preview->Box, Preview->Pixels, BlendLayerPixel, TColor32(Opacity),
+                           BitmapRect(Preview->Pixels.Width, Preview->Pixels.Height));
+}
+
+void TBitmapObject::FreeTransformPreviews()
+{
+    for (TTransformPreview &P : FPreviews)
+        P = TTransformPreview();
 }
 
 void TBitmapObject::DrawRectToView(TBitmap32 &Target, const TViewRec &View, const QRect &R0)

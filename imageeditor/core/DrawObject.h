@@ -82,9 +82,26 @@ public:
     void DrawToLead(LBitmap &Target, bool PlainBlend) override;
     void BeginTransform() override;
 
+    // The copies shown while the frame is dragged, made at the scale of the view they are drawn
+    // into (the document window's and the navigator's); the full-size copy is made at apply.
+    struct TTransformPreview {
+        std::array<QPointF, 4> Corners{};
+        float ScaleX = 0, ScaleY = 0;
+        QRect ScreenRect;
+        QSize TargetSize;
+        QRect Box;          // the target pixels it covers
+        LBitmap Pixels;
+        bool Built = false;
+    };
+    const std::array<TTransformPreview, 2> &TransformPreviews() const { return FPreviews; }
+
 private:
     void DrawTransformed(TBitmap32 &Target, const TViewRec &View);
+    void DrawTransformPreview(TBitmap32 &Target, const TViewRec &View);
+    void FreeTransformPreviews();
     std::array<QPointF, 4> FBuiltCorners{}; // the frame the transformed copy was made for
+    std::array<TTransformPreview, 2> FPreviews;
+    size_t FNextPreview = 0;
     bool PlainPartInView(TBitmap32 &Target, const TViewRec &View, QRect &R);
 };
 

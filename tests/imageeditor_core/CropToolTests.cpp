@@ -180,3 +180,22 @@ TEST(CropTool, APendingFrameIsAskedAboutBeforeAnotherTool)
     E.Play(QStringLiteral("[enter]\nEvents=key Enter\n"));
     EXPECT_EQ(E.Doc().View.Width, 10);
 }
+
+TEST(CropTool, TheUndoKeepsTheOldBitmapsThemselvesNotCopies)
+{
+    TWindowlessTestEditor E(40, 30, 0, Gradient);
+    const uchar *Original = E.Layer()->LeadBitmap.Row(0);
+    E.Play(CropSteps({10, 10}, {19, 19}));
+    ASSERT_EQ(E.Doc().View.Width, 10);
+    for (int Round = 0; Round < 2; ++Round) {
+        SCOPED_TRACE(Round);
+        E.Play(QStringLiteral("[undo]\nRun=ActionUndoStep\n"));
+        // The very pixels the layer had: put back, not copied back.
+        EXPECT_EQ(E.Layer()->LeadBitmap.Row(0), Original);
+        EXPECT_EQ(E.Layer()->Rect, QRect(0, 0, 40, 30));
+        EXPECT_EQ(E.Pixel(39, 29), GradientPixel(39, 29));
+        E.Play(QStringLiteral("[redo]\nRun=ActionRedoStep\n"));
+        EXPECT_EQ(E.Doc().View.Width, 10);
+        EXPECT_EQ(E.Pixel(0, 0), GradientPixel(10, 10));
+    }
+}

@@ -119,3 +119,39 @@ TEST(FreeTransform, StoredKeysReplayAndHostileOnesAreRefusedOrHeld)
         EXPECT_TRUE(R[0].Status == 1 || R[0].Status == scCantCreateImage) << R[0].Status;
     }
 }
+
+TEST(FreeTransform, WhileTheFrameIsDraggedOnlyAPreviewAtTheViewsScaleIsMade)
+{
+    for (const int ZoomOuts : {0, 5}) {
+        SCOPED_TRACE(ZoomOuts);
+        TWindowlessTestEditor E(W, H, 0, Pattern);
+        for (int I = 0; I < ZoomOuts; ++I)
+            E.Play(QStringLiteral("[out]\nRun=ActionZoomOut\n"));
+        const float Zoom = E.Doc().View.ScaleX;
+        E.Play(QStringLiteral("[start]\nRun=ActionFreeTransform\n[drag]\nEvents=move 40 30;down 40 30;move 50 36;up 50 36\n"));
+        ASSERT_TRUE(E.Editor->Runner().FreeTransformPending);
+        const TBitmapObject &L = *E.Layer();
+        EXPECT_TRUE(!L.TransformedBitmap || !L.TransformedBitmap->IsAllocated());
+        const auto &Previews = L.TransformPreviews();
+        const auto Built = std::find_if(Previews.begin(), Previews.end(), [&](const auto &P) {
+            return P.Built && P.ScaleX == Zoom && P.Pixels.IsAllocated();
+        });
+        ASSERT_NE(Built, Previews.end());
+        // The frame reaches past the document; the view shows the document's part of it.
+        EXPECT_NEAR(Built->Box.width(), W * Zoom, 1.5);
+        EXPECT_NEAR(Built->Box.height(), H * Zoom, 1.5);
+        if (ZoomOuts == 0) {
+            // At actual size the window shows what Yes will make.
+            const QTransform Map = QTransform::fromScale(1.25, 1.2);
+            for (const QPoint P : {QPoint(3, 3), QPoint(25, 20), QPoint(38, 28)}) {
+                QPoint Q;
+                ImageToView(P, E.Doc().View, Q);
+                const TColor32 Shown = E.Doc().ViewBitmap.Pixel(Q.x(), Q.y()), Want = ReferenceWarp(Map, P.x(), P.y(), W, H);
+                for (int Shift : {0, 8, 16})
+                    EXPECT_LE(std::abs(int((Shown >> Shift) & 0xFF) - int((Want >> Shift) & 0xFF)), 1) << P.x() << "," << P.y();
+            }
+        }
+        E.Play(QStringLiteral("[next]\nTool=ActionMover\nAnswer=yes\n"));
+        EXPECT_LE(WorstDifference(E, QTransform::fromScale(1.25, 1.2)), 1);
+    }
+}

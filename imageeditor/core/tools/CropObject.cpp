@@ -222,10 +222,28 @@ void TCropObject::SaveUndoState()
     FreeUndoRecords(FUndoRecs);
     if (!C.Layers)
         return;
-    QVector<int> All;
-    for (int I = 0; I < int(C.Layers->size()); ++I)
-        All.push_back(I);
-    SnapshotLayers(C, FUndoRecs, All);
+    // Every layer's place; text layers are cloned. The bitmap layers' pixels are not copied:
+    // the cut keeps each old bitmap in its record when it puts the new one in place.
+    for (int I = 0; I < int(C.Layers->size()); ++I) {
+        const TDrawObject &Layer = *(*C.Layers)[size_t(I)];
+        TUndoRec Rec;
+        Rec.LayerIndex = I;
+        Rec.LayerID = Layer.ID;
+        Rec.LayerName = Layer.Name;
+        Rec.Rect = Layer.Rect;
+        if (Layer.Kind != 0)
+            if (const auto &Clone = TextLayerServices().Clone)
+                Rec.TextClone = Clone(Layer);
+        FUndoRecs.push_back(std::move(Rec));
+    }
+}
+
+TUndoRec *TCropObject::UndoRecOf(int LayerID)
+{
+    for (TUndoRec &Rec : FUndoRecs)
+        if (Rec.LayerID == LayerID)
+            return &Rec;
+    return nullptr;
 }
 
 bool TCropObject::Execute()
@@ -266,6 +284,11 @@ bool TCropObject::Execute()
             const QRect Part = Layer.Rect.intersected(Cut);
             const bool Meets = !Part.isEmpty() && Bitmap->LeadBitmap.IsAllocated();
             LFreeBitmapRgn(Bitmap->LeadBitmap);
+            if (TUndoRec *Rec = UndoRecOf(Layer.ID); Rec && !Rec->Bitmap) {
+                Rec->Width = Bitmap->LeadBitmap.Width;
+                Rec->Height = Bitmap->LeadBitmap.Height;
+                Rec->Bitmap = std::make_unique<LBitmap>(std::move(Bitmap->LeadBitmap));
+            }
             Bitmap->LeadBitmap = std::move(Cropped[I]);
             Layer.Rect = Meets ? Part.translated(-Cut.topLeft()) : BitmapRect(W, H);
         } else {
@@ -309,7 +332,28 @@ void TCropObject::Undo()
     TConnectorObject &C = *Connector;
     C.View = FSavedView;
     C.NavigatorView = FSavedNavigatorView;
-    RestoreLayers(C, FUndoRecs);
+    // The kept bitmaps go back into their layers (the redo's cut keeps them again).
+    for (TUndoRec &Rec : FUndoRecs) {
+        const int Index = FindLayerByID(C.Layers, Rec.LayerID);
+        if (Index < 0)
+            continue;
+        TDrawObject &Layer = *(*C.Layers)[size_t(Index)];
+        if (auto *Bitmap = dynamic_cast<TBitmapObject *>(&Layer); Bitmap && Layer.Kind == 0) {
+            if (Rec.Bitmap) {
+                LFreeBitmapRgn(Bitmap->LeadBitmap);
+                Bitmap->LeadBitmap = std::move(*Rec.Bitmap);
+                Rec.Bitmap.reset();
+            }
+            Layer.Rect = Rec.Rect;
+        } else if (Rec.TextClone && TextLayerServices().AssignFrom) {
+            TextLayerServices().AssignFrom(Layer, *Rec.TextClone);
+        }
+    }
+    if (TDrawObject *Current = C.CurrentLayer(); auto *Bitmap = dynamic_cast<TBitmapObject *>(Current)) {
+        C.LayerBitmap = &Bitmap->LeadBitmap;
+        C.LayerWidth = Bitmap->LeadBitmap.Width;
+        C.LayerHeight = Bitmap->LeadBitmap.Height;
+    }
     const int W = C.View.Width, H = C.View.Height;
     if (C.StrokeBuffer)
         CreateBitmap32(*C.StrokeBuffer, W, H, clEmpty32);

@@ -58,7 +58,8 @@ private:
     bool FOwnPending = false;
     QString FRegionFile;
     TViewRec FSavedNavigatorView, FSavedView;
-    TaUndoRec FUndoRecs;
+    TaUndoRec FUndoRecs;   // per layer: its place, its old bitmap once cut, a text clone
+    TUndoRec *UndoRecOf(int LayerID);
     std::unique_ptr<TExtRubberBandLayer> FHandleLayer;
 };
 
