@@ -235,7 +235,8 @@ void TBitmapObject::DrawTransformPreview(TBitmap32 &Target, const TViewRec &View
                                      CornerBounds(Corners) & Target.BoundsRect() & View.ScreenRect, LBitmap(), true};
         if (Preview->Box.isEmpty())
             return;
-        if (LCreateBitmap(Preview->Pixels, Preview->Box.width(), Preview->Box.height(), 32) != LSuccess) {
+        // The warp writes every pixel: the bitmap is not cleared first.
+        if (LCreateBitmap(Preview->Pixels, Preview->Box.width(), Preview->Box.height(), 32, false) != LSuccess) {
             Preview->Box = QRect();
             return;
         }
