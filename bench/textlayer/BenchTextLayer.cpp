@@ -20,6 +20,7 @@
 #include <QTextLayout>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -219,29 +220,38 @@ void RenderQPainter(benchmark::State &State)
 
 } // namespace
 
-BENCHMARK(RectangleLines)->Repetitions(5)->Unit(benchmark::kMicrosecond);
-BENCHMARK(RectangleLinesQPainter)->Repetitions(5)->Unit(benchmark::kMicrosecond);
-BENCHMARK(EllipseText)->Repetitions(5)->Unit(benchmark::kMicrosecond);
-BENCHMARK(EllipseTextQPainter)->Repetitions(5)->Unit(benchmark::kMicrosecond);
-BENCHMARK(NewCurve)->Repetitions(5)->Unit(benchmark::kMicrosecond);
-BENCHMARK(NewCurveQTextLayout)->Repetitions(5)->Unit(benchmark::kMicrosecond);
-BENCHMARK(RenderToBitmap)->Repetitions(5)->Unit(benchmark::kMicrosecond);
-BENCHMARK(RenderQPainter)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+// Each case runs once a round and the rounds follow each other, so a case and its Qt peer meet
+// the same load; the ratios are medians over the rounds of the paired runs.
+constexpr int Rounds = 7;
+
+void RegisterRound()
+{
+    const std::pair<const char *, void (*)(benchmark::State &)> Cases[] = {
+        {"RectangleLines", RectangleLines}, {"RectangleLinesQPainter", RectangleLinesQPainter},
+        {"EllipseText", EllipseText},       {"EllipseTextQPainter", EllipseTextQPainter},
+        {"NewCurve", NewCurve},             {"NewCurveQTextLayout", NewCurveQTextLayout},
+        {"RenderToBitmap", RenderToBitmap}, {"RenderQPainter", RenderQPainter},
+    };
+    for (const auto &[Name, Function] : Cases)
+        benchmark::RegisterBenchmark(Name, Function)->Unit(benchmark::kMicrosecond);
+}
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication App(argc, argv);
+    for (int Round = 0; Round < Rounds; ++Round)
+        RegisterRound();
     benchmark::Initialize(&argc, argv);
     TFastestReporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
-    Reporter.ReportLimit(Reporter.Ratio("RectangleLines", "RectangleLinesQPainter"), 1.2,
+    Reporter.ReportLimit(Reporter.PairedRatio("RectangleLines", "RectangleLinesQPainter"), 1.2,
                          "30 lines in a rectangle cost %.2f times QPainter::drawText (limit 1.2)\n");
-    Reporter.ReportLimit(Reporter.Ratio("EllipseText", "EllipseTextQPainter"), 1.2,
+    Reporter.ReportLimit(Reporter.PairedRatio("EllipseText", "EllipseTextQPainter"), 1.2,
                          "300 characters along an ellipse cost %.2f times QPainter's turned characters (limit 1.2)\n");
-    Reporter.ReportLimit(Reporter.Ratio("NewCurve", "NewCurveQTextLayout"), 1.5,
+    Reporter.ReportLimit(Reporter.PairedRatio("NewCurve", "NewCurveQTextLayout"), 1.5,
                          "a new curve region for 200 characters costs %.2f times a QTextLayout line (limit 1.5)\n");
-    Reporter.ReportLimit(Reporter.Ratio("RenderToBitmap", "RenderQPainter"), 1.5,
+    Reporter.ReportLimit(Reporter.PairedRatio("RenderToBitmap", "RenderQPainter"), 1.5,
                          "TextToBitmap with shadow and outline costs %.2f times one QPainter pass (limit 1.5)\n");
     benchmark::Shutdown();
     return Reporter.ExitStatus();

@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -92,6 +95,57 @@ QPointF BezierPoint(const QPointF &P0, const QPointF &P1, const QPointF &P2, con
     return U * U * U * P0 + 3 * U * U * T * P1 + 3 * U * T * T * P2 + T * T * T * P3;
 }
 
+// The samples K = 0 .. N - 1 of a cubic at K / N, rounded to pixels: BezierPoint's arithmetic
+// in its own order, four samples at a time where the processor can.
+void SampleCubicPlain(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3, int From, int N, QPoint *Out)
+{
+    for (int K = From; K < N; ++K) {
+        const QPointF B = BezierPoint(P0, P1, P2, P3, double(K) / N);
+        Out[K] = QPoint(RoundSample(B.x()), RoundSample(B.y()));
+    }
+}
+
+#if defined(__x86_64__)
+// No fused multiply-add here: every product and sum rounds as in the plain form.
+__attribute__((target("avx2"))) void SampleCubic256(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3, int N,
+                                                    QPoint *Out)
+{
+    const __m256d Count = _mm256_set1_pd(N), One = _mm256_set1_pd(1), Three = _mm256_set1_pd(3);
+    const __m256d X0 = _mm256_set1_pd(P0.x()), X1 = _mm256_set1_pd(P1.x()), X2 = _mm256_set1_pd(P2.x()), X3 = _mm256_set1_pd(P3.x());
+    const __m256d Y0 = _mm256_set1_pd(P0.y()), Y1 = _mm256_set1_pd(P1.y()), Y2 = _mm256_set1_pd(P2.y()), Y3 = _mm256_set1_pd(P3.y());
+    int K = 0;
+    for (; K + 4 <= N; K += 4) {
+        const __m256d T = _mm256_div_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(K, K + 1, K + 2, K + 3)), Count);
+        const __m256d U = _mm256_sub_pd(One, T);
+        const __m256d A = _mm256_mul_pd(_mm256_mul_pd(U, U), U);
+        const __m256d ThreeU = _mm256_mul_pd(Three, U);
+        const __m256d B = _mm256_mul_pd(_mm256_mul_pd(ThreeU, U), T);
+        const __m256d C = _mm256_mul_pd(_mm256_mul_pd(ThreeU, T), T);
+        const __m256d D = _mm256_mul_pd(_mm256_mul_pd(T, T), T);
+        const __m256d SX = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(A, X0), _mm256_mul_pd(B, X1)), _mm256_mul_pd(C, X2)),
+                                         _mm256_mul_pd(D, X3));
+        const __m256d SY = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(A, Y0), _mm256_mul_pd(B, Y1)), _mm256_mul_pd(C, Y2)),
+                                         _mm256_mul_pd(D, Y3));
+        const __m128i X = _mm256_cvtpd_epi32(SX), Y = _mm256_cvtpd_epi32(SY);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + K), _mm_unpacklo_epi32(X, Y));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + K + 2), _mm_unpackhi_epi32(X, Y));
+    }
+    SampleCubicPlain(P0, P1, P2, P3, K, N, Out);
+}
+#endif
+
+void SampleCubic(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3, int N, QPoint *Out)
+{
+#if defined(__x86_64__)
+    static const bool Avx2 = __builtin_cpu_supports("avx2");
+    if (Avx2) {
+        SampleCubic256(P0, P1, P2, P3, N, Out);
+        return;
+    }
+#endif
+    SampleCubicPlain(P0, P1, P2, P3, 0, N, Out);
+}
+
 double DistanceToChord(const QPointF &P, const QPointF &A, const QPointF &B)
 {
     const QPointF D = B - A;
@@ -101,9 +155,21 @@ double DistanceToChord(const QPointF &P, const QPointF &A, const QPointF &B)
     return std::abs(D.x() * (A.y() - P.y()) - D.y() * (A.x() - P.x())) / Len;
 }
 
+// Whether P1 and P2 lie within a pixel of the chord P0 P3: DistanceToChord(P, P0, P3) < 1 for
+// both, with the chord measured once and no division (|c| / Len < 1 exactly when |c| < Len).
+bool FlatWithinPixel(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3)
+{
+    const QPointF D = P3 - P0;
+    const double Len = std::sqrt(D.x() * D.x() + D.y() * D.y());
+    if (Len < 1e-9)
+        return DistanceToChord(P1, P0, P3) < 1 && DistanceToChord(P2, P0, P3) < 1;
+    return std::abs(D.x() * (P0.y() - P1.y()) - D.y() * (P0.x() - P1.x())) < Len
+           && std::abs(D.x() * (P0.y() - P2.y()) - D.y() * (P0.x() - P2.x())) < Len;
+}
+
 int CurveLengthAt(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3, int Depth)
 {
-    if (Depth >= 24 || (DistanceToChord(P1, P0, P3) < 1 && DistanceToChord(P2, P0, P3) < 1))
+    if (Depth >= 24 || FlatWithinPixel(P0, P1, P2, P3))
         return int(std::sqrt((P3.x() - P0.x()) * (P3.x() - P0.x()) + (P3.y() - P0.y()) * (P3.y() - P0.y())));
     const QPointF P01 = (P0 + P1) / 2, P12 = (P1 + P2) / 2, P23 = (P2 + P3) / 2;
     const QPointF P012 = (P01 + P12) / 2, P123 = (P12 + P23) / 2, Mid = (P012 + P123) / 2;
@@ -211,11 +277,9 @@ void tRasterShape::BuildCurve()
             Outline.clear();
             return;
         }
-        Outline.reserve(Outline.size() + N);
-        for (int K = 0; K < N; ++K) {
-            const QPointF B = BezierPoint(P0, P1, P2, P3, double(K) / N);
-            Outline.append(QPoint(RoundSample(B.x()), RoundSample(B.y())));
-        }
+        const qsizetype At = Outline.size();
+        Outline.resize(At + N);
+        SampleCubic(P0, P1, P2, P3, N, Outline.data() + At);
     }
 }
 

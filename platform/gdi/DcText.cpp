@@ -52,6 +52,22 @@ struct TFontCache {
     std::optional<QFontMetricsF> Metrics;
     QRawFont Raw;
     mutable std::unordered_map<int, QRawFont> Turned;   // by escapement
+    // The advances of texts measured lately: a repaint measures the same lines again (for their
+    // alignment and cell), and a layout measures the same letters many times; measuring shapes
+    // the text, which costs as much as drawing it.
+    mutable std::unordered_map<QString, qreal> Advances;
+
+    qreal Advance(const QString &text) const
+    {
+        constexpr size_t maxTexts = 4096;
+        if (const auto it = Advances.find(text); it != Advances.end())
+            return it->second;
+        if (Advances.size() >= maxTexts)
+            Advances.clear();
+        const qreal width = Metrics->horizontalAdvance(text);
+        Advances.emplace(text, width);
+        return width;
+    }
 };
 
 struct TFontKeyHash {
@@ -143,7 +159,7 @@ TTextLayout LayOut(const TFont &font, const QString &text, const QVector<int> *d
         }
         l.Width = x;
     } else {
-        l.Width = m.horizontalAdvance(text);
+        l.Width = cached.Advance(text);
     }
     return l;
 }
@@ -358,8 +374,12 @@ void TDc::DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, 
         FPainter->fillRect(cell, ColorRefToQColor(FState.BkColor));
     FPainter->setRenderHint(QPainter::TextAntialiasing, true);
     FPainter->setRenderHint(QPainter::Antialiasing, true);
-    FPainter->setFont(l.Font);
-    FPainter->setPen(ColorRefToQColor(FState.TextColor));
+    // A font or pen set again marks the painter's state changed, which costs every line of a
+    // text as much as a good part of its drawing.
+    if (FPainter->font() != l.Font)
+        FPainter->setFont(l.Font);
+    if (const QColor pen = ColorRefToQColor(FState.TextColor); FPainter->pen() != QPen(pen))
+        FPainter->setPen(pen);
     // Very large or strongly distorted glyphs go through outlines: the glyph cache of the font
     // engine is made for text sizes, not for posters or degenerate transforms.
     const double scaleX = std::hypot(toDevice.m11(), toDevice.m12()), scaleY = std::hypot(toDevice.m21(), toDevice.m22());
