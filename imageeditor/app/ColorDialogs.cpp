@@ -1,5 +1,7 @@
 #include "imageeditor/app/ColorDialogs.h"
 
+#include "imageeditor/app/DialogTexts.h"
+
 #include "imageeditor/app/NvSpinEdit.h"
 #include "imageeditor/core/Coloration.h"
 #include "imageeditor/core/ConnectorObject.h"
@@ -22,6 +24,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -135,6 +138,34 @@ TColorParamsDialog::TColorParamsDialog(const TFilterDialogSpec &Spec, TFilterPre
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+// The gradient list's rows: the row under the mouse lit (hot tracking) and a grid line under
+// every row.
+class TGridRowsDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        if ((Option.state & QStyle::State_MouseOver) && !(Option.state & QStyle::State_Selected))
+            Painter->fillRect(Option.rect, TGradientMapDialog::HotColour(Option.palette));
+        QStyledItemDelegate::paint(Painter, Option, Index);
+        Painter->save();
+        Painter->setPen(TGradientMapDialog::GridColour(Option.palette));
+        Painter->drawLine(Option.rect.bottomLeft(), Option.rect.bottomRight());
+        Painter->restore();
+    }
+};
+} // namespace
+
+QColor TGradientMapDialog::HotColour(const QPalette &Palette)
+{
+    QColor Hot = Palette.color(QPalette::Highlight);
+    Hot.setAlpha(60);
+    return Hot;
+}
+
+QColor TGradientMapDialog::GridColour(const QPalette &Palette) { return Palette.color(QPalette::Mid); }
+
 TGradientMapDialog::TGradientMapDialog(const TFilterDialogSpec &Spec, TFilterPreview &Preview, const QString &Caption,
                                        const TFilterDialogHost &Host)
     : TFilterParamsDialog(Spec, Preview, Caption, Host)
@@ -145,6 +176,9 @@ TGradientMapDialog::TGradientMapDialog(const TFilterDialogSpec &Spec, TFilterPre
     FList = new QListWidget(this);
     FList->setObjectName(QStringLiteral("ListView"));
     FList->setIconSize(QSize(26, 26));
+    FList->setMouseTracking(true);
+    FList->viewport()->setAttribute(Qt::WA_Hover);
+    FList->setItemDelegate(new TGridRowsDelegate(FList));
     FForm->insertRow(0, Title, FList);
     // The list and its pictures are read again from the plug-in's gradient folder.
     TASelInfo &List = CoreGlobals().GradientMapList;
@@ -381,6 +415,7 @@ void RegisterColorDialogs(const TFilterDialogHost &Host)
     }
     RegisterFilterDialog(QStringLiteral("TFormBySample"), [Host](TFilterPreview &Preview, const QString &Caption) {
         TBySampleDialog Dialog(Preview, Caption, Host.Parent);
+        TranslateDialog(Dialog, Host.Ini ? Host.Ini() : nullptr);
         return Dialog.exec() == QDialog::Accepted ? int(mrOk) : int(mrCancel);
     });
 }

@@ -7,7 +7,9 @@
 // one. Each hands its values to the running command as the filter dialogs do.
 #include "imageeditor/app/FilterDialogs.h"
 
+#include <QColor>
 #include <QDialog>
+#include <QPalette>
 #include <array>
 #include <memory>
 
@@ -36,6 +38,9 @@ public:
     TGradientMapDialog(const TFilterDialogSpec &Spec, TFilterPreview &Preview, const QString &Caption,
                        const TFilterDialogHost &Host);
     QListWidget *List() const { return FList; }
+    // The fill of the row under the mouse and the colour of the grid lines between the rows.
+    static QColor HotColour(const QPalette &Palette);
+    static QColor GridColour(const QPalette &Palette);
 
 protected:
     bool Values(int (&P)[3]) const override;

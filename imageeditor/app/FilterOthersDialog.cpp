@@ -1,5 +1,7 @@
 #include "imageeditor/app/FilterOthersDialog.h"
 
+#include "imageeditor/app/DialogTexts.h"
+
 #include "imageeditor/app/NvSpinEdit.h"
 #include "imageeditor/core/ConnectorObject.h"
 #include "imageeditor/core/CoreServices.h"
@@ -38,6 +40,15 @@ int IntOr(const QLineEdit *Edit, int Default)
     return Ok ? V : Default;
 }
 
+// The field labels are named Label1, Label2 ... in the order of the form, so the settings file
+// can translate them.
+QLabel *NamedLabel(QWidget *Parent, int Number, const char *Text)
+{
+    auto *Label = new QLabel(QString::fromLatin1(Text), Parent);
+    Label->setObjectName(QStringLiteral("Label%1").arg(Number));
+    return Label;
+}
+
 } // namespace
 
 TFilterOthersDialog::TFilterOthersDialog(TFilterPreview &Preview, const QString &Caption, const TFilterDialogHost &Host,
@@ -71,7 +82,7 @@ TFilterOthersDialog::TFilterOthersDialog(TFilterPreview &Preview, const QString 
     auto *Fields = new QFormLayout;
     FName = new QLineEdit(Group);
     FName->setObjectName(QStringLiteral("EditName"));
-    Fields->addRow(QStringLiteral("Name"), FName);
+    Fields->addRow(NamedLabel(this, 1, "Name"), FName);
     FSize = new QComboBox(Group);
     FSize->setObjectName(QStringLiteral("ComboBox"));
     FSize->addItems({QStringLiteral("3 x 3"), QStringLiteral("5 x 5 "), QStringLiteral("7 x 7")});
@@ -79,11 +90,11 @@ TFilterOthersDialog::TFilterOthersDialog(TFilterPreview &Preview, const QString 
     FD = new QLineEdit(Group);
     FD->setObjectName(QStringLiteral("EditD"));
     FD->installEventFilter(this);
-    Fields->addRow(QStringLiteral("Delimeter"), FD);
+    Fields->addRow(NamedLabel(this, 2, "Delimeter"), FD);
     FBias = new QLineEdit(Group);
     FBias->setObjectName(QStringLiteral("EditBias"));
     FBias->installEventFilter(this);
-    Fields->addRow(QStringLiteral("Offset"), FBias);
+    Fields->addRow(NamedLabel(this, 3, "Offset"), FBias);
     Column->addLayout(Fields);
     auto *Buttons = new QHBoxLayout;
     auto Button = [&](QPushButton *&Into, const char *Name, const char *Text) {
@@ -286,6 +297,7 @@ void RegisterFilterOthersDialog(const TFilterDialogHost &Host, std::function<QSt
 {
     RegisterFilterDialog(QStringLiteral("TFormFilterOthers"), [Host, FilterFile](TFilterPreview &Preview, const QString &Caption) {
         TFilterOthersDialog Dialog(Preview, Caption, Host, FilterFile ? FilterFile() : QString());
+        TranslateDialog(Dialog, Host.Ini ? Host.Ini() : nullptr);
         return Dialog.exec() == QDialog::Accepted ? int(mrOk) : int(mrCancel);
     });
 }

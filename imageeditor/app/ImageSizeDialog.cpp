@@ -1,5 +1,7 @@
 #include "imageeditor/app/ImageSizeDialog.h"
 
+#include "imageeditor/app/DialogTexts.h"
+
 #include "imageeditor/app/FilterDialogs.h"
 #include "imageeditor/app/NvSpinEdit.h"
 #include "imageeditor/app/NvSpinEditSingle.h"
@@ -41,15 +43,19 @@ QPoint CentredOnScreen(const QWidget *Dialog, const QWidget *Main)
 namespace {
 constexpr double CmPerInch = 2.54;
 
+// An edit with its label; the labels are named Label1, Label2 ... in the order of the form, so
+// the settings file can translate them.
 template <typename TEdit>
-TEdit *AddEdit(QFormLayout *Form, QWidget *Parent, const char *Name, const char *Label, int Min, int Max)
+TEdit *AddEdit(QFormLayout *Form, QWidget *Parent, const char *Name, int LabelNumber, const char *Label, int Min, int Max)
 {
     auto *Edit = new TEdit(Parent);
     Edit->setObjectName(QString::fromLatin1(Name));
     Edit->SetMinValue(Min);
     Edit->SetMaxValue(Max);
     Edit->setFixedHeight(std::max(26, Edit->MinHeight()));
-    Form->addRow(QString::fromLatin1(Label), Edit);
+    auto *Text = new QLabel(QString::fromLatin1(Label), Parent);
+    Text->setObjectName(QStringLiteral("Label%1").arg(LabelNumber));
+    Form->addRow(Text, Edit);
     return Edit;
 }
 } // namespace
@@ -75,17 +81,17 @@ TFormImageSize::TFormImageSize(TConnectorObject &Context, const QString &Caption
         Forms[Tag] = new QFormLayout(FGroups[Tag]);
         Outer->addWidget(FGroups[Tag]);
     }
-    FPW = AddEdit<TNvSpinEdit>(Forms[0], FGroups[0], "NvSpinEditPW", "Width : ", 1, ImageSizeMaxWidth);
-    FPH = AddEdit<TNvSpinEdit>(Forms[0], FGroups[0], "NvSpinEditPH", "Height : ", 1, ImageSizeMaxHeight);
-    FPerW = AddEdit<TNvSpinEdit>(Forms[1], FGroups[1], "NvSpinEditPerW", "Width : ", 1, 1000);
-    FPerH = AddEdit<TNvSpinEdit>(Forms[1], FGroups[1], "NvSpinEditPerH", "Height : ", 1, 1000);
-    FAW = AddEdit<TNvSpinEditSingle>(Forms[2], FGroups[2], "NvSpinEditAW", "Width : ", 0, 2000);
-    FAH = AddEdit<TNvSpinEditSingle>(Forms[2], FGroups[2], "NvSpinEditAH", "Height : ", 0, 2000);
+    FPW = AddEdit<TNvSpinEdit>(Forms[0], FGroups[0], "NvSpinEditPW", 1, "Width : ", 1, ImageSizeMaxWidth);
+    FPH = AddEdit<TNvSpinEdit>(Forms[0], FGroups[0], "NvSpinEditPH", 2, "Height : ", 1, ImageSizeMaxHeight);
+    FPerW = AddEdit<TNvSpinEdit>(Forms[1], FGroups[1], "NvSpinEditPerW", 3, "Width : ", 1, 1000);
+    FPerH = AddEdit<TNvSpinEdit>(Forms[1], FGroups[1], "NvSpinEditPerH", 4, "Height : ", 1, 1000);
+    FAW = AddEdit<TNvSpinEditSingle>(Forms[2], FGroups[2], "NvSpinEditAW", 5, "Width : ", 0, 2000);
+    FAH = AddEdit<TNvSpinEditSingle>(Forms[2], FGroups[2], "NvSpinEditAH", 6, "Height : ", 0, 2000);
     FAT = new QComboBox(FGroups[2]);
     FAT->setObjectName(QStringLiteral("ComboBoxAT"));
     FAT->addItems({QStringLiteral("inches"), QStringLiteral("cm")});
     Forms[2]->addRow(QString(), FAT);
-    FRes = AddEdit<TNvSpinEditSingle>(Forms[2], FGroups[2], "NvSpinEditRes", "Resolution :", 72, 600);
+    FRes = AddEdit<TNvSpinEditSingle>(Forms[2], FGroups[2], "NvSpinEditRes", 7, "Resolution :", 72, 600);
     FResT = new QComboBox(FGroups[2]);
     FResT->setObjectName(QStringLiteral("ComboBoxResT"));
     FResT->addItems({QStringLiteral("pixels / inch"), QStringLiteral("pixels / cm")});
@@ -98,7 +104,9 @@ TFormImageSize::TFormImageSize(TConnectorObject &Context, const QString &Caption
     FResizeType = new QComboBox(this);
     FResizeType->setObjectName(QStringLiteral("ComboBoxResizeType"));
     FResizeType->addItems({QStringLiteral("Normal"), QStringLiteral("Linear"), QStringLiteral("Bicubic")});
-    TypeRow->addRow(QStringLiteral("Resize type"), FResizeType);
+    auto *TypeLabel = new QLabel(QStringLiteral("Resize type"), this);
+    TypeLabel->setObjectName(QStringLiteral("Label8"));
+    TypeRow->addRow(TypeLabel, FResizeType);
     Outer->addLayout(TypeRow);
     auto *Buttons = new QDialogButtonBox(this);
     FOk = Buttons->addButton(QDialogButtonBox::Ok);
@@ -129,6 +137,13 @@ void TFormImageSize::showEvent(QShowEvent *Event)
     if (FShown)
         return;
     FShown = true;
+    // The six size edits show their values at 12 points; the resolution keeps the form's font.
+    for (TNvSpinEditBase *Edit : std::initializer_list<TNvSpinEditBase *>{FPW, FPH, FPerW, FPerH, FAW, FAH}) {
+        QFont Font = Edit->font();
+        Font.setPointSize(12);
+        Edit->setFont(Font);
+        Edit->setFixedHeight(std::max(26, Edit->MinHeight()));
+    }
     if (QWidget *Main = parentWidget())
         move(CentredOnScreen(this, Main));
     FOW = std::max(1, FContext.P1);
@@ -327,6 +342,7 @@ void RegisterImageSizeDialog(const TFilterDialogHost &Host)
 {
     RegisterFilterDialog(QStringLiteral("TFormImageSize"), [Host](TFilterPreview &Preview, const QString &Caption) {
         TFormImageSize Dialog(Preview.Context(), Caption, Host.Parent);
+        TranslateDialog(Dialog, Host.Ini ? Host.Ini() : nullptr);
         const int Result = Dialog.exec() == QDialog::Accepted ? int(mrOk) : int(mrCancel);
         if (Host.Remember)
             Host.Remember(&Dialog);

@@ -240,3 +240,35 @@ TEST(ColorDialogsEndToEnd, BrightnessPreviewsInTheWindowCancelRestoresAndOkKeeps
     Main.close();
     EXPECT_EQ(QImage(Temp.File("card.png")).pixel(5, 5) & 0xFFFFFFu, Brighter & 0xFFFFFFu);
 }
+
+TEST_F(ColorDialogs, TheGradientListDrawsGridLinesAndLightsTheRowUnderTheMouse)
+{
+    const QString Folder = Doc.Temp.Path() + "/lib/";
+    QDir().mkpath(Folder + "Gradients");
+    QImage Ramp(256, 1, QImage::Format_RGB32);
+    Ramp.fill(qRgb(10, 200, 30));
+    ASSERT_TRUE(Ramp.save(Folder + "Gradients/sheet.png"));
+    {
+        TIniFile Shp(Folder + "Gradients/GradientMaps.shp");
+        Shp.WriteString("G", "FileName", "sheet.png");
+        Shp.WriteString("G", "1", "0;0;One;sheet.png;");
+        Shp.WriteString("G", "2", "0;0;Two;sheet.png;");
+    }
+    CoreGlobals().PluginFolder = Folder;
+    auto Command = Make("TGradientMapAction");
+    TFilterPreview Preview(Doc.C, *Command);
+    TGradientMapDialog Dialog(ColorSpec("TFormGradientMap"), Preview, "Gradient Map", TFilterDialogHost{});
+    Dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dialog));
+    QListWidget *List = Dialog.List();
+    ASSERT_EQ(List->count(), 2);
+    const QRect First = List->visualItemRect(List->item(0)), Second = List->visualItemRect(List->item(1));
+    const QPoint Blank(Second.right() - 4, Second.center().y());   // right of the name
+    const QImage Before = List->viewport()->grab().toImage();
+    EXPECT_EQ(Before.pixel(First.center().x(), First.bottom()), TGradientMapDialog::GridColour(List->palette()).rgb());
+    QTest::mouseMove(List->viewport(), Second.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List->viewport()->grab().toImage().pixel(Blank) != Before.pixel(Blank); }));
+    const QImage Hovered = List->viewport()->grab().toImage();
+    EXPECT_EQ(Hovered.pixel(First.right() - 4, First.center().y()), Before.pixel(First.right() - 4, First.center().y()));
+    EXPECT_EQ(Doc.C.Status, scOk);
+}
