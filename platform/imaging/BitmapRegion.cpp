@@ -2,8 +2,11 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <emmintrin.h>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -163,46 +166,198 @@ qint64 GrowArea(int W, int H, int x, int y, std::vector<uchar> &filled, TTest &&
     return Count;
 }
 
+// One byte per pixel of the growth: 0 not similar, 1 similar and not yet taken, 2 taken. Rows
+// are classified when the growth first reaches them, so the work follows the area, not the
+// bitmap.
+class TSimilarMap {
+public:
+    TSimilarMap(const LBitmap &Bitmap, QRgb Seed, int Tolerance)
+        : FBitmap(Bitmap), FWidth(Bitmap.Width), FMap(new uchar[size_t(Bitmap.Width) * size_t(Bitmap.Height)]),
+          FReady(size_t(Bitmap.Height), 0)
+    {
+        const int T = std::min(Tolerance, 255);
+        quint32 Lo = 0, Hi = 0;
+        for (int Channel = 0; Channel < 4; ++Channel) {
+            const int S = int((Seed >> (8 * Channel)) & 0xFF);
+            Lo |= quint32(std::max(S - T, 0)) << (8 * Channel);
+            Hi |= quint32(std::min(S + T, 255)) << (8 * Channel);
+        }
+        FLo = _mm_set1_epi32(int(Lo));
+        FHi = _mm_set1_epi32(int(Hi));
+        FLoScalar = Lo;
+        FHiScalar = Hi;
+    }
+    uchar *Row(int Y)
+    {
+        uchar *Out = FMap.get() + size_t(Y) * size_t(FWidth);
+        if (!FReady[size_t(Y)]) {
+            Classify(reinterpret_cast<const quint32 *>(FBitmap.Row(Y)), Out);
+            FReady[size_t(Y)] = 1;
+        }
+        return Out;
+    }
+
+private:
+    // A pixel is similar when every channel lies within [Lo, Hi]: both saturating differences
+    // are zero.
+    void Classify(const quint32 *In, uchar *Out) const
+    {
+        int X = 0;
+        const __m128i Zero = _mm_setzero_si128(), One = _mm_set1_epi8(1);
+        for (; X + 16 <= FWidth; X += 16) {
+            __m128i Flags[4];
+            for (int K = 0; K < 4; ++K) {
+                const __m128i P = _mm_loadu_si128(reinterpret_cast<const __m128i *>(In + X + 4 * K));
+                const __m128i Outside = _mm_or_si128(_mm_subs_epu8(FLo, P), _mm_subs_epu8(P, FHi));
+                Flags[K] = _mm_cmpeq_epi32(Outside, Zero);
+            }
+            const __m128i Bytes =
+                _mm_packs_epi16(_mm_packs_epi32(Flags[0], Flags[1]), _mm_packs_epi32(Flags[2], Flags[3]));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + X), _mm_and_si128(Bytes, One));
+        }
+        for (; X < FWidth; ++X)
+            Out[X] = Inside(In[X]) ? 1 : 0;
+    }
+    bool Inside(quint32 P) const
+    {
+        for (int Channel = 0; Channel < 32; Channel += 8) {
+            const quint32 C = (P >> Channel) & 0xFF;
+            if (C < ((FLoScalar >> Channel) & 0xFF) || C > ((FHiScalar >> Channel) & 0xFF))
+                return false;
+        }
+        return true;
+    }
+
+    const LBitmap &FBitmap;
+    int FWidth;
+    std::unique_ptr<uchar[]> FMap;
+    std::vector<uchar> FReady;
+    __m128i FLo, FHi;
+    quint32 FLoScalar = 0, FHiScalar = 0;
+};
+
+// The scan-line growth over the classified rows; each taken run is reported once.
+qint64 GrowRuns(TSimilarMap &Map, int W, int H, int x, int y, std::vector<LRun> &runs)
+{
+    qint64 Count = 0;
+    std::vector<std::pair<int, int>> Stack{{x, y}};
+    Map.Row(y)[x] = 1;   // the seed is always taken, like its own colour
+    while (!Stack.empty()) {
+        auto [SX, SY] = Stack.back();
+        Stack.pop_back();
+        uchar *Row = Map.Row(SY);
+        if (Row[SX] != 1)
+            continue;
+        int L = SX, R = SX;
+        while (L > 0 && Row[L - 1] == 1)
+            --L;
+        while (R < W - 1 && Row[R + 1] == 1)
+            ++R;
+        std::memset(Row + L, 2, size_t(R - L + 1));
+        runs.push_back({SY, L, R});
+        Count += R - L + 1;
+        for (int NY : {SY - 1, SY + 1}) {
+            if (NY < 0 || NY >= H)
+                continue;
+            const uchar *Next = Map.Row(NY);
+            for (int X = L; X <= R;) {
+                const void *Found = std::memchr(Next + X, 1, size_t(R - X + 1));
+                if (!Found)
+                    break;
+                X = int(static_cast<const uchar *>(Found) - Next);
+                Stack.push_back({X, NY});
+                while (X <= R && Next[X] == 1)
+                    ++X;
+            }
+        }
+    }
+    return Count;
+}
+
 } // namespace
+
+qint64 LGrowSimilarRuns(const LBitmap &bitmap, int x, int y, int tolerance, std::vector<LRun> &runs)
+{
+    runs.clear();
+    if (!bitmap.IsAllocated() || x < 0 || y < 0 || x >= bitmap.Width || y >= bitmap.Height)
+        return 0;
+    const int W = bitmap.Width, H = bitmap.Height;
+    if (bitmap.BitsPerPixel == 32 && tolerance >= 0) {
+        TSimilarMap Map(bitmap, PixelArgb(bitmap, x, y), tolerance);
+        return GrowRuns(Map, W, H, x, y, runs);
+    }
+    // Other depths, and a negative tolerance (the seed alone), test pixel by pixel.
+    const QRgb Seed = PixelArgb(bitmap, x, y);
+    std::vector<uchar> Filled(size_t(W) * size_t(H), 0);
+    const qint64 Count = GrowArea(W, H, x, y, Filled, [&](int X, int Y) {
+        return tolerance >= 0 && Similar(PixelArgb(bitmap, X, Y), Seed, tolerance);
+    });
+    for (int Y = 0; Y < H; ++Y) {
+        const uchar *Row = Filled.data() + size_t(Y) * size_t(W);
+        for (int X = 0; X < W;) {
+            if (!Row[X]) {
+                ++X;
+                continue;
+            }
+            const int First = X;
+            while (X < W && Row[X])
+                ++X;
+            runs.push_back({Y, First, X - 1});
+        }
+    }
+    return Count;
+}
 
 qint64 LGrowSimilarArea(const LBitmap &bitmap, int x, int y, int tolerance, std::vector<uchar> &filled)
 {
     filled.clear();
-    if (!bitmap.IsAllocated() || x < 0 || y < 0 || x >= bitmap.Width || y >= bitmap.Height)
+    std::vector<LRun> Runs;
+    const qint64 Count = LGrowSimilarRuns(bitmap, x, y, tolerance, Runs);
+    if (Count == 0)
         return 0;
-    const int W = bitmap.Width, H = bitmap.Height;
-    const QRgb Seed = PixelArgb(bitmap, x, y);
-    filled.assign(size_t(W) * size_t(H), 0);
-    if (bitmap.BitsPerPixel != 32)
-        return GrowArea(W, H, x, y, filled,
-                        [&](int X, int Y) { return Similar(PixelArgb(bitmap, X, Y), Seed, tolerance); });
-    if (tolerance < 0)
-        return GrowArea(W, H, x, y, filled, [](int, int) { return false; });
-    // Each channel c of the pixel lies within the tolerance of the seed's s when c - (s - t),
-    // taken without sign, is at most 2t (bounds outside 0..255 need no clamping then).
-    const int T = std::min(tolerance, 255);
-    std::array<quint32, 4> Low{};
-    for (int Channel = 0; Channel < 4; ++Channel)
-        Low[size_t(Channel)] = quint32(int((Seed >> (8 * Channel)) & 0xFF) - T);
-    const quint32 Span = quint32(2 * T);
-    return GrowArea(W, H, x, y, filled, [&](int X, int Y) {
-        const QRgb P = reinterpret_cast<const QRgb *>(bitmap.Row(Y))[X];
-        return quint32(int(P & 0xFF)) - Low[0] <= Span && quint32(int((P >> 8) & 0xFF)) - Low[1] <= Span &&
-               quint32(int((P >> 16) & 0xFF)) - Low[2] <= Span && quint32(int(P >> 24)) - Low[3] <= Span;
-    });
+    filled.assign(size_t(bitmap.Width) * size_t(bitmap.Height), 0);
+    for (const LRun &Run : Runs)
+        std::memset(filled.data() + size_t(Run.Y) * size_t(bitmap.Width) + size_t(Run.Left), 1,
+                    size_t(Run.Right - Run.Left + 1));
+    return Count;
+}
+
+QRegion LRegionOfRuns(std::vector<LRun> runs)
+{
+    // Row by row, left to right, touching runs joined: the same rectangles as a scan of the area.
+    std::sort(runs.begin(), runs.end(),
+              [](const LRun &A, const LRun &B) { return A.Y != B.Y ? A.Y < B.Y : A.Left < B.Left; });
+    QVector<QRect> Rects;
+    Rects.reserve(qsizetype(runs.size()));
+    for (const LRun &Run : runs) {
+        if (!Rects.isEmpty() && Rects.back().top() == Run.Y && Rects.back().right() + 1 >= Run.Left) {
+            Rects.back().setRight(std::max(Rects.back().right(), Run.Right));
+            continue;
+        }
+        Rects.append(QRect(Run.Left, Run.Y, Run.Right - Run.Left + 1, 1));
+    }
+    QRegion Region;
+    if (!Rects.isEmpty())
+        Region.setRects(Rects.constData(), int(Rects.size()));
+    return Region;
 }
 
 int LSetBitmapRgnMagicWand(LBitmap &bitmap, int x, int y, int tolerance, int mode)
 {
-    if (!bitmap.IsAllocated())
+    return LSetBitmapRgnMagicWand(bitmap, bitmap, x, y, tolerance, mode);
+}
+
+int LSetBitmapRgnMagicWand(LBitmap &bitmap, const LBitmap &source, int x, int y, int tolerance, int mode)
+{
+    if (!bitmap.IsAllocated() || !source.IsAllocated())
         return LErrorNoBitmap;
+    if (source.Width != bitmap.Width || source.Height != bitmap.Height)
+        return LErrorInvalidArgument;
     if (x < 0 || y < 0 || x >= bitmap.Width || y >= bitmap.Height)
         return LErrorInvalidArgument;
-    const int W = bitmap.Width;
-    std::vector<uchar> Filled;
-    LGrowSimilarArea(bitmap, x, y, tolerance, Filled);
-    const QRegion Area = RegionOfRuns(bitmap, [&](int X, int Y) { return Filled[size_t(Y) * size_t(W) + X] != 0; });
-    return Combine(bitmap, Area, mode);
+    std::vector<LRun> Runs;
+    LGrowSimilarRuns(source, x, y, tolerance, Runs);
+    return Combine(bitmap, LRegionOfRuns(std::move(Runs)), mode);
 }
 
 bool LBitmapHasRgn(const LBitmap &bitmap)

@@ -34,6 +34,18 @@ int LSetBitmapRgnFromMask(LBitmap &bitmap, const LBitmap &mask, int mode);
 // The area connected (4-neighbours) to the seed whose pixels differ from the seed's in no
 // channel (alpha included) by more than tolerance, combined with the bitmap's region.
 int LSetBitmapRgnMagicWand(LBitmap &bitmap, int x, int y, int tolerance, int mode);
+// The same area grown on source, a bitmap of the same size (the current layer where the
+// region's bitmap would hold a copy of it).
+int LSetBitmapRgnMagicWand(LBitmap &bitmap, const LBitmap &source, int x, int y, int tolerance, int mode);
+// A run of pixels Left..Right (inclusive) of row Y.
+struct LRun {
+    int Y, Left, Right;
+};
+// That area as runs, each pixel in one run, in the order the growth took them; returns the
+// pixel count. The work follows the area's rows, not the whole bitmap.
+qint64 LGrowSimilarRuns(const LBitmap &bitmap, int x, int y, int tolerance, std::vector<LRun> &runs);
+// The region of runs (as from LGrowSimilarRuns; any order, touching runs allowed).
+QRegion LRegionOfRuns(std::vector<LRun> runs);
 // That area itself: filled gets one byte per pixel (row by row, width by height), 1 inside;
 // returns its pixel count (0, and filled empty, for a seed outside the bitmap).
 qint64 LGrowSimilarArea(const LBitmap &bitmap, int x, int y, int tolerance, std::vector<uchar> &filled);

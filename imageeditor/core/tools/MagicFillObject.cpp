@@ -7,6 +7,7 @@
 #include "imageeditor/core/tools/BrushParentObject.h"
 #include "imageeditor/core/tools/ToolSupport.h"
 #include "platform/imaging/BitmapRegion.h"
+#include "platform/imaging/ParallelRows.h"
 
 #include <algorithm>
 
@@ -166,19 +167,37 @@ bool TMagicFillObject::FloodFill(TColor32 Value)
         return false;
     if (AlphaComponent(reinterpret_cast<const TColor32 *>(L.Row(Seed.y()))[Seed.x()]) <= 2)
         return false;
-    std::vector<uchar> Area;
-    if (LGrowSimilarArea(L, Seed.x(), Seed.y(), Tolerance, Area) < 2)
+    std::vector<LRun> Runs;
+    if (LGrowSimilarRuns(L, Seed.x(), Seed.y(), Tolerance, Runs) < 2)
         return true;
-    for (int Y = 0; Y < L.Height; ++Y) {
-        const uchar *In = Area.data() + size_t(Y) * size_t(L.Width);
-        if (!std::any_of(In, In + L.Width, [](uchar B) { return B != 0; }))
-            continue;
-        TColor32 *Row = reinterpret_cast<TColor32 *>(L.Row(Y));
-        for (int X = 0; X < L.Width; ++X)
-            if (In[X])
-                PaintPixel(Row[X], Value);
-    }
+    PaintRuns(L, Runs, Value);
     return true;
+}
+
+// Each pixel lies in one run, so the runs are painted on the row pool independently.
+void TMagicFillObject::PaintRuns(LBitmap &L, const std::vector<LRun> &Runs, TColor32 Value) const
+{
+    size_t Pixels = 0;
+    int Longest = 0;
+    for (const LRun &Run : Runs) {
+        Pixels += size_t(Run.Right - Run.Left + 1);
+        Longest = std::max(Longest, Run.Right - Run.Left + 1);
+    }
+    const bool Eraser = FillType == ftEraser;
+    const std::vector<TColor32> Values(Eraser ? 0 : size_t(Longest), Value);
+    const TColor32 Alpha = Value & 0xFF000000u;
+    LParallelRows(int(Runs.size()), Pixels * sizeof(TColor32), [&](int Begin, int End) {
+        for (int K = Begin; K < End; ++K) {
+            const LRun &Run = Runs[size_t(K)];
+            TColor32 *Row = reinterpret_cast<TColor32 *>(L.Row(Run.Y)) + Run.Left;
+            const int Count = Run.Right - Run.Left + 1;
+            if (Eraser)
+                for (int X = 0; X < Count; ++X)
+                    Row[X] = (Row[X] & 0x00FFFFFFu) | Alpha;
+            else
+                BlendLayerRow(Row, Values.data(), Count, 255);
+        }
+    });
 }
 
 void TMagicFillObject::Assign(TMouseAction &Source)

@@ -5,8 +5,10 @@
 // ("SeedPoint"), so a replayed fill starts where it was clicked.
 #include "imageeditor/core/ActionObject.h"
 #include "imageeditor/core/CoreTypes.h"
+#include "platform/imaging/BitmapRegion.h"
 
 #include <QPoint>
+#include <vector>
 
 constexpr qint16 crMagicEraser = 135;
 constexpr qint16 crMagicFill = 150;
@@ -42,5 +44,6 @@ private:
     void PaintPixel(TColor32 &P, TColor32 Value) const;
     bool FillSelection(TColor32 Value);
     bool FloodFill(TColor32 Value);
+    void PaintRuns(LBitmap &Layer, const std::vector<LRun> &Runs, TColor32 Value) const;
     void SetCursor();
 };

@@ -40,16 +40,22 @@ void TMagicLassoObject::Run()
         return;
     LBitmap &Buffer = *C.StrokeBuffer;
     C.StrokeBufferInUse = false;
-    // The wand sees the current layer alone, in document coordinates.
+    // The wand sees the current layer alone, in document coordinates: a layer that covers the
+    // document exactly is read where it lies, any other is copied into the buffer first.
     const QRect Inside = C.LayerRect & C.View.ImageRect;
     const TDrawObject *Layer = C.CurrentLayer();
-    if (C.LayerBitmap && C.LayerBitmap->IsAllocated() && Inside.isValid() && Layer && Layer->Visible)
+    const bool Shown = C.LayerBitmap && C.LayerBitmap->IsAllocated() && Inside.isValid() && Layer && Layer->Visible;
+    const bool InPlace = Shown && C.LayerRect == QRect(0, 0, Buffer.Width, Buffer.Height)
+        && C.LayerBitmap->Width == Buffer.Width && C.LayerBitmap->Height == Buffer.Height
+        && C.LayerBitmap->BitsPerPixel == Buffer.BitsPerPixel;
+    if (Shown && !InPlace)
         CopyBitmapRect(Buffer, Inside.left(), Inside.top(), Inside.top() - C.LayerRect.top(),
                        Inside.left() - C.LayerRect.left(), *C.LayerBitmap, Inside.height(), Inside.width());
     TSelectionObject &S = *C.Selection;
     const std::optional<TRegion> Old = S.IsEmpty ? std::nullopt : S.Region;
     LSetBitmapRgnHandle(Buffer, Old ? &*Old : nullptr, LRgnSet);
-    LSetBitmapRgnMagicWand(Buffer, SeedPoint.x(), SeedPoint.y(), FTolerance, FRegionMode);
+    LSetBitmapRgnMagicWand(Buffer, InPlace ? *C.LayerBitmap : Buffer, SeedPoint.x(), SeedPoint.y(), FTolerance,
+                           FRegionMode);
     const std::optional<TRegion> New = LGetBitmapRgnHandle(Buffer);
     LFreeBitmapRgn(Buffer);
     S.SetRegion(New);
