@@ -236,6 +236,20 @@ private:
     quint32 FLoScalar = 0, FHiScalar = 0;
 };
 
+// The first column from X on (up to Last) whose byte is not 1, else Last + 1; sixteen at a time.
+int EndOfOnes(const uchar *Row, int X, int Last)
+{
+    const __m128i One = _mm_set1_epi8(1);
+    for (; X + 16 <= Last + 1; X += 16) {
+        const int Same = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(Row + X)), One));
+        if (Same != 0xFFFF)
+            return X + __builtin_ctz(unsigned(~Same) & 0xFFFFu);
+    }
+    while (X <= Last && Row[X] == 1)
+        ++X;
+    return X;
+}
+
 // The scan-line growth over the classified rows; each taken run is reported once.
 qint64 GrowRuns(TSimilarMap &Map, int W, int H, int x, int y, std::vector<LRun> &runs)
 {
@@ -251,8 +265,7 @@ qint64 GrowRuns(TSimilarMap &Map, int W, int H, int x, int y, std::vector<LRun> 
         int L = SX, R = SX;
         while (L > 0 && Row[L - 1] == 1)
             --L;
-        while (R < W - 1 && Row[R + 1] == 1)
-            ++R;
+        R = EndOfOnes(Row, R + 1, W - 1) - 1;
         std::memset(Row + L, 2, size_t(R - L + 1));
         runs.push_back({SY, L, R});
         Count += R - L + 1;
@@ -266,8 +279,7 @@ qint64 GrowRuns(TSimilarMap &Map, int W, int H, int x, int y, std::vector<LRun> 
                     break;
                 X = int(static_cast<const uchar *>(Found) - Next);
                 Stack.push_back({X, NY});
-                while (X <= R && Next[X] == 1)
-                    ++X;
+                X = EndOfOnes(Next, X, R);
             }
         }
     }

@@ -101,6 +101,67 @@ TEST(BitmapRegion, MagicWandSelectsTheConnectedSimilarArea)
     LFreeBitmapRgn(B);
 }
 
+// The growth classifies rows sixteen pixels at a time and scans its runs the same way: on
+// pictures of few colours with noise in every channel (alpha included), of widths around the
+// vector steps, its area must be the connected similar area a plain pixel-by-pixel search
+// finds, each pixel in one run, and its region that area's.
+TEST(BitmapRegion, GrownRunsAreTheConnectedSimilarArea)
+{
+    quint32 Random = 12345;
+    auto Next = [&] { return Random = Random * 1103515245u + 12345u, Random >> 8; };
+    for (const QSize Size : {QSize(1, 1), QSize(15, 3), QSize(16, 9), QSize(17, 17), QSize(47, 31), QSize(64, 5)})
+        for (int Tolerance : {-1, 0, 3, 40, 255, 1000}) {
+            const int W = Size.width(), H = Size.height();
+            LBitmap B;
+            ASSERT_TRUE(CreateBitmap32(B, W, H, 0));
+            const TColor32 Colours[] = {0xFF204080u, 0x80204080u, 0xFF2A4A8Au, 0x01000000u};
+            for (int Y = 0; Y < H; ++Y)
+                for (int X = 0; X < W; ++X) {
+                    const TColor32 C = Colours[Next() % 4];
+                    reinterpret_cast<TColor32 *>(B.Row(Y))[X] = C ^ (Next() % 8 == 0 ? 0x03030303u : 0);
+                }
+            const int SX = int(Next() % quint32(W)), SY = int(Next() % quint32(H));
+            const TColor32 Seed = At(B, SX, SY);
+            auto Similar = [&](TColor32 P) {
+                for (int Shift = 0; Shift < 32; Shift += 8)
+                    if (std::abs(int((P >> Shift) & 0xFF) - int((Seed >> Shift) & 0xFF)) > Tolerance)
+                        return false;
+                return true;
+            };
+            std::vector<uchar> Expected(size_t(W) * size_t(H), 0);
+            std::vector<QPoint> Open{{SX, SY}};
+            Expected[size_t(SY) * size_t(W) + size_t(SX)] = 1;
+            qint64 ExpectedCount = 1;
+            while (!Open.empty()) {
+                const QPoint P = Open.back();
+                Open.pop_back();
+                for (const QPoint N : {P + QPoint(1, 0), P - QPoint(1, 0), P + QPoint(0, 1), P - QPoint(0, 1)}) {
+                    if (N.x() < 0 || N.y() < 0 || N.x() >= W || N.y() >= H)
+                        continue;
+                    uchar &Seen = Expected[size_t(N.y()) * size_t(W) + size_t(N.x())];
+                    if (Seen || !Similar(At(B, N.x(), N.y())))
+                        continue;
+                    Seen = 1;
+                    ++ExpectedCount;
+                    Open.push_back(N);
+                }
+            }
+            std::vector<LRun> Runs;
+            ASSERT_EQ(LGrowSimilarRuns(B, SX, SY, Tolerance, Runs), ExpectedCount) << W << "x" << H << " t" << Tolerance;
+            std::vector<uchar> Got(Expected.size(), 0);
+            QRegion FromMask;
+            for (const LRun &Run : Runs)
+                for (int X = Run.Left; X <= Run.Right; ++X)
+                    ASSERT_EQ(Got[size_t(Run.Y) * size_t(W) + size_t(X)]++, 0) << "pixel in two runs";
+            EXPECT_EQ(Got, Expected) << W << "x" << H << " t" << Tolerance;
+            for (int Y = 0; Y < H; ++Y)
+                for (int X = 0; X < W; ++X)
+                    if (Expected[size_t(Y) * size_t(W) + size_t(X)])
+                        FromMask += QRect(X, Y, 1, 1);
+            EXPECT_TRUE(LRegionOfRuns(Runs).xored(FromMask).isEmpty()) << W << "x" << H << " t" << Tolerance;
+        }
+}
+
 TEST(StatusCallback, ProgressReachesTheInstalledCallback)
 {
     static int Last = -1;
