@@ -8,6 +8,7 @@
 #include "platform/imaging/BitmapDc.h"
 #include "platform/rt/Numbers.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -692,6 +693,14 @@ void TFormEditWin::mouseReleaseEvent(QMouseEvent *event)
     } else if (FMouse) {
         FMouse->MouseUp(*this, event->button(), event->modifiers(), p.x(), p.y());
     }
+}
+
+void TFormEditWin::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The press before it prepared the menu's entries for what lies under the pointer.
+    if (FSettings.ContextMenu)
+        FSettings.ContextMenu(event->globalPos());
+    event->accept();
 }
 
 void TFormEditWin::mouseDoubleClickEvent(QMouseEvent *event)

@@ -47,6 +47,8 @@ struct TEditViewSettings {
     std::function<void(const QString &, const QString &)> ShowPosition;
     // A double click on a placement in placing mode (the placement's frame is current).
     std::function<void()> PlacementDoubleClicked;
+    // The context menu asked for over a window (global position).
+    std::function<void(const QPoint &)> ContextMenu;
     // Marks the printable area (placing mode): canvas, draw left, zoom, draw top, scroll x, y.
     std::function<void(TDc &, int, float, int, int, int)> DrawPrintableArea;
 };
@@ -140,6 +142,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     bool Placing() const;

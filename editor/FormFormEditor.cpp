@@ -308,7 +308,9 @@ TFormFormEditor::TFormFormEditor(const QString &programFolder, QWidget *parent)
     BuildStatusPanel();
     column->addWidget(StatusPanel);
     ConnectCommands();
+    ConnectDocumentCommands();
     ConnectViewCommands();
+    ConnectMenuRules();
     FormCreate();
 }
 
@@ -535,9 +537,6 @@ void TFormFormEditor::ConnectCommands()
     on("sbMoregames", [] { InetOpenSiteLink(QStringLiteral("moregames.url")); });
     on("sbTellFriends", [] { InetOpenSiteLink(QStringLiteral("tellafriend.url")); });
     on("sbSubscribe", [] { InetOpenSiteLink(QStringLiteral("subscribe.url")); });
-    // The upload entry is never offered, whatever the options say.
-    connect(Menu(QStringLiteral("PopupMenuInternet")), &QMenu::aboutToShow, this,
-            [this] { Action(QStringLiteral("UploadMI"))->setVisible(false); });
 }
 
 QAction *TFormFormEditor::Action(const QString &name) const { return findChild<QAction *>(name); }
@@ -613,6 +612,10 @@ bool TFormFormEditor::LoadSkin()
     const bool hasForm = color("Form_Color", form);
     const bool hasMenu = color("Menu_Color", menu);
     const bool hasMenuFont = color("Menu_FontColor", menuFont);
+    if (hasMenu)
+        MenuColour = menu;
+    if (hasMenuFont)
+        MenuFontColour = menuFont;
     const bool hasTbar = color("TBar_Color", tbar);
     const bool hasTbarFont = color("TBar_FontColor", tbarFont);
 
@@ -839,6 +842,7 @@ void TFormFormEditor::ApplyTexts()
     g.CalendarRegionName = Action(QStringLiteral("CalendarButton"))->text();
     QApplication::setApplicationDisplayName(CaptionText(130));
     Action(QStringLiteral("QuickInfoMI"))->setText(CaptionText(222));
+    SetUpOwnerDrawnMenus();
     Action(QStringLiteral("BackCardorCalendarMI"))->setText(Action(QStringLiteral("CalendarButton"))->toolTip());
     const QFontMetrics metrics(ToolBarButtons->font());
     const int editImageWidth = metrics.horizontalAdvance(Action(QStringLiteral("ImageEditBut"))->text());
@@ -941,8 +945,6 @@ void TFormFormEditor::CreateDatabaseWindow()
         if (doc && doc->CurrentFrame >= 0 && doc->CurrentFrame < doc->FrameCount() && doc->Frames[doc->CurrentFrame]->HasDatabase)
             FFrameProp->SelectDatabase(doc->Frames[doc->CurrentFrame]->DatabaseName);
     });
-    if (QAction *select = Action(QStringLiteral("SelectRecordMI")))
-        connect(select, &QAction::triggered, this, &TFormFormEditor::SelectRecordMIClick);
 }
 void TFormFormEditor::CreateWorkBitmap() { TessaroGlobals().WorkBitmap = std::make_unique<QImage>(); }
 void TFormFormEditor::CreateMergeDatabases()
@@ -953,20 +955,6 @@ void TFormFormEditor::CreateMergeDatabases()
         FPickerDb = std::make_unique<TPrintDB>();
 }
 
-void TFormFormEditor::SelectRecordMIClick()
-{
-    TWorkForm *doc = OpenDocument();
-    if (!doc || !FPickerDb || doc->CurrentFrame < 0 || doc->CurrentFrame >= doc->FrameCount())
-        return;
-    const TQvCustomFrame &frame = *doc->Frames[doc->CurrentFrame];
-    if (!frame.HasDatabase || frame.DatabaseName.isEmpty())
-        return;
-    if (RunRecordPicker(*FPickerDb, frame.DatabaseName, TessaroGlobals().PlacingMode,
-                        [doc](TPrintDB &db) { doc->ApplyDatabaseRecord(db); }, this)) {
-        doc->Saved = false;
-        RefreshView();
-    }
-}
 void TFormFormEditor::CreateSheetLayout()
 {
     // One sheet layout for the whole run, published for the rest of the program.

@@ -6,6 +6,7 @@
 #include "foundation/DesignUnits.h"
 
 #include <QMainWindow>
+#include <QColor>
 #include <QPixmap>
 #include <QStringList>
 
@@ -180,9 +181,33 @@ public:
     void UpdateToolWindows(bool documentOpen);
     TFormFrameProp *FrameProperties() const { return FFrameProp; }
     TFormFramesList *FramesList() const { return FFramesList; }
-    // The Database menu's Select record: a record of the current item's database chosen in the
-    // record picker fills the regions bound to it.
-    void SelectRecordMIClick();
+    // The commands on the open design, each run by its menu entries, buttons and keys.
+    void DeleteItemMenuClick();
+    void CopyItemMenuClick();
+    void PasteItemMenuClick();
+    void MergeObjectsMIClick();
+    void PopupPropertiesClick();
+    void PopupBringtoFrontClick();
+    void PopupSendtoBackClick();
+    void PopuponothersideClick();
+    void CalendarButtonClick();
+    void ObjectListButtonClick();
+    void ButtonRotateClick();
+    void ButtonMakeCopyClick();
+    void ButtontoFrontClick(bool toFront);
+    // Select record: edit mode the current item's database, placing mode the design's databases
+    // (the list window with more than one); a record chosen in the picker fills the regions.
+    void DBButtonClick();
+    void OpenViewDataBase(const QString &name);
+    void SaveAsArchiveMIClick();
+    // Description: the accompanying document the design's remark names, in the help window.
+    void MenuDescriptionClick();
+    // The pop-up rules of a menu, run each time it opens.
+    void MenuPopupRules(QMenu *menu);
+    // The menu of the edit windows for the mode, shown at a global position.
+    void ShowContextMenu(const QPoint &globalPos);
+    // The menu painter every menu of the window is drawn with.
+    class TMenuItemOwnerDraw *MenuPainter() const { return FMenuPainter; }
     // The database work window, which carries out the Database menu's commands.
     TFormWorkDB *DatabaseWindow() const { return FWorkDB; }
     TFormEditWin *EditWindow1() const { return FEditWin1; }
@@ -219,6 +244,9 @@ public:
     qint32 GridStepPx = 30;
     double GridStepInch = 0.25;
     QStringList DatabaseNames;
+    // The menus' colours: the skin's, else white with black text.
+    QColor MenuColour = Qt::white;
+    QColor MenuFontColour = Qt::black;
 
     // Controls, named as the rest of the program knows them.
     QMenuBar *ToolBarMenu = nullptr;
@@ -259,6 +287,15 @@ private:
     void BuildPlacingToolBar();
     void BuildStatusPanel();
     void ConnectCommands();
+    void ConnectDocumentCommands();
+    void ConnectMenuRules();
+    void SetUpOwnerDrawnMenus();
+    void SetEnabled(const char *name, bool enabled);
+    void AfterRegionEdit();
+    // The keys that stand on more than one entry (Ctrl+C, Ctrl+V, Del): the mode's command.
+    bool SharedKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // A disabled button of the big bar drawn by the window; false when the default drawing stays.
+    bool DrawDisabledBigButton(QToolButton *button);
     void UpdateControls(bool documentOpen);
     void ConnectViewCommands();
     void CloseEditWindows();
@@ -313,4 +350,5 @@ private:
     TEditViewSettings FView;
     TFormEditWin *FEditWin1 = nullptr;
     TFormEditWin *FEditWin2 = nullptr;
+    class TMenuItemOwnerDraw *FMenuPainter = nullptr;
 };

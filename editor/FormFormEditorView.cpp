@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <algorithm>
@@ -751,7 +752,7 @@ bool TFormFormEditor::FormKeyDown(int key, Qt::KeyboardModifiers modifiers, bool
     }
     if (key == Qt::Key_F2) {
         if (open)
-            ShowDesignHelp(std::nullopt);
+            MenuDescriptionClick();
         return false;
     }
     if (keypad && (key == Qt::Key_Plus || key == Qt::Key_Minus)) {
@@ -795,6 +796,10 @@ bool TFormFormEditor::FormKeyUp(int key)
 bool TFormFormEditor::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Paint && ToolBarButtons && watched->parent() == static_cast<QObject *>(ToolBarButtons)) {
+        if (auto *button = qobject_cast<QToolButton *>(watched); button && DrawDisabledBigButton(button))
+            return true;
+    }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return QMainWindow::eventFilter(watched, event);
     auto *widget = qobject_cast<QWidget *>(watched);
@@ -819,7 +824,10 @@ bool TFormFormEditor::eventFilter(QObject *watched, QEvent *event)
         const bool ours = (mods == Qt::ControlModifier
                            && (k == Qt::Key_0 || k == Qt::Key_Z || k == Qt::Key_Equal || k == Qt::Key_Plus || k == Qt::Key_Minus))
             || (keypad && (k == Qt::Key_Plus || k == Qt::Key_Minus)) || k == Qt::Key_F4;
-        if (ours)
+        const bool shared = !TakesText(watched) && OpenDocument()
+            && ((k == Qt::Key_Delete && mods == Qt::NoModifier)
+                || (mods == Qt::ControlModifier && (k == Qt::Key_C || k == Qt::Key_V)));
+        if (ours || shared)
             event->accept();
         return false;
     }
@@ -827,6 +835,8 @@ bool TFormFormEditor::eventFilter(QObject *watched, QEvent *event)
         return false;
     // The arrow keys move the selected regions in edit mode, unless a text control takes them.
     if (type == QEvent::KeyPress && !TakesText(watched) && EditMouse().ArrowKey(key->key(), key->modifiers()))
+        return true;
+    if (type == QEvent::KeyPress && !TakesText(watched) && SharedKeyDown(key->key(), key->modifiers()))
         return true;
     if (type == QEvent::KeyPress)
         return FormKeyDown(key->key(), key->modifiers(), keypad);

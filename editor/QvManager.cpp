@@ -523,13 +523,20 @@ void TQvManager::OpenDesign(qint32 &paperWidth, qint32 &paperHeight, bool import
         FWindow.RepaintEditWindows();
         return;
     }
+    OpenDesignPath(path, paperWidth, paperHeight, partitionId, partitionCaption);
+}
+
+bool TQvManager::OpenDesignPath(const QString &path, qint32 &paperWidth, qint32 &paperHeight, const QString &partitionId,
+                                const QString &partitionCaption)
+{
+    TTessaroGlobals &g = G();
     g.DesignInfo.DesignPath = path;
     EnsureWorkForm();
     g.PlacingMode = 1;
     TWorkForm &doc = *OpenDocument();
     const bool loaded = doc.LoadDocument(FWindow.SheetLayout(), path, lmOpen);
     if (!FinishOpening(FWindow, loaded, paperWidth, paperHeight))
-        return;
+        return false;
     doc.TemplateName = QFileInfo(path).completeBaseName();
     if (!partitionId.isEmpty()) {
         g.DesignInfo.PartitionCaption = partitionCaption;
@@ -538,6 +545,7 @@ void TQvManager::OpenDesign(qint32 &paperWidth, qint32 &paperHeight, bool import
     g.Param.ShowContour = doc.ShowContour ? 1 : 0;
     FWindow.CheckshowContour->setChecked(doc.ShowContour);
     FWindow.DocumentOpened();
+    return true;
 }
 
 void TQvManager::OpenFormArchive(qint32 &paperWidth, qint32 &paperHeight)

@@ -38,6 +38,10 @@ public:
     int NewDesign();
     void EditFormProperties(bool fixedPartition);
     void OpenDesign(qint32 &paperWidth, qint32 &paperHeight, bool import);
+    // Open's second half: the chosen design file loaded as the open document (placing mode),
+    // with the partition chosen for it when one was; false (message 89 shown) when it failed.
+    bool OpenDesignPath(const QString &path, qint32 &paperWidth, qint32 &paperHeight, const QString &partitionId = {},
+                        const QString &partitionCaption = {});
     void OpenFormArchive(qint32 &paperWidth, qint32 &paperHeight);
     void RunGallery();
     // What follows the gallery's end: result 1 starts a design from the template file, 6 a

@@ -259,23 +259,43 @@ void OpenHelpFile(const QString &path)
 
 bool HelpFileOpenerInstalled() { return bool(HelpFileOpener()); }
 
-void ShowDesignHelp(const std::optional<QString> &accompanyingDocument)
+QString AccompanyingDocumentName(const QString &remark)
 {
-    if (!accompanyingDocument)
-        return;
-    const QString name = accompanyingDocument->contains(u'\\') ? PathFromIni(*accompanyingDocument)
-                                                                : *accompanyingDocument;
+    return remark.contains(u'\\') ? PathFromIni(remark) : remark;
+}
+
+QString DesignHelpFile(const QString &remark)
+{
+    const QString name = AccompanyingDocumentName(remark);
+    if (name.trimmed().isEmpty())
+        return {};
     const TTessaroGlobals &g = TessaroGlobals();
     const QString path = name.contains(u'/')
         ? name
         : g.TemplateFolder + g.DesignInfo.PartitionId + QStringLiteral("/users/") + name;
-    const QString found = name.isEmpty() ? QString() : FindFileCaseInsensitive(path);
-    if (!found.isEmpty() && QFileInfo(found).isFile()) {
+    const QString found = FindFileCaseInsensitive(path);
+    if (found.isEmpty() || !QFileInfo(found).isFile())
+        return {};
+    // Designs and archives come from downloaded packages, so a remark may name any file: only
+    // the program's own folders of designs serve one.
+    const QString work = g.Param.WorkFolder.isEmpty() ? QString() : IncludeTrailingSlash(g.Param.WorkFolder);
+    for (const QString &folder : {g.TemplateFolder, g.AltTemplateFolder, g.DesignFolder, work})
+        if (LiesBelow(found, folder))
+            return found;
+    return {};
+}
+
+void ShowDesignHelp(const std::optional<QString> &accompanyingDocument)
+{
+    if (!accompanyingDocument)
+        return;
+    const QString found = DesignHelpFile(*accompanyingDocument);
+    if (!found.isEmpty()) {
         if (HelpFileOpener())
             HelpFileOpener()(found);
         return;
     }
-    MessageBox(MessageText(82) + u' ' + name, QString(), MB_OK);
+    MessageBox(MessageText(82) + u' ' + AccompanyingDocumentName(*accompanyingDocument), QString(), MB_OK);
 }
 
 // --- Shape descriptions, partition list, picture filter - ----------------------------------

@@ -198,6 +198,11 @@ void SetHelpFileOpener(THelpFileOpener opener);
 void OpenHelpFile(const QString &path);
 bool HelpFileOpenerInstalled();
 void ShowDesignHelp(const std::optional<QString> &accompanyingDocument);
+// The accompanying document a remark names, as a path with '/' (a name without folder stays a
+// name); and the existing file it names when that lies below the template, design or work
+// folder (empty otherwise).
+QString AccompanyingDocumentName(const QString &remark);
+QString DesignHelpFile(const QString &remark);
 
 // --- Shape descriptions, partition list, picture filter - ----------------------------------
 

@@ -51,16 +51,6 @@ QStringList OwnPictures(const QString &path)
     return own;
 }
 
-// True when the file lies in the folder or below it (both resolved, links included).
-bool LiesBelow(const QString &file, const QString &folder)
-{
-    if (folder.isEmpty() || folder == QStringLiteral("-"))
-        return false;
-    const QString f = QFileInfo(file).canonicalFilePath();
-    const QString d = QFileInfo(folder).canonicalFilePath();
-    return !f.isEmpty() && !d.isEmpty() && f.startsWith(IncludeTrailingSlash(d));
-}
-
 // The pictures of the design as they were before a save: a save copies the new pictures over
 // names the old design uses, before the design itself is complete. Each old picture is kept
 // under a hidden second name (a hard link, else a copy) until the save has succeeded, and put

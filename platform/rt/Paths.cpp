@@ -184,3 +184,12 @@ int DeleteFilesByMask(const QString &folder, const QString &mask)
             ++deleted;
     return deleted;
 }
+
+bool LiesBelow(const QString &file, const QString &folder)
+{
+    if (folder.isEmpty() || folder == QStringLiteral("-"))
+        return false;
+    const QString f = QFileInfo(file).canonicalFilePath();
+    const QString d = QFileInfo(folder).canonicalFilePath();
+    return !f.isEmpty() && !d.isEmpty() && f.startsWith(IncludeTrailingSlash(d));
+}

@@ -14,6 +14,9 @@ QString PathFromIni(const QString &path);
 bool IsPlainFileName(const QString &name);
 
 QString IncludeTrailingSlash(const QString &path);   // "" stays ""
+// True when the file lies in the folder or below it, both resolved (links included); false for
+// an empty folder, the "-" of a folder that is not set, or a file that does not exist.
+bool LiesBelow(const QString &file, const QString &folder);
 QString ExcludeTrailingSlash(const QString &path);   // "/" stays "/"
 // The parts of a '/'-separated path, like the runtime's routines:
 QString ExtractFileName(const QString &path);  // after the last '/'
