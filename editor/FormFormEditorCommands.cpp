@@ -38,10 +38,13 @@ TTessaroGlobals &G() { return TessaroGlobals(); }
 
 bool Placing() { return G().PlacingMode != 0; }
 
+// The open document while it has items: deleting the last one leaves the document one empty
+// item without a placement on the sheet.
 TWorkForm *DocumentWithFrames()
 {
     TWorkForm *doc = OpenDocument();
-    return doc && doc->FrameCount() > 0 ? doc : nullptr;
+    const TQvCustomBitmapForm *sheet = GlobalSheetLayout();
+    return doc && doc->FrameCount() > 0 && (!sheet || sheet->PlacementCount() > 0) ? doc : nullptr;
 }
 
 // A selected region other than a calendar exists in the current frame.
@@ -80,7 +83,7 @@ void TFormFormEditor::DeleteItemMenuClick()
     } else {
         EditMouse().DeleteSelectedRegions();
     }
-    const bool framesLeft = doc->FrameCount() > 0;
+    const bool framesLeft = DocumentWithFrames() != nullptr;
     SetEnabled("SaveFormMI", framesLeft);
     SetEnabled("SaveAsArchiveMI", framesLeft);
     doc->Saved = false;
@@ -246,7 +249,7 @@ void TFormFormEditor::ButtonRotateClick()
         FSheetLayout->RotatePlacementAndRedraw(i, 1, false);
     }
     RepaintEditWindows();
-    if (doc->FrameCount() > 0) {
+    if (DocumentWithFrames()) {
         doc->Saved = false;
         if (FFramesList)
             FFramesList->FillFrameList();
@@ -257,7 +260,7 @@ void TFormFormEditor::ButtonMakeCopyClick()
 {
     ShowQuickTopic(QStringLiteral("makecopy"));
     TWorkForm *doc = OpenDocument();
-    if (doc && doc->FrameCount() > 0 && FSheetLayout) {
+    if (doc && DocumentWithFrames() && FSheetLayout) {
         FSheetLayout->MakeCopies(true);
         RepaintEditWindows();
         if (FFramesList)
@@ -353,6 +356,10 @@ void TFormFormEditor::MenuDescriptionClick()
     if (found.isEmpty()) {
         MessageBox(MessageText(82) + u' ' + AccompanyingDocumentName(doc->Remark), QString(), MB_OK);
         return;
+    }
+    if (TFormHelp *help = FormHelp()) {
+        const TTessaroGlobals &g = G();
+        help->HTMLViewer->SetDocumentFolders({g.TemplateFolder, g.AltTemplateFolder, g.DesignFolder, g.Param.WorkFolder});
     }
     ShowHelpFile(found, QRect(PrimaryScreenInfo().Width - 505, 20, 500, 500));
 }

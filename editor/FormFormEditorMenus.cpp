@@ -187,9 +187,12 @@ bool TFormFormEditor::DrawDisabledBigButton(QToolButton *button)
     const QPixmap picture = button->icon().pixmap(iconSize, QIcon::Disabled);
     if (!picture.isNull())
         p.drawPixmap((button->width() - picture.width()) / 2, 3, picture);
-    const QFontMetrics metrics(button->font());
+    // Plain pixels of the one colour, as the platform's text drawing gave them.
+    QFont font = button->font();
+    font.setStyleStrategy(QFont::NoAntialias);
+    const QFontMetrics metrics(font);
     const QString caption = DisabledCaption(button->text(), metrics, button->width());
-    p.setFont(button->font());
+    p.setFont(font);
     p.setPen(QColor(0xD5, 0xD5, 0xD5));
     const int x = (button->width() - metrics.horizontalAdvance(caption)) / 2;
     p.drawText(QPoint(x, button->height() - 3 - metrics.descent()), caption);

@@ -824,7 +824,8 @@ bool TFormFormEditor::eventFilter(QObject *watched, QEvent *event)
         const bool ours = (mods == Qt::ControlModifier
                            && (k == Qt::Key_0 || k == Qt::Key_Z || k == Qt::Key_Equal || k == Qt::Key_Plus || k == Qt::Key_Minus))
             || (keypad && (k == Qt::Key_Plus || k == Qt::Key_Minus)) || k == Qt::Key_F4;
-        const bool shared = !TakesText(watched) && OpenDocument()
+        // As on the menus, these keys run their command also from the zoom boxes.
+        const bool shared = OpenDocument()
             && ((k == Qt::Key_Delete && mods == Qt::NoModifier)
                 || (mods == Qt::ControlModifier && (k == Qt::Key_C || k == Qt::Key_V)));
         if (ours || shared)
@@ -836,7 +837,7 @@ bool TFormFormEditor::eventFilter(QObject *watched, QEvent *event)
     // The arrow keys move the selected regions in edit mode, unless a text control takes them.
     if (type == QEvent::KeyPress && !TakesText(watched) && EditMouse().ArrowKey(key->key(), key->modifiers()))
         return true;
-    if (type == QEvent::KeyPress && !TakesText(watched) && SharedKeyDown(key->key(), key->modifiers()))
+    if (type == QEvent::KeyPress && SharedKeyDown(key->key(), key->modifiers()))
         return true;
     if (type == QEvent::KeyPress)
         return FormKeyDown(key->key(), key->modifiers(), keypad);

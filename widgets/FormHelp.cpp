@@ -75,14 +75,28 @@ void THelpViewer::SetRootFolder(const QString &folder)
     FRoot = IncludeTrailingSlash(folder);
 }
 
+void THelpViewer::SetDocumentFolders(const QStringList &folders)
+{
+    FDocumentFolders.clear();
+    for (const QString &folder : folders)
+        if (!folder.isEmpty() && folder != u"-")
+            FDocumentFolders.append(IncludeTrailingSlash(folder));
+}
+
 QString THelpViewer::InsideRoot(const QString &path) const
 {
     // Links and ".." are resolved first, so nothing reached through them counts as inside.
-    const QString root = QFileInfo(FRoot).canonicalFilePath();
     const QString target = QFileInfo(path).canonicalFilePath();
-    if (root.isEmpty() || target.isEmpty() || !target.startsWith(IncludeTrailingSlash(root)))
+    if (target.isEmpty() || !QFileInfo(target).isFile())
         return QString();
-    return QFileInfo(target).isFile() ? target : QString();
+    QStringList roots{FRoot};
+    roots += FDocumentFolders;
+    for (const QString &folder : roots) {
+        const QString root = QFileInfo(folder).canonicalFilePath();
+        if (!root.isEmpty() && target.startsWith(IncludeTrailingSlash(root)))
+            return target;
+    }
+    return QString();
 }
 
 TChmFile *THelpViewer::ChmFor(const QString &path) const

@@ -31,6 +31,9 @@ public:
     // The folder below which pages, pictures and compiled help files are read.
     void SetRootFolder(const QString &folder);
     QString RootFolder() const { return FRoot; }
+    // Further folders whose pages may be shown (the folders of designs, whose accompanying
+    // documents the help window shows); empty entries and "-" are left out.
+    void SetDocumentFolders(const QStringList &folders);
 
     // The address of a help file: a local file URL for a page, the opening page inside a
     // compiled help file (".chm") for one. Invalid when the file is outside the root folder,
@@ -55,6 +58,7 @@ private:
     TChmFile *ChmFor(const QString &path) const;
 
     QString FRoot;
+    QStringList FDocumentFolders;
     std::deque<QUrl> FHistory;
     int FPagesLoaded = 0;
     mutable std::unique_ptr<TChmFile> FChm;

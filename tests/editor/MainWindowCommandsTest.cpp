@@ -1,0 +1,377 @@
+// The main window's commands as a user reaches them: each menu opened (its pop-up rules run as it
+// opens) and compared with the rules' table in three states, the entries clicked in the open
+// menu, the keys sent to the window, the context menus by a right click into the edit window,
+// and the effects checked on the design, the sheet, the written files and the windows that open.
+#include "tests/editor/DatabaseWindowsFixture.h"
+#include "tests/devtool/DevtoolRun.h"
+
+#include "document/form/WorkForm.h"
+#include "editor/AttribForm.h"
+#include "editor/DataBaseList.h"
+#include "editor/FramePlacing.h"
+#include "editor/SheetLayoutHost.h"
+#include "widgets/FormHelp.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <map>
+
+namespace {
+
+// Every modal window that comes up while it lives is recorded by its class and closed with
+// Cancel (a dialog's reject), as a user would back out of it.
+class TModalRecorder {
+public:
+    TModalRecorder()
+    {
+        FTimer.setInterval(20);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            Shown.append(QString::fromLatin1(modal->metaObject()->className()));
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+        FTimer.start();
+    }
+    QStringList Shown;
+
+private:
+    QTimer FTimer;
+};
+
+struct TEntryState {
+    const char *Name;
+    bool Visible;
+    bool Enabled;
+};
+
+class MainWindowCommands : public TDatabaseWindowsFixture {
+protected:
+    TWorkForm &Doc() { return *OpenDocument(); }
+    TWorkFrame &Frame() { return *Doc().CurrentWorkFrame(); }
+    TBitmapForm &Sheet() { return *Window->SheetLayout(); }
+
+    // Opens a menu as its opening does (the pop-up rules run on aboutToShow), then closes it.
+    void OpenAndClose(const char *menuName)
+    {
+        QMenu *menu = Window->Menu(QLatin1String(menuName));
+        ASSERT_TRUE(menu) << menuName;
+        menu->popup(Window->mapToGlobal(QPoint(40, 40)));
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+        menu->hide();
+    }
+    void ExpectStates(const std::vector<TEntryState> &table, const char *state)
+    {
+        for (const char *menu : {"PopupMenuFile", "PopupMenuEdit", "PopupMenuView", "PopupMenuDB", "PopupMenuInternet",
+                                 "PopupMenuHelp", "MenuAttributes", "MenuPlacing"})
+            OpenAndClose(menu);
+        for (const TEntryState &e : table) {
+            const QAction *action = Window->Action(QLatin1String(e.Name));
+            ASSERT_TRUE(action) << e.Name;
+            EXPECT_EQ(action->isVisible(), e.Visible) << state << ": " << e.Name << " visible";
+            EXPECT_EQ(action->isEnabled(), e.Enabled) << state << ": " << e.Name << " enabled";
+        }
+    }
+    // The same table from `menu-list` over the saved design.
+    void ExpectMenuList(const std::vector<TEntryState> &table, const QStringList &args)
+    {
+        QStringList all{QStringLiteral("menu-list"), Program.Path()};
+        all += args;
+        const TRun run = RunDevtool(all);
+        ASSERT_EQ(run.Status, 0) << run.Err.constData();
+        std::map<QString, QStringList> rows;
+        for (const QByteArray &line : run.Out.split('\n')) {
+            const QStringList fields = QString::fromUtf8(line).split(u'\t');
+            if (fields.size() == 7)
+                rows.emplace(fields[1], fields);
+        }
+        for (const TEntryState &e : table) {
+            const auto row = rows.find(QLatin1String(e.Name));
+            ASSERT_NE(row, rows.end()) << e.Name;
+            EXPECT_EQ(row->second[4], e.Visible ? u"1" : u"0") << args.join(u' ').toStdString() << ": " << e.Name;
+            EXPECT_EQ(row->second[5], e.Enabled ? u"1" : u"0") << args.join(u' ').toStdString() << ": " << e.Name;
+        }
+    }
+    // Clicks an entry of an open pop-up menu.
+    void ClickEntry(QMenu *menu, const char *entry)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+        QAction *action = Window->Action(QLatin1String(entry));
+        ASSERT_TRUE(action && action->isVisible() && action->isEnabled()) << entry;
+        QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        QApplication::processEvents();
+    }
+    // A right click into the first edit window at a point of it: the mode's context menu opens.
+    QMenu *RightClick(QPoint at)
+    {
+        TFormEditWin *edit = Window->EditWindow1();
+        QTest::mousePress(Window->windowHandle(), Qt::RightButton, {}, edit->mapTo(Window.get(), at));
+        QTest::mouseRelease(Window->windowHandle(), Qt::RightButton, {}, edit->mapTo(Window.get(), at));
+        return Window->Menu(TessaroGlobals().PlacingMode ? QStringLiteral("MenuPlacing") : QStringLiteral("MenuAttributes"));
+    }
+    void SelectBlock()
+    {
+        Frame().EndShapeEdit(false, true);
+        Frame().SelectRegion(0, true, true);
+    }
+    QPoint BlockCentreInWindow()
+    {
+        // The block lies at 20, 20 with 200 x 100 design pixels.
+        return Window->EditWindow1()->DesignToWindow(QPointF(120, 70));
+    }
+    void KeyToWindow(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        Window->activateWindow();
+        QTest::keyClick(Window->windowHandle(), key, modifiers);
+        QApplication::processEvents();
+    }
+};
+
+const std::vector<TEntryState> NoDesign = {
+    {"PlacingFrameMI", false, false}, {"EditFrameButton", false, false}, {"GalleryMI", true, true},
+    {"SaveFormMI", true, false},     {"SaveAsArchiveMI", true, false}, {"SaveAsTemplateMI", false, false},
+    {"ImportFrameMI", false, false},  {"SendToPrintMI", false, false},  {"PrintSetupMI", false, false},
+    {"FormParametersMI", true, false}, {"SelectRecordMI", true, false}, {"UploadMI", false, false},
+    {"SendEmailMI", true, false},    {"MenuDescription", false, false}, {"HelpTessaroMI", true, true},
+    {"SBSave", false, false},
+};
+
+const std::vector<TEntryState> EditModeBlockSelected = {
+    {"PlacingFrameMI", true, true},  {"EditFrameButton", false, false}, {"SaveFormMI", true, true},
+    {"SaveAsArchiveMI", true, true}, {"SaveAsTemplateMI", true, true}, {"SendToPrintMI", false, false},
+    {"PrintSetupMI", false, false},   {"UndoMI", true, false},         {"DeleteMI", true, true},
+    {"CopyMI", true, true},          {"PasteMI", true, false},        {"InsertTextMI", true, true},
+    {"InsertImageMI", true, true},   {"ShowFramePropertiesMI", true, true}, {"ShowFramesListMI", false, false},
+    {"SelectRecordMI", true, false}, {"UploadMI", false, false},       {"SendEmailMI", true, true},
+    {"PopupProperties", true, true}, {"PopupBringtoFront", true, true}, {"PopupSendtoBack", true, true},
+    {"Popuponotherside", false, false}, {"EditImageMI", true, true},    {"CalendarMI", false, false},
+    {"DeleteObjectMI", true, true},  {"CopyObjectMI", true, true},    {"PasteObjectMI", true, false},
+    {"SBSave", true, true},
+};
+
+const std::vector<TEntryState> PlacingModeSelected = {
+    {"PlacingFrameMI", false, false}, {"EditFrameButton", true, true}, {"SendToPrintMI", true, true},
+    {"PrintSetupMI", true, true},    {"SaveAsTemplateMI", false, false}, {"UndoMI", false, false},
+    {"InsertTextMI", false, false},   {"InsertImageMI", false, false},   {"ShowFramePropertiesMI", false, false},
+    {"ShowFramesListMI", true, true}, {"UploadMI", false, false},      {"SendEmailMI", true, false},
+    {"MakeCopyMI", true, true},      {"EditFrameMI", true, true},      {"RotateMi", true, true},
+    {"SBSave", true, true},
+};
+
+} // namespace
+
+TEST_F(MainWindowCommands, EveryMenuInThreeStatesFollowsTheRulesAndMenuListGivesTheSameTable)
+{
+    // Edit mode on the design with its block selected.
+    SelectBlock();
+    ExpectStates(EditModeBlockSelected, "edit");
+    const QString design = Home.File(QStringLiteral("card.shp"));
+    ExpectMenuList(EditModeBlockSelected, {QStringLiteral("edit"), design, QStringLiteral("--select"), QStringLiteral("Block")});
+
+    // Placing mode with the placement selected.
+    Window->PlacingFrameMIClick();
+    ExpectStates(PlacingModeSelected, "placing");
+    ExpectMenuList(PlacingModeSelected, {QStringLiteral("placing"), design, QStringLiteral("--select"), Doc().Frames[0]->Caption});
+
+    // No design.
+    Doc().Saved = true;
+    Window->CloseDocument();
+    CloseOpenDocument();
+    ExpectStates(NoDesign, "none");
+    ExpectMenuList(NoDesign, {QStringLiteral("none")});
+}
+
+TEST_F(MainWindowCommands, MenuListRefusesWrongArgumentsAndUnusableInput)
+{
+    const QString design = Home.File(QStringLiteral("card.shp"));
+    EXPECT_EQ(RunDevtool({"menu-list", Program.Path()}).Status, 2);
+    EXPECT_EQ(RunDevtool({"menu-list", Program.Path(), "walking"}).Status, 2);
+    EXPECT_EQ(RunDevtool({"menu-list", Program.Path(), "edit"}).Status, 2);
+    EXPECT_EQ(RunDevtool({"menu-list", Program.Path(), "none", design}).Status, 2);
+    EXPECT_EQ(RunDevtool({"menu-list", Program.Path(), "edit", design, "--select"}).Status, 2);
+    const TRun missing = RunDevtool({"menu-list", Home.File(QStringLiteral("nofolder")), "none"});
+    EXPECT_EQ(missing.Status, 1);
+    EXPECT_TRUE(missing.Err.contains("no such program folder"));
+    EXPECT_EQ(RunDevtool({"menu-list", Program.Path(), "edit", Home.File(QStringLiteral("none.shp"))}).Status, 1);
+    EXPECT_EQ(RunDevtool({"menu-list", Program.Path(), "edit", design, "--select", "Nothing"}).Status, 1);
+}
+
+TEST_F(MainWindowCommands, OneKeyRunsTheModesCommandOnceInEditAndPlacingMode)
+{
+    SelectBlock();
+    ASSERT_EQ(Frame().GetRegionCount(), 1);
+    KeyToWindow(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(Window->Action(QStringLiteral("PasteObjectMI"))->isEnabled());
+    KeyToWindow(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Frame().GetRegionCount(), 2);   // one paste, not one per entry that shows the key
+    KeyToWindow(Qt::Key_Delete);
+    EXPECT_EQ(Frame().GetRegionCount(), 1);
+
+    Window->PlacingFrameMIClick();
+    ASSERT_EQ(Sheet().PlacementCount(), 1);
+    ASSERT_TRUE(Sheet().PlacementAt(0).Selected);
+    KeyToWindow(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(Window->Action(QStringLiteral("PasteFrameMI"))->isEnabled());
+    KeyToWindow(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Sheet().PlacementCount(), 2);
+    EXPECT_EQ(Doc().FrameCount(), 2);
+    KeyToWindow(Qt::Key_Delete);
+    EXPECT_EQ(Sheet().PlacementCount(), 1);
+}
+
+TEST_F(MainWindowCommands, ContextMenusByModeRunTheirEntries)
+{
+    // Edit mode: two regions; the first brought to the front ends last.
+    SelectBlock();
+    Window->CopyItemMenuClick();
+    Window->PasteItemMenuClick();
+    ASSERT_EQ(Frame().GetRegionCount(), 2);
+    const QString first = Frame().GetRegionName(0);
+    SelectBlock();
+    QMenu *menu = RightClick(BlockCentreInWindow());
+    ASSERT_EQ(menu->objectName(), QStringLiteral("MenuAttributes"));
+    ClickEntry(menu, "PopupBringtoFront");
+    EXPECT_EQ(Frame().GetRegionName(1), first);
+    // Properties: the object-properties dialog comes up and Cancel keeps the region.
+    {
+        TAttribFormDialog properties;
+        TObjectPropertiesDialog *previous = ObjectPropertiesDialog();
+        SetObjectPropertiesDialog(&properties);
+        TModalRecorder modal;
+        menu = RightClick(BlockCentreInWindow());
+        ClickEntry(menu, "PopupProperties");
+        EXPECT_EQ(modal.Shown, QStringList{QStringLiteral("TAttribForm")});
+        SetObjectPropertiesDialog(previous);
+    }
+    EXPECT_EQ(Frame().GetRegionCount(), 2);
+
+    // Placing mode: Rotate turns the selected placement, Frame to back moves it first.
+    Window->PlacingFrameMIClick();
+    ASSERT_EQ(Sheet().PlacementCount(), 1);
+    const QRect placed = Sheet().PlacementScreenRect(0, Window->Zoom);
+    const int width = Sheet().PlacementAt(0).Width, height = Sheet().PlacementAt(0).Height;
+    menu = RightClick(placed.center());
+    ASSERT_EQ(menu->objectName(), QStringLiteral("MenuPlacing"));
+    ClickEntry(menu, "RotateMi");
+    EXPECT_EQ(Sheet().PlacementAt(0).Angle % 180, 90);
+    EXPECT_EQ(Sheet().PlacementAt(0).Width, height);
+    EXPECT_EQ(Sheet().PlacementAt(0).Height, width);
+    EXPECT_FALSE(Doc().Saved);
+    // Make copies asks for the copy parameters; Cancel leaves the sheet as it was.
+    {
+        TModalRecorder modal;
+        menu = RightClick(Sheet().PlacementScreenRect(0, Window->Zoom).center());
+        ClickEntry(menu, "MakeCopyMI");
+        EXPECT_EQ(modal.Shown.size(), 1);
+    }
+    EXPECT_EQ(Sheet().PlacementCount(), 1);
+}
+
+TEST_F(MainWindowCommands, SelectRecordInPlacingModeListsTwoDatabasesAndNoneDoesNothing)
+{
+    Window->PlacingFrameMIClick();
+    {
+        TModalRecorder modal;
+        // The design's items are bound to two databases (as placing mode collected them).
+        Window->DatabaseNames = {QStringLiteral("clients"), QStringLiteral("friends")};
+        Window->Action(QStringLiteral("DBButton"))->setEnabled(true);
+        Window->Action(QStringLiteral("DBButton"))->trigger();
+        EXPECT_EQ(modal.Shown, QStringList{QStringLiteral("TFormDBList")});
+        modal.Shown.clear();
+        Window->DatabaseNames.clear();
+        Window->Action(QStringLiteral("DBButton"))->trigger();
+        EXPECT_TRUE(modal.Shown.isEmpty());
+    }
+    // A name from the design that is no plain file name opens nothing and says why.
+    Window->DatabaseNames = {QStringLiteral("../../etc/clients")};
+    Dialogs.QueueAnswer(IDOK);
+    Window->Action(QStringLiteral("DBButton"))->trigger();
+    ASSERT_EQ(Dialogs.Questions().size(), 1u);
+    EXPECT_TRUE(Dialogs.Questions()[0].Text.contains(QStringLiteral("not a plain file name")));
+}
+
+TEST_F(MainWindowCommands, SaveAsArchiveWritesOneShaAndReportsAFailedPack)
+{
+    const QString chosen = Home.File(QStringLiteral("x.SHA"));
+    Dialogs.QueueSaveFile(chosen);
+    Window->Action(QStringLiteral("SaveAsArchiveMI"))->trigger();
+    EXPECT_TRUE(QFile::exists(Home.File(QStringLiteral("x.sha"))));
+    EXPECT_FALSE(QFile::exists(Home.File(QStringLiteral("x.sha.sha"))));
+    EXPECT_TRUE(Dialogs.Questions().size() == 1u);   // the save dialog only
+
+    // A folder that cannot be made (a file stands in its place): the reason is shown.
+    QFile blocker(Home.File(QStringLiteral("blocked")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Dialogs.Clear();
+    Dialogs.QueueSaveFile(Home.File(QStringLiteral("blocked/y.sha")));
+    Dialogs.QueueAnswer(IDOK);
+    Window->Action(QStringLiteral("SaveAsArchiveMI"))->trigger();
+    ASSERT_EQ(Dialogs.Questions().size(), 2u);
+    EXPECT_TRUE(Dialogs.Questions()[1].Text.startsWith(QStringLiteral("message 50 "))) << Dialogs.Questions()[1].Text.toStdString();
+    EXPECT_FALSE(QFile::exists(Home.File(QStringLiteral("blocked/y.sha"))));
+}
+
+TEST_F(MainWindowCommands, DescriptionOpensOnlyADocumentBelowTheProgramsFolders)
+{
+    TTessaroGlobals &g = TessaroGlobals();
+    // A remark naming a file elsewhere: message 82, nothing opened.
+    const QString outside = Home.File(QStringLiteral("elsewhere/secret.htm"));
+    QDir().mkpath(QFileInfo(outside).path());
+    QFile(outside).open(QIODevice::WriteOnly);
+    Doc().Remark = outside;
+    Dialogs.QueueAnswer(IDOK);
+    KeyToWindow(Qt::Key_F2);
+    ASSERT_EQ(Dialogs.Questions().size(), 1u);
+    EXPECT_TRUE(Dialogs.Questions()[0].Text.startsWith(QStringLiteral("message 82 ")));
+    EXPECT_FALSE(FormHelp() && FormHelp()->isVisible());
+
+    // A document of the design folder opens in the help window.
+    const QString inside = g.DesignFolder + QStringLiteral("guide.htm");
+    QDir().mkpath(g.DesignFolder);
+    QFile page(inside);
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><body>Guide</body></html>");
+    page.close();
+    Doc().Remark = inside;
+    Window->Action(QStringLiteral("MenuDescription"))->trigger();
+    EXPECT_EQ(Dialogs.Questions().size(), 1u);
+    ASSERT_TRUE(FormHelp());
+    EXPECT_TRUE(FormHelp()->isVisible());
+    EXPECT_TRUE(Opened.isEmpty());   // not handed to the desktop
+}
+
+TEST_F(MainWindowCommands, DisabledBigButtonShowsItsCaptionInLightGrey)
+{
+    // With every item deleted the design cannot be saved: the save button is disabled.
+    Window->PlacingFrameMIClick();
+    Window->DeleteItemMenuClick();
+    ASSERT_EQ(Sheet().PlacementCount(), 0);
+    QAction *save = Window->Action(QStringLiteral("SBSave"));
+    ASSERT_TRUE(save->isVisible());
+    ASSERT_FALSE(save->isEnabled());
+    QToolButton *button = qobject_cast<QToolButton *>(Window->ToolBarButtons->widgetForAction(save));
+    ASSERT_TRUE(button);
+    const QImage image = button->grab().toImage();
+    int grey = 0;
+    for (int y = image.height() / 2; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            grey += (image.pixel(x, y) & 0xFFFFFF) == 0xD5D5D5;
+    EXPECT_GT(grey, 5);
+    // Commands on a design without items do nothing and keep the window whole.
+    for (const char *entry : {"CopyFrameMI", "PasteFrameMI", "RotateMi", "toFrontMI", "toBack", "MakeCopyMI", "EditFrameMI"})
+        Window->Action(QLatin1String(entry))->trigger();
+    Window->CalendarButtonClick();
+    Window->MergeObjectsMIClick();
+    EXPECT_EQ(Sheet().PlacementCount(), 0);
+}
