@@ -317,8 +317,12 @@ void TFormFormEditor::OpenViewDataBase(const QString &name)
         MessageBox(QStringLiteral("The database name \"%1\" is not a plain file name.").arg(name), QString(), MB_OK | MB_ICONERROR);
         return;
     }
-    if (RunRecordPicker(*FPickerDb, name, Placing(), [doc](TPrintDB &db) { doc->ApplyDatabaseRecord(db); }, this))
+    if (RunRecordPicker(*FPickerDb, name, Placing(), [doc](TPrintDB &db) { doc->ApplyDatabaseRecord(db); }, this)) {
         doc->Saved = false;
+        RefreshView();
+    }
+    // The record may have changed any region of the item: the whole view is drawn again.
+    G().UpdateRect.Clear();
     RepaintEditWindows();
 }
 

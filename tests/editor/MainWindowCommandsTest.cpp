@@ -375,3 +375,35 @@ TEST_F(MainWindowCommands, DisabledBigButtonShowsItsCaptionInLightGrey)
     Window->MergeObjectsMIClick();
     EXPECT_EQ(Sheet().PlacementCount(), 0);
 }
+
+TEST_F(MainWindowCommands, WindowShotOfTheFileMenuShowsTheEntriesAsThePainterDrawsThem)
+{
+    const QString png = Home.File(QStringLiteral("menu-file.png"));
+    const TRun run = RunDevtool({"window-shot", Program.Path(), "menu-file", png, Home.File(QStringLiteral("card.shp"))});
+    ASSERT_EQ(run.Status, 0) << run.Err.constData();
+    const QImage shot(png);
+    ASSERT_FALSE(shot.isNull());
+    // The painter's separators: two grey lines across the menu, on its white rows.
+    int separatorRows = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        int grey = 0;
+        for (int x = 0; x < shot.width(); ++x)
+            grey += (shot.pixel(x, y) & 0xFFFFFF) == 0xC0C0C0;
+        separatorRows += grey > 60;
+    }
+    EXPECT_GE(separatorRows, 4);   // two separators are shown in edit mode, each two lines
+    // The captions in the menu bar's bold font, black on white.
+    int black = 0, white = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            black += (shot.pixel(x, y) & 0xFFFFFF) == 0;
+            white += (shot.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+        }
+    EXPECT_GT(black, 200);
+    EXPECT_GT(white, 5000);
+    for (const char *name : {"menu-edit", "context-edit", "context-placing"}) {
+        const TRun other = RunDevtool({"window-shot", Program.Path(), name, png, Home.File(QStringLiteral("card.shp"))});
+        EXPECT_EQ(other.Status, 0) << name << other.Err.constData();
+    }
+    EXPECT_EQ(RunDevtool({"window-shot", Program.Path(), "menu-file", png, Home.File(QStringLiteral("none.shp"))}).Status, 1);
+}
