@@ -20,6 +20,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 namespace {
@@ -36,6 +38,8 @@ public:
             if (!modal || !modal->isVisible())
                 return;
             Shown.append(QString::fromLatin1(modal->metaObject()->className()));
+            if (WhileShown)
+                WhileShown();
             if (auto *dialog = qobject_cast<QDialog *>(modal))
                 dialog->reject();
             else
@@ -44,6 +48,8 @@ public:
         FTimer.start();
     }
     QStringList Shown;
+    // Runs while each window is up, before it is cancelled.
+    std::function<void()> WhileShown;
 
 private:
     QTimer FTimer;
@@ -121,6 +127,8 @@ protected:
     }
     void SelectBlock()
     {
+        if (Frame().GetRegionCount() == 0)
+            return;
         Frame().EndShapeEdit(false, true);
         Frame().SelectRegion(0, true, true);
     }
@@ -406,4 +414,81 @@ TEST_F(MainWindowCommands, WindowShotOfTheFileMenuShowsTheEntriesAsThePainterDra
         EXPECT_EQ(other.Status, 0) << name << other.Err.constData();
     }
     EXPECT_EQ(RunDevtool({"window-shot", Program.Path(), "menu-file", png, Home.File(QStringLiteral("none.shp"))}).Status, 1);
+}
+
+TEST_F(MainWindowCommands, EveryEnabledEntryRunsThroughItsMenuInEditAndPlacingMode)
+{
+    // Whatever an entry asks is answered with its default, every window it opens is cancelled,
+    // and while it is open the same keys sent to the main window reach nothing.
+    Dialogs.SetUnexpectedHandler([](const QString &) {});
+    TModalRecorder modal;
+    int regionsWhileModal = -1;
+    modal.WhileShown = [&] {
+        const int before = Frame().GetRegionCount();
+        QTest::keyClick(Window->windowHandle(), Qt::Key_Delete);
+        QTest::keyClick(Window->windowHandle(), Qt::Key_V, Qt::ControlModifier);
+        regionsWhileModal = Frame().GetRegionCount() - before;
+    };
+    // Entries that end the program, replace the design or change the mode have tests of their own.
+    const QStringList skipped = {"ExitMI", "GalleryMI", "NewFormMI", "OpenFormMI", "OpenArchiveMI", "PlacingFrameMI",
+                                 "EditFrameButton", "EditFrameMI", "DownLoadMI", "PublishMI"};
+    QStringList ran;
+    auto walk = [&](QMenu *menu, const std::function<void()> &open) {
+        QStringList names;
+        for (const QAction *a : menu->actions())
+            if (!a->isSeparator() && !a->menu() && !skipped.contains(a->objectName()))
+                names.append(a->objectName());
+        for (const QString &name : names) {
+            open();
+            ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << name.toStdString();
+            QAction *action = Window->Action(name);
+            if (!action->isVisible() || !action->isEnabled()) {
+                menu->hide();
+                continue;
+            }
+            QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            QApplication::processEvents();
+            ran.append(name);
+            ASSERT_TRUE(OpenDocument()) << name.toStdString();
+            ASSERT_GT(Doc().FrameCount(), 0) << name.toStdString();
+            if (!Doc().CurrentWorkFrame())
+                Doc().CurrentFrame = 0;
+        }
+    };
+    auto barMenus = [&] {
+        for (QAction *bar : Window->ToolBarMenu->actions()) {
+            if (!bar->menu() || !bar->isVisible())
+                continue;
+            QMenu *menu = bar->menu();
+            walk(menu, [&] { menu->popup(Window->mapToGlobal(QPoint(40, 60))); });
+        }
+    };
+    walk(Window->Menu(QStringLiteral("MenuAttributes")), [&] {
+        SelectBlock();
+        RightClick(BlockCentreInWindow());
+    });
+    SelectBlock();
+    barMenus();
+    EXPECT_TRUE(ran.contains(QStringLiteral("DeleteObjectMI")));
+    EXPECT_TRUE(ran.contains(QStringLiteral("PopupSendtoBack")));
+    EXPECT_TRUE(ran.contains(QStringLiteral("SaveAsArchiveMI")));
+    Window->PlacingFrameMIClick();
+    walk(Window->Menu(QStringLiteral("MenuPlacing")), [&] {
+        if (Sheet().PlacementCount() == 0) {
+            RightClick(QPoint(5, 5));
+            return;
+        }
+        Sheet().DeselectAll();
+        Sheet().PlacementAt(0).Selected = true;
+        Doc().CurrentFrame = 0;
+        RightClick(Sheet().PlacementScreenRect(0, Window->Zoom).center());
+    });
+    barMenus();
+    EXPECT_TRUE(ran.contains(QStringLiteral("RotateMi")));
+    EXPECT_TRUE(ran.contains(QStringLiteral("SendToPrintMI")));
+    EXPECT_FALSE(modal.Shown.isEmpty());
+    EXPECT_EQ(regionsWhileModal, 0);
+    EXPECT_TRUE(Opened.isEmpty() || std::all_of(Opened.begin(), Opened.end(), [](const QString &url) {
+                    return !url.startsWith(QStringLiteral("mailto:"));
+                }));
 }
