@@ -1,5 +1,6 @@
 #include "editor/FormGallery.h"
 
+#include "document/form/GalleryPreview.h"
 #include "editor/LargeViewForm.h"
 #include "editor/ProgramStart.h"
 #include "foundation/ImageRoutines.h"
@@ -237,23 +238,8 @@ int TGalleryForm::CurrentPage() const { return std::max(0, ComboPage->currentInd
 
 QImage TGalleryForm::PreviewCell(const TGalleryEntry &entry) const
 {
-    QImage picture;
-    LoadPreviewPicture(picture, &FPlaceholder, entry.PicturePath.isEmpty() ? QString() : entry.PicturePath);
-    if (entry.PicturePath.isEmpty())
-        picture = FPlaceholder;
-    if (picture.isNull())
-        return {};
-    const int size = FModel->CellSize();
-    QImage cell(size, size, QImage::Format_RGB888);
-    cell.fill(ListView->palette().color(QPalette::Base));
-    QRect fitted;
-    DrawBitmapFitted(cell, picture, false, fitted);
-    if (FModel->Level() == 4 && !fitted.isEmpty()) {
-        QPainter p(&cell);
-        p.setPen(QColor(0, 0, 0xFF));
-        p.drawRect(fitted.adjusted(0, 0, -1, -1));
-    }
-    return cell;
+    return GalleryPreviewCell(entry.PicturePath, FPlaceholder, FModel->CellSize(), ListView->palette().color(QPalette::Base),
+                              FModel->Level() == 4);
 }
 
 void TGalleryForm::ShowPreviews()

@@ -202,6 +202,20 @@ void StretchDrawGraphic(TDc &canvas, const QRect &rect, const QImage &graphic)
     canvas.StretchDIBits(rect.x(), rect.y(), t.width(), t.height(), 0, 0, t.width(), t.height(), t, ropSrcCopy);
 }
 
+QRect FittedRect(int tw, int th, int sw, int sh)
+{
+    if (sw <= 0 || sh <= 0 || tw <= 0 || th <= 0)
+        return {};
+    if (sw <= tw && sh <= th)
+        return QRect((tw - sw) / 2, (th - sh) / 2, sw, sh);
+    if (double(sh) / sw > double(th) / tw) {
+        const int fitted = int(Round(sw / (double(sh) / th)));
+        return QRect(int(Round((tw - fitted) / 2.0)), 0, fitted, th);
+    }
+    const int fitted = int(Round(sh / (double(sw) / tw)));
+    return QRect(0, int(Round((th - fitted) / 2.0)), tw, fitted);
+}
+
 void DrawBitmapFitted(QImage &target, const QImage &source, bool resizeTarget, QRect &rect)
 {
     const int tw = target.width(), th = target.height(), sw = source.width(), sh = source.height();
@@ -209,21 +223,11 @@ void DrawBitmapFitted(QImage &target, const QImage &source, bool resizeTarget, Q
         rect = QRect();
         return;
     }
-    if (sw > tw || sh > th) {
-        if (double(sh) / sw > double(th) / tw) {
-            const double a = sw / (double(sh) / th);
-            const int fitted = int(Round(a));
-            rect = resizeTarget ? QRect(0, 0, fitted, th) : QRect(int(Round((tw - fitted) / 2.0)), 0, fitted, th);
-        } else {
-            const double a = sh / (double(sw) / tw);
-            const int fitted = int(Round(a));
-            rect = resizeTarget ? QRect(0, 0, tw, fitted) : QRect(0, int(Round((th - fitted) / 2.0)), tw, fitted);
-        }
-    } else {
-        rect = resizeTarget ? QRect(0, 0, sw, sh) : QRect((tw - sw) / 2, (th - sh) / 2, sw, sh);
-    }
-    if (resizeTarget)
+    rect = FittedRect(tw, th, sw, sh);
+    if (resizeTarget) {
+        rect.moveTo(0, 0);
         target = QImage(rect.width(), rect.height(), target.format() == QImage::Format_Invalid ? QImage::Format_RGB32 : target.format());
+    }
     TDc dc(&target);
     StretchDrawGraphic(dc, rect, source);
 }

@@ -30,6 +30,9 @@ void StretchDrawGraphic(TDc &canvas, const QRect &rect, const QImage &graphic);
 // The resampled picture StretchDrawGraphic draws, as a 24-bit image of the given size.
 QImage StretchGraphicBilinear(const QImage &graphic, int width, int height);
 void DrawBitmapFitted(QImage &target, const QImage &source, bool resizeTarget, QRect &rect);
+// Where DrawBitmapFitted puts a source of sw x sh into a target of tw x th (resizeTarget off):
+// shrunk to fit by its binding side and centred, or centred at its own size when it fits.
+QRect FittedRect(int tw, int th, int sw, int sh);
 void LoadPreviewPicture(QImage &bitmap, const QImage *fallback, const QString &path);
 void AverageColorBGR(TColorRef colour, uchar out[3], uint32_t pixel);
 

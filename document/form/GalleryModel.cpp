@@ -268,12 +268,16 @@ void TGalleryModel::Refresh()
             FItems.append(line.Name + QStringLiteral(".jpg"));
         break;
     default: {
+        // Listed in the gallery's case-insensitive order by the folder listing itself: every
+        // item is its name with the same suffix, so the order is that of the names.
         const QDir dir(FProgramFolder + QStringLiteral("readyforms/") + Folder());
-        const QStringList previews = dir.entryList({QStringLiteral("*.jpg")}, QDir::Files | QDir::Hidden | QDir::System);
+        const QStringList previews = dir.entryList({QStringLiteral("*.jpg")}, QDir::Files | QDir::Hidden | QDir::System,
+                                                   QDir::Name | QDir::IgnoreCase);
         std::vector<const TGalleryStyle *> ticked;
         for (const TGalleryStyle &style : FStyles)
             if (style.Checked)
                 ticked.push_back(&style);
+        FItems.reserve(previews.size());
         for (const QString &file : previews) {
             if (!IsPlainName(file))
                 continue;
@@ -285,8 +289,6 @@ void TGalleryModel::Refresh()
             if (wanted)
                 FItems.append(file + PreviewSuffix);
         }
-        std::sort(FItems.begin(), FItems.end(),
-                  [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
         break;
     }
     }
