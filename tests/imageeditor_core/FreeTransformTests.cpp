@@ -1,6 +1,7 @@
 // The free transform through edit-steps: handles dragged over a picture the test makes, the
 // question answered Yes giving the picture warped by the frame's map (checked against the
 // test's own bilinear warp), No and Cancel, undo, and replayed and hostile transform keys.
+#include "imageeditor/core/TextDrawObject.h"
 #include "imageeditor/core/tools/FreeTransformObject.h"
 #include "tests/imageeditor_core/WarpReference.h"
 #include "tests/imageeditor_core/WindowlessTestEditor.h"
@@ -154,4 +155,83 @@ TEST(FreeTransform, WhileTheFrameIsDraggedOnlyAPreviewAtTheViewsScaleIsMade)
         E.Play(QStringLiteral("[next]\nTool=ActionMover\nAnswer=yes\n"));
         EXPECT_LE(WorstDifference(E, QTransform::fromScale(1.25, 1.2)), 1);
     }
+}
+
+TEST(FreeTransform, AOnePixelLayerScaledTenThousandTimesAndFramesBeyondTheBounds)
+{
+    // Ten thousand times as wide: a copy the imaging layer makes.
+    TWindowlessTestEditor E(1, 1, qRgb(10, 200, 30));
+    const auto Wide = E.Play(QStringLiteral("[wide]\nActionType=0\nActionName=TFreeTransformObject\nTransformPosition=0\n"
+                                            "TransformScaleX=100000000\nTransformScaleY=10000\nTransformSkewX=0\n"
+                                            "TransformSkewY=0\nTransformAngle=0\n"));
+    EXPECT_EQ(Wide[0].Status, 1);
+    EXPECT_NEAR(E.Layer()->LeadBitmap.Width, 10000, 1); // the whole pixels the scaled frame touches
+    EXPECT_EQ(E.Layer()->LeadBitmap.Height, 1);
+
+    // Both ways and sheared as far as the keys go: past the bounds, status 14, nothing made.
+    TWindowlessTestEditor F(1, 1, qRgb(10, 200, 30));
+    const auto Huge = F.Play(QStringLiteral("[huge]\nActionType=0\nActionName=TFreeTransformObject\nTransformPosition=0\n"
+                                            "TransformScaleX=100000000\nTransformScaleY=100000000\n"
+                                            "TransformSkewX=100000000\nTransformSkewY=0\nTransformAngle=0\n"));
+    EXPECT_EQ(Huge[0].Status, scCantCreateImage);
+    EXPECT_EQ(Huge[0].HistoryIndex, 0);
+    EXPECT_EQ(F.Layer()->LeadBitmap.Width, 1);
+
+    // A frame dragged out that far at the smallest zoom is refused when Yes applies it.
+    TWindowlessTestEditor G(W, H, 0, Pattern);
+    for (int I = 0; I < 9; ++I)
+        G.Play(QStringLiteral("[out]\nRun=ActionZoomOut\n"));
+    ASSERT_FLOAT_EQ(G.Doc().View.ScaleX, 0.1f);
+    const auto Dragged = G.Play(TransformSteps(QStringLiteral("move 40 30;down 40 30;move 700000 30;up 700000 30"),
+                                               QStringLiteral("yes")));
+    EXPECT_EQ(Dragged[2].Status, scCantCreateImage);
+    EXPECT_EQ(G.Doc().HistoryIndex(), 0);
+    EXPECT_EQ(G.Layer()->Rect, QRect(0, 0, W, H));
+    EXPECT_EQ(WorstDifference(G, QTransform()), 0);
+}
+
+// The window pixels of the windowless document's composite that show the red text.
+QRect RedBox(const TWindowlessTestEditor &E)
+{
+    QRect Box;
+    const TBitmap32 &V = E.Doc().ViewBitmap;
+    for (int Y = 0; Y < V.Height(); ++Y)
+        for (int X = 0; X < V.Width(); ++X)
+            if (const TColor32 P = V.Pixel(X, Y); RedComponent(P) > 200 && GreenComponent(P) < 60 && BlueComponent(P) < 60)
+                Box |= QRect(X, Y, 1, 1);
+    return Box;
+}
+
+TEST(FreeTransform, ATextLayerStaysTextAndUndoBringsItsPlaceAndNameBack)
+{
+    TWindowlessTestEditor E(200, 100, qRgb(255, 255, 255));
+    E.Play(QStringLiteral("[text]\nTool=ActionText\ns1=Hi\nrows=1\nm_textSize=40\nm_textColor=255\n"
+                          "Events=down 10 10;up 10 10\n"));
+    ASSERT_EQ(E.Doc().Layers.size(), 2u);
+    ASSERT_EQ(E.Doc().Layers[1]->Kind, 1);
+    const QRect Before = E.Doc().Layers[1]->Rect;
+    const QString Name = E.Doc().Layers[1]->Name;
+    const QRect Shown = RedBox(E);
+    ASSERT_FALSE(Shown.isEmpty());
+    // Under the frame the text layer's rectangle is its shape's; the drag moves it.
+    E.Play(QStringLiteral("[start]\nRun=ActionFreeTransform\n"));
+    const QRect Shape = E.Doc().Layers[1]->Rect;
+    const QPoint Inside = Shape.center();
+    E.Play(QStringLiteral("[drag]\nEvents=move %1 %2;down %1 %2;move %3 %4;up %3 %4\n[next]\nTool=ActionMover\nAnswer=yes\n")
+               .arg(Inside.x())
+               .arg(Inside.y())
+               .arg(Inside.x() + 30)
+               .arg(Inside.y() + 20));
+    TDrawObject *Text = E.Doc().Layers[1].get();
+    EXPECT_EQ(Text->Kind, 1);
+    EXPECT_NE(dynamic_cast<TTextDrawObject *>(Text), nullptr);
+    // The text shows where the frame took it.
+    EXPECT_EQ(RedBox(E), Shown.translated(30, 20));
+    EXPECT_EQ(E.Doc().HistoryIndex(), 2);
+    E.Play(QStringLiteral("[undo]\nRun=ActionUndoStep\n"));
+    Text = E.Doc().Layers[1].get();
+    EXPECT_EQ(Text->Kind, 1);
+    EXPECT_EQ(Text->Rect, Before);
+    EXPECT_EQ(Text->Name, Name);
+    EXPECT_EQ(RedBox(E), Shown);
 }

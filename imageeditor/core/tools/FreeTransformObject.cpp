@@ -142,6 +142,16 @@ void TFreeTransformObject::ApplyTransform()
 {
     TConnectorObject &C = *Connector;
     TDrawObject *Layer = C.CurrentLayer();
+    if (Layer && Layer->Kind == 0 && Layer->TransformCorners != decltype(Layer->TransformCorners){}) {
+        // A frame dragged out beyond what the imaging layer makes is refused with its status,
+        // before anything is allocated, and leaves the layer and the history as they were.
+        const QRect Box = CornerBounds(Layer->TransformCorners);
+        if (!CanCreateImageOfSize(Box.width(), Box.height())) {
+            CancelTransform();
+            C.Status = scCantCreateImage;
+            return;
+        }
+    }
     if (Layer) {
         Layer->ApplyTransform();
         Layer->EndTransform();
