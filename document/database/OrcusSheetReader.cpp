@@ -535,6 +535,62 @@ void ReadInlineStrings(const QByteArray &bytes, const std::vector<TZipEntry> &en
         throw ESheetError("the worksheet of the workbook is damaged");
 }
 
+// liborcus leaves out the boolean cells of a spreadsheet document: they are read here from the
+// first table of content.xml, counting rows and cells, repeated ones too, as liborcus does.
+void ReadOdsBooleans(const QByteArray &bytes, const std::vector<TZipEntry> &entries, TSheetCells &cells)
+{
+    const auto entry = std::find_if(entries.begin(), entries.end(), [](const TZipEntry &e) { return e.Name == "content.xml"; });
+    if (entry == entries.end())
+        return;
+    const QByteArray content = ZipEntryContent(bytes, *entry, MaxZipInflated);
+    if (!content.contains("\"boolean\""))
+        return;
+    const QString table = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
+    const QString office = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
+    const auto repeats = [](const QXmlStreamAttributes &attributes, const QString &ns, const char *name, int64_t most) {
+        bool ok = false;
+        const int64_t n = attributes.value(ns, QLatin1String(name)).toLongLong(&ok);
+        return ok && n > 1 ? std::min(n, most) : int64_t(1);
+    };
+    QXmlStreamReader xml(content);
+    int depth = 0;        // inside the first table, counting its own element
+    int64_t row = -1;     // the first row of the current row element
+    int64_t rowRepeats = 1;
+    int64_t column = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && depth > 0 && --depth == 0)
+            break;
+        if (!xml.isStartElement())
+            continue;
+        if (depth > 0)
+            ++depth;
+        if (xml.namespaceUri() != table)
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (depth == 0 && xml.name() == QLatin1String("table")) {
+            depth = 1;
+        } else if (depth == 2 && xml.name() == QLatin1String("table-row")) {
+            row += rowRepeats;
+            rowRepeats = repeats(attributes, table, "number-rows-repeated", TSheetCells::MaxRows);
+            column = 0;
+        } else if (depth == 3 && (xml.name() == QLatin1String("table-cell") || xml.name() == QLatin1String("covered-table-cell"))) {
+            const int64_t columnRepeats = repeats(attributes, table, "number-columns-repeated", TSheetCells::MaxColumns);
+            if (attributes.value(office, QLatin1String("value-type")) == QLatin1String("boolean")) {
+                const bool value = attributes.value(office, QLatin1String("boolean-value")) == QLatin1String("true");
+                for (int64_t r = row; r < std::min<int64_t>(row + rowRepeats, TSheetCells::MaxRows); ++r)
+                    for (int64_t c = column; c < std::min<int64_t>(column + columnRepeats, TSheetCells::MaxColumns); ++c) {
+                        cells.SetBool(int32_t(r), int32_t(c), value);
+                        Guard(cells);
+                    }
+            }
+            column += columnRepeats;
+        }
+    }
+    if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+        throw ESheetError("the worksheet of the workbook is damaged");
+}
+
 template <class Filter>
 void ReadZippedWorkbook(const QByteArray &original, TSheetCells &cells)
 {
@@ -547,6 +603,8 @@ void ReadZippedWorkbook(const QByteArray &original, TSheetCells &cells)
         filter.read_stream(std::string_view(bytes.constData(), size_t(bytes.size())));
         if constexpr (std::is_same_v<Filter, orcus::orcus_xlsx>)
             ReadInlineStrings(original, entries, cells);
+        else
+            ReadOdsBooleans(original, entries, cells);
     } catch (const ESheetError &) {
         throw;
     } catch (const std::exception &error) {

@@ -5,6 +5,7 @@
 #include "tests/document/SheetFixtures.h"
 
 #include <QLocale>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,10 +54,10 @@ TEST_P(SheetReader, CellsOfTheFirstSheetAsTheTextsTheyShow)
         ["Анна", 42, {"date": "2024-03-05"}, true, "漢字 عربي 😀"],
         ["Bob", 2.5, {"date": "1999-12-31"}, false, null]],
       "second": [["Other", "Sheet"], ["x", "y"]]})");
-    // libfreexl gives the booleans of .xls as numbers; liborcus drops those of .ods. A text
-    // table keeps every cell as it is written.
-    const QString yes = Format() == "xls" ? "1" : Format() == "ods" ? "" : "TRUE";
-    const QString no = Format() == "xls" ? "0" : Format() == "ods" ? "" : "FALSE";
+    // libfreexl gives the booleans of .xls as numbers. A text table keeps every cell as it is
+    // written.
+    const QString yes = Format() == "xls" ? "1" : "TRUE";
+    const QString no = Format() == "xls" ? "0" : "FALSE";
     const QString born1 = Format() == "csv" ? "2024-03-05" : "5 Mar 2024";
     const QString born2 = Format() == "csv" ? "1999-12-31" : "31 Dec 1999";
     EXPECT_EQ(Rows(region), (QList<QStringList>{{"Name", "Age", "Born", "Ok", "Note"},
@@ -164,6 +165,42 @@ TEST(SheetReaderCsv, SeparatorQuotingAndCodePage)
         ASSERT_EQ(region.Columns, 2) << text;
         EXPECT_EQ(region.Text(0, 1).size(), 2) << text;
     }
+}
+
+TEST(SheetReaderCells, BooleansOfASpreadsheetDocumentInRepeatedRowsAndCells)
+{
+    TTempFolder folder;
+    const QString script = QStringLiteral(
+        "import zipfile,sys\n"
+        "t='xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" '\n"
+        "o='xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" '\n"
+        "x='xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"'\n"
+        "def s(v): return '<table:table-cell office:value-type=\"string\"><text:p>'+v+'</text:p></table:table-cell>'\n"
+        "def b(v,n=1): return '<table:table-cell office:value-type=\"boolean\" office:boolean-value=\"'+v+'\" table:number-columns-repeated=\"'+str(n)+'\"/>'\n"
+        "rows='<table:table-row>'+s('Name')+s('Ok')+s('More')+'</table:table-row>'\n"
+        "rows+='<table:table-row table:number-rows-repeated=\"2\">'+s('x')+b('true',2)+'</table:table-row>'\n"
+        "rows+='<table:table-row><table:covered-table-cell/>'+b('false')+'</table:table-row>'\n"
+        "c='<office:document-content '+t+o+x+'><office:body><office:spreadsheet><table:table table:name=\"A\">'+rows+'</table:table>'\n"
+        "c+='<table:table table:name=\"B\"><table:table-row>'+b('true')+'</table:table-row></table:table></office:spreadsheet></office:body></office:document-content>'\n"
+        "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+        "z.writestr('mimetype','application/vnd.oasis.opendocument.spreadsheet')\n"
+        "z.writestr('content.xml',c)\n"
+        "z.close()\n");
+    folder.Write("ods.py", script.toUtf8());
+    QProcess python;
+    python.start("/usr/bin/python3", {folder.File("ods.py"), folder.File("b.ods")});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
+    const TSheetRegion region = ReadSheetRegion(folder.Read("b.ods"));
+    ASSERT_EQ(region.Rows, 4);
+    ASSERT_EQ(region.Columns, 3);
+    for (int row : {1, 2}) {
+        EXPECT_EQ(region.Text(row, 1), "TRUE") << row;
+        EXPECT_EQ(region.Text(row, 2), "TRUE") << row;
+    }
+    EXPECT_EQ(region.Text(3, 0), "");
+    EXPECT_EQ(region.Text(3, 1), "FALSE") << "a covered cell takes its column";
+    EXPECT_EQ(region.Text(0, 1), "Ok") << "the second table is not read";
 }
 
 TEST(SheetReaderBadInput, DamagedFilesOfEachFormatAreRefused)
