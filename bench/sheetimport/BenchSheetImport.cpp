@@ -1,9 +1,12 @@
 // The spreadsheet import of a sheet of 100,000 rows and 8 columns (65,000 in .xls, its format's
 // limit) up to the filled merge database, against the libraries doing the least of the same work
 // in the same run: liborcus loading the .xlsx and .ods into its own document, libfreexl reading
-// every cell of the .xls, liborcus's CSV parser copying every cell into a std::string. After the
-// run each ratio of the fastest repetitions must stay within its limit (1.0, 1.0, 1.1, 1.5), else
-// the run fails. The sheets are written first by make_sheets.py.
+// every cell of the .xls, liborcus's CSV parser copying every cell into a std::string. Each case
+// runs once a round, beside its peer, and each ratio is the median over the rounds of the paired
+// runs; it must stay within its limit (1.0, 1.0, 1.1, 1.5), else the run fails. Then the peak
+// memory of one import of each workbook (the program and its reading child together) is measured
+// in a process of its own against liborcus's load of the same file into its document, which it
+// must not exceed. The sheets are written first by make_sheets.py.
 // GCC 12 at -O3 warns of overlapping copies inside std::string's constructor (a known misfire).
 #pragma GCC diagnostic ignored "-Wrestrict"
 
@@ -17,6 +20,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 #include <freexl.h>
@@ -26,7 +30,11 @@
 #include <orcus/spreadsheet/document.hpp>
 #include <orcus/spreadsheet/factory.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <optional>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -138,34 +146,131 @@ void OrcusCsvCopy(benchmark::State &state)
     }
 }
 
-constexpr int Repeats = 5;
+constexpr int Rounds = 5;
+
+void RegisterRound()
+{
+    const auto add = [](const char *name, auto function, auto... args) {
+        benchmark::RegisterBenchmark(name, function, args...)->Unit(benchmark::kMillisecond)->Iterations(1);
+    };
+    add("Import/xlsx", Import, "people.xlsx");
+    add("OrcusXlsxDocument", OrcusXlsxDocument);
+    add("Import/ods", Import, "people.ods");
+    add("OrcusOdsDocument", OrcusOdsDocument);
+    add("Import/xls", Import, "people.xls");
+    add("FreexlEveryCell", FreexlEveryCell);
+    add("Import/csv", Import, "people.csv");
+    add("OrcusCsvCopy", OrcusCsvCopy);
+}
+
+// ---------------------------------------------------------------- peak memory
+
+// A line of /proc/self/status in kilobytes: VmRSS now, VmHWM the peak of this process image
+// (which, unlike the resource usage, does not start from the peak of the process that started it).
+long StatusKilobytes(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// The peak of the child that ended, which started out sharing the memory this process had.
+long ChildrenPeakKilobytes()
+{
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    return children.ru_maxrss;
+}
+
+// Run in a process of its own: one import or one load of a sheet, then the peak.
+int MeasurePeak(const std::string &what, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 2;
+    const QByteArray bytes = file.readAll();
+    const long before = StatusKilobytes("VmRSS:");
+    long child = 0;
+    if (what == "import") {
+        const TSheetRegion region = ReadSheetRegion(bytes);
+        TPrintDB db;
+        ImportSheetRegion(region, OfferedHeaders(region), QStringLiteral("people"), db);
+        if (db.RecordCount() < 65000)
+            return 2;
+        // The reading child is reaped in the background; its peak counts once it is.
+        for (int k = 0; k < 1000 && ChildrenPeakKilobytes() == 0; ++k)
+            QThread::msleep(10);
+        // What the reading child took beyond what it shared with this process at its start.
+        child = std::max(0L, ChildrenPeakKilobytes() - before);
+    } else {
+        orcus::spreadsheet::document doc({1048576, 16384});
+        orcus::spreadsheet::import_factory factory(doc);
+        const std::string_view stream(bytes.constData(), size_t(bytes.size()));
+        if (path.endsWith(QLatin1String(".ods"))) {
+            orcus::orcus_ods filter(&factory);
+            filter.read_stream(stream);
+        } else {
+            orcus::orcus_xlsx filter(&factory);
+            filter.read_stream(stream);
+        }
+    }
+    std::printf("%ld\n", StatusKilobytes("VmHWM:") + child);
+    return 0;
+}
+
+long PeakOf(const char *program, const char *what, const QString &path)
+{
+    QProcess child;
+    child.start(QString::fromLocal8Bit(program), {QStringLiteral("--peak"), QString::fromLatin1(what), path});
+    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+        return -1;
+    return child.readAllStandardOutput().trimmed().toLong();
+}
+
+// The peak of our import over liborcus's load, each the median of three processes.
+std::optional<double> PeakRatio(const char *program, const char *sheet)
+{
+    const QString path = SheetFolder() + QLatin1String(sheet);
+    std::vector<double> ratios;
+    for (int k = 0; k < 3; ++k) {
+        const long ours = PeakOf(program, "import", path);
+        const long theirs = PeakOf(program, "orcus", path);
+        if (ours <= 0 || theirs <= 0)
+            return std::nullopt;
+        std::printf("peak memory %s: import %ld KiB, liborcus %ld KiB\n", sheet, ours, theirs);
+        ratios.push_back(double(ours) / double(theirs));
+    }
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[1];
+}
 
 }   // namespace
 
-BENCHMARK_CAPTURE(Import, xlsx, "people.xlsx")->Unit(benchmark::kMillisecond)->Repetitions(Repeats)->Iterations(1);
-BENCHMARK(OrcusXlsxDocument)->Unit(benchmark::kMillisecond)->Repetitions(Repeats)->Iterations(1);
-BENCHMARK_CAPTURE(Import, ods, "people.ods")->Unit(benchmark::kMillisecond)->Repetitions(Repeats)->Iterations(1);
-BENCHMARK(OrcusOdsDocument)->Unit(benchmark::kMillisecond)->Repetitions(Repeats)->Iterations(1);
-BENCHMARK_CAPTURE(Import, xls, "people.xls")->Unit(benchmark::kMillisecond)->Repetitions(Repeats)->Iterations(1);
-BENCHMARK(FreexlEveryCell)->Unit(benchmark::kMillisecond)->Repetitions(Repeats)->Iterations(1);
-BENCHMARK_CAPTURE(Import, csv, "people.csv")->Unit(benchmark::kMillisecond)->Repetitions(Repeats)->Iterations(1);
-BENCHMARK(OrcusCsvCopy)->Unit(benchmark::kMillisecond)->Repetitions(Repeats)->Iterations(1);
-
 int main(int argc, char **argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--peak")
+        return MeasurePeak(argv[2], QString::fromLocal8Bit(argv[3]));
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     SheetFolder();
+    for (int round = 0; round < Rounds; ++round)
+        RegisterRound();
     TFastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.ReportLimit(reporter.Ratio("Import/xlsx/iterations:1", "OrcusXlsxDocument/iterations:1"), 1.0,
+    reporter.ReportLimit(reporter.PairedRatio("Import/xlsx/iterations:1", "OrcusXlsxDocument/iterations:1"), 1.0,
                          "import .xlsx / liborcus document: %.2f (limit 1.0)\n");
-    reporter.ReportLimit(reporter.Ratio("Import/ods/iterations:1", "OrcusOdsDocument/iterations:1"), 1.0,
+    reporter.ReportLimit(reporter.PairedRatio("Import/ods/iterations:1", "OrcusOdsDocument/iterations:1"), 1.0,
                          "import .ods / liborcus document: %.2f (limit 1.0)\n");
-    reporter.ReportLimit(reporter.Ratio("Import/xls/iterations:1", "FreexlEveryCell/iterations:1"), 1.1,
+    reporter.ReportLimit(reporter.PairedRatio("Import/xls/iterations:1", "FreexlEveryCell/iterations:1"), 1.1,
                          "import .xls / libfreexl every cell: %.2f (limit 1.1)\n");
-    reporter.ReportLimit(reporter.Ratio("Import/csv/iterations:1", "OrcusCsvCopy/iterations:1"), 1.5,
+    reporter.ReportLimit(reporter.PairedRatio("Import/csv/iterations:1", "OrcusCsvCopy/iterations:1"), 1.5,
                          "import .csv / liborcus CSV copy: %.2f (limit 1.5)\n");
+    reporter.ReportLimit(PeakRatio(argv[0], "people.xlsx"), 1.0, "peak memory .xlsx import / liborcus load: %.2f (limit 1.0)\n");
+    reporter.ReportLimit(PeakRatio(argv[0], "people.ods"), 1.0, "peak memory .ods import / liborcus load: %.2f (limit 1.0)\n");
     benchmark::Shutdown();
     return reporter.ExitStatus();
 }
