@@ -73,12 +73,13 @@ void TFormEditDB::Build()
     prompt->setGeometry(10, 6, GridWidth, 18);
     FGrid = new QTableView(this);
     FGrid->setGeometry(10, 26, GridWidth, 250);
+    // The row height is set before the rows come: set after, it resizes every row one by one.
+    FGrid->verticalHeader()->hide();
+    FGrid->verticalHeader()->setDefaultSectionSize(FGrid->fontMetrics().height() + 6);
     FGrid->setModel(FModel);
     FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    FGrid->verticalHeader()->hide();
-    FGrid->verticalHeader()->setDefaultSectionSize(FGrid->fontMetrics().height() + 6);
     FGrid->installEventFilter(this);
     FGrid->viewport()->installEventFilter(this);
     // The view keeps its selection model over the model's resets.
@@ -154,8 +155,9 @@ int TFormEditDB::KeyColumn() const { return FKeyField->currentIndex(); }
 
 void TFormEditDB::FillGrid()
 {
+    // The record editor follows the fields; it is made again when first needed.
     delete FRecordEditor;
-    FRecordEditor = new TFormEditRecordDB(FTexts, FDb, this);
+    FRecordEditor = nullptr;
     ShowRecords();
     const QList<int> widths = GridColumnWidths(GridWidth, FDb.FieldCount());
     for (int c = 0; c < widths.size(); ++c)
@@ -224,7 +226,7 @@ void TFormEditDB::EditRecordClick()
             values << value;
         }
     }
-    FRecordEditor->SetValues(values);
+    RecordEditor()->SetValues(values);
     ShowAndTakeRecord(false);
 }
 
@@ -232,8 +234,15 @@ void TFormEditDB::AddRecordClick()
 {
     if (!FAdd->isEnabled())
         return;
-    FRecordEditor->SetValues(QStringList());
+    RecordEditor()->SetValues(QStringList());
     ShowAndTakeRecord(true);
+}
+
+TFormEditRecordDB *TFormEditDB::RecordEditor()
+{
+    if (!FRecordEditor)
+        FRecordEditor = new TFormEditRecordDB(FTexts, FDb, this);
+    return FRecordEditor;
 }
 
 void TFormEditDB::ShowAndTakeRecord(bool adding)

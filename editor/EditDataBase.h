@@ -30,7 +30,8 @@ public:
 
     QTableView *Grid() const { return FGrid; }
     TPrintDBTableModel *Model() const { return FModel; }
-    TFormEditRecordDB *RecordEditor() const { return FRecordEditor; }
+    // The record editor of the current fields, made when first asked for.
+    TFormEditRecordDB *RecordEditor();
     QPushButton *AddButton() const { return FAdd; }
     QPushButton *EditButton() const { return FEdit; }
     QPushButton *DeleteButton() const { return FDelete; }

@@ -3,12 +3,18 @@
 #include "platform/rt/Numbers.h"
 
 #include <algorithm>
+#include <numeric>
 
 QList<int32_t> ShownRecords(const TPrintDB &db)
 {
     QList<int32_t> shown;
+    if (!db.FilterOn) {
+        shown.resize(db.RecordCount());
+        std::iota(shown.begin(), shown.end(), 0);
+        return shown;
+    }
     for (int32_t r = 0; r < db.RecordCount(); ++r)
-        if (!db.FilterOn || (r < db.Marks.size() && db.Marks[r]))
+        if (r < db.Marks.size() && db.Marks[r])
             shown.append(r);
     return shown;
 }
