@@ -21,6 +21,7 @@
 #include <climits>
 #include <unordered_map>
 #include <unordered_set>
+#include <thread>
 
 namespace ss = orcus::spreadsheet;
 namespace iface = orcus::spreadsheet::iface;
@@ -499,9 +500,9 @@ void ReadInlineStrings(const QByteArray &bytes, const std::vector<TZipEntry> &en
     const auto entry = std::find_if(entries.begin(), entries.end(), [&](const TZipEntry &e) { return e.Name == part; });
     if (part.isEmpty() || entry == entries.end())
         return;
-    const QByteArray sheet = ZipEntryContent(bytes, *entry, MaxZipInflated);
-    if (!sheet.contains("inlineStr"))
+    if (!ZipEntryContains(bytes, *entry, "inlineStr"))
         return;
+    const QByteArray sheet = ZipEntryContent(bytes, *entry, MaxZipInflated);
     TAddressResolver addresses;
     QXmlStreamReader xml(sheet);
     while (!xml.atEnd()) {
@@ -542,9 +543,9 @@ void ReadOdsBooleans(const QByteArray &bytes, const std::vector<TZipEntry> &entr
     const auto entry = std::find_if(entries.begin(), entries.end(), [](const TZipEntry &e) { return e.Name == "content.xml"; });
     if (entry == entries.end())
         return;
-    const QByteArray content = ZipEntryContent(bytes, *entry, MaxZipInflated);
-    if (!content.contains("\"boolean\""))
+    if (!ZipEntryContains(bytes, *entry, "\"boolean\""))
         return;
+    const QByteArray content = ZipEntryContent(bytes, *entry, MaxZipInflated);
     const QString table = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
     const QString office = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
     const auto repeats = [](const QXmlStreamAttributes &attributes, const QString &ns, const char *name, int64_t most) {
@@ -597,19 +598,36 @@ void ReadZippedWorkbook(const QByteArray &original, TSheetCells &cells)
     const std::vector<TZipEntry> entries = ReadZipDirectory(original);
     CheckZipBounds(entries);
     const QByteArray bytes = WithRelativeWorkbookRelations(original, entries);
+    // What liborcus leaves out is read from the workbook beside it, on a thread of its own,
+    // and taken in once both are done: later cells replace earlier ones at the same place.
+    TSheetCells leftOut;
+    std::exception_ptr leftOutFailure;
+    std::thread beside([&] {
+        try {
+            if constexpr (std::is_same_v<Filter, orcus::orcus_xlsx>)
+                ReadInlineStrings(original, entries, leftOut);
+            else
+                ReadOdsBooleans(original, entries, leftOut);
+        } catch (...) {
+            leftOutFailure = std::current_exception();
+        }
+    });
     TFirstSheetFactory factory(cells);
     Filter filter(&factory);
     try {
         filter.read_stream(std::string_view(bytes.constData(), size_t(bytes.size())));
-        if constexpr (std::is_same_v<Filter, orcus::orcus_xlsx>)
-            ReadInlineStrings(original, entries, cells);
-        else
-            ReadOdsBooleans(original, entries, cells);
     } catch (const ESheetError &) {
+        beside.join();
         throw;
     } catch (const std::exception &error) {
+        beside.join();
         throw ESheetError(std::string("the workbook cannot be read: ") + error.what());
     }
+    beside.join();
+    if (leftOutFailure)
+        std::rethrow_exception(leftOutFailure);
+    cells.TakeOver(leftOut);
+    Guard(cells);
 }
 
 // ---------------------------------------------------------------- CSV

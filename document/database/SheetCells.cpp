@@ -214,6 +214,34 @@ void TSheetCells::MarkDate(int32_t row, int32_t column)
         FDated.push_back((uint64_t(row) << 32) | uint32_t(column));
 }
 
+void TSheetCells::TakeOver(const TSheetCells &other)
+{
+    if (other.FDateSystem == TSheetDateSystem::Days1904)
+        FDateSystem = TSheetDateSystem::Days1904;
+    for (const TCell &cell : other.FCells) {
+        const int32_t row = int32_t(cell.Row), column = cell.Column;
+        switch (cell.Kind) {
+        case ckText:
+            SetText(row, column, other.FTexts[cell.Text]);
+            break;
+        case ckUtf8:
+            SetUtf8(row, column, std::string_view(other.FUtf8).substr(cell.Text, cell.Length));
+            break;
+        case ckShared:
+            if (cell.Text < other.Shared.size())
+                SetUtf8(row, column, other.Shared[cell.Text]);
+            break;
+        case ckNumber:
+        case ckDate:
+        case ckBool:
+            Add(row, column, cell.Kind, cell.Text, cell.Number);
+            break;
+        }
+    }
+    for (const uint64_t dated : other.FDated)
+        FDated.push_back(dated);
+}
+
 void TSheetCells::SetBool(int32_t row, int32_t column, bool value)
 {
     if (Inside(row, column))

@@ -95,6 +95,9 @@ public:
     void SetDateSystem(TSheetDateSystem system) { FDateSystem = system; }
     // A number at this place (set before or after) shows a date: its format says so.
     void MarkDate(int32_t row, int32_t column);
+    // Sets the cells of other after these, as if they had been set here (its date system too
+    // when it has the 1904 one).
+    void TakeOver(const TSheetCells &other);
 
     // The shared strings the SetShared indexes name; an index past the end reads as "".
     std::vector<std::string> Shared;

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -140,6 +141,44 @@ QByteArray ZipEntryContent(const QByteArray &zip, const TZipEntry &entry, uint64
     if (result != Z_STREAM_END || stream.total_out != entry.Inflated)
         throw ESheetError("a part of the workbook cannot be inflated");
     return out;
+}
+
+bool ZipEntryContains(const QByteArray &zip, const TZipEntry &entry, QByteArrayView text)
+{
+    const qsizetype data = DataOffset(zip, entry);
+    if (entry.Method == 0)
+        return QByteArrayView(zip.constData() + data, qsizetype(entry.Compressed)).contains(text);
+    if (entry.Method != 8)
+        throw ESheetError("a part of the workbook is compressed in an unknown way");
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        throw ESheetError("a part of the workbook cannot be inflated");
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zip.constData() + data));
+    stream.avail_in = uInt(entry.Compressed);
+    // Each piece is searched with the end of the one before it, so a text across two is found.
+    constexpr qsizetype Piece = 1 << 16;
+    const qsizetype keep = text.size() - 1;
+    QByteArray window(keep + Piece, Qt::Uninitialized);
+    qsizetype held = 0;
+    int result = Z_OK;
+    bool found = false;
+    while (!found && result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef *>(window.data() + held);
+        stream.avail_out = uInt(window.size() - held);
+        result = inflate(&stream, Z_NO_FLUSH);
+        held = window.size() - qsizetype(stream.avail_out);
+        found = QByteArrayView(window.constData(), held).contains(text);
+        if (held > keep) {
+            std::memmove(window.data(), window.constData() + held - keep, size_t(keep));
+            held = keep;
+        }
+        if (stream.total_out > entry.Inflated)
+            break;   // more than the directory said, which the bounds were checked against
+    }
+    inflateEnd(&stream);
+    if (!found && (result != Z_STREAM_END || stream.total_out != entry.Inflated))
+        throw ESheetError("a part of the workbook cannot be inflated");
+    return found;
 }
 
 QByteArray WithZipEntryReplaced(const QByteArray &zip, const std::vector<TZipEntry> &entries, const QByteArray &name,

@@ -29,6 +29,9 @@ bool HasZipEntry(const std::vector<TZipEntry> &entries, const char *name);
 // The content of an entry of at most maxSize bytes inflated; throws ESheetError when it cannot
 // be read or is larger.
 QByteArray ZipEntryContent(const QByteArray &zip, const TZipEntry &entry, uint64_t maxSize);
+// Whether an entry's inflated content holds the text, inflated a piece at a time, so an entry
+// need not be held whole to know; throws ESheetError when it cannot be read.
+bool ZipEntryContains(const QByteArray &zip, const TZipEntry &entry, QByteArrayView text);
 // The same zip with one entry's content replaced (stored uncompressed); the other entries are
 // copied as they are. Throws ESheetError for a damaged zip.
 QByteArray WithZipEntryReplaced(const QByteArray &zip, const std::vector<TZipEntry> &entries, const QByteArray &name,

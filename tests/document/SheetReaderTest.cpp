@@ -203,6 +203,36 @@ TEST(SheetReaderCells, BooleansOfASpreadsheetDocumentInRepeatedRowsAndCells)
     EXPECT_EQ(region.Text(0, 1), "Ok") << "the second table is not read";
 }
 
+TEST(SheetReaderZip, AnEntryIsSearchedAPieceAtATime)
+{
+    TTempFolder folder;
+    const QString script = QStringLiteral(
+        "import zipfile,sys\n"
+        "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+        "z.writestr('across', b'x'*65532+b'needle'+b'y'*100000)\n"
+        "z.writestr('without', b'x'*300000)\n"
+        "z.writestr('stored', b'a needle', compress_type=zipfile.ZIP_STORED)\n"
+        "z.close()\n");
+    folder.Write("zip.py", script.toUtf8());
+    QProcess python;
+    python.start("/usr/bin/python3", {folder.File("zip.py"), folder.File("a.zip")});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    const QByteArray zip = folder.Read("a.zip");
+    const std::vector<TZipEntry> entries = ReadZipDirectory(zip);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_TRUE(ZipEntryContains(zip, entries[0], "needle")) << "found across two pieces";
+    EXPECT_FALSE(ZipEntryContains(zip, entries[1], "needle"));
+    EXPECT_TRUE(ZipEntryContains(zip, entries[2], "needle"));
+
+    // A stream that ends early, or says less than it holds, is damaged.
+    TZipEntry shorter = entries[1];
+    shorter.Compressed /= 2;
+    EXPECT_THROW(ZipEntryContains(zip, shorter, "needle"), ESheetError);
+    TZipEntry lying = entries[1];
+    lying.Inflated = 1000;
+    EXPECT_THROW(ZipEntryContains(zip, lying, "needle"), ESheetError);
+}
+
 TEST(SheetReaderBadInput, DamagedFilesOfEachFormatAreRefused)
 {
     TTempFolder folder;
