@@ -422,6 +422,18 @@ TEST(LayeringTest, TreeKeepsToTheLayerMap)
     EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
 }
 
+// Drawing takes its parameters from the render context it is given: the drawing units of the
+// document's objects and frames read no program-wide state.
+TEST(LayeringTest, DrawingOfObjectsAndFramesReadsNoProgramGlobals)
+{
+    QStringList units;
+    for (const QString &folder : {QStringLiteral("objects"), QStringLiteral("frame")})
+        units << FilesBelow(RepositoryRoot() + "/document/" + folder, {"*Draw.cpp", "*Render.cpp"});
+    ASSERT_GE(units.size(), 4);
+    for (const QString &unit : units)
+        EXPECT_FALSE(ReadText(unit).contains("TessaroGlobals()")) << unit.toStdString();
+}
+
 // A small tree of its own, so that the check is seen to refuse what it must.
 class LayeringFixtureTest : public ::testing::Test {
 protected:
