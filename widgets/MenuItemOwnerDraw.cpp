@@ -90,8 +90,8 @@ void TMenuItemOwnerDraw::DrawItem(const QStyleOptionMenuItem &item, QPainter &p)
     SplitText(item.text, caption, shortcut);
     caption = WithoutFirstAmpersand(caption);
     // The shortcut column starts after the widest caption: the row's width less the shortcut
-    // column Qt measured for the whole menu and the margin.
-    const int column = std::max(0, r.width() - item.reservedShortcutWidth - 20);
+    // column Qt measured for the whole menu, the margin and the room kept right of the keys.
+    const int column = std::max(0, r.width() - item.reservedShortcutWidth - 20 - ShortcutRoom);
     const QFontMetrics fm(FFont);
     p.setPen(textColor);
     const auto drawAt = [&](int x, const QString &text) {
@@ -158,6 +158,6 @@ QSize TMenuItemOwnerDraw::sizeFromContents(ContentsType type, const QStyleOption
     if (item->menuItemType == QStyleOptionMenuItem::Separator)
         height = QProxyStyle::sizeFromContents(type, option, size, widget).height();
     // Qt takes the widest row as the menu's width and adds the shortcut column (reservedShortcutWidth).
-    const int width = fm.horizontalAdvance(caption + blanks) + 20;
+    const int width = fm.horizontalAdvance(caption + blanks) + 20 + ShortcutRoom;
     return QSize(width, height);
 }

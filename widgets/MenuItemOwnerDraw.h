@@ -36,6 +36,8 @@ public:
                            const QWidget *widget = nullptr) const override;
 
     static constexpr int TextBlanks = 5;
+    // Pixels kept free right of the shortcut column, so that the keys never touch the edge.
+    static constexpr int ShortcutRoom = 8;
 
 private:
     void DrawItem(const class QStyleOptionMenuItem &item, QPainter &p) const;

@@ -492,3 +492,36 @@ TEST_F(MainWindowCommands, EveryEnabledEntryRunsThroughItsMenuInEditAndPlacingMo
                     return !url.startsWith(QStringLiteral("mailto:"));
                 }));
 }
+
+TEST_F(MainWindowCommands, OpenAsksToSaveFirstAndOpenArchiveKeepsTheDesignUntilAnArchiveLoads)
+{
+    TWorkForm *before = OpenDocument();
+    Doc().Saved = false;
+    // Open from the File menu: message 49, and Cancel keeps the design as it is.
+    Dialogs.QueueAnswer(IDCANCEL);
+    QMenu *file = Window->Menu(QStringLiteral("PopupMenuFile"));
+    file->popup(Window->mapToGlobal(QPoint(20, 20)));
+    ClickEntry(file, "OpenFormMI");
+    ASSERT_EQ(Dialogs.Questions().size(), 1u);
+    EXPECT_EQ(Dialogs.Questions()[0].Text, QStringLiteral("message 49"));
+    EXPECT_EQ(OpenDocument(), before);
+    EXPECT_FALSE(Doc().Saved);
+    EXPECT_EQ(Sheet().PlacementCount(), 1);
+
+    // Open archive: not saved (No), then the archive dialog is cancelled: the design stays open.
+    // (The test program folder has no texts for the dialog, which it says.)
+    Dialogs.Clear();
+    Dialogs.SetUnexpectedHandler([](const QString &) {});
+    Dialogs.QueueAnswer(IDNO);
+    {
+        TModalRecorder modal;
+        file->popup(Window->mapToGlobal(QPoint(20, 20)));
+        ClickEntry(file, "OpenArchiveMI");
+        EXPECT_EQ(modal.Shown, QStringList{QStringLiteral("TQvFormOpenForm")});
+    }
+    ASSERT_GE(Dialogs.Questions().size(), 1u);
+    EXPECT_EQ(Dialogs.Questions()[0].Text, QStringLiteral("message 49"));
+    EXPECT_EQ(OpenDocument(), before);
+    EXPECT_EQ(Doc().FrameCount(), 1);
+    EXPECT_TRUE(Window->EditWindow1());
+}
