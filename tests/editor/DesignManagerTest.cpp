@@ -41,6 +41,7 @@
 #include <QWindow>
 
 #include <deque>
+#include <tuple>
 #include <functional>
 
 namespace {
@@ -656,6 +657,118 @@ TEST_F(DesignManager, ExtraPaperIniSizesAndFillsItemsOnAPaperWhoseTemplateIsMiss
     EXPECT_EQ(g.Param.NewFrameWidthMm, 50.0f);
     EXPECT_EQ(again.CurrentWorkFrame()->GetRegionCount(), 0);
     again.Saved = true;
+}
+
+// Every file below a folder of the built program folder, copied with its sub-folders.
+bool CopyTree(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + QDir(from).relativeFilePath(path);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        if (!QFile::copy(path, target))
+            return false;
+    }
+    return true;
+}
+
+// The colour's bounds in a picture.
+QRect ColourBounds(const QImage &image, QRgb colour)
+{
+    QRect bounds;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            if ((rgb.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                bounds = bounds.united(QRect(x, y, 1, 1));
+    return bounds;
+}
+
+TEST_F(DesignManager, TheShippedTemplateSetFromTheStartScreenToATwoSidedA5Card)
+{
+    const QString built = QStringLiteral(TESSARO_PROGRAM_FOLDER);
+    ASSERT_TRUE(CopyTree(built + QStringLiteral("readyforms/"), Program.File(QStringLiteral("readyforms/"))));
+    ASSERT_TRUE(CopyTree(built + QStringLiteral("CategoryDB/"), Program.File(QStringLiteral("CategoryDB/"))));
+    QFile::remove(Program.File(QStringLiteral("Interf/FrameParam.ini")));
+    ASSERT_TRUE(QFile::copy(ShippedInterf + QStringLiteral("FrameParam.ini"), Program.File(QStringLiteral("Interf/FrameParam.ini"))));
+
+    int pageSize = 0;
+    QSize largeShown;
+    QString businessCards;
+    TScript script;
+    script.Then<TQvManagerForm>([](TQvManagerForm *screen) { ClickOn(screen->WizardButton); });
+    script.Then<TGalleryForm>([](TGalleryForm *g) { return g->Model().Level() == 0 && g->ListView->count() == 6; },
+                              [&](TGalleryForm *g) {
+                                  businessCards = g->ListView->item(1)->text();
+                                  ClickItem(g->ListView, 1);
+                              });
+    script.Then<TGalleryForm>([](TGalleryForm *g) { return g->Model().Level() == 1 && g->ListView->count() == 2; },
+                              [](TGalleryForm *g) { ClickItem(g->ListView, 0); });   // classic
+    script.Then<TGalleryForm>([&](TGalleryForm *g) { return g->Model().Level() == 4 && g->ListView->count() > 0; },
+                              [&](TGalleryForm *g) {
+                                  pageSize = g->Model().PageSize();
+                                  ClickOn(g->SBRight);
+                              });
+    script.Then<TGalleryForm>([](TGalleryForm *g) { return g->CurrentPage() == 1; },
+                              [](TGalleryForm *g) { ClickItem(g->ListView, 1, Qt::RightButton); });
+    script.Then<TLargeViewForm>([&](TLargeViewForm *v) {
+        largeShown = v->size();
+        KeyTo(v, Qt::Key_Escape);
+    });
+    script.Then<TGalleryForm>([](TGalleryForm *g) { ClickItem(g->ListView, 1); });
+    script.Then<TQvFormNewForm>([](TQvFormNewForm *d) {
+        d->ComboBoxSize->setFocus();
+        KeyTo(d, Qt::Key_Down);   // A4 to A5
+        ClickOn(d->Landscape);
+        ClickOn(d->SideTwo);
+        d->EditTemplateName->clear();
+        TypeTo(d->EditTemplateName, "Party");
+        ClickOn(d->ButtonOK);
+    });
+    QStringList unexpected;
+    Dialogs.SetUnexpectedHandler([&](const QString &text) { unexpected.append(text); });
+    TFormFormEditor window(Program.Path());
+    window.resize(1000, 720);
+    window.show();
+    QElapsedTimer timer;
+    timer.start();
+    while (!script.Done() && timer.elapsed() < 30000)
+        QTest::qWait(20);
+    ASSERT_TRUE(script.Done());
+    QTest::qWait(100);
+    EXPECT_TRUE(unexpected.isEmpty()) << qPrintable(unexpected.join(u'|'));
+    EXPECT_EQ(businessCards, QStringLiteral("Business Cards"));
+
+    // The large view showed the preview at its own size; the template of that preview opened.
+    const QString name = QStringLiteral("classic%1").arg(pageSize + 2, 2, 10, QLatin1Char('0'));
+    const QString chosen = Program.File(QStringLiteral("readyforms/7/classic/") + name + QStringLiteral(".shp"));
+    EXPECT_EQ(largeShown, QImage(Program.File(QStringLiteral("readyforms/7/classic/") + name + QStringLiteral(".jpg"))).size());
+    TWorkForm *doc = OpenDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->TemplateName, QStringLiteral("Party"));
+    EXPECT_EQ(std::make_tuple(doc->PageWidthMm, doc->PageHeightMm, doc->Orientation, doc->TwoSided), std::make_tuple(210, 148, 1, true));
+
+    // The item's field shows as design-render draws the template, at the window's zoom.
+    const QString render = Home.File(QStringLiteral("render.png"));
+    ASSERT_EQ(RunDevtool({"design-render", chosen, render}).Status, 0);
+    const QImage rendered(render);
+    const QRgb field = rendered.pixel(rendered.width() / 10, rendered.height() / 2);
+    const QRect inRender = ColourBounds(rendered, field);
+    ASSERT_GT(inRender.width(), rendered.width() / 2);
+    const QRect shown = ColourBounds(window.EditWindow1()->grab().toImage(), field);
+    EXPECT_NEAR(shown.width(), inRender.width() * window.Zoom, 3);
+    EXPECT_NEAR(shown.height(), inRender.height() * window.Zoom, 3);
+
+    // Saved, it holds what was chosen.
+    window.Action(QStringLiteral("SBSave"))->trigger();
+    const TRun info = RunDevtool({"design-info", TessaroGlobals().DesignInfo.DesignPath});
+    ASSERT_EQ(info.Status, 0) << info.Err.constData();
+    const QJsonObject json = QJsonDocument::fromJson(info.Out).object();
+    EXPECT_TRUE(json["twoSided"].toBool());
+    EXPECT_EQ(json["category"].toString(), QStringLiteral("classic"));
+    doc->Saved = true;
+    window.CloseDocument();
 }
 
 TEST_F(DesignManager, OpenDialogListsSearchesRemovesAndPreviewsDamagedDesignsEmpty)
