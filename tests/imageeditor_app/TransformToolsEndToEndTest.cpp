@@ -2,11 +2,14 @@
 // Ctrl+T puts handles over the picture, the pointer over a corner shows the drawn resize cursor,
 // a drag on it and Yes to the question when another tool is chosen warp the layer by the frame
 // (against the test's own bilinear warp); the crop tool's frame dragged in the document window
-// and Enter cut the picture; a press of the magic grid selects its cell.
+// and Enter cut the picture; a press of the magic grid selects its cell, and its tolerance
+// dragged on the option bar with Shift held matches the cell again without a history entry.
 #include "imageeditor/app/EditorCommands.h"
 #include "imageeditor/app/FormMain.h"
 #include "imageeditor/app/ImageDocument.h"
 #include "imageeditor/app/ImageForm.h"
+#include "imageeditor/app/NvSpinEdit.h"
+#include "imageeditor/app/ToolOptionBars.h"
 #include "imageeditor/core/CoreFunctions.h"
 #include "imageeditor/core/DrawObject.h"
 #include "imageeditor/core/SelectionObject.h"
@@ -131,4 +134,48 @@ TEST(TransformToolsEndToEnd, AMagicGridPressSelectsItsCell)
     EXPECT_TRUE(S.IsSelected(8, 6));
     EXPECT_FALSE(S.IsSelected(9, 3));
     EXPECT_EQ(E.Form->HistoryIndex(), 1);
+}
+
+TEST(TransformToolsEndToEnd, TheGridToleranceDraggedWithShiftMatchesTheCellAgainWithoutAnEntry)
+{
+    TEditorWindow E;
+    ASSERT_NE(E.Form, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&E.Main));
+    E.Main.Action("ActionMagicGrid")->trigger();
+    TNvSpinEdit *Tolerance = E.Main.Commands().OptionBars()->Spin(QStringLiteral("NvSpinEditMagicGridTolerance"));
+    ASSERT_NE(Tolerance, nullptr);
+    ASSERT_TRUE(Tolerance->isVisible());
+    Tolerance->SetValue(0);
+    // Every pixel of the pattern has its own colour: tolerance 0 takes the pressed one alone.
+    UserClick(E.Form->viewport(), E.At(3, 3));
+    const TSelectionObject &S = *E.Form->Selection;
+    auto CellCount = [&S] {
+        int N = 0;
+        for (int Y = 0; Y < 6; ++Y)
+            for (int X = 0; X < 8; ++X)
+                N += S.IsSelected(X, Y) ? 1 : 0;
+        return N;
+    };
+    ASSERT_EQ(CellCount(), 1);
+    ASSERT_EQ(E.Form->HistoryIndex(), 1);
+
+    // Dragged on the bar with Shift held, the value set after the slider's delay matches the
+    // cell again; the release (without Shift) does not.
+    TNvSliderBar *Bar = Tolerance->Bar();
+    auto Send = [Bar](QEvent::Type Type, int X, Qt::MouseButton Button, Qt::MouseButtons Held, Qt::KeyboardModifiers Mods) {
+        const QPointF P(X, Bar->height() / 2);
+        QMouseEvent M(Type, P, Bar->mapToGlobal(P), Button, Held, Mods);
+        QCoreApplication::sendEvent(Bar, &M);
+    };
+    Send(QEvent::MouseButtonPress, 1, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+    Send(QEvent::MouseMove, Bar->width() + 20, Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Tolerance->Value() == 200; }));
+    EXPECT_EQ(CellCount(), 48);
+    EXPECT_EQ(E.Form->HistoryIndex(), 1);
+    Send(QEvent::MouseButtonRelease, Bar->width() + 20, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    EXPECT_EQ(E.Form->HistoryIndex(), 1);
+
+    // Undo of the press goes back to before it.
+    E.Main.Action("ActionUndoStep")->trigger();
+    EXPECT_EQ(CellCount(), 0);
 }
