@@ -595,6 +595,14 @@ void TSelectionObject::SelMouseDown(TMouseButton Button, TShiftState, int ImageX
         if (MagicWandRunner())
             MagicWandRunner()(*Connector, Tolerance, StartImage, CombineMode);
         Drawing = false;
+        if (Connector->Status == scRegionTooBig) {
+            // The wand's region was refused: the selection stays and no step enters the history.
+            if (!BeforeFile.isEmpty())
+                QFile::remove(BeforeFile);
+            BeforeFile.clear();
+            Connector->Changes = chSelectionOutline | chResetStroke;
+            return;
+        }
         if (!SaveRegionAfter())
             return RefuseChange(AtPress);
         Connector->Changes = chSelectionOutline | chResetStroke | chPushTool;

@@ -75,3 +75,22 @@ TEST(MagicWand, ToleranceAndCombineModeAsTheSelectionHandsThemOver)
         EXPECT_EQ(Wand.RegionMode(), M[1]);
     }
 }
+
+// A region the wand refuses as too big (status 13) leaves the selection and the history as
+// they were; the change set draws the outline and resets the stroke buffer only.
+TEST(MagicWand, ARefusedRegionIsStatus13AndNoHistoryStep)
+{
+    TWindowlessTestEditor E(20, 12, 0, Quarters);
+    E.Play(QStringLiteral("[w]\nTool=ActionMagicLasso\nEvents=down 1 1;up 1 1\n"));
+    ASSERT_EQ(E.Doc().HistoryIndex(), 1);
+    const std::optional<TRegion> Before = E.Doc().Selection->Region;
+    MagicWandRunner() = [](TConnectorObject &C, int, QPoint, int) { C.Status = scRegionTooBig; };
+    const auto R = E.Play(QStringLiteral("[big]\nButtonSelAddMagic=1\nEvents=down 15 1;up 15 1\n"));
+    MagicWandRunner() = RunMagicWand;
+    ASSERT_EQ(R.size(), 1u);
+    EXPECT_EQ(R[0].Status, 13);
+    EXPECT_EQ(R[0].HistoryIndex, 1);
+    EXPECT_EQ(E.Doc().Selection->Region.has_value(), Before.has_value());
+    EXPECT_TRUE(E.Doc().Selection->IsSelected(1, 1));
+    EXPECT_FALSE(E.Doc().Selection->IsSelected(15, 1));
+}

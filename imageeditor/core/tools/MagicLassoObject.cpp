@@ -5,6 +5,18 @@
 #include "imageeditor/core/SelectionObject.h"
 #include "platform/imaging/BitmapRegion.h"
 
+namespace {
+
+qint64 RegionArea(const TRegion &Region)
+{
+    qint64 Area = 0;
+    for (const QRect &R : Region.ToQRegion())
+        Area += qint64(R.width()) * R.height();
+    return Area;
+}
+
+} // namespace
+
 TMagicLassoObject::TMagicLassoObject(TConnectorObject &AConnector) : TMouseAction(AConnector)
 {
     CanUndo = false;
@@ -58,6 +70,10 @@ void TMagicLassoObject::Run()
                            FRegionMode);
     const std::optional<TRegion> New = LGetBitmapRgnHandle(Buffer);
     LFreeBitmapRgn(Buffer);
+    if (New && RegionArea(*New) >= MaxRegionArea) {
+        C.Status = scRegionTooBig;
+        return;
+    }
     S.SetRegion(New);
     C.Status = scOk;
 }

@@ -21,6 +21,9 @@ public:
     int RegionMode() const { return FRegionMode; }
     QPoint SeedPoint;
 
+    // A region of this many pixels or more is refused with status 13, as the magic grid's.
+    static constexpr qint64 MaxRegionArea = 900000000;
+
     void Run();
     void Undo() override {}
     void Redo() override {}

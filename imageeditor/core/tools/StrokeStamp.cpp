@@ -11,10 +11,48 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace {
 
 bool Marked(TColor32 P, TStampMark Mark) { return Mark == smNotEmpty ? P != clEmpty32 : AlphaComponent(P) == 0; }
+
+// The marked pixels of Row[First..Last] take the value, four at a time.
+void MarkRow(TColor32 *Row, int First, int Last, TColor32 Value, TStampMark Mark)
+{
+    const __m128i Empty = _mm_set1_epi32(int(clEmpty32)), Zero = _mm_setzero_si128(), Fill = _mm_set1_epi32(int(Value));
+    int X = First;
+    for (; X + 4 <= Last + 1; X += 4) {
+        __m128i *At = reinterpret_cast<__m128i *>(Row + X);
+        const __m128i P = _mm_loadu_si128(At);
+        const __m128i Taken = Mark == smNotEmpty ? _mm_xor_si128(_mm_cmpeq_epi32(P, Empty), _mm_set1_epi32(-1))
+                                                 : _mm_cmpeq_epi32(_mm_srli_epi32(P, 24), Zero);
+        _mm_storeu_si128(At, _mm_or_si128(_mm_and_si128(Taken, Fill), _mm_andnot_si128(Taken, P)));
+    }
+    for (; X <= Last; ++X)
+        if (Marked(Row[X], Mark))
+            Row[X] = Value;
+}
+
+// The first and last pixel of Row[First..Last] with alpha 3 or more (first > last: none).
+std::pair<int, int> ContentOfRow(const TColor32 *Row, int First, int Last)
+{
+    const __m128i Two = _mm_set1_epi32(2);
+    auto Dense = [&](int X) {
+        return _mm_movemask_epi8(_mm_cmpgt_epi32(_mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(Row + X)), 24), Two));
+    };
+    int Left = First;
+    while (Left + 4 <= Last + 1 && Dense(Left) == 0)
+        Left += 4;
+    while (Left <= Last && AlphaComponent(Row[Left]) < 3)
+        ++Left;
+    int Right = Last;
+    while (Right - 3 >= Left && Dense(Right - 3) == 0)
+        Right -= 4;
+    while (Right >= Left && AlphaComponent(Row[Right]) < 3)
+        --Right;
+    return {Left, Right};
+}
 
 // The merge may have grown the layer: its object and the context follow.
 void SyncLayer(TConnectorObject &C)
@@ -63,18 +101,8 @@ TStampResult FinishStamp(TConnectorObject &C, const QRect &R0, TColor32 Value, b
                 TColor32 *Row = reinterpret_cast<TColor32 *>(Buffer.Row(Y));
                 if (First > Last)
                     continue;
-                // Every pixel is stored, marked or not, so the loop runs in vector code.
-                if (Mark == smNotEmpty)
-                    for (int X = First; X <= Last; ++X)
-                        Row[X] = Row[X] != clEmpty32 ? Value : Row[X];
-                else
-                    for (int X = First; X <= Last; ++X)
-                        Row[X] = Row[X] < 0x01000000u ? Value : Row[X];
-                int Left = First, Right = Last;
-                while (Left <= Last && AlphaComponent(Row[Left]) < 3)
-                    ++Left;
-                while (Right >= Left && AlphaComponent(Row[Right]) < 3)
-                    --Right;
+                MarkRow(Row, First, Last, Value, Mark);
+                const auto [Left, Right] = ContentOfRow(Row, First, Last);
                 if (Left <= Right) {
                     TColor32 *Out = reinterpret_cast<TColor32 *>(Layer->Row(Y - C.LayerRect.top())) - C.LayerRect.left();
                     BlendLayerRow(Out + Left, Row + Left, Right - Left + 1, 255);
