@@ -120,6 +120,28 @@ TEST(DevtoolEditSteps, BadArgumentsAndUnreadableFiles)
     EXPECT_FALSE(QFileInfo::exists(Out));
 }
 
+// A layer file that cannot be written ends the run with 1 before OUT is touched; an OUT that
+// cannot be written takes back the layer files the run wrote.
+TEST(DevtoolEditSteps, AFailedWriteLeavesOutAndTheLayerFilesUntouched)
+{
+    TTempFolder Folder;
+    const QString In = MakeStepsPicture(Folder, 8, 8, 0xFF00FF00);
+    Folder.Write(QStringLiteral("steps.ini"), "[s]\nTool=ActionPen\nEvents=down 2 2;up 2 2\n");
+    Folder.Write(QStringLiteral("plain.txt"), "a file where the layers folder would be");
+    const QString Steps = Folder.File(QStringLiteral("steps.ini"));
+    const QString Out = Folder.File(QStringLiteral("out.png"));
+    Folder.Write(QStringLiteral("out.png"), "the old OUT");
+    const auto NoFolder = RunDevtool({QStringLiteral("edit-steps"), In, Out, Steps, Folder.File(QStringLiteral("plain.txt/layers"))});
+    EXPECT_EQ(NoFolder.Status, 1);
+    EXPECT_TRUE(NoFolder.Err.contains("LAYERS_FOLDER")) << NoFolder.Err.toStdString();
+    QFile Old(Out);
+    ASSERT_TRUE(Old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Old.readAll(), QByteArray("the old OUT"));
+    const QString Layers = Folder.File(QStringLiteral("layers"));
+    EXPECT_EQ(RunDevtool({QStringLiteral("edit-steps"), In, Folder.File(QStringLiteral("no/such/out.png")), Steps, Layers}).Status, 1);
+    EXPECT_FALSE(QFileInfo::exists(Layers + QStringLiteral("/layer0.png")));
+}
+
 TEST(DevtoolEditSteps, APsdKeepsTheLayers)
 {
     TTempFolder Folder;

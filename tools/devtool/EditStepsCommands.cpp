@@ -11,10 +11,10 @@
 #include "imageeditor/core/TextDrawObject.h"
 #include "platform/rt/IniFile.h"
 #include "plugin_api/PluginLibrary.h"
-#include "plugin_api/PluginLibrary.h"
 #include "tools/devtool/DevCommand.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -28,7 +28,9 @@ int Fail(const QString &Text)
     return 1;
 }
 
-bool SaveLayerPictures(const TWindowlessEditor &Editor, const QString &Folder, QString &Error)
+// Writes the layer pictures (and text layers' keys) into Folder; Written gets every file made,
+// so that a failure later can take them back.
+bool SaveLayerPictures(const TWindowlessEditor &Editor, const QString &Folder, QStringList &Written, QString &Error)
 {
     if (!QDir().mkpath(Folder)) {
         Error = QStringLiteral("cannot make the folder %1").arg(Folder);
@@ -51,15 +53,24 @@ bool SaveLayerPictures(const TWindowlessEditor &Editor, const QString &Folder, Q
                 Error = QStringLiteral("cannot write %1").arg(KeysName);
                 return false;
             }
+            Written << KeysName;
         }
         if (!Pixels)
             continue;
         if (SaveLayerBitmap(Name, *Pixels) != 1) {
+            QFile::remove(Name);
             Error = QStringLiteral("cannot write %1").arg(Name);
             return false;
         }
+        Written << Name;
     }
     return true;
+}
+
+void RemoveFiles(const QStringList &Files)
+{
+    for (const QString &File : Files)
+        QFile::remove(File);
 }
 
 int EditSteps(const QStringList &Args)
@@ -106,10 +117,17 @@ int EditSteps(const QStringList &Args)
     TConnectorObject &Context = Editor.Context();
     Editor.SyncConnector();
     Context.Status = scOk;
-    if (SaveComposite(QFileInfo(Out).absoluteFilePath(), Context) != 1)
-        return Fail(QStringLiteral("OUT: cannot write %1 (status %2)").arg(Out).arg(Context.Status));
-    if (Args.size() == 4 && !SaveLayerPictures(Editor, Args[3], Error))
+    // The layer files come first, so that a run that cannot write them leaves OUT as it was; a
+    // run that cannot write OUT takes back the layer files it wrote.
+    QStringList Written;
+    if (Args.size() == 4 && !SaveLayerPictures(Editor, Args[3], Written, Error)) {
+        RemoveFiles(Written);
         return Fail(QStringLiteral("LAYERS_FOLDER: %1").arg(Error));
+    }
+    if (SaveComposite(QFileInfo(Out).absoluteFilePath(), Context) != 1) {
+        RemoveFiles(Written);
+        return Fail(QStringLiteral("OUT: cannot write %1 (status %2)").arg(Out).arg(Context.Status));
+    }
 
     for (const TEditStepResult &R : Results)
         std::printf("STEP %s %d %d\n", qPrintable(R.Section), R.Status, R.HistoryIndex);
