@@ -105,6 +105,14 @@ void TFormImage::ShowCursor(int Number)
     viewport()->setCursor(FHost.CursorFor(Number));
 }
 
+void TFormImage::SetBusy(bool On)
+{
+    if (On)
+        FBusy.emplace();
+    else
+        FBusy.reset();
+}
+
 // The client area is the window less the scroll bars it needs, as the scroll bars of a
 // scrolling window decide: a bar shows when the scaled picture exceeds the extent left for it.
 // Worked out here rather than read from the viewport, whose layout follows later.

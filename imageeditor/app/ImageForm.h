@@ -11,12 +11,14 @@
 // repaint of what changed.
 #include "imageeditor/app/ImageFormHost.h"
 #include "imageeditor/core/EditDocument.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <memory>
+#include <optional>
 
 class TFormImage : public QAbstractScrollArea, public TEditDocument {
     Q_OBJECT
@@ -73,6 +75,7 @@ protected:
     void PrepareClient() override { LayoutClient(); }
     TColor32 ButtonFace() const override;
     void ShowCursor(int Number) override;
+    void SetBusy(bool On) override;
     void UpdateClientRect(const QRect &R) override;
     bool IsCurrentDocument() const override { return FHost.CurrentDocument() == this; }
 
@@ -103,6 +106,7 @@ private:
     QSize FClient;           // the client area: the window less the scroll bars it shows
     bool FLayingOut = false;
     bool FProgrammaticScroll = false;
+    std::optional<TWaitCursor> FBusy;
 };
 
 // Creates the document window for a picture the file-open command has read into the context:

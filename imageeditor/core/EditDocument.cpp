@@ -447,6 +447,13 @@ void TEditDocument::RouteMouse(TMouseStep Step, TMouseButton Button, TShiftState
         return;
     if (Step == msMove)
         ShowCursor(C().Cursor);
+    // A press or release may run a long step; moves stay without the hourglass.
+    struct TBusy {
+        TEditDocument &Document;
+        bool On;
+        TBusy(TEditDocument &D, bool AOn) : Document(D), On(AOn) { if (On) Document.SetBusy(true); }
+        ~TBusy() { if (On) Document.SetBusy(false); }
+    } Busy(*this, Step != msMove);
     for (TMouseAction *Tool : MouseTools()) {
         if (!Tool || !Tool->Active)
             continue;

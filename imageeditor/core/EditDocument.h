@@ -122,6 +122,8 @@ protected:
     virtual void PrepareClient() {}
     virtual TColor32 ButtonFace() const { return 0xFFF0F0F0u; }
     virtual void ShowCursor(int Number) { (void)Number; }
+    // The hourglass while a press or a release does its work (a fill, a stamp, a wand click).
+    virtual void SetBusy(bool On) { (void)On; }
     void ResetStrokeBuffer();
     void PushToolHistory();
     // Leaves the context without this document's layers, selection and bitmaps.

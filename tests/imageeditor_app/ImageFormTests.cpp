@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QCursor>
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -339,6 +341,38 @@ TEST_F(ImageFormTest, MouseAndKeysReachTheActiveToolsOnlyOverAValidLayer)
     QEvent Leave(QEvent::Leave);
     QCoreApplication::sendEvent(V, &Leave);
     EXPECT_FALSE(CoreGlobals().PointerInside);
+}
+
+// A press and a release may run long work (a fill, a stamp, a wand click): the tools see the
+// hourglass while they run, moves do not, and it is gone afterwards.
+TEST_F(ImageFormTest, PressAndReleaseRunUnderTheHourglass)
+{
+    class TCursorProbe : public TMouseAction {
+    public:
+        TCursorProbe(TConnectorObject &C, QStringList &Log) : TMouseAction(C), FLog(Log) {}
+        void MouseDown(TMouseButton, TShiftState, int, int, int, int) override { FLog << "down " + Shape(); }
+        void MouseMove(TShiftState, int, int, int, int) override { FLog << "move " + Shape(); }
+        void MouseUp(TMouseButton, TShiftState, int, int, int, int) override { FLog << "up " + Shape(); }
+
+    private:
+        static QString Shape()
+        {
+            const QCursor *C = QGuiApplication::overrideCursor();
+            return C && C->shape() == Qt::WaitCursor ? QStringLiteral("wait") : QStringLiteral("none");
+        }
+        QStringList &FLog;
+    };
+    TFormImage *Form = Open(Filled(100, 60, Blue));
+    QStringList Log;
+    TCursorProbe Probe(Host.Context, Log);
+    Probe.Active = true;
+    Host.Tools = {&Probe};
+    QWidget *V = Form->viewport();
+    SendMouse(V, QEvent::MouseButtonPress, QPoint(160, 125), Qt::LeftButton, Qt::LeftButton);
+    SendMouse(V, QEvent::MouseMove, QPoint(170, 127), Qt::NoButton, Qt::LeftButton);
+    SendMouse(V, QEvent::MouseButtonRelease, QPoint(171, 128), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(Log, (QStringList{"down wait", "move none", "up wait"}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(ImageFormTest, StrokeIsPreviewedRectangleByRectangleThenUndoneAndRedone)
