@@ -2,6 +2,7 @@
 // same device-independent bitmap layout.
 #include "platform/imaging/CodecSupport.h"
 #include "platform/imaging/ParallelRows.h"
+#include "platform/gdi/DibCodec.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,209 +10,48 @@
 
 namespace {
 
-enum { BiRgb = 0, BiRle8 = 1, BiRle4 = 2, BiBitfields = 3, BiAlphaBitfields = 6 };
+// The decoder's rows go straight into the bitmap, plain rows copied in bands in parallel.
+class TBitmapTarget : public TDibTarget {
+public:
+    TBitmapTarget(LBitmap &Bitmap, const QList<QRgb> &Palette) : FBitmap(Bitmap), FPalette(Palette) {}
+    int Error = LSuccess;
 
-struct TDibHeader {
-    int64_t Width = 0, Height = 0;
-    bool TopDown = false;
-    int Bits = 0, Compression = 0;
-    uint32_t Masks[4] = {0, 0, 0, 0};
-    int PaletteEntries = 0, PaletteEntrySize = 4;
-    uint32_t HeaderSize = 0;
+    bool Create(int width, int height, int bits, bool clear) override
+    {
+        Error = CreateDecoded(FBitmap, width, height, bits, clear);
+        if (Error != LSuccess)
+            return false;
+        if (bits <= 8)
+            FBitmap.Palette = FPalette;
+        return true;
+    }
+    uchar *Row(int y) override { return FBitmap.Row(y); }
+    void CopyRows(int height, size_t bytes, const std::function<const uchar *(int y)> &sourceRow) override
+    {
+        const size_t n = std::min(bytes, size_t(FBitmap.BytesPerLine));
+        LParallelRows(height, bytes * size_t(height), [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                std::memcpy(FBitmap.Row(y), sourceRow(y), n);
+        });
+    }
+
+private:
+    LBitmap &FBitmap;
+    QList<QRgb> FPalette;
 };
 
-bool ReadDibHeader(TByteReader &in, TDibHeader &h)
+int DecodePixels(const TDibHeader &h, const uchar *data, size_t size, const QList<QRgb> &palette, LBitmap &bitmap)
 {
-    const size_t start = in.Pos;
-    h.HeaderSize = in.U32LE();
-    if (h.HeaderSize == 12) {
-        h.Width = in.U16LE();
-        h.Height = int16_t(in.U16LE());
-        in.U16LE();
-        h.Bits = in.U16LE();
-        h.PaletteEntrySize = 3;
-        h.PaletteEntries = h.Bits <= 8 ? 1 << h.Bits : 0;
-        return !in.Failed;
-    }
-    if (h.HeaderSize < 40 || h.HeaderSize > 4096)
-        return false;
-    h.Width = int32_t(in.U32LE());
-    const int32_t height = int32_t(in.U32LE());
-    in.U16LE();
-    h.Bits = in.U16LE();
-    h.Compression = int(in.U32LE());
-    in.Skip(12);
-    const uint32_t used = in.U32LE();
-    in.U32LE();
-    if (in.Failed || height == INT32_MIN)
-        return false;
-    h.TopDown = height < 0;
-    h.Height = height < 0 ? -int64_t(height) : height;
-    if (h.Bits <= 8) {
-        h.PaletteEntries = used ? int(std::min<uint32_t>(used, 256u)) : 1 << std::min(h.Bits, 8);
-        if (used > 256)
-            return false;
-    }
-    if (h.Compression == BiBitfields || h.Compression == BiAlphaBitfields) {
-        const int count = h.Compression == BiAlphaBitfields || h.HeaderSize >= 56 ? 4 : 3;
-        for (int i = 0; i < count; ++i)
-            h.Masks[i] = in.U32LE();
-    }
-    // Masks follow a 40-byte header; longer headers hold them, so skip to the header's end.
-    if (h.HeaderSize > 40) {
-        if (!in.Seek(start + h.HeaderSize))
-            return false;
-    }
-    return !in.Failed;
-}
-
-bool ReadPalette(TByteReader &in, const TDibHeader &h, LBitmap &bitmap)
-{
-    const int capacity = 1 << h.Bits;
-    QList<QRgb> palette;
-    for (int i = 0; i < h.PaletteEntries; ++i) {
-        const uchar *p = in.Take(size_t(h.PaletteEntrySize));
-        if (!p)
-            return false;
-        if (i < capacity)
-            palette.append(qRgb(p[2], p[1], p[0]));
-    }
-    while (palette.size() < capacity)
-        palette.append(qRgb(0, 0, 0));
-    bitmap.Palette = palette;
-    return true;
-}
-
-int Shift(uint32_t mask) { return mask ? std::countr_zero(mask) : 0; }
-int Width(uint32_t mask) { return mask ? std::popcount(mask) : 0; }
-
-uchar ExpandBits(uint32_t value, uint32_t mask)
-{
-    if (!mask)
-        return 0;
-    const int bits = Width(mask);
-    const uint32_t v = (value & mask) >> Shift(mask);
-    if (bits >= 8)
-        return uchar(v >> (bits - 8));
-    return uchar(v * 255 / ((1u << bits) - 1));
-}
-
-int DecodeRle(TByteReader &in, const TDibHeader &h, LBitmap &bitmap)
-{
-    const bool four = h.Compression == BiRle4;
-    const int w = bitmap.Width, hh = bitmap.Height;
-    int x = 0, y = 0;   // y counts rows from the bottom
-    auto put = [&](int v) {
-        if (x < w && y < hh) {
-            uchar *row = bitmap.Row(h.TopDown ? y : hh - 1 - y);
-            if (four)
-                row[x >> 1] |= uchar((x & 1) ? (v & 15) : (v & 15) << 4);
-            else
-                row[x] = uchar(v);
-        }
-        ++x;
-    };
-    while (y < hh) {
-        if (!in.Has(2))
-            return LErrorDamaged;
-        const int count = in.U8(), value = in.U8();
-        if (count > 0) {
-            // Runs beyond the row (some writers encode the row padding) are clipped.
-            for (int i = 0; i < count; ++i)
-                put(four ? ((i & 1) ? value & 15 : value >> 4) : value);
-            continue;
-        }
-        if (value == 0) {
-            x = 0;
-            ++y;
-        } else if (value == 1) {
-            break;
-        } else if (value == 2) {
-            const int dx = in.U8(), dy = in.U8();
-            if (in.Failed)
-                return LErrorDamaged;
-            x += dx;
-            y += dy;
-        } else {
-            const int n = value;
-            const size_t bytes = four ? size_t((n + 1) / 2) : size_t(n);
-            const uchar *p = in.Take(bytes);
-            if (!p)
-                return LErrorDamaged;
-            for (int i = 0; i < n; ++i)
-                put(four ? ((i & 1) ? p[i / 2] & 15 : p[i / 2] >> 4) : p[i]);
-            if (bytes & 1)
-                in.Skip(1);
-        }
-    }
-    return LSuccess;
-}
-
-// Decodes the pixel array that starts at in.Pos.
-int DecodePixels(TByteReader &in, const TDibHeader &h, LBitmap &bitmap)
-{
-    const int w = int(h.Width), hh = int(h.Height);
-    if (h.Compression == BiRle8 || h.Compression == BiRle4) {
-        if ((h.Compression == BiRle8 && h.Bits != 8) || (h.Compression == BiRle4 && h.Bits != 4))
-            return LErrorDamaged;
-        // The pixel budget of run-length data: a two-byte run gives at most 255 pixels. A
-        // picture larger than its data could fill with runs (one that would be left mostly to
-        // deltas or an early end) is refused before its memory is taken.
-        if (int64_t(w) * hh > int64_t(in.Remaining() / 2 + 1) * 255 + w)
-            return LErrorDamaged;
-        const QList<QRgb> palette = bitmap.Palette;
-        const int r = CreateDecoded(bitmap, w, hh, h.Bits);
-        if (r != LSuccess)
-            return r;
-        bitmap.Palette = palette;
-        return DecodeRle(in, h, bitmap);
-    }
-    const size_t stride = size_t(LBytesPerLine(w, h.Bits));
-    if (stride * size_t(hh) > in.Remaining())
-        return LErrorDamaged;
-    const uchar *data = in.Data + in.Pos;
-    auto sourceRow = [&](int y) { return data + stride * size_t(h.TopDown ? y : hh - 1 - y); };
-
-    const bool bitfields = h.Compression == BiBitfields || h.Compression == BiAlphaBitfields;
-    const bool plain16 = h.Bits == 16 && (!bitfields || (h.Masks[0] == 0x7C00 && h.Masks[1] == 0x03E0 && h.Masks[2] == 0x001F));
-    const bool plain32 = h.Bits == 32 && (!bitfields || (h.Masks[0] == 0xFF0000 && h.Masks[1] == 0xFF00 && h.Masks[2] == 0xFF
-                                                          && (h.Masks[3] == 0xFF000000u || h.Masks[3] == 0)));
-    if (h.Bits <= 8 || h.Bits == 24 || plain16 || plain32) {
-        QList<QRgb> palette = bitmap.Palette;
-        int r = CreateDecoded(bitmap, w, hh, h.Bits, false);
-        if (r != LSuccess)
-            return r;
-        if (h.Bits <= 8)
-            bitmap.Palette = palette;
-        const size_t bytes = std::min(stride, size_t(bitmap.BytesPerLine));
-        LParallelRows(hh, stride * size_t(hh), [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y)
-                std::memcpy(bitmap.Row(y), sourceRow(y), bytes);
-        });
+    TBitmapTarget target(bitmap, palette);
+    switch (DecodeDibPixels(h, data, size, target)) {
+    case drOk:
         return LSuccess;
+    case drRefused:
+        return target.Error;
+    case drDamaged:
+        break;
     }
-    if ((h.Bits != 16 && h.Bits != 32) || !bitfields)
-        return LErrorDamaged;
-    const bool alpha = h.Masks[3] != 0;
-    int r = CreateDecoded(bitmap, w, hh, alpha ? 32 : 24);
-    if (r != LSuccess)
-        return r;
-    const int n = alpha ? 4 : 3;
-    for (int y = 0; y < hh; ++y) {
-        const uchar *in8 = sourceRow(y);
-        uchar *out = bitmap.Row(y);
-        for (int x = 0; x < w; ++x, out += n) {
-            const uint32_t v = h.Bits == 16 ? uint32_t(in8[2 * x] | in8[2 * x + 1] << 8)
-                                            : uint32_t(in8[4 * x]) | uint32_t(in8[4 * x + 1]) << 8
-                                                  | uint32_t(in8[4 * x + 2]) << 16 | uint32_t(in8[4 * x + 3]) << 24;
-            out[0] = ExpandBits(v, h.Masks[2]);
-            out[1] = ExpandBits(v, h.Masks[1]);
-            out[2] = ExpandBits(v, h.Masks[0]);
-            if (alpha)
-                out[3] = ExpandBits(v, h.Masks[3]);
-        }
-    }
-    return LSuccess;
+    return LErrorDamaged;
 }
 
 bool ValidDepth(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32; }
@@ -229,7 +69,7 @@ void AppendInfoHeader(const LBitmap &bitmap, int storedHeight, uint32_t imageSiz
     PutU32LE(out, uint32_t(storedHeight));
     PutU16LE(out, 1);
     PutU16LE(out, bitmap.BitsPerPixel);
-    PutU32LE(out, BiRgb);
+    PutU32LE(out, dcRgb);
     PutU32LE(out, imageSize);
     PutU32LE(out, 3780);   // 96 dpi
     PutU32LE(out, 3780);
@@ -250,44 +90,53 @@ void AppendInfoHeader(const LBitmap &bitmap, int storedHeight, uint32_t imageSiz
 
 int DecodeBmp(const uchar *data, size_t size, LBitmap &bitmap)
 {
-    TByteReader in(data, size);
-    if (in.U8() != 'B' || in.U8() != 'M')
+    if (size < 2 || data[0] != 'B' || data[1] != 'M')
         return LErrorFormat;
-    in.Skip(8);
+    TByteReader in(data, size);
+    in.Skip(10);
     const uint32_t offBits = in.U32LE();
     TDibHeader h;
-    if (!ReadDibHeader(in, h) || !ValidDepth(h.Bits))
+    if (in.Failed || !ReadDibHeader(data + 14, size - 14, h) || !ValidDepth(h.Bits))
         return LErrorDamaged;
     if (!LSizeAcceptable(h.Width, h.Height))
         return LErrorTooLarge;
-    if (h.Bits <= 8 && !ReadPalette(in, h, bitmap))
+    QList<QRgb> palette;
+    if (h.Bits <= 8 && !ReadDibPalette(data + 14, size - 14, h, palette))
         return LErrorDamaged;
+    // The pixels where the file header says, else right after the colour table.
+    size_t pixels = 14 + size_t(h.TableEnd());
     if (offBits >= 14 + h.HeaderSize && offBits < size)
-        in.Seek(offBits);
-    return DecodePixels(in, h, bitmap);
+        pixels = offBits;
+    if (pixels > size)
+        return LErrorDamaged;
+    return DecodePixels(h, data + pixels, size - pixels, palette, bitmap);
 }
 
-int DecodeDib(TByteReader &in, LBitmap &bitmap, bool iconMask)
+int DecodeDib(const uchar *data, size_t size, LBitmap &bitmap, bool iconMask)
 {
     TDibHeader h;
-    if (!ReadDibHeader(in, h) || !ValidDepth(h.Bits))
+    if (!ReadDibHeader(data, size, h) || !ValidDepth(h.Bits))
         return LErrorDamaged;
     if (iconMask)
         h.Height /= 2;
     if (!LSizeAcceptable(h.Width, h.Height))
         return LErrorTooLarge;
-    if (h.Bits <= 8 && !ReadPalette(in, h, bitmap))
+    QList<QRgb> palette;
+    if (h.Bits <= 8 && !ReadDibPalette(data, size, h, palette))
         return LErrorDamaged;
-    if (h.Compression != BiRgb && h.Compression != BiBitfields)
+    if (h.Compression != dcRgb && h.Compression != dcBitfields)
         return LErrorDamaged;
-    int r = DecodePixels(in, h, bitmap);
+    const size_t start = h.TableEnd();
+    if (start > size)
+        return LErrorDamaged;
+    int r = DecodePixels(h, data + start, size - start, palette, bitmap);
     if (r != LSuccess || !iconMask)
         return r;
-    in.Skip(size_t(LBytesPerLine(int(h.Width), h.Bits)) * size_t(h.Height));
+    const size_t maskAt = start + size_t(LBytesPerLine(int(h.Width), h.Bits)) * size_t(h.Height);
     const size_t maskStride = size_t(LBytesPerLine(int(h.Width), 1));
-    if (h.Bits == 32 || maskStride * size_t(h.Height) > in.Remaining())
+    if (h.Bits == 32 || maskAt > size || maskStride * size_t(h.Height) > size - maskAt)
         return LSuccess;   // 32-bit icons carry their own alpha; a missing mask keeps all opaque
-    const uchar *mask = in.Data + in.Pos;
+    const uchar *mask = data + maskAt;
     bool anyTransparent = false;
     for (size_t i = 0; i < maskStride * size_t(h.Height) && !anyTransparent; ++i)
         anyTransparent = mask[i] != 0;
@@ -354,8 +203,7 @@ int DecodeIco(const uchar *data, size_t size, LBitmap &bitmap)
     const uchar *entry = data + bestOffset;
     if (bestSize >= 8 && std::memcmp(entry, "\x89PNG", 4) == 0)
         return DecodePng(entry, bestSize, bitmap);
-    TByteReader dib(entry, bestSize);
-    return DecodeDib(dib, bitmap, true);
+    return DecodeDib(entry, bestSize, bitmap, true);
 }
 
 int EncodeIco(const LBitmap &bitmap, QByteArray &out, bool cursor)

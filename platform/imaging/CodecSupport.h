@@ -66,7 +66,7 @@ void PackBits(const uchar *data, size_t n, QByteArray &out);
 int DecodeBmp(const uchar *data, size_t size, LBitmap &bitmap);
 int EncodeBmp(const LBitmap &bitmap, QByteArray &out);
 // A DIB (header, palette, bits) as held in an icon; height is the stored (doubled) height.
-int DecodeDib(TByteReader &in, LBitmap &bitmap, bool iconMask);
+int DecodeDib(const uchar *data, size_t size, LBitmap &bitmap, bool iconMask);
 int DecodeIco(const uchar *data, size_t size, LBitmap &bitmap);
 int EncodeIco(const LBitmap &bitmap, QByteArray &out, bool cursor);
 int DecodeJpeg(const uchar *data, size_t size, LBitmap &bitmap);
