@@ -189,6 +189,23 @@ int FindLayerByID(const TLayerList *Layers, int ID);
 int FindLayerByIDFromBottom(const TLayerList *Layers, int ID);
 void DeleteLayerAt(TConnectorObject &Context, int Index);
 
+// The declarations every command class of its own repeats: its class name, its properties table
+// and TParent for it. With ACTION_CLASS the class defines its table; ACTION_CLASS_INHERITS is for
+// a class that publishes nothing of its own, whose table is its parent's.
+#define ACTION_CLASS(Class, Parent)                                                                                    \
+public:                                                                                                                \
+    QString ClassName() const override { return QStringLiteral(#Class); }                                              \
+    const TActionProperties &Properties() const override { return ClassProperties(); }                                 \
+    static const TActionProperties &ClassProperties();                                                                 \
+    using TParent = Parent;
+
+#define ACTION_CLASS_INHERITS(Class, Parent)                                                                           \
+public:                                                                                                                \
+    QString ClassName() const override { return QStringLiteral(#Class); }                                              \
+    const TActionProperties &Properties() const override { return ClassProperties(); }                                 \
+    static const TActionProperties &ClassProperties() { return Parent::ClassProperties(); }                            \
+    using TParent = Parent;
+
 // The registry of action classes by name. Only classes derived from TActionObject can be put
 // into it, and it creates nothing for a name it does not hold.
 TActionRegistry &ActionClasses();

@@ -214,10 +214,10 @@ void TBaseColoration::Undo()
 
 namespace {
 
-#define COLOR_CLASS(Class) FILTER_CLASS_BOILERPLATE(Class, TBaseColoration)
+#define COLOR_CLASS(Class) ACTION_CLASS(Class, TBaseColoration)
 
 class TInvertAction : public TBaseColoration {
-    COLOR_CLASS(TInvertAction)
+    ACTION_CLASS_INHERITS(TInvertAction, TBaseColoration)
     explicit TInvertAction(TConnectorObject &C) : TBaseColoration(C)
     {
         ID = 1002;
@@ -230,10 +230,9 @@ class TInvertAction : public TBaseColoration {
             Row[X] ^= 0x00FFFFFFu;
     }
 };
-const TActionProperties &TInvertAction::ClassProperties() { return TParent::ClassProperties(); }
 
 class TDesaturateAction : public TBaseColoration {
-    COLOR_CLASS(TDesaturateAction)
+    ACTION_CLASS_INHERITS(TDesaturateAction, TBaseColoration)
     explicit TDesaturateAction(TConnectorObject &C) : TBaseColoration(C)
     {
         ID = 1003;
@@ -245,11 +244,10 @@ class TDesaturateAction : public TBaseColoration {
         return WithRgb(P, G, G, G);
     }
 };
-const TActionProperties &TDesaturateAction::ClassProperties() { return TParent::ClassProperties(); }
 
 // Members that map each channel through a table of their own.
 class TTableColoration : public TBaseColoration {
-    COLOR_CLASS(TTableColoration)
+    ACTION_CLASS_INHERITS(TTableColoration, TBaseColoration)
     using TBaseColoration::TBaseColoration;
     LColorTable Red{}, Green{}, Blue{};
     void Identity()
@@ -271,10 +269,9 @@ class TTableColoration : public TBaseColoration {
         }
     }
 };
-const TActionProperties &TTableColoration::ClassProperties() { return TParent::ClassProperties(); }
 
 class TBrigtnessContrastAction : public TTableColoration {
-    FILTER_CLASS_BOILERPLATE(TBrigtnessContrastAction, TTableColoration)
+    ACTION_CLASS(TBrigtnessContrastAction, TTableColoration)
     explicit TBrigtnessContrastAction(TConnectorObject &C) : TTableColoration(C)
     {
         ID = 1005;
@@ -305,7 +302,7 @@ const TActionProperties &TBrigtnessContrastAction::ClassProperties()
 }
 
 class TGammaAction : public TTableColoration {
-    FILTER_CLASS_BOILERPLATE(TGammaAction, TTableColoration)
+    ACTION_CLASS(TGammaAction, TTableColoration)
     explicit TGammaAction(TConnectorObject &C) : TTableColoration(C)
     {
         ID = 1010;
@@ -332,7 +329,7 @@ const TActionProperties &TGammaAction::ClassProperties()
 }
 
 class TColorBalanceAction : public TTableColoration {
-    FILTER_CLASS_BOILERPLATE(TColorBalanceAction, TTableColoration)
+    ACTION_CLASS(TColorBalanceAction, TTableColoration)
     explicit TColorBalanceAction(TConnectorObject &C) : TTableColoration(C)
     {
         ID = 1009;
@@ -360,7 +357,7 @@ const TActionProperties &TColorBalanceAction::ClassProperties()
 }
 
 class TChannelMixerAction : public TTableColoration {
-    FILTER_CLASS_BOILERPLATE(TChannelMixerAction, TTableColoration)
+    ACTION_CLASS(TChannelMixerAction, TTableColoration)
     explicit TChannelMixerAction(TConnectorObject &C) : TTableColoration(C)
     {
         ID = 1006;
@@ -455,7 +452,7 @@ bool GradientTablesFromPicture(const QString &File, bool Reverse, LColorTable &R
 }
 
 class TGradientMapAction : public TTableColoration {
-    FILTER_CLASS_BOILERPLATE(TGradientMapAction, TTableColoration)
+    ACTION_CLASS(TGradientMapAction, TTableColoration)
     explicit TGradientMapAction(TConnectorObject &C) : TTableColoration(C)
     {
         HasDialog = true;
@@ -525,7 +522,7 @@ const TActionProperties &TGradientMapAction::ClassProperties()
 }
 
 class TSepiaAction : public TGradientMapAction {
-    FILTER_CLASS_BOILERPLATE(TSepiaAction, TGradientMapAction)
+    ACTION_CLASS_INHERITS(TSepiaAction, TGradientMapAction)
     explicit TSepiaAction(TConnectorObject &C) : TGradientMapAction(C)
     {
         HasDialog = false;
@@ -546,7 +543,6 @@ class TSepiaAction : public TGradientMapAction {
     }
     void ReadParams() override {}
 };
-const TActionProperties &TSepiaAction::ClassProperties() { return TNonMouseAction::ClassProperties(); }
 
 class THSLAction : public TBaseColoration {
     COLOR_CLASS(THSLAction)
@@ -581,7 +577,7 @@ const TActionProperties &THSLAction::ClassProperties()
 }
 
 class TColorReplaceAction : public THSLAction {
-    FILTER_CLASS_BOILERPLATE(TColorReplaceAction, THSLAction)
+    ACTION_CLASS(TColorReplaceAction, THSLAction)
     explicit TColorReplaceAction(TConnectorObject &C) : THSLAction(C)
     {
         ID = 1008;
@@ -661,7 +657,7 @@ int ApplyBySampleMode(LBitmap &Bitmap, int Mode, int Value)
 namespace {
 
 class TBySample : public TNonMouseAction {
-    FILTER_CLASS_BOILERPLATE(TBySample, TNonMouseAction)
+    ACTION_CLASS_INHERITS(TBySample, TNonMouseAction)
     explicit TBySample(TConnectorObject &C) : TNonMouseAction(C) { CanAction = false; }
     QString GetCaption() const override { return CoreTexts().Term(QStringLiteral("sColorBySample")); }
     int Mode = 0;
@@ -728,11 +724,10 @@ class TBySample : public TNonMouseAction {
         return false;
     }
 };
-const TActionProperties &TBySample::ClassProperties() { return TParent::ClassProperties(); }
 
 // Does no work; it is a step only so that scripts naming it still load, and it enters no history.
 class TAutoContrastAction : public TNonMouseAction {
-    FILTER_CLASS_BOILERPLATE(TAutoContrastAction, TNonMouseAction)
+    ACTION_CLASS_INHERITS(TAutoContrastAction, TNonMouseAction)
     explicit TAutoContrastAction(TConnectorObject &C) : TNonMouseAction(C)
     {
         ID = 1012;
@@ -741,7 +736,6 @@ class TAutoContrastAction : public TNonMouseAction {
     void PrepareUndo() override {}
     bool Execute() override { return true; }
 };
-const TActionProperties &TAutoContrastAction::ClassProperties() { return TParent::ClassProperties(); }
 
 } // namespace
 

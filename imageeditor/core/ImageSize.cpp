@@ -7,7 +7,6 @@
 #include "imageeditor/core/DrawObject.h"
 #include "imageeditor/core/FilterDialogService.h"
 #include "imageeditor/core/LayerCommands.h"
-#include "imageeditor/core/filters/FilterCommand.h"
 #include "imageeditor/core/SelectionObject.h"
 #include "imageeditor/core/TextDrawObject.h"
 #include "platform/imaging/Resample.h"
@@ -43,7 +42,7 @@ struct TSizeUndo {
 };
 
 class TImageSizeAction : public TNonMouseAction {
-    FILTER_CLASS_BOILERPLATE(TImageSizeAction, TNonMouseAction)
+    ACTION_CLASS(TImageSizeAction, TNonMouseAction)
     using TNonMouseAction::TNonMouseAction;
     QString GetCaption() const override { return CoreTexts().Term(QStringLiteral("sImageSize")); }
 

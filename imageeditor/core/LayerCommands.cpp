@@ -4,7 +4,6 @@
 #include "imageeditor/core/CoreServices.h"
 #include "imageeditor/core/CoreTexts.h"
 #include "imageeditor/core/DrawObject.h"
-#include "imageeditor/core/filters/FilterCommand.h"
 #include "imageeditor/core/SelectionObject.h"
 #include "imageeditor/core/TextDrawObject.h"
 
@@ -133,7 +132,7 @@ QString Caption(const char *Key) { return CoreTexts().Term(QString::fromLatin1(K
 // ---------------------------------------------------------------------------------------------
 
 class TLayerChangeAction : public TNonMouseAction {
-    FILTER_CLASS_BOILERPLATE(TLayerChangeAction, TNonMouseAction)
+    ACTION_CLASS_INHERITS(TLayerChangeAction, TNonMouseAction)
     using TNonMouseAction::TNonMouseAction;
     int OldIndex = 0;
     int NewIndex = 0;
@@ -160,10 +159,9 @@ class TLayerChangeAction : public TNonMouseAction {
         Connector->Changes = chLayerList;
     }
 };
-const TActionProperties &TLayerChangeAction::ClassProperties() { return TParent::ClassProperties(); }
 
 class TLayerNewAction : public TNonMouseAction {
-    FILTER_CLASS_BOILERPLATE(TLayerNewAction, TNonMouseAction)
+    ACTION_CLASS_INHERITS(TLayerNewAction, TNonMouseAction)
     explicit TLayerNewAction(TConnectorObject &C) : TNonMouseAction(C) { ID = 1101; }
     QString GetCaption() const override { return Caption("sNewLayer"); }
     void PrepareUndo() override {}
@@ -200,10 +198,9 @@ class TLayerNewAction : public TNonMouseAction {
             GiveCurrentLayerID(*Connector, UndoRec.LayerID);
     }
 };
-const TActionProperties &TLayerNewAction::ClassProperties() { return TParent::ClassProperties(); }
 
 class TLayerDeleteAction : public TNonMouseAction {
-    FILTER_CLASS_BOILERPLATE(TLayerDeleteAction, TNonMouseAction)
+    ACTION_CLASS_INHERITS(TLayerDeleteAction, TNonMouseAction)
     explicit TLayerDeleteAction(TConnectorObject &C) : TNonMouseAction(C) { ID = 1103; }
     QString GetCaption() const override { return Caption("sDeleteLayer"); }
     // What undo puts back besides the pixels: the layer's place and how it was shown.
@@ -261,10 +258,9 @@ class TLayerDeleteAction : public TNonMouseAction {
         C.Changes = chLayerList | chRepaint;
     }
 };
-const TActionProperties &TLayerDeleteAction::ClassProperties() { return TParent::ClassProperties(); }
 
 class TLayerPasteClipboardAction : public TNonMouseAction {
-    FILTER_CLASS_BOILERPLATE(TLayerPasteClipboardAction, TNonMouseAction)
+    ACTION_CLASS_INHERITS(TLayerPasteClipboardAction, TNonMouseAction)
     using TNonMouseAction::TNonMouseAction;
     QString GetCaption() const override { return Caption("sPasteLayer"); }
     QString OldSelection;
@@ -308,10 +304,9 @@ class TLayerPasteClipboardAction : public TNonMouseAction {
             GiveCurrentLayerID(*Connector, UndoRec.LayerID);
     }
 };
-const TActionProperties &TLayerPasteClipboardAction::ClassProperties() { return TParent::ClassProperties(); }
 
 class TCopyToClipboardAction : public TNonMouseAction {
-    FILTER_CLASS_BOILERPLATE(TCopyToClipboardAction, TNonMouseAction)
+    ACTION_CLASS_INHERITS(TCopyToClipboardAction, TNonMouseAction)
     explicit TCopyToClipboardAction(TConnectorObject &C) : TNonMouseAction(C) { CanUndo = false; }
     QString GetCaption() const override { return Caption("sCopyToClip"); }
     void PrepareUndo() override {}
@@ -339,10 +334,9 @@ class TCopyToClipboardAction : public TNonMouseAction {
         return true;
     }
 };
-const TActionProperties &TCopyToClipboardAction::ClassProperties() { return TParent::ClassProperties(); }
 
 class TLayerDuplicateAction : public TNonMouseAction {
-    FILTER_CLASS_BOILERPLATE(TLayerDuplicateAction, TNonMouseAction)
+    ACTION_CLASS_INHERITS(TLayerDuplicateAction, TNonMouseAction)
     using TNonMouseAction::TNonMouseAction;
     QString GetCaption() const override { return Caption("sDuplicate"); }
     void PrepareUndo() override {}
@@ -391,10 +385,9 @@ class TLayerDuplicateAction : public TNonMouseAction {
             GiveCurrentLayerID(*Connector, UndoRec.LayerID);
     }
 };
-const TActionProperties &TLayerDuplicateAction::ClassProperties() { return TParent::ClassProperties(); }
 
 class TLayerCutAction : public TNonMouseAction {
-    FILTER_CLASS_BOILERPLATE(TLayerCutAction, TNonMouseAction)
+    ACTION_CLASS_INHERITS(TLayerCutAction, TNonMouseAction)
     using TNonMouseAction::TNonMouseAction;
     QString GetCaption() const override { return Caption("sCut"); }
     bool Execute() override
@@ -419,12 +412,11 @@ class TLayerCutAction : public TNonMouseAction {
         return true;
     }
 };
-const TActionProperties &TLayerCutAction::ClassProperties() { return TParent::ClassProperties(); }
 
 // Layer via cut and via copy: the selected part of the current layer becomes a new layer above
 // it; the cut also empties those pixels of the current layer.
 class TLayerViaCopyAction : public TNonMouseAction {
-    FILTER_CLASS_BOILERPLATE(TLayerViaCopyAction, TNonMouseAction)
+    ACTION_CLASS_INHERITS(TLayerViaCopyAction, TNonMouseAction)
     using TNonMouseAction::TNonMouseAction;
     QString GetCaption() const override { return Caption("sViaCopy"); }
     QString OldSelection;
@@ -479,10 +471,9 @@ protected:
         return true;
     }
 };
-const TActionProperties &TLayerViaCopyAction::ClassProperties() { return TParent::ClassProperties(); }
 
 class TLayerViaCutAction : public TLayerViaCopyAction {
-    FILTER_CLASS_BOILERPLATE(TLayerViaCutAction, TLayerViaCopyAction)
+    ACTION_CLASS(TLayerViaCutAction, TLayerViaCopyAction)
     using TLayerViaCopyAction::TLayerViaCopyAction;
     QString GetCaption() const override { return Caption("sViaCut"); }
     int NewLayerID = 0;
@@ -523,7 +514,7 @@ const TActionProperties &TLayerViaCutAction::ClassProperties()
 }
 
 class TLayerRasterizeAction : public TNonMouseAction {
-    FILTER_CLASS_BOILERPLATE(TLayerRasterizeAction, TNonMouseAction)
+    ACTION_CLASS(TLayerRasterizeAction, TNonMouseAction)
     using TNonMouseAction::TNonMouseAction;
     QString GetCaption() const override { return Caption("sRasterize"); }
     int NewLayerID = 0;
@@ -597,7 +588,7 @@ const TActionProperties &TLayerRasterizeAction::ClassProperties()
 // Arrange
 
 class TLayerArrangeBaseAction : public TNonMouseAction {
-    FILTER_CLASS_BOILERPLATE(TLayerArrangeBaseAction, TNonMouseAction)
+    ACTION_CLASS_INHERITS(TLayerArrangeBaseAction, TNonMouseAction)
     using TNonMouseAction::TNonMouseAction;
     TAArrangeRec Order;
     int OldIndex = 0;
@@ -647,11 +638,10 @@ private:
         L.insert(L.begin() + To, std::move(Moved));
     }
 };
-const TActionProperties &TLayerArrangeBaseAction::ClassProperties() { return TParent::ClassProperties(); }
 
 #define ARRANGE_CLASS(Class, Target)                                                                                   \
     class Class : public TLayerArrangeBaseAction {                                                                     \
-        FILTER_CLASS_BOILERPLATE(Class, TLayerArrangeBaseAction)                                                       \
+        ACTION_CLASS_INHERITS(Class, TLayerArrangeBaseAction)                                                       \
         using TLayerArrangeBaseAction::TLayerArrangeBaseAction;                                                        \
         void GetMoveIndexes(int &From, int &To) const override                                                         \
         {                                                                                                              \
@@ -661,7 +651,6 @@ const TActionProperties &TLayerArrangeBaseAction::ClassProperties() { return TPa
             To = Target;                                                                                               \
         }                                                                                                              \
     };                                                                                                                 \
-    const TActionProperties &Class::ClassProperties() { return TParent::ClassProperties(); }
 
 ARRANGE_CLASS(TLayerBringToFrontAction, Count - 1)
 ARRANGE_CLASS(TLayerBringForwardAction, Current + 1)
@@ -672,7 +661,7 @@ ARRANGE_CLASS(TLayerSendBackwardAction, Current - 1)
 // View
 
 class TLayerViewBaseAction : public TNonMouseAction {
-    FILTER_CLASS_BOILERPLATE(TLayerViewBaseAction, TNonMouseAction)
+    ACTION_CLASS_INHERITS(TLayerViewBaseAction, TNonMouseAction)
     using TNonMouseAction::TNonMouseAction;
     TAViewRec Shown;
     std::function<bool(int Index, bool Visible)> Rule = [](int, bool Visible) { return Visible; };
@@ -699,11 +688,10 @@ class TLayerViewBaseAction : public TNonMouseAction {
         C.Changes |= chLayerList | chRepaint;
     }
 };
-const TActionProperties &TLayerViewBaseAction::ClassProperties() { return TParent::ClassProperties(); }
 
 #define VIEW_CLASS(Class, Expression)                                                                                  \
     class Class : public TLayerViewBaseAction {                                                                        \
-        FILTER_CLASS_BOILERPLATE(Class, TLayerViewBaseAction)                                                          \
+        ACTION_CLASS_INHERITS(Class, TLayerViewBaseAction)                                                          \
         explicit Class(TConnectorObject &C) : TLayerViewBaseAction(C)                                                  \
         {                                                                                                              \
             TConnectorObject *Context = &C;                                                                            \
@@ -713,7 +701,6 @@ const TActionProperties &TLayerViewBaseAction::ClassProperties() { return TParen
             };                                                                                                         \
         }                                                                                                              \
     };                                                                                                                 \
-    const TActionProperties &Class::ClassProperties() { return TParent::ClassProperties(); }
 
 VIEW_CLASS(TLayerViewCurrentAction, Index == Context->LayerIndex)
 VIEW_CLASS(TLayerViewAllAction, true)

@@ -4,7 +4,6 @@
 #include "imageeditor/core/CoreTexts.h"
 #include "imageeditor/core/DrawObject.h"
 #include "imageeditor/core/LayerCommands.h"
-#include "imageeditor/core/filters/FilterCommand.h"
 #include "imageeditor/core/SelectionObject.h"
 #include "imageeditor/core/TextDrawObject.h"
 #include "platform/imaging/BitmapTransforms.h"
@@ -51,7 +50,7 @@ bool AnyTextLayer(const TConnectorObject &C)
 // ---------------------------------------------------------------------------------------------
 
 class TLayerFlipBaseAction : public TNonMouseAction {
-    FILTER_CLASS_BOILERPLATE(TLayerFlipBaseAction, TNonMouseAction)
+    ACTION_CLASS(TLayerFlipBaseAction, TNonMouseAction)
     using TNonMouseAction::TNonMouseAction;
     TFlipDirection Direction = fdVertical;
     QString OldSelection;
@@ -85,23 +84,21 @@ const TActionProperties &TLayerFlipBaseAction::ClassProperties()
 }
 
 class TLayerFlipVertAction : public TLayerFlipBaseAction {
-    FILTER_CLASS_BOILERPLATE(TLayerFlipVertAction, TLayerFlipBaseAction)
+    ACTION_CLASS_INHERITS(TLayerFlipVertAction, TLayerFlipBaseAction)
     explicit TLayerFlipVertAction(TConnectorObject &C) : TLayerFlipBaseAction(C) { Direction = fdVertical; }
     QString GetCaption() const override { return CoreTexts().Term(QStringLiteral("sLayerFilpVert")); }
 };
-const TActionProperties &TLayerFlipVertAction::ClassProperties() { return TParent::ClassProperties(); }
 
 class TLayerFlipHorizAction : public TLayerFlipBaseAction {
-    FILTER_CLASS_BOILERPLATE(TLayerFlipHorizAction, TLayerFlipBaseAction)
+    ACTION_CLASS_INHERITS(TLayerFlipHorizAction, TLayerFlipBaseAction)
     explicit TLayerFlipHorizAction(TConnectorObject &C) : TLayerFlipBaseAction(C) { Direction = fdHorizontal; }
     QString GetCaption() const override { return CoreTexts().Term(QStringLiteral("sLayerFlipHoriz")); }
 };
-const TActionProperties &TLayerFlipHorizAction::ClassProperties() { return TParent::ClassProperties(); }
 
 // ---------------------------------------------------------------------------------------------
 
 class TLayerRotateAction : public TNonMouseAction {
-    FILTER_CLASS_BOILERPLATE(TLayerRotateAction, TNonMouseAction)
+    ACTION_CLASS(TLayerRotateAction, TNonMouseAction)
     using TNonMouseAction::TNonMouseAction;
     int Angle = 0;
     QString OldSelection;
@@ -171,11 +168,10 @@ const TActionProperties &TLayerRotateAction::ClassProperties()
 
 #define LAYER_ROTATE(Class, Degrees, Key)                                                                              \
     class Class : public TLayerRotateAction {                                                                          \
-        FILTER_CLASS_BOILERPLATE(Class, TLayerRotateAction)                                                            \
+        ACTION_CLASS_INHERITS(Class, TLayerRotateAction)                                                            \
         explicit Class(TConnectorObject &C) : TLayerRotateAction(C) { Angle = Degrees; }                               \
         QString GetCaption() const override { return CoreTexts().Term(QStringLiteral(Key)); }                          \
     };                                                                                                                 \
-    const TActionProperties &Class::ClassProperties() { return TParent::ClassProperties(); }
 
 LAYER_ROTATE(TLayerRotate90, 90, "sLayerRotate90")
 LAYER_ROTATE(TLayerRotate180, 180, "sLayerRotate180")
@@ -184,7 +180,7 @@ LAYER_ROTATE(TLayerRotate270, 270, "sLayerRotate270")
 // ---------------------------------------------------------------------------------------------
 
 class TImageFlipBaseAction : public TNonMouseAction {
-    FILTER_CLASS_BOILERPLATE(TImageFlipBaseAction, TNonMouseAction)
+    ACTION_CLASS_INHERITS(TImageFlipBaseAction, TNonMouseAction)
     using TNonMouseAction::TNonMouseAction;
     TFlipDirection Direction = fdVertical;
     void PrepareUndo() override {}
@@ -225,26 +221,23 @@ class TImageFlipBaseAction : public TNonMouseAction {
     void Undo() override { Execute(); }
     void Redo() override { Execute(); }
 };
-const TActionProperties &TImageFlipBaseAction::ClassProperties() { return TParent::ClassProperties(); }
 
 class TImageFlipVertAction : public TImageFlipBaseAction {
-    FILTER_CLASS_BOILERPLATE(TImageFlipVertAction, TImageFlipBaseAction)
+    ACTION_CLASS_INHERITS(TImageFlipVertAction, TImageFlipBaseAction)
     explicit TImageFlipVertAction(TConnectorObject &C) : TImageFlipBaseAction(C) { Direction = fdVertical; }
     QString GetCaption() const override { return CoreTexts().Term(QStringLiteral("sImageFlipVert")); }
 };
-const TActionProperties &TImageFlipVertAction::ClassProperties() { return TParent::ClassProperties(); }
 
 class TImageFlipHorizAction : public TImageFlipBaseAction {
-    FILTER_CLASS_BOILERPLATE(TImageFlipHorizAction, TImageFlipBaseAction)
+    ACTION_CLASS_INHERITS(TImageFlipHorizAction, TImageFlipBaseAction)
     explicit TImageFlipHorizAction(TConnectorObject &C) : TImageFlipBaseAction(C) { Direction = fdHorizontal; }
     QString GetCaption() const override { return CoreTexts().Term(QStringLiteral("sImageFlipHoriz")); }
 };
-const TActionProperties &TImageFlipHorizAction::ClassProperties() { return TParent::ClassProperties(); }
 
 // ---------------------------------------------------------------------------------------------
 
 class TImageRotateAction : public TNonMouseAction {
-    FILTER_CLASS_BOILERPLATE(TImageRotateAction, TNonMouseAction)
+    ACTION_CLASS_INHERITS(TImageRotateAction, TNonMouseAction)
     using TNonMouseAction::TNonMouseAction;
     int FAngle = 0;
     QString FRegionFile;
@@ -310,15 +303,13 @@ class TImageRotateAction : public TNonMouseAction {
         Execute();
     }
 };
-const TActionProperties &TImageRotateAction::ClassProperties() { return TParent::ClassProperties(); }
 
 #define IMAGE_ROTATE(Class, Degrees, Key)                                                                              \
     class Class : public TImageRotateAction {                                                                          \
-        FILTER_CLASS_BOILERPLATE(Class, TImageRotateAction)                                                            \
+        ACTION_CLASS_INHERITS(Class, TImageRotateAction)                                                            \
         explicit Class(TConnectorObject &C) : TImageRotateAction(C) { FAngle = Degrees; }                              \
         QString GetCaption() const override { return CoreTexts().Term(QStringLiteral(Key)); }                          \
     };                                                                                                                 \
-    const TActionProperties &Class::ClassProperties() { return TParent::ClassProperties(); }
 
 IMAGE_ROTATE(TImageRotate90, 90, "sRotateImage90")
 IMAGE_ROTATE(TImageRotate180, 180, "sRotateImage180")

@@ -5,7 +5,6 @@
 #include "imageeditor/core/CoreTexts.h"
 #include "imageeditor/core/DrawObject.h"
 #include "imageeditor/core/LayerCommands.h"
-#include "imageeditor/core/filters/FilterCommand.h"
 #include "imageeditor/core/TextDrawObject.h"
 
 #include <QVector>
@@ -40,7 +39,7 @@ struct TLayerLook {
 };
 
 class TLayerMergeBase : public TNonMouseAction {
-    FILTER_CLASS_BOILERPLATE(TLayerMergeBase, TNonMouseAction)
+    ACTION_CLASS_INHERITS(TLayerMergeBase, TNonMouseAction)
     using TNonMouseAction::TNonMouseAction;
 
     virtual bool isMergeLayer(int Index) const
@@ -190,10 +189,9 @@ private:
                          BitmapRect(Layer.LeadBitmap.Width, Layer.LeadBitmap.Height));
     }
 };
-const TActionProperties &TLayerMergeBase::ClassProperties() { return TParent::ClassProperties(); }
 
 class TLayerMergeDown : public TLayerMergeBase {
-    FILTER_CLASS_BOILERPLATE(TLayerMergeDown, TLayerMergeBase)
+    ACTION_CLASS_INHERITS(TLayerMergeDown, TLayerMergeBase)
     using TLayerMergeBase::TLayerMergeBase;
     QString GetCaption() const override { return CoreTexts().Term(QStringLiteral("sMergeDown")); }
     bool isMergeLayer(int Index) const override
@@ -210,10 +208,9 @@ class TLayerMergeDown : public TLayerMergeBase {
         return TLayerMergeBase::Execute();
     }
 };
-const TActionProperties &TLayerMergeDown::ClassProperties() { return TParent::ClassProperties(); }
 
 class TLayerMergeVisible : public TLayerMergeBase {
-    FILTER_CLASS_BOILERPLATE(TLayerMergeVisible, TLayerMergeBase)
+    ACTION_CLASS_INHERITS(TLayerMergeVisible, TLayerMergeBase)
     using TLayerMergeBase::TLayerMergeBase;
     QString GetCaption() const override { return CoreTexts().Term(QStringLiteral("sMergeVisible")); }
     bool isMergeLayer(int Index) const override { return (*Connector->Layers)[size_t(Index)]->Visible; }
@@ -227,10 +224,9 @@ class TLayerMergeVisible : public TLayerMergeBase {
         return Indexes;
     }
 };
-const TActionProperties &TLayerMergeVisible::ClassProperties() { return TParent::ClassProperties(); }
 
 class TFlattenImage : public TLayerMergeBase {
-    FILTER_CLASS_BOILERPLATE(TFlattenImage, TLayerMergeBase)
+    ACTION_CLASS_INHERITS(TFlattenImage, TLayerMergeBase)
     using TLayerMergeBase::TLayerMergeBase;
     QString GetCaption() const override { return CoreTexts().Term(QStringLiteral("sFlatten")); }
     bool isMergeLayer(int) const override { return true; }
@@ -242,7 +238,6 @@ class TFlattenImage : public TLayerMergeBase {
         return Indexes;
     }
 };
-const TActionProperties &TFlattenImage::ClassProperties() { return TParent::ClassProperties(); }
 
 } // namespace
 

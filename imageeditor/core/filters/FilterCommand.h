@@ -15,15 +15,6 @@
 #include <QStringList>
 #include <cstdint>
 
-// The declarations of a command class of its own: class name, its properties table and TParent
-// for it.
-#define FILTER_CLASS_BOILERPLATE(Class, Parent)                                                                        \
-public:                                                                                                                \
-    QString ClassName() const override { return QStringLiteral(#Class); }                                              \
-    const TActionProperties &Properties() const override { return ClassProperties(); }                                 \
-    static const TActionProperties &ClassProperties();                                                                 \
-    using TParent = Parent;
-
 // Sets the published parameters Names, in that order, from the connector's P1, P2, P3 through
 // their accessors, so dialogs and scripts are clamped alike.
 void ReadNamedParams(TActionObject &Action, const QStringList &Names);
