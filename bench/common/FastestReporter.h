@@ -95,3 +95,12 @@ private:
         return num->second / den->second;
     }
 };
+
+// Registers the cases of a round, rounds times over, so each case runs beside its peer once a
+// round, and runs them all into the reporter.
+inline void RunRounds(TFastestReporter &reporter, int rounds, void (*registerRound)())
+{
+    for (int round = 0; round < rounds; ++round)
+        registerRound();
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+}

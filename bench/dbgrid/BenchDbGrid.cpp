@@ -178,10 +178,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    for (int round = 0; round < Rounds; ++round)
-        RegisterRound();
     TFastestReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    RunRounds(reporter, Rounds, RegisterRound);
     reporter.ReportLimit(reporter.PairedRatio("FirstPage/editor/iterations:10", "FirstPage/plain/iterations:10"), 1.1,
                          "grid editor to its first page / plain table view: %.2f (limit 1.1)\n");
     reporter.ReportLimit(reporter.PairedRatio("Paging/editor/iterations:1", "Paging/plain/iterations:1"), 1.1,

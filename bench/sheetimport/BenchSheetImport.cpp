@@ -257,10 +257,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     SheetFolder();
-    for (int round = 0; round < Rounds; ++round)
-        RegisterRound();
     TFastestReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    RunRounds(reporter, Rounds, RegisterRound);
     reporter.ReportLimit(reporter.PairedRatio("Import/xlsx/iterations:1", "OrcusXlsxDocument/iterations:1"), 1.0,
                          "import .xlsx / liborcus document: %.2f (limit 1.0)\n");
     reporter.ReportLimit(reporter.PairedRatio("Import/ods/iterations:1", "OrcusOdsDocument/iterations:1"), 1.0,

@@ -1,24 +1,13 @@
 #include "document/database/SheetCells.h"
 #include "document/database/SheetChild.h"
 #include "document/database/SheetError.h"
+#include "tests/document/SheetFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 namespace {
-
-QList<QStringList> Rows(const TSheetRegion &region)
-{
-    QList<QStringList> rows;
-    for (int32_t r = 0; r < region.Rows; ++r) {
-        QStringList row;
-        for (int32_t c = 0; c < region.Columns; ++c)
-            row << region.Text(r, c);
-        rows << row;
-    }
-    return rows;
-}
 
 // Cells of every kind a reader sets, out of order, with a shared string shown twice.
 void FillMixedCells(TSheetCells &cells)
@@ -48,7 +37,7 @@ TEST(SheetChild, TheRegionReadInAChildEqualsTheOneReadHere)
     const TSheetRegion handed = ReadSheetInChild(FillMixedCells);
     ASSERT_EQ(handed.Rows, 4);
     ASSERT_EQ(handed.Columns, 4);
-    EXPECT_EQ(Rows(handed), Rows(expected));
+    EXPECT_EQ(RegionRows(handed), RegionRows(expected));
     EXPECT_EQ(handed.Text(0, 0), "replaced");
     EXPECT_EQ(handed.Text(0, 1), QString::fromUtf8("Анна 😀"));
     EXPECT_EQ(handed.Text(1, 1), "shared");
@@ -64,7 +53,7 @@ TEST(SheetChild, TheRegionReadInAChildEqualsTheOneReadHere)
         const TSheetRegion again = ReadSheetInChild(FillMixedCells);
         copy = again;
     }
-    EXPECT_EQ(Rows(copy), Rows(expected));
+    EXPECT_EQ(RegionRows(copy), RegionRows(expected));
 }
 
 TEST(SheetChild, AFailingOrCrashingChildLeavesAClearError)

@@ -4,9 +4,13 @@
 // that other programs made. The spec is the script's JSON.
 #include "tests/common/TestSupport.h"
 
+#include "document/database/SheetCells.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 inline QString SheetScriptPath()
 {
@@ -32,4 +36,31 @@ inline QByteArray WriteSheet(const TTempFolder &folder, const QString &format, c
 {
     const QString path = WriteSheetFile(folder, QStringLiteral("sheet.") + format, format, spec);
     return path.isEmpty() ? QByteArray() : folder.Read(QStringLiteral("sheet.") + format);
+}
+
+// Runs a Python script written into FOLDER/name with the output file FOLDER/output and gives
+// the file's bytes; empty when the script fails.
+inline QByteArray WriteWithPython(const TTempFolder &folder, const QString &name, const QString &script,
+                                  const QString &output)
+{
+    if (!folder.Write(name, script.toUtf8()))
+        return {};
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {folder.File(name), folder.File(output)});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        return {};
+    return folder.Read(output);
+}
+
+// The region's texts, row by row.
+inline QList<QStringList> RegionRows(const TSheetRegion &region)
+{
+    QList<QStringList> rows;
+    for (int32_t r = 0; r < region.Rows; ++r) {
+        QStringList row;
+        for (int32_t c = 0; c < region.Columns; ++c)
+            row << region.Text(r, c);
+        rows << row;
+    }
+    return rows;
 }

@@ -5,22 +5,9 @@
 #include "tests/document/SheetFixtures.h"
 
 #include <QLocale>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
-
-QList<QStringList> Rows(const TSheetRegion &region)
-{
-    QList<QStringList> rows;
-    for (int32_t r = 0; r < region.Rows; ++r) {
-        QStringList row;
-        for (int32_t c = 0; c < region.Columns; ++c)
-            row << region.Text(r, c);
-        rows << row;
-    }
-    return rows;
-}
 
 class CLocale {
 public:
@@ -60,7 +47,7 @@ TEST_P(SheetReader, CellsOfTheFirstSheetAsTheTextsTheyShow)
     const QString no = Format() == "xls" ? "0" : "FALSE";
     const QString born1 = Format() == "csv" ? "2024-03-05" : "5 Mar 2024";
     const QString born2 = Format() == "csv" ? "1999-12-31" : "31 Dec 1999";
-    EXPECT_EQ(Rows(region), (QList<QStringList>{{"Name", "Age", "Born", "Ok", "Note"},
+    EXPECT_EQ(RegionRows(region), (QList<QStringList>{{"Name", "Age", "Born", "Ok", "Note"},
                                                 {"Анна", "42", born1, yes, "漢字 عربي 😀"},
                                                 {"Bob", "2.5", born2, no, ""}}));
 }
@@ -73,7 +60,7 @@ TEST_P(SheetReader, TheRegionAroundA1EndsAtAnEmptyRowAndColumn)
         [null, "2", null],
         [null, null, null],
         ["below"]]})");
-    EXPECT_EQ(Rows(region), (QList<QStringList>{{"A", "B"}, {"1", ""}, {"", "2"}}));
+    EXPECT_EQ(RegionRows(region), (QList<QStringList>{{"A", "B"}, {"1", ""}, {"", "2"}}));
 }
 
 TEST_P(SheetReader, AHeaderOnlySheetHasOneRow)
@@ -136,14 +123,14 @@ TEST(SheetReaderCells, MemoryFollowsTheCellsPresentAndTextsAreCut)
     again.SetText(1, 0, "b");
     again.SetText(0, 0, "a");
     again.SetText(1, 0, "c");
-    EXPECT_EQ(Rows(again.CurrentRegion()), (QList<QStringList>{{"a"}, {"c"}}));
+    EXPECT_EQ(RegionRows(again.CurrentRegion()), (QList<QStringList>{{"a"}, {"c"}}));
 }
 
 TEST(SheetReaderCsv, SeparatorQuotingAndCodePage)
 {
     TSheetCells semicolons;
     ReadCsvSheet("Name;\"City; or town\"\r\n\"Smith, J.\";\"say \"\"hi\"\"\nagain\"\r\n", semicolons);
-    EXPECT_EQ(Rows(semicolons.CurrentRegion()),
+    EXPECT_EQ(RegionRows(semicolons.CurrentRegion()),
               (QList<QStringList>{{"Name", "City; or town"}, {"Smith, J.", "say \"hi\"\nagain"}}));
     EXPECT_EQ(CsvSeparatorOf("a\tb\tc,d\n"), '\t');
     EXPECT_EQ(CsvSeparatorOf("a;b,c\n"), ',');
@@ -153,7 +140,7 @@ TEST(SheetReaderCsv, SeparatorQuotingAndCodePage)
     ASSERT_TRUE(EncodeCp1251(QStringLiteral("Имя,Город\nАнна,Москва\n"), cp1251));
     TSheetCells cyrillic;
     ReadCsvSheet(cp1251, cyrillic);
-    EXPECT_EQ(Rows(cyrillic.CurrentRegion()), (QList<QStringList>{{"Имя", "Город"}, {"Анна", "Москва"}}));
+    EXPECT_EQ(RegionRows(cyrillic.CurrentRegion()), (QList<QStringList>{{"Имя", "Город"}, {"Анна", "Москва"}}));
 
     // A quoted cell that the text ends inside keeps what is there, and nothing past the end
     // (the bytes here are not followed by a terminating zero).
@@ -186,12 +173,9 @@ TEST(SheetReaderCells, BooleansOfASpreadsheetDocumentInRepeatedRowsAndCells)
         "z.writestr('mimetype','application/vnd.oasis.opendocument.spreadsheet')\n"
         "z.writestr('content.xml',c)\n"
         "z.close()\n");
-    folder.Write("ods.py", script.toUtf8());
-    QProcess python;
-    python.start("/usr/bin/python3", {folder.File("ods.py"), folder.File("b.ods")});
-    ASSERT_TRUE(python.waitForFinished(60000));
-    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
-    const TSheetRegion region = ReadSheetRegion(folder.Read("b.ods"));
+    const QByteArray ods = WriteWithPython(folder, "ods.py", script, "b.ods");
+    ASSERT_FALSE(ods.isEmpty());
+    const TSheetRegion region = ReadSheetRegion(ods);
     ASSERT_EQ(region.Rows, 4);
     ASSERT_EQ(region.Columns, 3);
     for (int row : {1, 2}) {
@@ -213,11 +197,7 @@ TEST(SheetReaderZip, AnEntryIsSearchedAPieceAtATime)
         "z.writestr('without', b'x'*300000)\n"
         "z.writestr('stored', b'a needle', compress_type=zipfile.ZIP_STORED)\n"
         "z.close()\n");
-    folder.Write("zip.py", script.toUtf8());
-    QProcess python;
-    python.start("/usr/bin/python3", {folder.File("zip.py"), folder.File("a.zip")});
-    ASSERT_TRUE(python.waitForFinished(60000));
-    const QByteArray zip = folder.Read("a.zip");
+    const QByteArray zip = WriteWithPython(folder, "zip.py", script, "a.zip");
     const std::vector<TZipEntry> entries = ReadZipDirectory(zip);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_TRUE(ZipEntryContains(zip, entries[0], "needle")) << "found across two pieces";
@@ -267,11 +247,8 @@ TEST(SheetReaderBadInput, AZipThatWouldInflateTooFarIsRefusedBeforeInflating)
         "z.writestr('xl/workbook.xml','<workbook/>')\n"
         "z.writestr('xl/worksheets/sheet1.xml', b'\\0'*200000000)\n"
         "z.close()\n");
-    folder.Write("bomb.py", script.toUtf8());
-    QProcess python;
-    python.start("/usr/bin/python3", {folder.File("bomb.py"), folder.File("bomb.xlsx")});
-    ASSERT_TRUE(python.waitForFinished(60000));
-    const QByteArray zip = folder.Read("bomb.xlsx");
+    const QByteArray zip = WriteWithPython(folder, "bomb.py", script, "bomb.xlsx");
+    ASSERT_FALSE(zip.isEmpty());
     ASSERT_LT(zip.size(), 1 << 20);
     EXPECT_THROW(ReadSheetRegion(zip), ESheetError);
 }
