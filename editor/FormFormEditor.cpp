@@ -906,10 +906,17 @@ void TFormFormEditor::SplitPaperMIClick()
     }
     if (FPluginCall)
         FPluginCall->Run(g.Param.PluginFolder + QStringLiteral("OSTRELLE/Ostrelle.dll"), false);
+    for (QWidget *tool : {static_cast<QWidget *>(FFramesList), static_cast<QWidget *>(FFrameProp)})
+        if (tool)
+            tool->hide();
 }
 
 void TFormFormEditor::FillImageList(TPluginImageList &List)
 {
+    // The edit windows take no input while the plug-in has the item.
+    for (TFormEditWin *window : {FEditWin1, FEditWin2})
+        if (window)
+            window->setEnabled(false);
     QApplication::processEvents();
     TWorkForm *doc = OpenDocument();
     TQvCustomBitmapForm *sheet = FSheetLayout.get();
@@ -922,7 +929,12 @@ void TFormFormEditor::FillImageList(TPluginImageList &List)
     List.Add(QString(), sheet->PlacementAt(doc->CurrentFrame).FirstSide.get());
 }
 
-void TFormFormEditor::PluginFinished(uint8_t) {}
+void TFormFormEditor::PluginFinished(uint8_t)
+{
+    for (TFormEditWin *window : {FEditWin1, FEditWin2})
+        if (window)
+            window->setEnabled(true);
+}
 void TFormFormEditor::CreateDatabaseWindow()
 {
     if (FWorkDB)

@@ -32,6 +32,8 @@ protected:
     }
     void TearDown() override
     {
+        if (OpenDocument())
+            OpenDocument()->Saved = true;
         CloseOpenDocument();
         TProgramFixture::TearDown();
     }
@@ -44,6 +46,7 @@ protected:
         sheet.AddPlacement();
         sheet.SetPlacementPosition(0, 100, 100, 0);
         sheet.RenderPlacement(0, 300, 200, 1.0, document);
+        window.DocumentOpened();
     }
 };
 
@@ -68,6 +71,9 @@ TEST_F(SplitPrintCommand, TheCurrentItemGoesToTheSplitPrintPlugin)
     const auto calls = [&] { return QString::fromUtf8(stub.Function<const char *(*)()>("StubCalls")()); };
     window.SplitPaperMIClick();
     EXPECT_EQ(calls(), "Init SendImageInfo ShowPlugin");
+    // While the plug-in has the item the edit windows take no input.
+    ASSERT_TRUE(window.EditWindow1());
+    EXPECT_FALSE(window.EditWindow1()->isEnabled());
     EXPECT_EQ(stub.Function<const void *(*)()>("StubPicture")(), window.SheetLayout()->PlacementAt(0).FirstSide.get());
     ASSERT_TRUE(stub.Function<bool (*)(int32_t)>("StubFinish")(1));
     QElapsedTimer clock;
@@ -76,6 +82,7 @@ TEST_F(SplitPrintCommand, TheCurrentItemGoesToTheSplitPrintPlugin)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(calls(), "Init SendImageInfo ShowPlugin CallBackReturned ClosePlugin");
     EXPECT_EQ(window.PluginCaller()->Answer(), 1);
+    EXPECT_TRUE(window.EditWindow1()->isEnabled());
 }
 
 } // namespace
