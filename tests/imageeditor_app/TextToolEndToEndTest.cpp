@@ -1,6 +1,7 @@
 // The text tool through the editor's window: its tool button, a click on the picture that opens
 // the text parameters dialog, text typed into it and OK, which the document window then shows;
-// Cancel (Escape) shows nothing. The dialog's own rules are checked on the dialog itself.
+// Cancel (Escape) shows nothing; a placed text saved as .psd. The dialog's own rules are checked
+// on the dialog itself.
 #include "EditorTestSupport.h"
 
 #include "imageeditor/app/EditorCommands.h"
@@ -19,13 +20,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -59,7 +63,7 @@ int DarkPixels(const QImage &Image, const QRect &R)
     return N;
 }
 
-} // namespace
+}  // namespace
 
 TEST(TextToolEndToEnd, AClickOpensTheDialogAndTheTypedTextShowsAfterOk)
 {
@@ -190,4 +194,73 @@ TEST(TextToolEndToEnd, TheDialogsRules)
         }
     ASSERT_GE(TextRight, 0);
     EXPECT_NEAR(ShadowRight, TextRight + 5, 1);
+}
+
+// A text placed through the window and saved as .psd: the file holds the text as a pixel layer
+// named after it at the layer's place, and its composite shows what the window showed.
+TEST(TextToolEndToEnd, APlacedTextSavedAsPsdKeepsItsLookAsAPixelLayer)
+{
+    if (QStandardPaths::findExecutable("convert").isEmpty() || QStandardPaths::findExecutable("identify").isEmpty())
+        GTEST_SKIP() << "ImageMagick is not installed";
+    TScriptedDialogService Dialogs;
+    TDialogServiceScope Scope(Dialogs);
+    TTempFolder Temp;
+    QImage Picture(240, 160, QImage::Format_RGB32);
+    Picture.fill(Qt::white);
+    ASSERT_TRUE(Picture.save(Temp.File("card.png")));
+    TFormMain Main(TFormMain::PluginMode);
+    Main.resize(1000, 700);
+    ASSERT_TRUE(Main.OpenForEditing(Temp.File("card.png"), nullptr));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
+    auto *Document = dynamic_cast<TImageDocument *>(Main.Document());
+    ASSERT_NE(Document, nullptr);
+    TFormImage &Form = *Document->Form();
+    TToolPanel *Panel = Main.Commands().ToolPanel();
+    QWidget *TextButton = Panel->Button(17);
+    for (int I = 0; I < 20 && !TextButton->isVisible(); ++I)
+        UserClick(Panel->ScrollButton(1));
+    UserClick(TextButton);
+    QWidget *V = Form.viewport();
+    const QPoint Origin = Form.View.ScreenRect.topLeft();
+    WhenDialogShows([&](TFormTextParam &Dialog) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Dialog.m_memoText->hasFocus(); }, 5000));
+        Type(Dialog.m_memoText, "Bold");
+        UserClick(Dialog.ButtonOK);
+    });
+    UserClick(V, Origin + QPoint(30, 40));
+    ASSERT_EQ(Form.Layers.size(), 2u);
+    auto *Text = dynamic_cast<TTextDrawObject *>(Form.Layers[1].get());
+    ASSERT_NE(Text, nullptr);
+    const QRect Place = Text->Rect;
+    QApplication::processEvents();
+    const QImage Shown = V->grab().toImage();
+
+    Dialogs.QueueSaveFile(Temp.File("card.psd"));
+    Main.Action("FileSaveAs1")->trigger();
+    ASSERT_TRUE(QFile::exists(Temp.File("card.psd")));
+    QProcess P;
+    P.start("identify", {"-format", "%[label]|%w|%h|%X|%Y\n", Temp.File("card.psd")});
+    ASSERT_TRUE(P.waitForFinished(60000));
+    const QStringList Frames = QString::fromUtf8(P.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(Frames.size(), 3);  // the composite, the picture, the text's pixels
+    EXPECT_EQ(
+        Frames[2],
+        QStringLiteral("Bold|%1|%2|+%3|+%4").arg(Place.width()).arg(Place.height()).arg(Place.left()).arg(Place.top()));
+    P.start("convert", {Temp.File("card.psd") + "[0]", Temp.File("composite.png")});
+    ASSERT_TRUE(P.waitForFinished(60000));
+    const QImage Composite(Temp.File("composite.png"));
+    ASSERT_EQ(Composite.size(), QSize(240, 160));
+    int Dark = 0, Differing = 0, Pixels = 0;
+    for (int Y = Place.top(); Y <= Place.bottom(); ++Y)
+        for (int X = Place.left(); X <= Place.right(); ++X) {
+            const int Saved = qGray(Composite.pixel(X, Y)), OnScreen = qGray(Shown.pixel(Origin + QPoint(X, Y)));
+            Dark += Saved < 100 ? 1 : 0;
+            Differing += std::abs(Saved - OnScreen) > 64 ? 1 : 0;
+            ++Pixels;
+        }
+    EXPECT_GT(Dark, 30);
+    EXPECT_LT(Differing, Pixels / 50);
+    EXPECT_EQ(Composite.pixel(Place.right() + 5, Place.bottom() + 5) & 0xFFFFFFu, 0xFFFFFFu);
+    Dialogs.QueueAnswer(IDNO);
+    Main.close();
 }
