@@ -54,7 +54,7 @@ struct TCollected {
     }
 };
 
-}  // namespace
+} // namespace
 
 void TranslateDialog(QWidget &Form, const TIniFile *Ini)
 {

@@ -42,7 +42,7 @@ void OpenAndCheck(TFormMain &Main, const char *Action, const std::function<void(
     EXPECT_TRUE(Seen) << Action;
 }
 
-}  // namespace
+} // namespace
 
 TEST(DialogTexts, TheSizeSampleAndOtherFiltersDialogsAreTranslatedFromTheSettingsFile)
 {
@@ -79,7 +79,7 @@ TEST(DialogTexts, TheSizeSampleAndOtherFiltersDialogsAreTranslatedFromTheSetting
         OpenAndCheck(Main, "ActionImageSize", [](QDialog &D) {
             EXPECT_EQ(D.findChild<QRadioButton *>("RadioButtonPixel")->text(), "Pixelgroesse");
             EXPECT_EQ(D.findChild<QLabel *>("Label1")->text(), "Breite :");
-            EXPECT_EQ(D.findChild<QLabel *>("Label2")->text(), "Height : ");  // no term: kept
+            EXPECT_EQ(D.findChild<QLabel *>("Label2")->text(), "Height : ");   // no term: kept
             EXPECT_EQ(D.findChild<QLabel *>("Label8")->text(), "Verfahren");
             EXPECT_EQ(D.findChild<QAbstractButton *>("CheckBoxRatio")->text(), "Seitenverhaeltnis");
             EXPECT_EQ(D.findChild<QComboBox *>("ComboBoxResizeType")->itemText(1), "Linear (bilinear)");

@@ -63,7 +63,7 @@ int DarkPixels(const QImage &Image, const QRect &R)
     return N;
 }
 
-}  // namespace
+} // namespace
 
 TEST(TextToolEndToEnd, AClickOpensTheDialogAndTheTypedTextShowsAfterOk)
 {
@@ -242,7 +242,7 @@ TEST(TextToolEndToEnd, APlacedTextSavedAsPsdKeepsItsLookAsAPixelLayer)
     P.start("identify", {"-format", "%[label]|%w|%h|%X|%Y\n", Temp.File("card.psd")});
     ASSERT_TRUE(P.waitForFinished(60000));
     const QStringList Frames = QString::fromUtf8(P.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(Frames.size(), 3);  // the composite, the picture, the text's pixels
+    ASSERT_EQ(Frames.size(), 3);   // the composite, the picture, the text's pixels
     EXPECT_EQ(
         Frames[2],
         QStringLiteral("Bold|%1|%2|+%3|+%4").arg(Place.width()).arg(Place.height()).arg(Place.left()).arg(Place.top()));
