@@ -438,7 +438,7 @@ int main(int argc, char **argv)
     for (const char *K : {"3", "5", "7"})
         Show(std::string("UserKernel") + K + " / filter2D (0.5)",
              reporter.PairedRatio(std::string("UserKernel") + K + "/ours", std::string("UserKernel") + K + "/opencv"), 0.5);
-    if (const auto It = reporter.Runs.find("Preview4000x3000/Brightness"); It != reporter.Runs.end()) {
+    if (const auto It = reporter.Runs.find("Preview4000x3000/Brightness/manual_time"); It != reporter.Runs.end()) {
         std::vector<double> Times = It->second;
         std::sort(Times.begin(), Times.end());
         Show("Brightness change to first repaint / 50 ms", Times[Times.size() / 2] / 0.05, 1.0);
