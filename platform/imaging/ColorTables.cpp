@@ -88,6 +88,10 @@ void BuildColorBalanceTables(int Cyan, int Magenta, int Yellow, LColorTable &Red
     }
 }
 
+namespace {
+void ComposeHslTables(LHslTables &T);
+} // namespace
+
 void BuildHslTables(int Hue, int Saturation, int Lightness, LHslTables &T)
 {
     const int H = int(std::trunc(Hue * 255.0 / 360.0));
@@ -103,6 +107,7 @@ void BuildHslTables(int Hue, int Saturation, int Lightness, LHslTables &T)
         T.Light[size_t(I)] = L < 0 ? (L + 255) * I / 255 : (255 - I) * L / 255 + I;
         T.Sat[size_t(I)] = std::clamp((S + 255) * I / 255, 0, 255);
     }
+    ComposeHslTables(T);
 }
 
 namespace {
@@ -170,9 +175,11 @@ inline uint32_t HslPixel(uint32_t Pixel, const LHslTables &T, const THslIndices 
     const int Range = Mx - Mn, Sum = Mx + Mn;
     const int Sector = Mx == R ? 0 : (Mx == G ? 1 : 2);
     const int Difference = Sector == 0 ? G - B : (Sector == 1 ? B - R : R - G);
-    const int Hi = T.Hue[I.Hue[size_t((Sector * 256 + Range) * 511 + Difference + 255)]];
+    const size_t HueClass = size_t((Sector * 256 + Range) * 511 + Difference + 255), SatClass = size_t(Range * 511 + Sum);
+    const bool Composed = !T.HueOfClass.empty();
+    const int Hi = Composed ? T.HueOfClass[HueClass] : T.Hue[I.Hue[HueClass]];
     const int Li = T.Light[size_t(Sum >> 1)];
-    const int Si = T.Sat[I.Sat[size_t(Range * 511 + Sum)]];
+    const int Si = Composed ? T.SatOfClass[SatClass] : T.Sat[I.Sat[SatClass]];
     const uint32_t Alpha = Pixel & 0xFF000000u;
     if (Si == 0) {
         const uint32_t V = uint32_t(std::clamp(Li, 0, 255));
@@ -183,6 +190,17 @@ inline uint32_t HslPixel(uint32_t Pixel, const LHslTables &T, const THslIndices 
     const double M1 = l / 127.5 - M2;
     return Alpha | uint32_t(HslChannel(Hi + 85, M1, M2)) << 16 | uint32_t(HslChannel(Hi, M1, M2)) << 8
            | uint32_t(HslChannel(Hi - 85, M1, M2));
+}
+
+void ComposeHslTables(LHslTables &T)
+{
+    const THslIndices &I = HslIndices();
+    T.HueOfClass.resize(I.Hue.size());
+    T.SatOfClass.resize(I.Sat.size());
+    for (size_t K = 0; K < I.Hue.size(); ++K)
+        T.HueOfClass[K] = uint8_t(T.Hue[I.Hue[K]]);
+    for (size_t K = 0; K < I.Sat.size(); ++K)
+        T.SatOfClass[K] = uint8_t(T.Sat[I.Sat[K]]);
 }
 } // namespace
 

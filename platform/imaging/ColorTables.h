@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 using LColorTable = std::array<uint8_t, 256>;
 using LBalanceProfile = std::array<int, 27>;
@@ -33,6 +34,10 @@ void BuildColorBalanceTables(int Cyan, int Magenta, int Yellow, LColorTable &Red
 // 180, Saturation and Lightness -100 .. 100) and the pixel operation through them; alpha stays.
 struct LHslTables {
     std::array<int, 256> Hue{}, Light{}, Sat{};
+    // The hue and saturation tables applied to the indices every colour class takes into them
+    // (by sector, max - min, the difference of the other two channels and max + min), built
+    // with the tables, so a pixel looks its values up once.
+    std::vector<uint8_t> HueOfClass, SatOfClass;
 };
 void BuildHslTables(int Hue, int Saturation, int Lightness, LHslTables &Tables);
 uint32_t HslAdjustPixel(uint32_t Pixel, const LHslTables &Tables);
