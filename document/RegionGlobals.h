@@ -47,9 +47,8 @@ struct TRegionClipboard {
     }
 };
 
-// A region handle that may be unset: an unset clip region clips nothing.
+// The region clipboard, which outlives documents.
 struct TRegionGlobals {
-    std::optional<TRegion> ObjectClipRegion;  // the object clip region
     TRegionClipboard RegionClipboard;
 };
 

@@ -893,7 +893,6 @@ void TFormFormEditor::CreateLogoButton()
 void TFormFormEditor::CreatePluginCaller()
 {
     FPluginCall = std::make_unique<TPluginCall>(this, TessaroGlobals().Param.ProgramFolder, this);
-    SetSplitPrintHandler([this](int) { SplitPaperMIClick(); });
 }
 
 void TFormFormEditor::SplitPaperMIClick()
@@ -999,7 +998,8 @@ void TFormFormEditor::SendToPrintMIClick()
     TSheetPrintSource source(*document, *sheet);
     FPrinter->SetSource(&source);
     try {
-        RunPrintCommand(*FPrinter, TQtPrinterDevice::PrinterInstalled(), CheckshowContour && CheckshowContour->isChecked());
+        RunPrintCommand(*FPrinter, TQtPrinterDevice::PrinterInstalled(), CheckshowContour && CheckshowContour->isChecked(),
+                        [this](int) { SplitPaperMIClick(); });
     } catch (...) {
         FPrinter->SetSource(nullptr);
         throw;
@@ -1325,7 +1325,6 @@ void TFormFormEditor::FormDestroy()
 {
     if (FDestroyed)
         return;
-    SetSplitPrintHandler({});
     FDestroyed = true;
     TTessaroGlobals &g = TessaroGlobals();
     g.MessageList.clear();

@@ -1,6 +1,7 @@
 #pragma once
 // TFormFormEditor: Tessaro's main window. This unit holds its creation with the program folders, skin, language and options,
 // the long-lived editor objects, the first show and activation, and the close sequence.
+#include "document/form/WorkFormLinks.h"
 #include "editor/FormEditWin.h"
 #include "editor/PluginCall.h"
 #include "foundation/DesignUnits.h"
@@ -343,6 +344,7 @@ private:
     std::unique_ptr<TEditMouse> FEditMouse;
     std::unique_ptr<TMainToolWindowHost> FToolHost;
     std::unique_ptr<TWorkFormWindows> FToolLinks;
+    std::unique_ptr<TWorkFormWindowsScope> FToolLinksScope;   // the document's windows while a document is open
     TFormFrameProp *FFrameProp = nullptr;
     TFormFramesList *FFramesList = nullptr;
     TFormWorkDB *FWorkDB = nullptr;

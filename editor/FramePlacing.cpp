@@ -47,7 +47,9 @@ private:
     TBitmapForm &FSheet;
 };
 
-TBitmapForm::TBitmapForm(TSheetLayoutHost &host) : FHost(host), FLink(std::make_unique<TDocumentLink>(*this))
+TBitmapForm::TBitmapForm(TSheetLayoutHost &host)
+    : FHost(host), FLink(std::make_unique<TDocumentLink>(*this)),
+      FLinkScope(std::make_unique<TSheetLayoutWindowScope>(*FLink))
 {
     ReadMargins();
     Banding = false;
@@ -55,13 +57,11 @@ TBitmapForm::TBitmapForm(TSheetLayoutHost &host) : FHost(host), FLink(std::make_
     // A design opens with its placements' sizes and places; their pictures are drawn when the
     // sheet first shows them or the printer prints them.
     RenderWhenShown = true;
-    SetSheetLayoutWindow(FLink.get());
 }
 
 TBitmapForm::~TBitmapForm()
 {
-    if (SheetLayoutWindow() == FLink.get())
-        SetSheetLayoutWindow(nullptr);
+    FLinkScope.reset();
     ClearCopyBuffer();
 }
 

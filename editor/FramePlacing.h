@@ -9,6 +9,7 @@
 // window (GlobalSheetLayout).
 #include "document/form/QvCustomBitmapForm.h"
 #include "document/form/SheetArithmetic.h"
+#include "document/form/WorkFormLinks.h"
 
 #include <QRect>
 #include <Qt>
@@ -151,4 +152,5 @@ private:
     // What the open document sees of the sheet layout, installed while the layout exists.
     class TDocumentLink;
     std::unique_ptr<TDocumentLink> FLink;
+    std::unique_ptr<TSheetLayoutWindowScope> FLinkScope;   // the document's sheet layout window while this lives
 };

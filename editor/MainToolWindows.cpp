@@ -153,8 +153,7 @@ void TMainToolWindowHost::FocusMainWindow() { FWindow.activateWindow(); }
 void TFormFormEditor::UpdateToolWindows(bool documentOpen)
 {
     if (!documentOpen) {
-        if (FToolLinks && WorkFormWindows() == FToolLinks.get())
-            SetWorkFormWindows(nullptr);
+        FToolLinksScope.reset();
         delete FFrameProp;
         FFrameProp = nullptr;
         delete FFramesList;
@@ -165,8 +164,8 @@ void TFormFormEditor::UpdateToolWindows(bool documentOpen)
         FToolHost = std::make_unique<TMainToolWindowHost>(*this);
     if (!FToolLinks)
         FToolLinks = std::make_unique<TToolWindowLinks>(*this);
-    if (!WorkFormWindows())
-        SetWorkFormWindows(FToolLinks.get());
+    if (!FToolLinksScope && !WorkFormWindows())
+        FToolLinksScope = std::make_unique<TWorkFormWindowsScope>(*FToolLinks);
     if (!FFrameProp)
         FFrameProp = new TFormFrameProp(*FToolHost, this);
     if (!FFramesList)

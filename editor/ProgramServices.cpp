@@ -7,6 +7,7 @@
 #include "platform/ui/ShellOpen.h"
 
 #include <stdexcept>
+#include <utility>
 
 TProgramServices::TProgramServices()
     : FDialogs(std::make_unique<TQtDialogService>()), FPropertiesDialog(std::make_unique<TAttribFormDialog>())
@@ -14,12 +15,12 @@ TProgramServices::TProgramServices()
     FPreviousDialogs = SetDialogService(FDialogs.get());
     FPreviousPropertiesDialog = ObjectPropertiesDialog();
     SetObjectPropertiesDialog(FPropertiesDialog.get());
-    SetHelpFileOpener([](const QString &path) { ShellOpen(path); });
+    FPreviousHelpOpener = SetHelpFileOpener([](const QString &path) { ShellOpen(path); });
 }
 
 TProgramServices::~TProgramServices()
 {
-    SetHelpFileOpener({});
+    SetHelpFileOpener(std::move(FPreviousHelpOpener));
     SetObjectPropertiesDialog(FPreviousPropertiesDialog);
     SetDialogService(FPreviousDialogs);
 }

@@ -3,6 +3,8 @@
 // object-properties dialog and the help opener over the desktop's handler. The settings store and the private work folder
 // make themselves on first use. What the program needs is checked at once, so that a service
 // left out stops the start with its name instead of falling back to a silent default later.
+#include "foundation/TessaroGlobal.h"
+
 #include <QStringList>
 
 #include <memory>
@@ -23,6 +25,7 @@ private:
     TDialogService *FPreviousDialogs = nullptr;
     std::unique_ptr<TAttribFormDialog> FPropertiesDialog;
     TObjectPropertiesDialog *FPreviousPropertiesDialog = nullptr;
+    THelpFileOpener FPreviousHelpOpener;
 };
 
 // The names of the required services that are not installed; empty when all are.

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -249,7 +250,7 @@ QString FindHelpFile(const QString &fileName)
     return {};
 }
 
-void SetHelpFileOpener(THelpFileOpener opener) { HelpFileOpener() = std::move(opener); }
+THelpFileOpener SetHelpFileOpener(THelpFileOpener opener) { return std::exchange(HelpFileOpener(), std::move(opener)); }
 
 void OpenHelpFile(const QString &path)
 {

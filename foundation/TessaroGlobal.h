@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class TIniFile;
@@ -193,7 +194,19 @@ QString FindHelpFile(const QString &fileName);
 // no document passes nothing. The opener of help files is set by the program at start
 // (the help window); without one nothing is opened.
 using THelpFileOpener = std::function<void(const QString &path)>;
-void SetHelpFileOpener(THelpFileOpener opener);
+// Installs the opener (the program's wiring point does) and returns the one before.
+THelpFileOpener SetHelpFileOpener(THelpFileOpener opener);
+// A test's opener for the life of the scope.
+class THelpFileOpenerScope {
+public:
+    explicit THelpFileOpenerScope(THelpFileOpener opener) : FPrevious(SetHelpFileOpener(std::move(opener))) {}
+    ~THelpFileOpenerScope() { SetHelpFileOpener(std::move(FPrevious)); }
+    THelpFileOpenerScope(const THelpFileOpenerScope &) = delete;
+    THelpFileOpenerScope &operator=(const THelpFileOpenerScope &) = delete;
+
+private:
+    THelpFileOpener FPrevious;
+};
 // Hands an existing help file to the opener the program set; without one nothing happens.
 void OpenHelpFile(const QString &path);
 bool HelpFileOpenerInstalled();

@@ -43,7 +43,7 @@ int PrintToPdfFile(TPrintPrinter &printer, bool cutOutlines, bool &split)
 
 } // namespace
 
-int RunPrintCommand(TPrintPrinter &printer, bool printerInstalled, bool cutOutlines)
+int RunPrintCommand(TPrintPrinter &printer, bool printerInstalled, bool cutOutlines, const TSplitPrintHandler &splitItem)
 {
     bool split = false;
     int passes = 0;
@@ -53,8 +53,8 @@ int RunPrintCommand(TPrintPrinter &printer, bool printerInstalled, bool cutOutli
         ShowMessage(MessageText(TPrintPrinter::NoPrinterMessage));
         passes = PrintToPdfFile(printer, cutOutlines, split);
     }
-    if (passes == 0 && split && printer.Source())
-        StartSplitPrint(printer.Source()->Document().CurrentFrame);
+    if (passes == 0 && split && printer.Source() && splitItem)
+        splitItem(printer.Source()->Document().CurrentFrame);
     return passes;
 }
 

@@ -22,26 +22,14 @@
 
 namespace {
 
-TPrintingGlobals &Globals()
-{
-    static TPrintingGlobals globals;
-    return globals;
-}
-
-TSplitPrintHandler &SplitHandler()
-{
-    static TSplitPrintHandler handler;
-    return handler;
-}
-
 // Restores what a pass changes for one item, also when drawing it failed: the clip, the
 // frame's scale, origin and offset, and the scale of the pass.
 class TFrameRestore {
 public:
-    TFrameRestore(TDc &dc, TQvCustomForm &document, int index, double scaleX, double scaleY)
+    TFrameRestore(TDc &dc, TQvCustomForm &document, int index, TPrintMetrics &metrics)
         : FDc(dc), FDocument(document), FIndex(index), FZoom(document.Zoom), FOriginX(document.OriginX),
-          FOriginY(document.OriginY), FOffsetX(document.OffsetX), FOffsetY(document.OffsetY), FScaleX(scaleX),
-          FScaleY(scaleY)
+          FOriginY(document.OriginY), FOffsetX(document.OffsetX), FOffsetY(document.OffsetY), FMetrics(metrics),
+          FScaleX(metrics.ScaleX), FScaleY(metrics.ScaleY)
     {
     }
     ~TFrameRestore()
@@ -50,8 +38,8 @@ public:
         FDocument.SetFrameScale(FDocument.PageWidth, FDocument.PageHeight, FIndex, float(FZoom));
         FDocument.SetFrameOrigin(FOriginX, FOriginY, FIndex);
         FDocument.SetFrameOffset(FOffsetX, FOffsetY, FIndex);
-        Globals().ScaleX = FScaleX;
-        Globals().ScaleY = FScaleY;
+        FMetrics.ScaleX = FScaleX;
+        FMetrics.ScaleY = FScaleY;
     }
     TFrameRestore(const TFrameRestore &) = delete;
     TFrameRestore &operator=(const TFrameRestore &) = delete;
@@ -62,36 +50,11 @@ private:
     int FIndex;
     double FZoom;
     int FOriginX, FOriginY, FOffsetX, FOffsetY;
+    TPrintMetrics &FMetrics;
     double FScaleX, FScaleY;
 };
 
 } // namespace
-
-TPrintingGlobals &PrintingGlobals()
-{
-    return Globals();
-}
-
-void ResetPrintingGlobals()
-{
-    Globals() = TPrintingGlobals();
-}
-
-void SetSplitPrintHandler(TSplitPrintHandler handler)
-{
-    SplitHandler() = std::move(handler);
-}
-
-bool SplitPrintHandlerInstalled()
-{
-    return bool(SplitHandler());
-}
-
-void StartSplitPrint(int frame)
-{
-    if (SplitHandler())
-        SplitHandler()(frame);
-}
 
 // ------------------------------------------------------------------ the program's choices
 
@@ -199,7 +162,7 @@ bool TPrintPrinter::ReadPrinterMetrics()
         ShowMessage(MessageText(NoDeviceModeMessage));
         return false;
     }
-    TPrintingGlobals &g = Globals();
+    TPrintMetrics &g = FMetrics;
     g.PhysicalWidth = m.PhysicalWidth;
     g.PhysicalHeight = m.PhysicalHeight;
     g.ScaleX = m.LogPixelsX / double(DesignResolution);
@@ -263,7 +226,7 @@ int TPrintPrinter::FindOversizeFrame()
 {
     if (!FSource || !FChoices || !FChoices->OversizeCheckOn())
         return -1;
-    const TPrintingGlobals &g = Globals();
+    const TPrintMetrics &g = FMetrics;
     const int frames = FSource->Document().FrameCount();
     for (int i = 0; i < frames; ++i) {
         TPrintPlacement p;
@@ -282,7 +245,7 @@ int TPrintPrinter::AskOversizeChoice()
 
 void TPrintPrinter::ShrinkToPage(int w, int h)
 {
-    TPrintingGlobals &g = Globals();
+    TPrintMetrics &g = FMetrics;
     if (w <= g.PaperWidth + OversizeTolerance && h <= g.PaperHeight + OversizeTolerance)
         return;
     const double f = std::min(g.PrintableWidth / double(w + ShrinkRoom), g.PrintableHeight / double(h + ShrinkRoom));
@@ -329,7 +292,7 @@ bool TPrintPrinter::PrintPages()
         int correction = 0;
         if (FChoices->SecondSide(correction) != IDOK)
             return false;
-        shift = RoundInt(correction * Globals().ScaleX);
+        shift = RoundInt(correction * FMetrics.ScaleX);
     }
     if (!ReadPrinterMetrics())
         return false;
@@ -375,9 +338,9 @@ void TPrintPrinter::PrintFrame(TDc &dc, TRenderContext &context, int index, int 
     if (!FSource->Placement(index, p))
         return;
     TQvCustomForm &document = FSource->Document();
-    TPrintingGlobals &g = Globals();
+    TPrintMetrics &g = FMetrics;
     const double keptX = g.ScaleX, keptY = g.ScaleY;
-    TFrameRestore restore(dc, document, index, keptX, keptY);
+    TFrameRestore restore(dc, document, index, g);
 
     if (FShrink)
         ShrinkToPage(p.Width, p.Height);
@@ -487,7 +450,7 @@ void TPrintPrinter::DrawPrintableArea(TDc &canvas, int a, float zoom, int b, int
 {
     if (!FDevice || !FDevice->HasDeviceMode())
         return;
-    const TPrintingGlobals &g = Globals();
+    const TPrintMetrics &g = FMetrics;
     const int left = a + c + RoundInt(g.OffsetX * double(zoom));
     const int top = b + d + RoundInt(g.OffsetY * double(zoom));
     const int right = left + RoundInt(double(zoom) * (g.PrintableWidth - 1));

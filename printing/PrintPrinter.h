@@ -21,17 +21,15 @@ class TDc;
 class TQvCustomForm;
 struct TRenderContext;
 
-// The metrics of the last TPrintPrinter::ReadPrinterMetrics, which the edit window and the
-// printing code read. During a print pass ScaleX and ScaleY change per shrunk item.
-struct TPrintingGlobals {
+// The metrics of a printer's last ReadPrinterMetrics (TPrintPrinter::Metrics). During a print
+// pass ScaleX and ScaleY change per shrunk item.
+struct TPrintMetrics {
     double ScaleX = 1.0, ScaleY = 1.0;        // printer pixels per design pixel
     int PhysicalWidth = 0, PhysicalHeight = 0; // the sheet in printer pixels
     int PaperWidth = 0, PaperHeight = 0;       // the sheet in design pixels
     int OffsetX = 0, OffsetY = 0;              // unprintable left and top margins, design pixels
     int PrintableWidth = 0, PrintableHeight = 0;
 };
-TPrintingGlobals &PrintingGlobals();
-void ResetPrintingGlobals();
 
 // One placed item as printing reads it from the sheet layout, in design pixels.
 struct TPrintPlacement {
@@ -89,12 +87,9 @@ private:
     QWidget *FParent;
 };
 
-// Where the split-print request goes: the editor's plug-in caller installs the hand-off to the
-// split-print plug-in; without one (no such plug-in installed) nothing happens.
+// Where the split-print request goes: the main window hands the print command its hand-off to
+// the split-print plug-in; an empty one (no such plug-in) does nothing.
 using TSplitPrintHandler = std::function<void(int frame)>;
-void SetSplitPrintHandler(TSplitPrintHandler handler);
-bool SplitPrintHandlerInstalled();
-void StartSplitPrint(int frame);
 
 class TPrintPrinter {
 public:
@@ -122,6 +117,7 @@ public:
     void SetChoices(TPrintChoices *choices) { FChoices = choices; }
     void SetSource(TPrintSource *source) { FSource = source; }
     TPrintSource *Source() const { return FSource; }
+    const TPrintMetrics &Metrics() const { return FMetrics; }
 
     // One print pass; true when a page was printed. split is set when the user chose to
     // split an oversize item (the document's current frame is then that item).
@@ -161,6 +157,7 @@ private:
     TPrinterDevice *FDevice;
     TPrintChoices *FChoices;
     TPrintSource *FSource = nullptr;
+    TPrintMetrics FMetrics;
     bool FShrink = false;
     bool FSplit = false;
     QString FLastError;

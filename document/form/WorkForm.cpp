@@ -59,9 +59,9 @@ TWorkFormWindows &Windows()
 // ---------------------------------------------------------------- links and globals
 
 TWorkFormWindows *WorkFormWindows() { return InstalledWindows(); }
-void SetWorkFormWindows(TWorkFormWindows *windows) { InstalledWindows() = windows; }
+void WorkFormLinks::InstallWindows(TWorkFormWindows *windows) { InstalledWindows() = windows; }
 TSheetLayoutWindow *SheetLayoutWindow() { return InstalledSheetWindow(); }
-void SetSheetLayoutWindow(TSheetLayoutWindow *window) { InstalledSheetWindow() = window; }
+void WorkFormLinks::InstallSheetWindow(TSheetLayoutWindow *window) { InstalledSheetWindow() = window; }
 
 TQvCustomBitmapForm *GlobalSheetLayout()
 {

@@ -60,8 +60,33 @@ public:
 
 // The windows installed now; null when none.
 TWorkFormWindows *WorkFormWindows();
-void SetWorkFormWindows(TWorkFormWindows *windows);
 TSheetLayoutWindow *SheetLayoutWindow();
-void SetSheetLayoutWindow(TSheetLayoutWindow *window);
+
+// A window stands in for the document's windows while the scope lives (the main window's tool
+// windows and its sheet layout hold one each, tests theirs); at its end the one before comes
+// back, when this one is still the one installed.
+template <typename TWindow, TWindow *(*Current)(), void (*Install)(TWindow *)>
+class TWindowLinkScope {
+public:
+    explicit TWindowLinkScope(TWindow &window) : FMine(&window), FPrevious(Current()) { Install(FMine); }
+    ~TWindowLinkScope()
+    {
+        if (Current() == FMine)
+            Install(FPrevious);
+    }
+    TWindowLinkScope(const TWindowLinkScope &) = delete;
+    TWindowLinkScope &operator=(const TWindowLinkScope &) = delete;
+
+private:
+    TWindow *FMine;
+    TWindow *FPrevious;
+};
+namespace WorkFormLinks {
+void InstallWindows(TWorkFormWindows *windows);
+void InstallSheetWindow(TSheetLayoutWindow *window);
+} // namespace WorkFormLinks
+using TWorkFormWindowsScope = TWindowLinkScope<TWorkFormWindows, &WorkFormWindows, &WorkFormLinks::InstallWindows>;
+using TSheetLayoutWindowScope =
+    TWindowLinkScope<TSheetLayoutWindow, &SheetLayoutWindow, &WorkFormLinks::InstallSheetWindow>;
 // The sheet layout of the open design (the window's layout); null without the window.
 TQvCustomBitmapForm *GlobalSheetLayout();

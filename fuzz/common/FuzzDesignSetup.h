@@ -24,7 +24,7 @@ inline void StartDesignFuzzing(int *argc, char ***argv)
     // Picture names from the file reach QFile, which warns about names it cannot use.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     static TSilentDialogs dialogs;
-    SetDialogService(&dialogs);
+    static const TDialogServiceScope silent(dialogs);
 }
 
 // The first byte of an input picks the load mode (open, names from the list, names only, count

@@ -59,7 +59,7 @@ void OpenAndInsert(const QString &path)
 {
     static TSheetWindow window;
     window.Sheet.Clear();
-    SetSheetLayoutWindow(&window);
+    const TSheetLayoutWindowScope sheet(window);
     TWorkForm &doc = ProvideOpenDocument();
     const bool opened = doc.LoadFromFile(path, lmOpen);
     CheckConsistent(doc, opened);
@@ -72,7 +72,6 @@ void OpenAndInsert(const QString &path)
         std::abort();
     CheckConsistent(doc, true);
     CloseOpenDocument();
-    SetSheetLayoutWindow(nullptr);
 }
 
 }   // namespace

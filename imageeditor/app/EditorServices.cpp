@@ -1,32 +1,27 @@
 #include "imageeditor/app/EditorServices.h"
 
 #include "imageeditor/app/ZelvoPictureChooser.h"
+#include "imageeditor/core/ConnectorObject.h"
 #include "imageeditor/core/CoreServices.h"
 #include "imageeditor/core/FileCommands.h"
-#include "imageeditor/core/SelectionObject.h"
-#include "imageeditor/core/tools/MagicLassoObject.h"
 #include "platform/rt/DialogService.h"
 
 #include <QApplication>
 
-TEditorServices::TEditorServices(TDocumentHost &Documents, QWidget *DialogOwner, LStatusCallback Progress,
-                                 void *ProgressData)
-    : FChooser(std::make_unique<TZelvoPictureChooser>(DialogOwner))
+TEditorServices::TEditorServices(TConnectorObject &Context, TDocumentHost &Documents, QWidget *DialogOwner,
+                                 LStatusCallback Progress, void *ProgressData)
+    : FContext(Context), FChooser(std::make_unique<TZelvoPictureChooser>(DialogOwner))
 {
-    SetDocumentHost(&Documents);
-    SetOpenPictureChooser(FChooser.get());
+    FContext.Documents = &Documents;
+    FPreviousChooser = SetOpenPictureChooser(FChooser.get());
     FPreviousStatus = LSetStatusCallBack(Progress, ProgressData, &FPreviousStatusData);
-    SetProgressHook(Progress);
-    MagicWandRunner() = RunMagicWand;
 }
 
 TEditorServices::~TEditorServices()
 {
-    SetProgressHook(nullptr);
-    MagicWandRunner() = nullptr;
     LSetStatusCallBack(FPreviousStatus, FPreviousStatusData);
-    SetOpenPictureChooser(nullptr);
-    SetDocumentHost(nullptr);
+    SetOpenPictureChooser(FPreviousChooser);
+    FContext.Documents = nullptr;
 }
 
 QStringList MissingHostServices()

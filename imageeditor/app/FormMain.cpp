@@ -191,7 +191,7 @@ void TFormMain::FormCreate()
     SetFixedShortcuts();
     LoadCursors();
     CreateNavigator();
-    FServices = std::make_unique<TEditorServices>(*this, this, &TFormMain::LeadStatusCallback, this);
+    FServices = std::make_unique<TEditorServices>(*FContext, *this, this, &TFormMain::LeadStatusCallback, this);
     setAcceptDrops(true);
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);

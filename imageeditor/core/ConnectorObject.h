@@ -14,6 +14,7 @@
 
 class LBitmap;
 class TBitmap32;
+class TDocumentHost;
 class TDrawObject;
 class TSelectionObject;
 
@@ -89,6 +90,9 @@ public:
     TConnectorObject &operator=(const TConnectorObject &) = delete;
 
     quintptr DocWindow = 0;
+    // The document windows the open commands add to (FileCommands.h): the editor's main window,
+    // set by its wiring point, or the windowless editor; null adds none.
+    TDocumentHost *Documents = nullptr;
     int LayerID = 0;
     bool LayerVisible = false;
     QRect LayerRect;

@@ -282,16 +282,7 @@ bool IsKnownFileFormat(const QString &Ext)
     return CoreGlobals().FileFormats.contains(Ext.toLower());
 }
 
-namespace {
-TProgressHook ProgressHook = nullptr;
-}
-
-void SetProgressHook(TProgressHook Hook)
-{
-    ProgressHook = Hook;
-}
-
 int ReportProgress(int Percent)
 {
-    return ProgressHook ? ProgressHook(Percent, nullptr) : LReportStatus(Percent);
+    return LReportStatus(Percent);
 }

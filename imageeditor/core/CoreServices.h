@@ -73,8 +73,6 @@ bool IsKnownFileFormat(const QString &Ext);
 inline int Clamp(int V, int Lo, int Hi) { return V < Lo ? Lo : (V > Hi ? Hi : V); }
 inline bool InRange(int V, int Lo, int Hi) { return Lo <= V && V <= Hi; }
 
-// The core's progress hook: long operations report a percentage through it (to the imaging
-// status callback by default); a result other than 1 asks them to stop.
-using TProgressHook = int (*)(int Percent, void *UserData);
-void SetProgressHook(TProgressHook Hook);
+// Long operations of the core report a percentage through the imaging layer's status callback,
+// the one progress display of the editor; a result other than 1 asks them to stop.
 int ReportProgress(int Percent);

@@ -24,8 +24,7 @@ struct EUnanswered {
 // no question: it is answered OK (taking a queued "ok" when one is next).
 class TAnswerService : public TDialogService {
 public:
-    explicit TAnswerService(QStringList &Answers) : FAnswers(Answers), FPrevious(SetDialogService(this)) {}
-    ~TAnswerService() override { SetDialogService(FPrevious); }
+    explicit TAnswerService(QStringList &Answers) : FAnswers(Answers), FScope(*this) {}
 
     int MessageBox(const QString &Text, const QString &, int Buttons, int) override
     {
@@ -69,7 +68,7 @@ private:
     }
 
     QStringList &FAnswers;
-    TDialogService *FPrevious;
+    TDialogServiceScope FScope;   // this service answers while the steps play
 };
 
 bool ReadAnswers(const TIniFile &Steps, const QString &Section, QStringList &Answers, QString &Error)

@@ -22,11 +22,11 @@
 #include "platform/rt/Paths.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 TOpenPictureChooser *GChooser = nullptr;
-TDocumentHost *GHost = nullptr;
 
 // A settings text, with the built-in text while the core's table does not know the key.
 QString Term(const char *Key, const char *BuiltIn)
@@ -78,14 +78,9 @@ TActionProperties FileCommandTable()
 
 } // namespace
 
-void SetOpenPictureChooser(TOpenPictureChooser *Chooser)
+TOpenPictureChooser *SetOpenPictureChooser(TOpenPictureChooser *Chooser)
 {
-    GChooser = Chooser;
-}
-
-void SetDocumentHost(TDocumentHost *Host)
-{
-    GHost = Host;
+    return std::exchange(GChooser, Chooser);
 }
 
 QString OpenPictureFilter()
@@ -227,8 +222,8 @@ bool TFileOpenAction::Execute()
     }
     C.Cursor = 0;
     C.Changes = chLayerList | chNewDocument;
-    if (GHost)
-        GHost->OpenDocumentWindow(C, FileName, isOpenForm == 1);
+    if (C.Documents)
+        C.Documents->OpenDocumentWindow(C, FileName, isOpenForm == 1);
     isOpenForm = 0;
     return true;
 }

@@ -21,10 +21,22 @@ public:
     // path, false on Cancel.
     virtual bool Execute(const QString &Filter, QString &FileName) = 0;
 };
-// Installs the chooser (borrowed; null: the dialog service's open dialog is used).
-void SetOpenPictureChooser(TOpenPictureChooser *Chooser);
+// Installs the chooser (borrowed; null: the dialog service's open dialog is used) and returns
+// the one before; the editor's wiring point installs its own, tests theirs through the scope.
+TOpenPictureChooser *SetOpenPictureChooser(TOpenPictureChooser *Chooser);
+class TOpenPictureChooserScope {
+public:
+    explicit TOpenPictureChooserScope(TOpenPictureChooser &Chooser) : FPrevious(SetOpenPictureChooser(&Chooser)) {}
+    ~TOpenPictureChooserScope() { SetOpenPictureChooser(FPrevious); }
+    TOpenPictureChooserScope(const TOpenPictureChooserScope &) = delete;
+    TOpenPictureChooserScope &operator=(const TOpenPictureChooserScope &) = delete;
 
-// The application's document windows.
+private:
+    TOpenPictureChooser *FPrevious;
+};
+
+// The application's document windows, which the open commands reach through their context's
+// Documents.
 class TDocumentHost {
 public:
     virtual ~TDocumentHost() = default;
@@ -33,7 +45,6 @@ public:
     // bitmap); Show makes it visible immediately.
     virtual void OpenDocumentWindow(TConnectorObject &Context, const QString &FileName, bool Show) = 0;
 };
-void SetDocumentHost(TDocumentHost *Host);
 
 // The filter of the open dialog of both open commands.
 QString OpenPictureFilter();

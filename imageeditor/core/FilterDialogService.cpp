@@ -142,7 +142,9 @@ void TFilterPreview::RunPending()
 {
     FRunning = true;
     TChained Chain{this, nullptr, nullptr};
-    Chain.Previous = LSetStatusCallBack(&TFilterPreview::StatusCallback, &Chain, &Chain.PreviousUser);
+    const LStatusCallbackScope Chaining(&TFilterPreview::StatusCallback, &Chain);
+    Chain.Previous = Chaining.Previous();
+    Chain.PreviousUser = Chaining.PreviousUserData();
     while (FPending) {
         FPending = false;
         FStop = false;
@@ -167,7 +169,6 @@ void TFilterPreview::RunPending()
         if (Refresh())
             Refresh()(FContext);
     }
-    LSetStatusCallBack(Chain.Previous, Chain.PreviousUser);
     FRunning = false;
 }
 

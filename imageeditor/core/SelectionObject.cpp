@@ -2,6 +2,7 @@
 
 #include "imageeditor/core/CoreFunctions.h"
 #include "imageeditor/core/CoreServices.h"
+#include "imageeditor/core/tools/MagicLassoObject.h"
 #include "platform/gdi/Dc.h"
 #include "platform/imaging/BitmapDepth.h"
 #include "platform/imaging/BitmapRegion.h"
@@ -128,12 +129,6 @@ TRegionFileResult SelectionFromFileContent(const QByteArray &Bytes, std::optiona
     else
         Region = std::move(Read);
     return rfOk;
-}
-
-TMagicWandRunner &MagicWandRunner()
-{
-    static TMagicWandRunner Runner;
-    return Runner;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -592,8 +587,7 @@ void TSelectionObject::SelMouseDown(TMouseButton Button, TShiftState, int ImageX
             return;
         if (!SaveRegionBefore())
             return RefuseChange(AtPress);
-        if (MagicWandRunner())
-            MagicWandRunner()(*Connector, Tolerance, StartImage, CombineMode);
+        RunMagicWand(*Connector, Tolerance, StartImage, CombineMode);
         Drawing = false;
         if (Connector->Status == scRegionTooBig) {
             // The wand's region was refused: the selection stays and no step enters the history.

@@ -43,10 +43,6 @@ TRegionFileResult ReadSelectionFile(const QString &FileName, std::optional<TRegi
 // The same from the file's bytes (rfOk or rfDamaged).
 TRegionFileResult SelectionFromFileContent(const QByteArray &Bytes, std::optional<TRegion> &Region);
 
-// The magic wand's worker lives with the tool; the selection runs it through this hook.
-using TMagicWandRunner = std::function<void(TConnectorObject &, int Tolerance, QPoint ImagePoint, int CombineMode)>;
-TMagicWandRunner &MagicWandRunner();
-
 // The region of the pixels a metafile paints at its own size: it is played onto Background and
 // the pixels Painted accepts make the region. Bounds takes the metafile's rectangle (empty,
 // with no region, for an empty or oversized metafile).

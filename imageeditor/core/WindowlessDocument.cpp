@@ -5,7 +5,6 @@
 #include "imageeditor/core/tools/CropObject.h"
 #include "imageeditor/core/tools/FreeTransformObject.h"
 #include "imageeditor/core/tools/GeometricalObjects.h"
-#include "imageeditor/core/tools/MagicLassoObject.h"
 
 // The document ------------------------------------------------------------------------------------
 
@@ -69,14 +68,11 @@ TWindowlessEditor::TWindowlessEditor()
     FContext.BackColor = 0x00000000;
     FRunner = std::make_unique<TCommandRunner>(FContext, *this);
     FRunner->CreateMouseTools();
-    SetDocumentHost(this);
-    MagicWandRunner() = RunMagicWand;
+    FContext.Documents = this;
 }
 
 TWindowlessEditor::~TWindowlessEditor()
 {
-    SetDocumentHost(nullptr);
-    MagicWandRunner() = nullptr;
     FDocument.reset();
     FRunner.reset();
 }

@@ -27,10 +27,6 @@ std::unordered_map<const LBitmap *, TAttached> &Registry()
     return *Map;
 }
 
-// Freeing, replacing or destroying a bitmap ends its region, so a new bitmap that is given the
-// same object and pixel block does not inherit it.
-const bool ReleaseHookInstalled = (LSetBitmapReleaseHook(&LFreeBitmapRgn), true);
-
 QRegion Whole(const LBitmap &bitmap) { return QRegion(0, 0, bitmap.Width, bitmap.Height); }
 
 // The region attached to this bitmap as it is now; empty optional when none applies.

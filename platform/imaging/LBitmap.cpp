@@ -1,4 +1,5 @@
 #include "platform/imaging/LBitmap.h"
+#include "platform/imaging/BitmapRegion.h"
 #include "platform/imaging/ParallelRows.h"
 
 #include <algorithm>
@@ -74,20 +75,13 @@ uchar *AllocateBlock(size_t size)
     return p;
 }
 
-std::atomic<LBitmapReleaseHook> ReleaseHook{nullptr};
-
-void Released(LBitmap &bitmap)
-{
-    if (const LBitmapReleaseHook hook = ReleaseHook.load(std::memory_order_acquire))
-        hook(bitmap);
-}
+// A bitmap whose pixels are about to be freed or replaced (LFreeBitmap, LInitBitmap, moving
+// into it or out of it, destruction) ends the region kept beside it. Freed large blocks are
+// handed out again, so the region would otherwise pass to the next bitmap built in the same
+// place.
+void Released(LBitmap &bitmap) { LFreeBitmapRgn(bitmap); }
 
 } // namespace
-
-void LSetBitmapReleaseHook(LBitmapReleaseHook hook)
-{
-    ReleaseHook.store(hook, std::memory_order_release);
-}
 
 LBitmap::LBitmap(LBitmap &&other) noexcept
     : Width(other.Width), Height(other.Height), BitsPerPixel(other.BitsPerPixel), BytesPerLine(other.BytesPerLine),

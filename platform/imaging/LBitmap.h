@@ -42,8 +42,8 @@ enum LViewPerspective : int { LTopLeft = 0, LBottomLeft = 2 };
 class LBitmap {
 public:
     LBitmap() = default;
-    // Moving or destroying ends whatever is attached to this bitmap object (see
-    // LSetBitmapReleaseHook): the attachment describes the pixels it had, not the new ones.
+    // Moving or destroying ends the region attached to this bitmap object (BitmapRegion.h):
+    // the attachment describes the pixels it had, not the new ones.
     LBitmap(LBitmap &&other) noexcept;
     LBitmap &operator=(LBitmap &&other) noexcept;
     ~LBitmap();
@@ -81,14 +81,6 @@ private:
     };
     std::unique_ptr<uchar, TFreeBuffer> Buffer;
 };
-
-// Called with a bitmap whose pixels are about to be freed or replaced (LFreeBitmap, LInitBitmap,
-// moving into it or out of it, destruction), so that data kept beside the bitmap object (its
-// attached region) ends with the pixels. Freed large blocks are handed out again, so such data
-// would otherwise pass to the next bitmap built in the same place. The unit that attaches data
-// installs the hook; none is installed while that unit is not linked in.
-using LBitmapReleaseHook = void (*)(LBitmap &bitmap);
-void LSetBitmapReleaseHook(LBitmapReleaseHook hook);
 
 int LBytesPerLine(int width, int bitsPerPixel);
 bool LIsValidDepth(int bitsPerPixel);

@@ -3,6 +3,8 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace {
 
 TShellOpenHook &Hook()
@@ -62,9 +64,6 @@ bool ShellOpen(const QString &target)
     return QDesktopServices::openUrl(url);
 }
 
-TShellOpenHook SetShellOpenHook(TShellOpenHook hook)
-{
-    TShellOpenHook previous = std::move(Hook());
-    Hook() = std::move(hook);
-    return previous;
-}
+TShellOpenScope::TShellOpenScope(TShellOpenHook hook) : FPrevious(std::exchange(Hook(), std::move(hook))) {}
+
+TShellOpenScope::~TShellOpenScope() { Hook() = std::move(FPrevious); }

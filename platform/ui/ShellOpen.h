@@ -11,7 +11,16 @@
 QUrl ShellOpenTarget(const QString &target);
 bool ShellOpen(const QString &target);
 
-// Tests install a hook that receives the checked URL in place of the desktop handler.
+// Tests install a hook that receives the checked URL in place of the desktop handler, for the
+// life of a scope; without one QDesktopServices opens it.
 using TShellOpenHook = std::function<bool(const QUrl &)>;
-// Returns the previous hook; an empty hook restores QDesktopServices.
-TShellOpenHook SetShellOpenHook(TShellOpenHook hook);
+class TShellOpenScope {
+public:
+    explicit TShellOpenScope(TShellOpenHook hook);
+    ~TShellOpenScope();
+    TShellOpenScope(const TShellOpenScope &) = delete;
+    TShellOpenScope &operator=(const TShellOpenScope &) = delete;
+
+private:
+    TShellOpenHook FPrevious;
+};

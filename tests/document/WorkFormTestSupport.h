@@ -6,6 +6,7 @@
 #include "document/form/WorkForm.h"
 
 #include <map>
+#include <memory>
 
 // Records what the document asks of the main window and the tool windows.
 class TRecordingWindows : public TWorkFormWindows {
@@ -82,16 +83,16 @@ protected:
     void SetUp() override
     {
         TDesignTest::SetUp();
-        SetWorkFormWindows(&Windows);
-        SetSheetLayoutWindow(&SheetWindow);
+        WindowsScope = std::make_unique<TWorkFormWindowsScope>(Windows);
+        SheetScope = std::make_unique<TSheetLayoutWindowScope>(SheetWindow);
         ClearFrameClipboard();
     }
     void TearDown() override
     {
         CloseOpenDocument();
         ClearFrameClipboard();
-        SetSheetLayoutWindow(nullptr);
-        SetWorkFormWindows(nullptr);
+        SheetScope.reset();
+        WindowsScope.reset();
         TDesignTest::TearDown();
     }
 
@@ -117,4 +118,6 @@ protected:
 
     TRecordingWindows Windows;
     TFakeSheetWindow SheetWindow;
+    std::unique_ptr<TWorkFormWindowsScope> WindowsScope;
+    std::unique_ptr<TSheetLayoutWindowScope> SheetScope;
 };

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 class TSheetWindow : public TSheetLayoutWindow {
@@ -36,12 +38,12 @@ protected:
         if (TQtPrinterDevice::PrinterInstalled())
             GTEST_SKIP() << "a printer is installed: the command would show the system's print dialog";
         WriteMainWindowTexts();
-        SetSheetLayoutWindow(&Window);
+        SheetScope = std::make_unique<TSheetLayoutWindowScope>(Window);
     }
     void TearDown() override
     {
         CloseOpenDocument();
-        SetSheetLayoutWindow(nullptr);
+        SheetScope.reset();
         TProgramFixture::TearDown();
     }
 
@@ -65,6 +67,7 @@ protected:
     }
 
     TSheetWindow Window;
+    std::unique_ptr<TSheetLayoutWindowScope> SheetScope;
 };
 
 } // namespace

@@ -31,7 +31,7 @@ protected:
         RegisterUnitTexts();
         SetSettingsStore(std::make_unique<TSettingsStore>(Home.File(QStringLiteral("settings.ini"))));
         SetWorkFolderBase(Home.Path());
-        FPreviousHook = SetShellOpenHook([this](const QUrl &url) {
+        FPreviousHook = std::make_unique<TShellOpenScope>([this](const QUrl &url) {
             Opened.append(url.toString());
             return true;
         });
@@ -56,7 +56,7 @@ protected:
     {
         FStartupCloser.reset();
         FScope.reset();
-        SetShellOpenHook(FPreviousHook);
+        FPreviousHook.reset();
         SetSettingsStore(nullptr);
         SetWorkFolderBase(QString());
         LangFree();
@@ -84,5 +84,5 @@ protected:
 private:
     std::unique_ptr<TDialogServiceScope> FScope;
     std::unique_ptr<QTimer> FStartupCloser;
-    TShellOpenHook FPreviousHook;
+    std::unique_ptr<TShellOpenScope> FPreviousHook;
 };

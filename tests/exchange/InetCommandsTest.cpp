@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+#include <memory>
+
 namespace {
 
 class InetLinks : public ::testing::Test {
@@ -16,21 +18,21 @@ protected:
     {
         ResetTessaroGlobals();
         TessaroGlobals().Param.InterfaceFolder = FDir.Path();
-        FPrevious = SetShellOpenHook([this](const QUrl &url) {
+        FPrevious = std::make_unique<TShellOpenScope>([this](const QUrl &url) {
             Opened.append(url.toString());
             return true;
         });
     }
     void TearDown() override
     {
-        SetShellOpenHook(FPrevious);
+        FPrevious.reset();
         ResetTessaroGlobals();
     }
     void WriteInet(const QByteArray &text) { FDir.Write(QStringLiteral("inet.ini"), text); }
 
     TTempFolder FDir;
     QStringList Opened;
-    TShellOpenHook FPrevious;
+    std::unique_ptr<TShellOpenScope> FPrevious;
 };
 
 TEST_F(InetLinks, OnlyWebAndMailAddressesOpen)

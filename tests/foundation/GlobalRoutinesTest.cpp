@@ -259,7 +259,7 @@ TEST(GlobalDesignHelp, OpensTheAccompanyingDocumentOrSaysWhy)
     g.MessageList[82] = QStringLiteral("Not found:");
     dir.Write(QStringLiteral("26/users/guide.htm"), "g");
     QStringList opened;
-    SetHelpFileOpener([&](const QString &path) { opened.append(path); });
+    const THelpFileOpenerScope opener([&](const QString &path) { opened.append(path); });
     TScriptedDialogService dialogs;
     TDialogServiceScope scope(dialogs);
 
@@ -270,7 +270,6 @@ TEST(GlobalDesignHelp, OpensTheAccompanyingDocumentOrSaysWhy)
     ShowDesignHelp(QStringLiteral("gone.htm"));
     ASSERT_EQ(dialogs.Questions().size(), 1u);
     EXPECT_EQ(dialogs.Questions()[0].Text, QStringLiteral("Not found: gone.htm"));
-    SetHelpFileOpener({});
     ResetTessaroGlobals();
 }
 

@@ -186,7 +186,7 @@ TEST(EditorCommands, MissingSettingsFileIsReportedAndEveryCommandIsShown)
     TTempFolder Dir;
     TPluginFolderScope Scope(Dir.Path());
     TScriptedDialogService Dialogs;
-    TDialogService *Previous = SetDialogService(&Dialogs);
+    const TDialogServiceScope Answering(Dialogs);
     Dialogs.QueueAnswer(IDOK);
     {
         TFormMain Form(TFormMain::PluginMode);
@@ -199,7 +199,6 @@ TEST(EditorCommands, MissingSettingsFileIsReportedAndEveryCommandIsShown)
         EXPECT_EQ(Form.Commands().ShortCut("ActionZoomIn"), TextToShortCut("Ctrl+="));
         EXPECT_EQ(Form.Commands().ToolPanel()->ButtonCount(), 20);
     }
-    SetDialogService(Previous);
 }
 
 // The core's field table and the bars name the same controls, with the same ranges, so a

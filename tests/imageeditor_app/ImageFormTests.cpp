@@ -107,7 +107,7 @@ protected:
         CoreGlobals().TempFolder = Temp.Path();
         CoreTexts().Reset();
         RegisterCoreActionClasses();
-        SetDocumentHost(&Documents);
+        Host.Context.Documents = &Documents;
         Host.Context.ForeColor = 0x00FFFFFFu; // the checkerboard, as the main window starts
         Parent.resize(400, 300);
         Parent.show();
@@ -115,7 +115,6 @@ protected:
     void TearDown() override
     {
         delete Documents.Form;
-        SetDocumentHost(nullptr);
         CoreGlobals().Reset();
     }
 

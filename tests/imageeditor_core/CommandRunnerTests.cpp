@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 // How the test command behaves in its next run.
@@ -98,15 +100,15 @@ protected:
         Doc.AddLayer(0xFF808080);
         Runner.LowMemory = [this] { return LowMemory; };
         Runner.CreateMouseTools();
-        Previous = SetDialogService(&Dialogs);
+        Scope = std::make_unique<TDialogServiceScope>(Dialogs);
     }
-    void TearDown() override { SetDialogService(Previous); }
+    void TearDown() override { Scope.reset(); }
 
     TTestDocument Doc;
     TFakeHost Host{Doc};
     TCommandRunner Runner{Doc.C, Host};
     TScriptedDialogService Dialogs;
-    TDialogService *Previous = nullptr;
+    std::unique_ptr<TDialogServiceScope> Scope;
     bool LowMemory = false;
 };
 

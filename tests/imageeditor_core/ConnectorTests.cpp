@@ -108,11 +108,12 @@ TEST_F(ConnectorTest, StatusMessageGoesToTheDialogServiceAsAnErrorBox)
 {
     TScriptedDialogService Dialogs;
     Dialogs.QueueAnswer(IDOK);
-    TDialogService *Previous = SetDialogService(&Dialogs);
-    TConnectorObject Context;
-    Context.FileName = "/tmp/a.png";
-    ShowStatusMessage(Context, scWriteReadOnly);
-    SetDialogService(Previous);
+    {
+        const TDialogServiceScope Scope(Dialogs);
+        TConnectorObject Context;
+        Context.FileName = "/tmp/a.png";
+        ShowStatusMessage(Context, scWriteReadOnly);
+    }
     ASSERT_EQ(Dialogs.Questions().size(), 1u);
     EXPECT_TRUE(Dialogs.Questions()[0].Text.startsWith("Could not save file /tmp/a.png because"));
     EXPECT_EQ(Dialogs.Questions()[0].Icon, MB_ICONERROR);

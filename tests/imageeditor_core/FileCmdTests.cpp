@@ -50,17 +50,9 @@ struct TInstalled {
     TFakeHost Host;
     TScriptedDialogService Dialogs;
     TDialogServiceScope Scope{Dialogs};
-    TInstalled()
-    {
-        SetOpenPictureChooser(&Chooser);
-        SetDocumentHost(&Host);
-    }
-    ~TInstalled()
-    {
-        SetOpenPictureChooser(nullptr);
-        SetDocumentHost(nullptr);
-        SaveFilters() = TSaveFilters();
-    }
+    TOpenPictureChooserScope ChooserScope{Chooser};
+    explicit TInstalled(TConnectorObject &Context) { Context.Documents = &Host; }
+    ~TInstalled() { SaveFilters() = TSaveFilters(); }
 };
 
 QString WritePicture(TTestDocument &Doc, const QString &Name, int W, int H, TColor32 Color)
@@ -77,7 +69,7 @@ QString WritePicture(TTestDocument &Doc, const QString &Name, int W, int H, TCol
 TEST(FileCmdOpen, OpensANewDocumentOrReportsTheFile)
 {
     TTestDocument Doc;
-    TInstalled I;
+    TInstalled I(Doc.C);
     I.Chooser.Answer = WritePicture(Doc, "p.png", 7, 5, 0xFF336699);
     TFileOpenAction Open(Doc.C);
     Open.isOpenForm = 1;
@@ -119,7 +111,7 @@ TEST(FileCmdOpen, OpensANewDocumentOrReportsTheFile)
 TEST(FileCmdOpen, LayerOpenAddsAboveTheCurrentLayerAndUndoes)
 {
     TTestDocument Doc(20, 20);
-    TInstalled I;
+    TInstalled I(Doc.C);
     Doc.AddLayer(clWhite32);
     Doc.AddLayer(clBlack32);
     Doc.C.LayerIndex = 0;
@@ -164,7 +156,7 @@ TEST(FileCmdOpen, LayerOpenAddsAboveTheCurrentLayerAndUndoes)
 TEST(FileCmdSave, SaveAndSaveAndClose)
 {
     TTestDocument Doc(10, 8);
-    TInstalled I;
+    TInstalled I(Doc.C);
     Doc.AddLayer(0xFF445566);
     Doc.C.FileName = Doc.Temp.File("original.png");
     Doc.C.Modified = true;
@@ -214,7 +206,7 @@ TEST(FileCmdSave, SaveAndSaveAndClose)
 TEST(FileCmdSave, LayerSaveWritesTheSelectedPartOnly)
 {
     TTestDocument Doc(30, 20);
-    TInstalled I;
+    TInstalled I(Doc.C);
     TBitmapObject *Layer = Doc.AddLayer(0x80FF0000);
     Doc.Selection->SetRegion(TRegion::FromRect(5, 4, 15, 10));
     const QString File = Doc.Temp.File("part.png");
@@ -272,7 +264,7 @@ TEST(FileCmdSave, SaveDialogFileTypes)
 TEST(FileCmdSave, ChosenFileTypeDecidesTheFormat)
 {
     TTestDocument Doc(6, 5);
-    TInstalled I;
+    TInstalled I(Doc.C);
     Doc.AddLayer(0xFF336699);
     Doc.Temp.Write("gravelin.ini", "[FilterFormats]\nf0=bmp;\nf1=png;\nf2=jpg;jpeg;\n"
                                    "[FilterNames]\nn0=Bitmap\nn1=PNG\nn2=JPEG\n");
@@ -358,7 +350,7 @@ TEST(FileCmdScript, RecordedOpenStepHoldsNoFileName)
 TEST(FileCmdRoundTrip, SavedDocumentsOpenAgainWithTheirPixels)
 {
     TTestDocument Doc(12, 9);
-    TInstalled I;
+    TInstalled I(Doc.C);
     Doc.AddLayer(0xFF102030);
     Doc.AddLayer(0xFFC0A080, 3, 2, 4, 4);
     for (const char *Name : {"round.png", "round.bmp", "round.tga", "round.psd"}) {

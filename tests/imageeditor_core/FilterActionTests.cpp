@@ -556,10 +556,10 @@ TEST_F(FilterActions, AStoppedPreviewLeavesTheLayerAsItsBackup)
             QByteArray AfterStop;
             TStopper Stopper;
             RegisterFilterDialog(Dialog, [&, Value = Value](TFilterPreview &Preview, const QString &) {
-                void *OldUser = nullptr;
-                const LStatusCallback Old = LSetStatusCallBack(&TStopper::Callback, &Stopper, &OldUser);
-                Preview.Run(Value);
-                LSetStatusCallBack(Old, OldUser);
+                {
+                    const LStatusCallbackScope Stopping(&TStopper::Callback, &Stopper);
+                    Preview.Run(Value);
+                }
                 AfterStop = Pixels(Layer->LeadBitmap);
                 return mrCancel;
             });

@@ -169,12 +169,15 @@ TEST(StatusCallback, ProgressReachesTheInstalledCallback)
         Last = Percent;
         return Percent < 50 ? 1 : 0;
     };
-    LStatusCallback Previous = LSetStatusCallBack(Callback, nullptr);
-    EXPECT_EQ(ReportProgress(10), 1);
-    EXPECT_EQ(Last, 10);
-    EXPECT_EQ(ReportProgress(60), 0);
-    LSetStatusCallBack(Previous, nullptr);
-    EXPECT_EQ(LReportStatus(70), Previous ? LReportStatus(70) : 1);
+    LStatusCallback Previous = nullptr;
+    {
+        const LStatusCallbackScope Watching(Callback, nullptr);
+        Previous = Watching.Previous();
+        EXPECT_EQ(ReportProgress(10), 1);
+        EXPECT_EQ(Last, 10);
+        EXPECT_EQ(ReportProgress(60), 0);
+    }
+    EXPECT_EQ(LGetStatusCallBack(), Previous);
 }
 
 TEST(Pictures, LoadPictureFileMakesPicturesWithoutCoverageOpaque)

@@ -181,8 +181,7 @@ TEST(FilterFrame, ProgressOnTheCallingThreadAndStopRestores)
         S->Percents.push_back(Percent);
         return int(S->Percents.size()) >= S->StopAt ? 0 : 1;
     };
-    void *OldUser = nullptr;
-    const LStatusCallback Old = LSetStatusCallBack(Callback, &Seen, &OldUser);
+    const LStatusCallbackScope Watching(Callback, &Seen);
     LBitmap B = Patterned(900, 700, 32);
     ASSERT_EQ(LGaussianFilterBitmap(B, 3), LSuccess);
     EXPECT_EQ(Seen.Threads, std::set<std::thread::id>{std::this_thread::get_id()});
@@ -201,7 +200,6 @@ TEST(FilterFrame, ProgressOnTheCallingThreadAndStopRestores)
         else
             EXPECT_EQ(Result, LSuccess) << F.Name;   // finished before it was asked
     }
-    LSetStatusCallBack(Old, OldUser);
 }
 
 // A filter whose whole-picture run fails without being asked to stop (its working memory
@@ -240,11 +238,11 @@ TEST(FilterFrame, AFailedRunIsNoStop)
             if (Way.InRegion) {
                 ASSERT_EQ(LSetBitmapRgnHandle(B, &Region, LRgnSet), LSuccess);
             }
-            void *OldUser = nullptr;
-            const LStatusCallback Old = LSetStatusCallBack(Way.Callback, nullptr, &OldUser);
             TFailing Filter(InPlace);
-            const int Result = LApplyFilter(B, Filter);
-            LSetStatusCallBack(Old, OldUser);
+            const int Result = [&] {
+                const LStatusCallbackScope Watching(Way.Callback, nullptr);
+                return LApplyFilter(B, Filter);
+            }();
             EXPECT_EQ(Result, LErrorNoMemory) << Way.Name << (InPlace ? ", in place" : "");
             EXPECT_TRUE(SamePixels(B, Before)) << Way.Name << (InPlace ? ", in place" : "");
         }
@@ -817,10 +815,10 @@ TEST(FilterFrame, BandCopiesGiveTheSameResultAsOneCopy)
     for (const auto &F : AllFilters()) {
         LBitmap Banded = Patterned(901, 650, 32), Whole = Copy(Banded);
         ASSERT_EQ(F.Run(Banded), LSuccess) << F.Name;
-        void *OldUser = nullptr;
-        const LStatusCallback Old = LSetStatusCallBack(GoOn, nullptr, &OldUser);
-        ASSERT_EQ(F.Run(Whole), LSuccess) << F.Name;
-        LSetStatusCallBack(Old, OldUser);
+        {
+            const LStatusCallbackScope Watching(GoOn, nullptr);
+            ASSERT_EQ(F.Run(Whole), LSuccess) << F.Name;
+        }
         EXPECT_TRUE(SamePixels(Banded, Whole)) << F.Name;
     }
 }

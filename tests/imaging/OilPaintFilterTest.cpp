@@ -168,9 +168,9 @@ TEST(OilPaint, RegionAndProgress)
     EXPECT_EQ(Checksum(Limited), "f0cbd054aac6e799");
 
     // The stoppable path copies the whole area up front instead of band by band.
-    void *OldUser = nullptr;
-    const LStatusCallback Old = LSetStatusCallBack(KeepGoing, nullptr, &OldUser);
-    const LBitmap Watched = Filtered(Source, 7);
-    LSetStatusCallBack(Old, OldUser);
+    const LBitmap Watched = [&] {
+        const LStatusCallbackScope Watching(KeepGoing, nullptr);
+        return Filtered(Source, 7);
+    }();
     EXPECT_EQ(Checksum(Watched), Checksum(Filtered(Source, 7)));
 }

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 struct TDialogFixture : ::testing::Test {
@@ -272,14 +274,14 @@ TEST_F(FormAskPrintBackSide, ModalAskAndHelpTopic)
     folder.Write("Help/topics.ini", "[HELP TOPICS]\nBackSidePrint= backside.htm \n");
     folder.Write("help/backside.htm", "<html></html>");
     QStringList opened;
-    SetHelpFileOpener([&](const QString &path) { opened << path; });
+    auto opener = std::make_unique<THelpFileOpenerScope>([&](const QString &path) { opened << path; });
     TFormAskPrintBackSide dialog;
     dialog.HelpClick();
     EXPECT_EQ(opened, QStringList{folder.Path() + "help/backside.htm"});
     folder.Write("Help/topics.ini", "[HELP TOPICS]\nOther=x.htm\n");
     dialog.HelpClick();
     EXPECT_EQ(opened.size(), 1);  // no topic: nothing opens
-    SetHelpFileOpener(nullptr);
+    opener.reset();
 
     for (const bool confirm : {true, false}) {
         QTimer::singleShot(0, [confirm] {

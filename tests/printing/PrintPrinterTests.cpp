@@ -136,7 +136,6 @@ struct PrintPrinterFixture : ::testing::Test {
           Printer(&Device, &Choices)
     {
         ResetTessaroGlobals();
-        ResetPrintingGlobals();
         TessaroGlobals().MessageList = QStringList{QString()};
         for (int i = 1; i <= 90; ++i)
             TessaroGlobals().MessageList.append(QStringLiteral("message %1").arg(i));
@@ -207,8 +206,8 @@ TEST_F(PaperSelection, TakesTheOrientationAndTheExactPairFromTheDesignSize)
     ASSERT_TRUE(Printer.SelectPaper(297, 210));
     EXPECT_EQ(Device.Paper(), pcA4);
     EXPECT_TRUE(Device.Landscape());
-    EXPECT_EQ(PrintingGlobals().PaperWidth, 1754);
-    EXPECT_EQ(PrintingGlobals().PaperHeight, 1240);
+    EXPECT_EQ(Printer.Metrics().PaperWidth, 1754);
+    EXPECT_EQ(Printer.Metrics().PaperHeight, 1240);
 
     Device.SetPaper(pcLetter);
     ASSERT_TRUE(Printer.SelectPaper(200, 300));
@@ -232,7 +231,7 @@ TEST_F(PaperSelection, WithoutDeviceSettingsShowsTheMessageAndFails)
 TEST_F(PrinterMetrics, ASixHundredDpiPrinterInDesignPixels)
 {
     ASSERT_TRUE(Printer.ReadPrinterMetrics());
-    const TPrintingGlobals &g = PrintingGlobals();
+    const TPrintMetrics &g = Printer.Metrics();
     EXPECT_DOUBLE_EQ(g.ScaleX, 4.0);
     EXPECT_DOUBLE_EQ(g.ScaleY, 4.0);
     EXPECT_EQ(g.PhysicalWidth, 4961);
@@ -342,7 +341,7 @@ TEST_F(OversizeRule, ShrinkScalesOnlyTheOversizeItemsAndKeepsTheirCorner)
     EXPECT_EQ(source.Drawn[0].second.OffsetY, qRound((100 - 20) * zoom + (4.0 - zoom) * 100));
     EXPECT_FLOAT_EQ(source.Drawn[1].second.Zoom, 4.0f);
     EXPECT_EQ(source.Drawn[1].second.OffsetX, (200 - 25) * 4);
-    EXPECT_DOUBLE_EQ(PrintingGlobals().ScaleX, 4.0);   // restored after the item
+    EXPECT_DOUBLE_EQ(Printer.Metrics().ScaleX, 4.0);   // restored after the item
 }
 
 TEST_F(OversizeRule, SplitAndCancelPrintNothing)
@@ -353,16 +352,9 @@ TEST_F(OversizeRule, SplitAndCancelPrintNothing)
     bool split = false;
 
     Choices.Oversize = 0;
-    int handed = -1;
-    SetSplitPrintHandler({});
-    StartSplitPrint(2);   // no split plug-in installed: nothing happens
     EXPECT_FALSE(PrintOnce(source, split));
     EXPECT_TRUE(split);
     EXPECT_EQ(source.Form.CurrentFrame, 2);
-    SetSplitPrintHandler([&](int frame) { handed = frame; });
-    StartSplitPrint(source.Form.CurrentFrame);
-    EXPECT_EQ(handed, 2);
-    SetSplitPrintHandler({});
 
     for (int answer : {2, -1, 7}) {   // cancel, and a dialog closed without a button
         Choices.Oversize = answer;
@@ -510,7 +502,7 @@ TEST_F(PrintFailures, AFrameThatFailsToDrawStillRestoresItAndEndsTheJob)
     EXPECT_EQ(Device.JobsAborted(), 1);
     EXPECT_EQ(source.Form.Current[1].OffsetX, 7);
     EXPECT_FLOAT_EQ(source.Form.Current[1].Zoom, 0.5f);
-    EXPECT_DOUBLE_EQ(PrintingGlobals().ScaleX, 4.0);
+    EXPECT_DOUBLE_EQ(Printer.Metrics().ScaleX, 4.0);
     EXPECT_EQ(TessaroGlobals().SecondSideShown, 0);
 }
 
@@ -834,7 +826,7 @@ TEST_F(PrintPass, WithoutAPrinterTheMessageShowsAndAPdfFileStillPrints)
     const QString pdf = folder.File(QStringLiteral("card.pdf"));
     Service.QueueAnswer(IDOK);
     Service.QueueSaveFile(pdf);
-    EXPECT_EQ(RunPrintCommand(Printer, false, false), 1);
+    EXPECT_EQ(RunPrintCommand(Printer, false, false, {}), 1);
     ASSERT_GE(Service.Questions().size(), 2u);
     EXPECT_EQ(Service.Questions()[0].Text, QStringLiteral("message 51"));
     EXPECT_TRUE(folder.Read(QStringLiteral("card.pdf")).startsWith("%PDF-"));
@@ -843,7 +835,7 @@ TEST_F(PrintPass, WithoutAPrinterTheMessageShowsAndAPdfFileStillPrints)
 
     Service.QueueAnswer(IDOK);
     Service.QueueCancel(TScriptedDialogService::dkSaveFile);
-    EXPECT_EQ(RunPrintCommand(Printer, false, false), 0);
+    EXPECT_EQ(RunPrintCommand(Printer, false, false, {}), 0);
     EXPECT_TRUE(Unexpected.isEmpty());
 }
 
@@ -855,9 +847,10 @@ TEST_F(PrintPass, ChoosingToSplitHandsTheItemToTheSplitPlugIn)
     Choices.CheckOn = true;
     Choices.Oversize = 0;
     int handed = -1;
-    SetSplitPrintHandler([&](int frame) { handed = frame; });
-    EXPECT_EQ(RunPrintCommand(Printer, true, false), 0);
-    SetSplitPrintHandler({});
+    EXPECT_EQ(RunPrintCommand(Printer, true, false, [&](int frame) { handed = frame; }), 0);
     EXPECT_EQ(handed, 0);
+    EXPECT_TRUE(Device.Pages().isEmpty());
+    // No split plug-in: nothing is handed on.
+    EXPECT_EQ(RunPrintCommand(Printer, true, false, {}), 0);
     EXPECT_TRUE(Device.Pages().isEmpty());
 }

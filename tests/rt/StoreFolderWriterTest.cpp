@@ -302,7 +302,7 @@ TEST(DialogService, ButtonSetsAndDefaults)
     EXPECT_EQ(MessageBoxEscapeResult(MB_YESNOCANCEL), IDCANCEL);
 
     // Nothing installed: answered without a window.
-    ASSERT_EQ(SetDialogService(nullptr), nullptr);
+    ASSERT_NE(dynamic_cast<TDefaultDialogService *>(&DialogService()), nullptr);
     EXPECT_EQ(MessageBox("q", "", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL);
     EXPECT_EQ(DialogService().InputBox("c", "p", "def"), "def");
     EXPECT_EQ(DialogService().ChooseFolder("t", "/"), "");

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -223,7 +224,7 @@ TEST(ShellOpen, OnlyWebMailAndDocuments)
     dir.Write("app.desktop", "[Desktop Entry]\nExec=xterm\n");
 
     QList<QUrl> opened;
-    const TShellOpenHook previous = SetShellOpenHook([&](const QUrl &url) {
+    auto hook = std::make_unique<TShellOpenScope>([&](const QUrl &url) {
         opened.append(url);
         return true;
     });
@@ -244,7 +245,7 @@ TEST(ShellOpen, OnlyWebMailAndDocuments)
     };
     for (const auto &c : cases)
         EXPECT_EQ(ShellOpen(c.Target), c.Opens) << c.Target.toStdString();
-    SetShellOpenHook(previous);
+    hook.reset();
     ASSERT_EQ(opened.size(), 4);
     EXPECT_EQ(opened[3], QUrl::fromLocalFile(dir.File("readme.htm")));
 }

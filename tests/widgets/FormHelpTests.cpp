@@ -14,6 +14,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 QByteArray Page(const QString &body, const QString &background = QStringLiteral("#ffffff"))
@@ -31,7 +33,7 @@ protected:
         ResetTessaroGlobals();
         QDir(Program.Path()).mkpath(QStringLiteral("help"));
         TessaroGlobals().Param.HelpFolder = Program.Path() + QStringLiteral("help/");
-        Previous = SetShellOpenHook([this](const QUrl &url) {
+        Previous = std::make_unique<TShellOpenScope>([this](const QUrl &url) {
             Opened.append(url.toString());
             return true;
         });
@@ -41,7 +43,7 @@ protected:
     void TearDown() override
     {
         Help.reset();
-        SetShellOpenHook(Previous);
+        Previous.reset();
         ResetTessaroGlobals();
     }
     void Write(const QString &name, const QByteArray &bytes) { ASSERT_TRUE(Program.Write(QStringLiteral("help/") + name, bytes)); }
@@ -51,7 +53,7 @@ protected:
     TTempFolder Program;
     TTempFolder Outside;
     QStringList Opened;
-    TShellOpenHook Previous;
+    std::unique_ptr<TShellOpenScope> Previous;
     std::unique_ptr<TFormHelp> Help;
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 // One magic-wand selection: from a clicked pixel the connected area of similar colour of the
 // current layer (every channel, alpha included, within the tolerance of the seed's) is found
-// and combined with the selection. The selection makes one for each click of its wand through
-// MagicWandRunner(); it is never an active tool.
+// and combined with the selection. The selection makes one for each click of its wand
+// (RunMagicWand); it is never an active tool.
 #include "imageeditor/core/ActionObject.h"
 
 #include <QPoint>
