@@ -253,13 +253,11 @@ TEST_F(MainWindowCommands, ContextMenusByModeRunTheirEntries)
     // Properties: the object-properties dialog comes up and Cancel keeps the region.
     {
         TAttribFormDialog properties;
-        TObjectPropertiesDialog *previous = ObjectPropertiesDialog();
-        SetObjectPropertiesDialog(&properties);
+        const TObjectPropertiesDialogScope installed(properties);
         TModalRecorder modal;
         menu = RightClick(BlockCentreInWindow());
         ClickEntry(menu, "PopupProperties");
         EXPECT_EQ(modal.Shown, QStringList{QStringLiteral("TAttribForm")});
-        SetObjectPropertiesDialog(previous);
     }
     EXPECT_EQ(Frame().GetRegionCount(), 2);
 
