@@ -15,6 +15,7 @@
 #include <QTransform>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -130,6 +131,18 @@ TRegionFileResult SelectionFromFileContent(const QByteArray &Bytes, std::optiona
         Region = std::move(Read);
     return rfOk;
 }
+
+namespace {
+TMagicWandRunner &MagicWandStandIn()
+{
+    static TMagicWandRunner Runner;
+    return Runner;
+}
+} // namespace
+
+TMagicWandScope::TMagicWandScope(TMagicWandRunner Runner) : FPrevious(std::exchange(MagicWandStandIn(), std::move(Runner))) {}
+
+TMagicWandScope::~TMagicWandScope() { MagicWandStandIn() = std::move(FPrevious); }
 
 // ---------------------------------------------------------------------------------------------
 
@@ -587,7 +600,10 @@ void TSelectionObject::SelMouseDown(TMouseButton Button, TShiftState, int ImageX
             return;
         if (!SaveRegionBefore())
             return RefuseChange(AtPress);
-        RunMagicWand(*Connector, Tolerance, StartImage, CombineMode);
+        if (MagicWandStandIn())
+            MagicWandStandIn()(*Connector, Tolerance, StartImage, CombineMode);
+        else
+            RunMagicWand(*Connector, Tolerance, StartImage, CombineMode);
         Drawing = false;
         if (Connector->Status == scRegionTooBig) {
             // The wand's region was refused: the selection stays and no step enters the history.

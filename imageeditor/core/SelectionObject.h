@@ -43,6 +43,20 @@ TRegionFileResult ReadSelectionFile(const QString &FileName, std::optional<TRegi
 // The same from the file's bytes (rfOk or rfDamaged).
 TRegionFileResult SelectionFromFileContent(const QByteArray &Bytes, std::optional<TRegion> &Region);
 
+// The magic wand's worker is RunMagicWand of the wand's unit; a test puts a stand-in in its place
+// for the life of a TMagicWandScope.
+using TMagicWandRunner = std::function<void(TConnectorObject &, int Tolerance, QPoint ImagePoint, int CombineMode)>;
+class TMagicWandScope {
+public:
+    explicit TMagicWandScope(TMagicWandRunner Runner);
+    ~TMagicWandScope();
+    TMagicWandScope(const TMagicWandScope &) = delete;
+    TMagicWandScope &operator=(const TMagicWandScope &) = delete;
+
+private:
+    TMagicWandRunner FPrevious;
+};
+
 // The region of the pixels a metafile paints at its own size: it is played onto Background and
 // the pixels Painted accepts make the region. Bounds takes the metafile's rectangle (empty,
 // with no region, for an empty or oversized metafile).

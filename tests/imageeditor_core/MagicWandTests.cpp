@@ -84,9 +84,10 @@ TEST(MagicWand, ARefusedRegionIsStatus13AndNoHistoryStep)
     E.Play(QStringLiteral("[w]\nTool=ActionMagicLasso\nEvents=down 1 1;up 1 1\n"));
     ASSERT_EQ(E.Doc().HistoryIndex(), 1);
     const std::optional<TRegion> Before = E.Doc().Selection->Region;
-    MagicWandRunner() = [](TConnectorObject &C, int, QPoint, int) { C.Status = scRegionTooBig; };
-    const auto R = E.Play(QStringLiteral("[big]\nButtonSelAddMagic=1\nEvents=down 15 1;up 15 1\n"));
-    MagicWandRunner() = RunMagicWand;
+    const auto R = [&] {
+        const TMagicWandScope TooBig([](TConnectorObject &C, int, QPoint, int) { C.Status = scRegionTooBig; });
+        return E.Play(QStringLiteral("[big]\nButtonSelAddMagic=1\nEvents=down 15 1;up 15 1\n"));
+    }();
     ASSERT_EQ(R.size(), 1u);
     EXPECT_EQ(R[0].Status, 13);
     EXPECT_EQ(R[0].HistoryIndex, 1);
