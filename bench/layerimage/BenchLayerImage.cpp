@@ -404,11 +404,9 @@ int main(int argc, char **argv)
 {
     TheLayers();
     VIPS_INIT(argv[0]);
-    for (int Round = 0; Round < Rounds; ++Round)
-        RegisterRound();
     benchmark::Initialize(&argc, argv);
     TFastestReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    RunRounds(reporter, Rounds, RegisterRound);
     std::printf("\nRatios (medians of %d paired runs) and their limits:\n", Rounds);
     auto Show = [&](const std::string &What, std::optional<double> Ratio, double Limit) {
         reporter.ReportLimit(Ratio, Limit, "  %-48s %6.2f\n", What.c_str());

@@ -240,11 +240,9 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication App(argc, argv);
-    for (int Round = 0; Round < Rounds; ++Round)
-        RegisterRound();
     benchmark::Initialize(&argc, argv);
     TFastestReporter Reporter;
-    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    RunRounds(Reporter, Rounds, RegisterRound);
     Reporter.ReportLimit(Reporter.PairedRatio("RectangleLines", "RectangleLinesQPainter"), 1.2,
                          "30 lines in a rectangle cost %.2f times QPainter::drawText (limit 1.2)\n");
     Reporter.ReportLimit(Reporter.PairedRatio("EllipseText", "EllipseTextQPainter"), 1.2,
