@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -45,19 +46,6 @@ int RegionTypeEntryOf(uint8_t shapeKind)
             return entry;
     return 0;
 }
-
-// Runs code at the end of a scope, also when it ends by an exception.
-template <typename F>
-class TAtExit {
-public:
-    explicit TAtExit(F f) : FDo(std::move(f)) {}
-    ~TAtExit() { FDo(); }
-    TAtExit(const TAtExit &) = delete;
-    TAtExit &operator=(const TAtExit &) = delete;
-
-private:
-    F FDo;
-};
 
 }   // namespace
 
@@ -300,7 +288,7 @@ void TWorkFrame::BringSelectedToFront()
     // The user's copied regions survive: this works on a clipboard of its own.
     TRegionClipboard saved = std::move(RegionGlobals().RegionClipboard);
     RegionGlobals().RegionClipboard = TRegionClipboard();
-    TAtExit restore([&] { RegionGlobals().RegionClipboard = std::move(saved); });
+    const auto restore = qScopeGuard([&] { RegionGlobals().RegionClipboard = std::move(saved); });
     CopySelectedRegions(true);
     DeleteSelectedRegions(true);
     PasteRegions(true, true);
@@ -496,7 +484,7 @@ bool TWorkFrame::MergeSelectedObjects(int frameWidth, int frameHeight, bool whol
     // The drawing leaves the program's shown side as it found it, whatever the new region's
     // construction below does to it.
     const uint8_t side = G().SecondSideShown;
-    TAtExit restoreSide([&] { G().SecondSideShown = side; });
+    const auto restoreSide = qScopeGuard([&] { G().SecondSideShown = side; });
     DrawMergedObjects(merged, view, list, left, top, frameWidth);
 
     DeleteSelectedRegions(false);

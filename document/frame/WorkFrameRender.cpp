@@ -8,24 +8,9 @@
 #include "platform/gdi/Dc.h"
 #include "platform/rt/Numbers.h"
 
+#include <QScopeGuard>
+
 #include <optional>
-
-namespace {
-
-// Runs code at the end of a scope, also when it ends by an exception.
-template <typename F>
-class TAtExit {
-public:
-    explicit TAtExit(F f) : FDo(std::move(f)) {}
-    ~TAtExit() { FDo(); }
-    TAtExit(const TAtExit &) = delete;
-    TAtExit &operator=(const TAtExit &) = delete;
-
-private:
-    F FDo;
-};
-
-}   // namespace
 
 void TWorkFrame::RenderToDC(TDc &dc, TRenderContext &context, int angle, int, int, int width, int height)
 {
@@ -39,7 +24,7 @@ void TWorkFrame::RenderToDC(TDc &dc, TRenderContext &context, int angle, int, in
         angle = 360 - angle;
     const int turn = angle % 360;
     const std::optional<TRegion> clip = context.FrameClip;
-    TAtExit restore([&] {
+    const auto restore = qScopeGuard([&] {
         context.FrameClip = clip;
         if (turn > 0) {
             SetRotation(0, width, height);
@@ -70,7 +55,7 @@ void TWorkFrame::DrawMergedObjects(TBitmapSmart &merged, const TRenderContext &v
     const int scrollX = Shapes->ScrollOriginX, scrollY = Shapes->ScrollOriginY;
     const int offsetX = Shapes->DrawOffsetX, offsetY = Shapes->DrawOffsetY;
     std::unique_ptr<LBitmapDc> lead;
-    TAtExit restore([&] {
+    const auto restore = qScopeGuard([&] {
         lead.reset();
         Zoom = zoom;
         Shapes->Zoom = shapesZoom;

@@ -16,12 +16,12 @@
 #include "platform/rt/DialogService.h"
 #include "platform/rt/IniFile.h"
 #include "tools/devtool/DevCommand.h"
+#include "tools/devtool/DevSettle.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -46,16 +46,6 @@ int Wrong(const QString &text)
 
 constexpr const char *UsageText =
     "usage: tessaro-devtool design-new PROGRAM_FOLDER TEMPLATE OUT.shp [--paper PAPER] [--sides 1|2] [--name NAME]";
-
-void Settle()
-{
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        QApplication::sendPostedEvents();
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    } while (timer.elapsed() < 100);
-}
 
 struct TOptions {
     QString Paper;
@@ -213,13 +203,13 @@ int DesignNew(const QStringList &args)
     window.MarkStarted();
     window.resize(1000, 720);
     window.show();
-    Settle();
+    SettleEvents(100);
 
     QString refused;
     bool wrongChoice = false;
     window.Manager()->SetNewFormRunner([&](TQvFormNewForm &dialog) {
         dialog.show();
-        Settle();
+        SettleEvents(100);
         refused = FillAndAccept(dialog, options, dialogs);
         wrongChoice = !refused.isEmpty();
         dialog.hide();

@@ -10,10 +10,10 @@
 #include "platform/rt/DialogService.h"
 #include "tools/devtool/DevCommand.h"
 #include "tools/devtool/DevOutput.h"
+#include "tools/devtool/DevSettle.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 
@@ -25,17 +25,6 @@ int Fail(const QString &text)
 {
     std::fprintf(stderr, "%s\n", qPrintable(text));
     return 1;
-}
-
-// Lets queued layout, resize and paint work finish.
-void Settle()
-{
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        QApplication::sendPostedEvents();
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    } while (timer.elapsed() < 150);
 }
 
 int MainWindowShot(const QStringList &args)
@@ -63,7 +52,7 @@ int MainWindowShot(const QStringList &args)
     window.MarkStarted();
     window.resize(1000, 720);
     window.show();
-    Settle();
+    SettleEvents();
 
     TWorkForm &document = ProvideOpenDocument();
     if (!document.LoadDocument(window.SheetLayout(), QFileInfo(args[1]).absoluteFilePath(), lmOpen)) {
@@ -72,10 +61,10 @@ int MainWindowShot(const QStringList &args)
     }
     TessaroGlobals().DesignInfo.DesignPath = QFileInfo(args[1]).absoluteFilePath();
     window.DocumentOpened();
-    Settle();
+    SettleEvents();
     if (mode == u"placing") {
         window.PlacingFrameMIClick();
-        Settle();
+        SettleEvents();
     }
     const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_RGB888);
     // The design is left unsaved on purpose: the grab is all the command makes.

@@ -8,10 +8,10 @@
 #include "platform/rt/Paths.h"
 #include "tools/devtool/DevCommand.h"
 #include "tools/devtool/DevOutput.h"
+#include "tools/devtool/DevSettle.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QWidget>
@@ -30,16 +30,6 @@ int Fail(const QString &text, int code = 1)
 {
     std::fprintf(stderr, "%s\n", qPrintable(text));
     return code;
-}
-
-void Settle()
-{
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        QApplication::sendPostedEvents();
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    } while (timer.elapsed() < 150);
 }
 
 int ListWindows()
@@ -79,7 +69,7 @@ int WindowShotCommand(const QStringList &args)
     if (!shown)
         return Fail(args[1] + QStringLiteral(": the window could not be made"));
     shown->show();
-    Settle();
+    SettleEvents();
     const QImage grab = shown->grab().toImage().convertToFormat(QImage::Format_RGB888);
     shown.reset();
 
