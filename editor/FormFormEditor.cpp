@@ -318,6 +318,11 @@ TFormFormEditor::~TFormFormEditor()
 {
     FormDestroy();
     UpdateToolWindows(false);
+    // The controls are destroyed after this window's own part: a focus leaving a zoom box then
+    // still emits its signals, which must not reach this window's handlers any more.
+    qApp->removeEventFilter(this);
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
 }
 
 void TFormFormEditor::BuildMenus()
