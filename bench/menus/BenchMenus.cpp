@@ -74,12 +74,7 @@ struct TMenuWindow {
         spec.Top = 20;
         spec.Width = 200;
         spec.Height = 100;
-        frame.Shapes->AddShapeFromSpec(spec);
-        std::unique_ptr<TQvObject> object = MakeObjectOfKind(okImage, frame.Shapes.get());
-        object->SetObjectType(okImage, frame.Shapes->Count - 1);
-        object->SetFillColors(0, 0xFF0000, -1);
-        frame.Objects.push_back(std::move(object));
-        frame.RegionNames.append(QStringLiteral("Block"));
+        frame.AddRegionOfKind(spec, okImage, QStringLiteral("Block"))->SetFillColors(0, 0xFF0000, -1);
         TQvCustomBitmapForm sheet;
         sheet.AddPlacement();
         sheet.SetPlacementPosition(0, 300, 400, 0);

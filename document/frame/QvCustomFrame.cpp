@@ -259,6 +259,17 @@ void TQvCustomFrame::AddShapeFromSpec(const TShapeSpec &spec)
     AddRegionObject();
 }
 
+TQvObject *TQvCustomFrame::AddRegionOfKind(const TShapeSpec &spec, uint8_t objectKind, const QString &name)
+{
+    Shapes->AddShapeFromSpec(spec);
+    std::unique_ptr<TQvObject> object = MakeObjectOfKind(objectKind, Shapes.get());
+    object->SetObjectType(objectKind, Shapes->Count - 1);
+    object->SecondSide = IsSecondSideKind(objectKind) ? 1 : 0;
+    Objects.push_back(std::move(object));
+    RegionNames.append(name);
+    return Objects.back().get();
+}
+
 void TQvCustomFrame::CollectImageFiles(QStringList &list) const
 {
     for (const auto &object : Objects) {

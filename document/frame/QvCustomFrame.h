@@ -87,6 +87,9 @@ public:
     void UpgradeShapes(double version);
     void AddShapeRegion(int kind, float width, float height);
     void AddShapeFromSpec(const TShapeSpec &spec);
+    // A region of the spec's shape holding a new object of the kind (on the back side for a
+    // back-side kind), under the name; the object, which the frame owns.
+    TQvObject *AddRegionOfKind(const TShapeSpec &spec, uint8_t objectKind, const QString &name);
     bool RebuildCalendar();
     int PanSelectedImage(TDc &target, const TRenderContext &context, int dx, int dy);
     void CopyContoursFrom(const TQvCustomFrame &templ, bool keepOwnNames);

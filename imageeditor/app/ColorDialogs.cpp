@@ -1,7 +1,7 @@
 #include "imageeditor/app/ColorDialogs.h"
 
+#include "imageeditor/app/DialogPlacement.h"
 #include "imageeditor/app/DialogTexts.h"
-
 #include "imageeditor/app/NvSpinEdit.h"
 #include "imageeditor/core/Coloration.h"
 #include "imageeditor/core/ConnectorObject.h"
@@ -29,21 +29,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-// Centred on the main window, but kept on its screen, so a small main window near the top does
-// not push the dialog's title bar off the screen.
-QPoint CentredOnScreen(const QWidget *Dialog, const QWidget *Main)
-{
-    const QPoint Wanted = Main->mapToGlobal(Main->rect().center()) - Dialog->rect().center();
-    const QScreen *Screen = Main->screen();
-    if (!Screen)
-        return Wanted;
-    const QRect Area = Screen->availableGeometry();
-    const QSize Size = Dialog->frameGeometry().size();
-    return QPoint(std::clamp(Wanted.x(), Area.left(), std::max(Area.left(), Area.right() - Size.width())),
-                  std::clamp(Wanted.y(), Area.top(), std::max(Area.top(), Area.bottom() - Size.height())));
-}
-} // namespace
 
 
 namespace {

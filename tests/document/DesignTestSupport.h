@@ -86,13 +86,7 @@ protected:
         spec.Top = top * 6;
         spec.Width = width * 6;
         spec.Height = height * 6;
-        frame.Shapes->AddShapeFromSpec(spec);
-        const int index = frame.Shapes->Count - 1;
-        std::unique_ptr<TQvObject> object = MakeObjectOfKind(objectKind, frame.Shapes.get());
-        object->SetObjectType(objectKind, index);
-        frame.Objects.push_back(std::move(object));
-        frame.RegionNames.append(name);
-        return frame.Objects.back().get();
+        return frame.AddRegionOfKind(spec, objectKind, name);
     }
 
     QString Picture(const QString &name, const QImage &image) const
@@ -156,12 +150,7 @@ inline void AddBlueBlock(TQvCustomFrame &frame)
     spec.Top = 20;
     spec.Width = 200;
     spec.Height = 100;
-    frame.Shapes->AddShapeFromSpec(spec);
-    std::unique_ptr<TQvObject> object = MakeObjectOfKind(okImage, frame.Shapes.get());
-    object->SetObjectType(okImage, frame.Shapes->Count - 1);
-    object->SetFillColors(0, 0xFF0000, -1);
-    frame.Objects.push_back(std::move(object));
-    frame.RegionNames.append(QStringLiteral("Block"));
+    frame.AddRegionOfKind(spec, okImage, QStringLiteral("Block"))->SetFillColors(0, 0xFF0000, -1);
 }
 
 // The design bytes of a document written in memory.

@@ -212,14 +212,7 @@ private:
         spec.Top = float(r.top());
         spec.Width = float(r.width());
         spec.Height = float(r.height());
-        frame.Shapes->AddShapeFromSpec(spec);
-        const int index = frame.Shapes->Count - 1;
-        std::unique_ptr<TQvObject> object = MakeObjectOfKind(objectKind, frame.Shapes.get());
-        object->SetObjectType(objectKind, index);
-        object->SecondSide = IsSecondSideKind(objectKind) ? 1 : 0;
-        frame.Objects.push_back(std::move(object));
-        frame.RegionNames.append(name);
-        return frame.Objects.back().get();
+        return frame.AddRegionOfKind(spec, objectKind, name);
     }
 
     static void AddBlock(TQvCustomFrame &frame, uint8_t shapeKind, uint8_t objectKind, QRect r, QColor colour, const QString &name)
