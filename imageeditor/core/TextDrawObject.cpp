@@ -10,6 +10,7 @@
 #include "platform/rt/Numbers.h"
 
 #include <QHash>
+#include <QLineF>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -270,18 +271,34 @@ void TTextDrawObject::BeginTransform()
     Shape.Rotate(0);
     TransformStartScaleX = Shape.ScaleX;
     TransformStartScaleY = Shape.ScaleY;
+    TransformStartFontX = ScaleFontX;
+    TransformStartFontY = ScaleFontY;
     ScaleX = float(Shape.ScaleX);
     ScaleY = float(Shape.ScaleY);
     if (TypeShape == shapeCurve) {
         const QRect B = Shape.Bounds();
-        TransformCorners = {QPointF(B.topLeft()), QPointF(B.topRight()), QPointF(B.bottomRight()), QPointF(B.bottomLeft())};
+        TransformStartCorners = {B.topLeft(), B.topRight(), B.bottomRight(), B.bottomLeft()};
     } else {
-        for (int I = 0; I < 4; ++I)
-            TransformCorners[size_t(I)] = QPointF(Shape.Corners[size_t(I)]);
+        TransformStartCorners = Shape.Corners;
     }
-    const QRect Spanned = QRect(TransformCorners[0].toPoint(), TransformCorners[2].toPoint()).normalized();
+    const QRect Spanned = QRect(TransformStartCorners[0], TransformStartCorners[2]).normalized();
+    // The handles frame the pixels of the box: its corners lie on their outer edges.
+    TransformFrame = Spanned;
+    TransformCorners = {QPointF(Spanned.topLeft()), QPointF(Spanned.right() + 1, Spanned.top()),
+                        QPointF(Spanned.right() + 1, Spanned.bottom() + 1), QPointF(Spanned.left(), Spanned.bottom() + 1)};
     Rect = Location = Spanned;
     TransformBackup->Rect = TransformBackup->Location = Spanned;
+}
+
+QPoint TTextDrawObject::TransformedCorner(const QPoint &P) const
+{
+    // Where the frame's edges moved, the pixel positions inside it move in proportion, so a
+    // frame left as it was gives the corners back unchanged.
+    const QRect &F = TransformFrame;
+    const double U = (P.x() - F.left()) / double(F.width()), V = (P.y() - F.top()) / double(F.height());
+    const std::array<QPointF, 4> &Q = TransformCorners;
+    const QPointF At = (1 - U) * (1 - V) * Q[0] + U * (1 - V) * Q[1] + U * V * Q[2] + (1 - U) * V * Q[3];
+    return QPoint(RoundInt(At.x()), RoundInt(At.y()));
 }
 
 void TTextDrawObject::RebuildFromTransformCorners()
@@ -294,10 +311,18 @@ void TTextDrawObject::RebuildFromTransformCorners()
         Shape.ScaleY = ScaleY;
     }
     TShapeCorners C;
-    for (int I = 0; I < 4; ++I)
-        C[size_t(I)] = QPoint(RoundInt(TransformCorners[size_t(I)].x()), RoundInt(TransformCorners[size_t(I)].y()));
+    for (size_t I = 0; I < 4; ++I)
+        C[I] = TransformedCorner(TransformStartCorners[I]);
     Shape.BuildAt(TypeShape, C, TypeTextOut == ttoWithin, Angle);
     FitFontToRegion();
+    // Lines in a rectangle stretch with the frame from the font scale they had: a frame moved
+    // or left as it was keeps the glyphs as they were.
+    const TShapeCorners &S = TransformStartCorners;
+    const double Across = QLineF(S[0], S[1]).length(), Down = QLineF(S[0], S[3]).length();
+    if (TypeShape == shapeRectangle && Alignment >= 0 && Alignment <= 2 && Across > 0 && Down > 0) {
+        ScaleFontX = TransformStartFontX * QLineF(C[0], C[1]).length() / Across;
+        ScaleFontY = TransformStartFontY * QLineF(C[0], C[3]).length() / Down;
+    }
 }
 
 void TTextDrawObject::ApplyTransform()
@@ -319,6 +344,10 @@ void TTextDrawObject::CancelTransform()
 
 void TTextDrawObject::EndTransform()
 {
+    // The free transform ends a layer's transform once more after applying or cancelling it,
+    // which already ended it here: the margin goes around the region once.
+    if (!TransformMode)
+        return;
     TransformMode = false;
     TransformBackup.reset();
     Rect.adjust(-Margin, -Margin, Margin, Margin);

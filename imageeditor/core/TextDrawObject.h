@@ -62,6 +62,11 @@ public:
     int ProportionW = 0, ProportionH = 0;
     int PickedPoint = -1;
     double TransformStartScaleX = 1, TransformStartScaleY = 1;
+    // The region's corners as a transform began (pixel positions, upright) and the frame the
+    // transform handles span: that box's pixels, whose outer edges TransformCorners move.
+    TShapeCorners TransformStartCorners{};
+    QRect TransformFrame;
+    double TransformStartFontX = 1, TransformStartFontY = 1;
     int Margin = 0;                   // how far the layer rectangle reaches beyond the corners' box
     std::unique_ptr<TTextDrawObject> TransformBackup;
 
@@ -140,6 +145,7 @@ public:
 private:
     void LayWithMargin(int M);
     void RebuildFromTransformCorners();
+    QPoint TransformedCorner(const QPoint &P) const;
     void FitNewCurve(int X, int Y, bool Centred);
     TFont LayerFont(double ViewScaleX, double ViewScaleY, int Escapement) const;
 };

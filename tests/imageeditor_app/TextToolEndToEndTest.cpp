@@ -11,7 +11,9 @@
 #include "imageeditor/app/NvSpinEdit.h"
 #include "imageeditor/app/TextFormParam.h"
 #include "imageeditor/app/ToolPanel.h"
+#include "imageeditor/core/CoreFunctions.h"
 #include "imageeditor/core/TextDrawObject.h"
+#include "imageeditor/core/TextToBitmap.h"
 #include "imageeditor/core/tools/TextObject.h"
 #include "platform/rt/DialogService.h"
 #include "tests/common/TestSupport.h"
@@ -261,6 +263,81 @@ TEST(TextToolEndToEnd, APlacedTextSavedAsPsdKeepsItsLookAsAPixelLayer)
     EXPECT_GT(Dark, 30);
     EXPECT_LT(Differing, Pixels / 50);
     EXPECT_EQ(Composite.pixel(Place.right() + 5, Place.bottom() + 5) & 0xFFFFFFu, 0xFFFFFFu);
+    Dialogs.QueueAnswer(IDNO);
+    Main.close();
+}
+
+// The free transform of a text layer through the window (Ctrl+T, Yes when another tool is
+// chosen): untouched, the layer keeps its rectangle and its pixels; a corner dragged out, the
+// rectangle is the new region's box with the layer's margin once around it.
+TEST(TextToolEndToEnd, AFreeTransformKeepsTheTextLayersMarginOnce)
+{
+    TScriptedDialogService Dialogs;
+    TDialogServiceScope Scope(Dialogs);
+    TTempFolder Temp;
+    QImage Picture(240, 160, QImage::Format_RGB32);
+    Picture.fill(Qt::white);
+    ASSERT_TRUE(Picture.save(Temp.File("card.png")));
+    TFormMain Main(TFormMain::PluginMode);
+    Main.resize(1000, 700);
+    ASSERT_TRUE(Main.OpenForEditing(Temp.File("card.png"), nullptr));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
+    auto *Document = dynamic_cast<TImageDocument *>(Main.Document());
+    ASSERT_NE(Document, nullptr);
+    TFormImage &Form = *Document->Form();
+    Main.Action("ActionText")->trigger();
+    QWidget *V = Form.viewport();
+    const QPoint Origin = Form.View.ScreenRect.topLeft();
+    WhenDialogShows([&](TFormTextParam &Dialog) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Dialog.m_memoText->hasFocus(); }, 5000));
+        Type(Dialog.m_memoText, "Bold");
+        UserClick(Dialog.ButtonOK);
+    });
+    UserClick(V, Origin + QPoint(30, 40));
+    ASSERT_EQ(Form.Layers.size(), 2u);
+    auto *Text = dynamic_cast<TTextDrawObject *>(Form.Layers[1].get());
+    ASSERT_NE(Text, nullptr);
+    ASSERT_GT(Text->Margin, 0);
+    auto Pixels = [&Text] {
+        const std::unique_ptr<TBitmapObject> B = TextToBitmap(*Text);
+        return B ? B->LeadBitmap.WrapImage().copy() : QImage();
+    };
+    const QRect Placed = Text->Rect;
+    const QImage Before = Pixels();
+    ASSERT_FALSE(Before.isNull());
+    auto Transform = [&](const std::function<void()> &Between) {
+        Main.activateWindow();
+        (void)QTest::qWaitForWindowActive(&Main);
+        Form.setFocus();
+        QTest::keyClick(Main.windowHandle(), Qt::Key_T, Qt::ControlModifier);
+        ASSERT_TRUE(Main.Runner().FreeTransformPending);
+        Between();
+        Dialogs.QueueAnswer(IDYES);
+        Main.Action("ActionMover")->trigger();
+        EXPECT_FALSE(Main.Runner().FreeTransformPending);
+    };
+
+    Transform([] {});
+    EXPECT_EQ(Text->Rect, Placed);
+    EXPECT_EQ(Pixels(), Before);
+
+    const QRect Box = Placed.adjusted(Text->Margin, Text->Margin, -Text->Margin, -Text->Margin);
+    auto At = [&Form](QPoint P) {
+        QPoint Out;
+        ImageToView(P, Form.View, Out);
+        return Out;
+    };
+    Transform([&] {
+        const QPoint From = At(Box.bottomRight() + QPoint(1, 1)), To = At(Box.bottomRight() + QPoint(31, 21));
+        UserMove(V, From);
+        UserPress(V, From);
+        UserMove(V, (From + To) / 2);
+        UserMove(V, To);
+        UserRelease(V, To);
+    });
+    const QRect Grown = Text->Shape.Bounds();
+    EXPECT_GT(Grown.width(), Box.width() + 20);
+    EXPECT_EQ(Text->Rect, Grown.adjusted(-Text->Margin, -Text->Margin, Text->Margin, Text->Margin));
     Dialogs.QueueAnswer(IDNO);
     Main.close();
 }
