@@ -55,10 +55,13 @@ QVector<QLineF> CosmeticSegments(const QPolygon &points, bool closed)
         const int major = std::max(std::abs(dx), std::abs(dy));
         if (std::abs(dx) >= std::abs(dy) ? dx > 0 : dy > 0) {
             lines.append(QLineF(a, b));
-        } else {
-            const QPointF step(-qreal(dx) / major, -qreal(dy) / major);
-            lines.append(QLineF(QPointF(b) + step, QPointF(a) + step));
+            continue;
         }
+        // Backwards: up to the first point, then the first point as a pixel of its own.
+        const QPointF step(-qreal(dx) / major, -qreal(dy) / major);
+        if (major > 1)
+            lines.append(QLineF(QPointF(b) + step, QPointF(a)));
+        lines.append(std::abs(dx) >= std::abs(dy) ? QLineF(a, a + QPoint(1, 0)) : QLineF(a, a + QPoint(0, 1)));
     }
     return lines;
 }

@@ -87,7 +87,7 @@ QVector<QLineF> CosmeticSegments(const QPolygon &points, bool closed)
     QVector<QLineF> lines;
     const int n = int(points.size());
     const int count = closed ? n : n - 1;
-    lines.reserve(count);
+    lines.reserve(count * 2);
     for (int i = 0; i < count; ++i) {
         const QPoint a = points[i], b = points[(i + 1) % n];
         const int dx = b.x() - a.x(), dy = b.y() - a.y();
@@ -97,10 +97,15 @@ QVector<QLineF> CosmeticSegments(const QPolygon &points, bool closed)
         const bool forward = std::abs(dx) >= std::abs(dy) ? dx > 0 : dy > 0;
         if (forward) {
             lines.append(QLineF(a, b));
-        } else {
-            const QPointF step(-qreal(dx) / major, -qreal(dy) / major);
-            lines.append(QLineF(QPointF(b) + step, QPointF(a) + step));
+            continue;
         }
+        // Up to the first point, which is left out, then the first point itself as a pixel of
+        // its own: drawn from a moved end, the first pixel came out beside it on some rows
+        // (and on others not, as the painter clipped the line at an edge).
+        const QPointF step(-qreal(dx) / major, -qreal(dy) / major);
+        if (major > 1)
+            lines.append(QLineF(QPointF(b) + step, QPointF(a)));
+        lines.append(std::abs(dx) >= std::abs(dy) ? QLineF(a, a + QPoint(1, 0)) : QLineF(a, a + QPoint(0, 1)));
     }
     return lines;
 }

@@ -56,6 +56,45 @@ TEST(DcPixelRules, LineLeavesOutItsLastPixel)
     }
 }
 
+// A line drawn backwards starts at its first point too, one pixel a row (or column) up to the
+// last point, whatever its slope and wherever the raster ends.
+TEST(DcPixelRules, LineDrawnBackwardsStartsAtItsFirstPixel)
+{
+    for (int dx = -60; dx <= 60; dx += 4)
+        for (int dy : {-60, -37, -13, -1, 1, 13, 37, 60}) {
+            const QPoint from(64, 64), to = from + QPoint(dx, dy);
+            const bool backwards = std::abs(dx) >= std::abs(dy) ? dx < 0 : dy < 0;
+            if (!backwards)
+                continue;
+            QImage img = WhiteImage(129, 129);
+            {
+                TDc dc(&img);
+                dc.MoveTo(from.x(), from.y());
+                dc.LineTo(to.x(), to.y());
+            }
+            int drawn = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    drawn += (img.pixel(x, y) & 0xFFFFFF) == 0;
+            EXPECT_EQ(img.pixel(from) & 0xFFFFFF, 0u) << dx << "," << dy;
+            EXPECT_EQ(img.pixel(to) & 0xFFFFFF, 0xFFFFFFu) << dx << "," << dy;
+            EXPECT_EQ(drawn, std::max(std::abs(dx), std::abs(dy))) << dx << "," << dy;
+        }
+    // A y-up outline's edge that starts at the raster's right edge draws nothing inside it.
+    for (const int width : {2000, 2010}) {
+        QImage img = WhiteImage(width, 140);
+        {
+            TDc dc(&img);
+            dc.MoveTo(2000, 126);
+            dc.LineTo(2004, 66);
+        }
+        EXPECT_EQ(img.pixel(1999, 126) & 0xFFFFFF, 0xFFFFFFu) << width;
+        if (width > 2000) {
+            EXPECT_EQ(img.pixel(2000, 126) & 0xFFFFFF, 0u);
+        }
+    }
+}
+
 TEST(DcPixelRules, PolylineJointsAreDrawnOnce)
 {
     QImage img = WhiteImage(6, 4);
