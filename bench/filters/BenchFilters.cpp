@@ -383,10 +383,10 @@ void RegisterAll()
             // The time counted is the one to the first picture the window gets.
             std::chrono::steady_clock::time_point first;
             bool seen = false;
-            TFilterPreview::Refresh() = [&](TConnectorObject &) {
+            const TFilterPreviewServicesScope timing{{[&](TConnectorObject &) {
                 if (!seen)
                     first = std::chrono::steady_clock::now(), seen = true;
-            };
+            }, {}}};
             bool flip = false;
             // The first change of a dialog always runs in full; what is timed is every change
             // after it, whatever the number of iterations.
@@ -401,7 +401,6 @@ void RegisterAll()
                 preview.Run(gauss ? (flip ? 5 : 6) : median ? (flip ? 7 : 9) : (flip ? 40 : 30), 0, 0);
                 s.SetIterationTime(std::chrono::duration<double>(first - start).count());
             }
-            TFilterPreview::Refresh() = nullptr;
         }, 3, true);
 }
 

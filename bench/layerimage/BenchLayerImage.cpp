@@ -266,10 +266,10 @@ void BrightnessPreview(benchmark::State &State)
     TFilterPreview Preview(C, *Command);
     std::chrono::steady_clock::time_point First;
     bool Seen = false;
-    TFilterPreview::Refresh() = [&](TConnectorObject &) {
+    const TFilterPreviewServicesScope Timing{{[&](TConnectorObject &) {
         if (!Seen)
             First = std::chrono::steady_clock::now(), Seen = true;
-    };
+    }, {}}};
     Preview.Run(30, 0, 0);
     bool Flip = false;
     for (auto _ : State) {
@@ -279,7 +279,6 @@ void BrightnessPreview(benchmark::State &State)
         Preview.Run(Flip ? 40 : 30, 0, 0);
         State.SetIterationTime(std::chrono::duration<double>(First - Start).count());
     }
-    TFilterPreview::Refresh() = nullptr;
 }
 
 // A line of /proc/self/status in bytes ("VmRSS", "VmHWM").

@@ -8,6 +8,7 @@
 #include "imageeditor/core/CoreTypes.h"
 #include "imageeditor/core/EditStepsPlayer.h"
 #include "imageeditor/core/FileCommands.h"
+#include "imageeditor/core/TextDrawObject.h"
 #include "platform/rt/IniFile.h"
 
 #include <QImage>
@@ -28,6 +29,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     StartOffscreenGuiApplication(argc, argv);
     RegisterCoreActionClasses();
+    // For the whole run: the text layers render and copy as in the editor's window.
+    static const TTextLayerServicesScope TextLayers(TextDrawObjectServices());
     RegisterAnsweredDialogs();
     BuildBrushMap(BrushMap);
     QImage Picture(32, 24, QImage::Format_ARGB32);

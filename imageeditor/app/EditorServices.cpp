@@ -4,21 +4,32 @@
 #include "imageeditor/core/ConnectorObject.h"
 #include "imageeditor/core/CoreServices.h"
 #include "imageeditor/core/FileCommands.h"
+#include "imageeditor/core/FilterDialogService.h"
+#include "imageeditor/core/TextDrawObject.h"
 #include "platform/rt/DialogService.h"
 
 #include <QApplication>
 
 TEditorServices::TEditorServices(TConnectorObject &Context, TDocumentHost &Documents, QWidget *DialogOwner,
-                                 LStatusCallback Progress, void *ProgressData)
+                                 LStatusCallback Progress, void *ProgressData, std::function<void()> RefreshView)
     : FContext(Context), FChooser(std::make_unique<TZelvoPictureChooser>(DialogOwner))
 {
     FContext.Documents = &Documents;
     FPreviousChooser = SetOpenPictureChooser(FChooser.get());
     FPreviousStatus = LSetStatusCallBack(Progress, ProgressData, &FPreviousStatusData);
+    FTextLayer = std::make_unique<TTextLayerServicesScope>(TextDrawObjectServices());
+    FPreview = std::make_unique<TFilterPreviewServicesScope>(TFilterPreviewServices{
+        [Refresh = std::move(RefreshView)](TConnectorObject &) {
+            if (Refresh)
+                Refresh();
+        },
+        [] { QCoreApplication::processEvents(); }});
 }
 
 TEditorServices::~TEditorServices()
 {
+    FPreview.reset();
+    FTextLayer.reset();
     LSetStatusCallBack(FPreviousStatus, FPreviousStatusData);
     SetOpenPictureChooser(FPreviousChooser);
     FContext.Documents = nullptr;

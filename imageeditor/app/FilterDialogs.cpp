@@ -651,13 +651,8 @@ bool TFilterPreviewDialog::eventFilter(QObject *Watched, QEvent *Event)
 
 // ---------------------------------------------------------------------------------------------
 
-void RegisterFilterDialogs(const TFilterDialogHost &Host, std::function<void()> Refresh)
+void RegisterFilterDialogs(const TFilterDialogHost &Host)
 {
-    TFilterPreview::Refresh() = [Refresh](TConnectorObject &) {
-        if (Refresh)
-            Refresh();
-    };
-    TFilterPreview::ProcessEvents() = [] { QCoreApplication::processEvents(); };
     for (const TFilterDialogSpec &Spec : FilterDialogSpecs()) {
         RegisterFilterDialog(Spec.ClassName, [Spec, Host](TFilterPreview &Preview, const QString &Caption) {
             std::unique_ptr<TFilterParamsDialog> Dialog;

@@ -167,6 +167,5 @@ private:
     bool FRebuildQueued = false;
 };
 
-// Registers every dialog of the table with the filter dialog service, and the preview's
-// refresh and event processing (Refresh: the document window's change application).
-void RegisterFilterDialogs(const TFilterDialogHost &Host, std::function<void()> Refresh);
+// Registers every dialog of the table with the filter dialog service.
+void RegisterFilterDialogs(const TFilterDialogHost &Host);

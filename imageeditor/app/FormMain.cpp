@@ -143,7 +143,6 @@ TFormMain::~TFormMain()
     // The filter dialogs were registered over this window.
     ClearFilterDialogs();
     UnregisterTextParamDialog(QStringLiteral("TFormTextParam"));
-    TFilterPreview::Refresh() = nullptr;
     FormDestroy();
 }
 
@@ -166,7 +165,7 @@ void TFormMain::FormCreate()
     RegisterCoreActionClasses();
     const TFilterDialogHost DialogHost{this, [this] { return FCommands ? FCommands->Settings().Ini() : nullptr; },
                                        [this](QWidget *W) { PlaceDialog(W); }, [this](QWidget *W) { RememberDialogPos(W); }};
-    RegisterFilterDialogs(DialogHost, [this] { ApplyChanges(); });
+    RegisterFilterDialogs(DialogHost);
     RegisterColorDialogs(DialogHost);
     RegisterTextFormParam(this, DialogHost.Ini);
     RegisterImageSizeDialog(DialogHost);
@@ -191,7 +190,8 @@ void TFormMain::FormCreate()
     SetFixedShortcuts();
     LoadCursors();
     CreateNavigator();
-    FServices = std::make_unique<TEditorServices>(*FContext, *this, this, &TFormMain::LeadStatusCallback, this);
+    FServices = std::make_unique<TEditorServices>(*FContext, *this, this, &TFormMain::LeadStatusCallback, this,
+                                                  [this] { ApplyChanges(); });
     setAcceptDrops(true);
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);

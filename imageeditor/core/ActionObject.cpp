@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <utility>
 #include <cstring>
 
 TUndoRec::TUndoRec() = default;
@@ -17,10 +18,27 @@ TUndoRec::~TUndoRec() = default;
 TUndoRec::TUndoRec(TUndoRec &&) noexcept = default;
 TUndoRec &TUndoRec::operator=(TUndoRec &&) noexcept = default;
 
-TTextLayerServices &TextLayerServices()
+namespace {
+TTextLayerServices &InstalledTextLayerServices()
 {
     static TTextLayerServices Services;
     return Services;
+}
+} // namespace
+
+const TTextLayerServices &TextLayerServices()
+{
+    return InstalledTextLayerServices();
+}
+
+TTextLayerServicesScope::TTextLayerServicesScope(TTextLayerServices Services)
+    : FPrevious(std::exchange(InstalledTextLayerServices(), std::move(Services)))
+{
+}
+
+TTextLayerServicesScope::~TTextLayerServicesScope()
+{
+    InstalledTextLayerServices() = std::move(FPrevious);
 }
 
 EConvertError::EConvertError(const QString &Message) : std::runtime_error(Message.toStdString()) {}

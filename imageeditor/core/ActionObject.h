@@ -68,14 +68,28 @@ struct TUndoRec {
 using TaUndoRec = std::vector<TUndoRec>;
 
 // What the core needs of the text layer, which lives in its own unit: a full copy, copying one
-// into another, and its rendering as a 32-bit bitmap. The text layer unit installs them; until
-// then text layers are neither cloned nor rendered.
+// into another, and its rendering as a 32-bit bitmap. The image editor's wiring point
+// (TEditorServices) installs the text layer unit's (TextDrawObjectServices()) for its life;
+// tests and tools install theirs through a scope. Without one, text layers are neither cloned
+// nor rendered.
 struct TTextLayerServices {
     std::function<std::unique_ptr<TDrawObject>(const TDrawObject &)> Clone;
     std::function<void(TDrawObject &, const TDrawObject &)> AssignFrom; // also rebuilds the outline
     std::function<bool(const TDrawObject &, LBitmap &)> RenderToBitmap;
 };
-TTextLayerServices &TextLayerServices();
+const TTextLayerServices &TextLayerServices();
+
+// Installs Services for its life and puts back the ones before.
+class TTextLayerServicesScope {
+public:
+    explicit TTextLayerServicesScope(TTextLayerServices Services);
+    ~TTextLayerServicesScope();
+    TTextLayerServicesScope(const TTextLayerServicesScope &) = delete;
+    TTextLayerServicesScope &operator=(const TTextLayerServicesScope &) = delete;
+
+private:
+    TTextLayerServices FPrevious;
+};
 
 // A script value that is not a decimal integer (or does not fit its property).
 class EConvertError : public std::runtime_error {

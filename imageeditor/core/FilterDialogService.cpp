@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
 #include <map>
+#include <utility>
 
 TFilterPreview::TFilterPreview(TConnectorObject &Context, TNonMouseAction &Command) : FContext(Context), FCommand(Command) {}
 
@@ -78,22 +78,39 @@ bool TFilterPreview::RunReduced()
     return true;
 }
 
-std::function<void(TConnectorObject &)> &TFilterPreview::Refresh()
+namespace {
+TFilterPreviewServices &InstalledPreviewServices()
 {
-    static std::function<void(TConnectorObject &)> Hook;
-    return Hook;
+    static TFilterPreviewServices Services;
+    return Services;
+}
+
+void RefreshView(TConnectorObject &Context)
+{
+    if (const auto &Refresh = InstalledPreviewServices().Refresh)
+        Refresh(Context);
+}
+} // namespace
+
+const TFilterPreviewServices &FilterPreviewServices()
+{
+    return InstalledPreviewServices();
+}
+
+TFilterPreviewServicesScope::TFilterPreviewServicesScope(TFilterPreviewServices Services)
+    : FPrevious(std::exchange(InstalledPreviewServices(), std::move(Services)))
+{
+}
+
+TFilterPreviewServicesScope::~TFilterPreviewServicesScope()
+{
+    InstalledPreviewServices() = std::move(FPrevious);
 }
 
 int &TFilterPreview::ReducedPreviewAfterMs()
 {
     static int Limit = 100;
     return Limit;
-}
-
-std::function<void()> &TFilterPreview::ProcessEvents()
-{
-    static std::function<void()> Hook;
-    return Hook;
 }
 
 namespace {
@@ -110,8 +127,8 @@ int TFilterPreview::StatusCallback(int Percent, void *User)
     TFilterPreview &Self = *Chain->Preview;
     if (Chain->Previous && Chain->Previous(Percent, Chain->PreviousUser) != 1)
         Self.FStop = true;
-    if (!Self.FStop && ProcessEvents())
-        ProcessEvents()();
+    if (const auto &ProcessEvents = InstalledPreviewServices().ProcessEvents; !Self.FStop && ProcessEvents)
+        ProcessEvents();
     return Self.FStop ? 0 : 1;
 }
 
@@ -154,8 +171,7 @@ void TFilterPreview::RunPending()
         if (FRuns > 0 && FLastFullMs > ReducedPreviewAfterMs() && RunReduced()) {
             if (FStop && FPending)
                 continue;
-            if (Refresh())
-                Refresh()(FContext);
+            RefreshView(FContext);
             if (FPending)
                 continue;   // a change came while the reduced copy was shown
         }
@@ -166,8 +182,7 @@ void TFilterPreview::RunPending()
             continue;   // a newer change stopped this run: the newest values run now
         FLastFullMs = Clock.elapsed();
         ++FRuns;
-        if (Refresh())
-            Refresh()(FContext);
+        RefreshView(FContext);
     }
     FRunning = false;
 }
@@ -212,4 +227,11 @@ int ShowFilterDialog(const QString &ClassName, TFilterPreview &Preview, const QS
 void ClearFilterDialogs()
 {
     Dialogs().clear();
+}
+
+TFilterDialogsScope::TFilterDialogsScope() : FSaved(Dialogs()) {}
+
+TFilterDialogsScope::~TFilterDialogsScope()
+{
+    Dialogs() = std::move(FSaved);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 
 class LBitmap;
@@ -38,11 +39,6 @@ public:
     int Runs() const { return FRuns; }
     bool Running() const { return FRunning; }
 
-    // What a refresh does: the document window's change application. Tests count them.
-    static std::function<void(TConnectorObject &)> &Refresh();
-    // How the window takes events while a run is going (the application's event processing).
-    static std::function<void()> &ProcessEvents();
-
 private:
     static int StatusCallback(int Percent, void *User);
     void RunPending();
@@ -63,6 +59,29 @@ private:
     int FFactor = 1;
 };
 
+// What a preview asks of the window it runs in: the document window's change application after
+// each run (Refresh; tests count them) and the application's event processing while a run is
+// going (ProcessEvents). The image editor's wiring point installs them for its main window's
+// life; tests install theirs through the scope. Without them a preview neither refreshes nor
+// takes events.
+struct TFilterPreviewServices {
+    std::function<void(TConnectorObject &)> Refresh;
+    std::function<void()> ProcessEvents;
+};
+const TFilterPreviewServices &FilterPreviewServices();
+
+// Installs Services for its life and puts back the ones before.
+class TFilterPreviewServicesScope {
+public:
+    explicit TFilterPreviewServicesScope(TFilterPreviewServices Services);
+    ~TFilterPreviewServicesScope();
+    TFilterPreviewServicesScope(const TFilterPreviewServicesScope &) = delete;
+    TFilterPreviewServicesScope &operator=(const TFilterPreviewServicesScope &) = delete;
+
+private:
+    TFilterPreviewServices FPrevious;
+};
+
 // A dialog shows itself modally over the preview and answers its modal result.
 using TFilterDialogFactory = std::function<int(TFilterPreview &Preview, const QString &Caption)>;
 // A new registration of a name replaces the one before (a new main window registers again).
@@ -72,5 +91,18 @@ bool IsFilterDialogRegistered(const QString &ClassName);
 QStringList RegisteredFilterDialogs();
 // The dialog's modal result; -1 when no dialog of that name is registered.
 int ShowFilterDialog(const QString &ClassName, TFilterPreview &Preview, const QString &Caption);
-// Removes every registration (tests).
+// Removes every registration (a main window going away, tests).
 void ClearFilterDialogs();
+
+// Keeps the registered dialogs as they are when made and puts them back when it goes, whatever
+// was registered or cleared in between (tests).
+class TFilterDialogsScope {
+public:
+    TFilterDialogsScope();
+    ~TFilterDialogsScope();
+    TFilterDialogsScope(const TFilterDialogsScope &) = delete;
+    TFilterDialogsScope &operator=(const TFilterDialogsScope &) = delete;
+
+private:
+    std::map<QString, TFilterDialogFactory> FSaved;
+};

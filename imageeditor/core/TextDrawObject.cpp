@@ -711,9 +711,9 @@ bool TextLayerFitsImaging(const QRect &R)
     return W >= 1 && H >= 1 && W <= LMaxDimension && H <= LMaxDimension && W * H <= LMaxPixels;
 }
 
-void InstallTextLayerServices()
+TTextLayerServices TextDrawObjectServices()
 {
-    TTextLayerServices &S = TextLayerServices();
+    TTextLayerServices S;
     S.Clone = [](const TDrawObject &From) -> std::unique_ptr<TDrawObject> {
         const auto *Text = dynamic_cast<const TTextDrawObject *>(&From);
         if (!Text)
@@ -738,4 +738,5 @@ void InstallTextLayerServices()
         Out = std::move(Pixels->LeadBitmap);
         return true;
     };
+    return S;
 }

@@ -15,6 +15,7 @@
 class TDc;
 class TIniFile;
 struct TFont;
+struct TTextLayerServices;
 struct TTextParamRecord;
 
 // Font style bits.
@@ -150,7 +151,7 @@ private:
     TFont LayerFont(double ViewScaleX, double ViewScaleY, int Escapement) const;
 };
 
-// Installs the text layer's clone, copy and rendering into the core (TTextLayerServices).
-void InstallTextLayerServices();
+// The text layer's clone, copy and rendering, as the core takes them (TTextLayerServices).
+TTextLayerServices TextDrawObjectServices();
 // A layer rectangle a bitmap of the imaging layer can hold.
 bool TextLayerFitsImaging(const QRect &R);

@@ -83,11 +83,26 @@ public:
         return names;
     }
 
-private:
     struct TEntry {
         QString Name;
         TFactory Factory;
     };
+
+    // Keeps the registry's classes as they are when made and puts them back when it goes,
+    // whatever was registered in between (tests that register classes of their own).
+    class TScope {
+    public:
+        explicit TScope(TClassRegistry &registry) : FRegistry(registry), FSaved(registry.FFactories) {}
+        ~TScope() { FRegistry.FFactories = std::move(FSaved); }
+        TScope(const TScope &) = delete;
+        TScope &operator=(const TScope &) = delete;
+
+    private:
+        TClassRegistry &FRegistry;
+        std::map<QString, TEntry> FSaved;
+    };
+
+private:
     std::map<QString, TEntry> FFactories;
 };
 

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -48,14 +49,14 @@ protected:
             for (int X = 0; X < Doc.W; ++X)
                 TTestDocument::SetPixelAt(Layer->LeadBitmap, X, Y, 0xFF000000u | uint32_t(X * 6) << 16 | uint32_t(Y * 8) << 8 | 0x40u);
         LCopyBitmap(Original, Layer->LeadBitmap);
-        TFilterPreview::Refresh() = [this](TConnectorObject &) {
+        Refreshing.emplace(TFilterPreviewServices{[this](TConnectorObject &) {
             ++Refreshes;
             Doc.Apply();
-        };
+        }, {}});
     }
     void TearDown() override
     {
-        TFilterPreview::Refresh() = nullptr;
+        Refreshing.reset();
         CoreGlobals().PluginFolder.clear();
         CoreGlobals().GradientMapList.clear();
     }
@@ -77,6 +78,7 @@ protected:
     TTestDocument Doc{48, 32};
     LBitmap Original;
     int Refreshes = 0;
+    std::optional<TFilterPreviewServicesScope> Refreshing;
 };
 
 } // namespace
@@ -271,4 +273,27 @@ TEST_F(ColorDialogs, TheGradientListDrawsGridLinesAndLightsTheRowUnderTheMouse)
     const QImage Hovered = List->viewport()->grab().toImage();
     EXPECT_EQ(Hovered.pixel(First.right() - 4, First.center().y()), Before.pixel(First.right() - 4, First.center().y()));
     EXPECT_EQ(Doc.C.Status, scOk);
+}
+
+// The colour dialogs are made from the commands' rows; their names, controls and switches stay
+// as they were written (the settings file translates them under these names).
+TEST(ColorDialogSpecs, NamesControlsAndSwitchesStayAsTheyWere)
+{
+    const QStringList Expected = {
+        "TFormContrast 0101 0:NvSpinEdit1:Brightness:-100..100=0: 0:NvSpinEdit2:Contrast:-100..100=0:",
+        "TFormColorBalance 0101 0:NvSpinEdit1:Cyan:-100..100=0: 0:NvSpinEdit2:Magenta:-100..100=0: 0:NvSpinEdit3:Yellow:-100..100=0:",
+        "TFormChannelMixer 0101 0:NvSpinEdit1:Red:-100..100=0: 0:NvSpinEdit2:Green:-100..100=0: 0:NvSpinEdit3:Blue:-100..100=0:",
+        "TFormGamma 0101 0:NvSpinEdit1:Gamma:1..240=100:",
+        "TFormChannelSwap 0101 1:ComboBox1:Swap Mode:0..0=0:GRB|GBR|BRG|BGR|RRR|GGG|BBB",
+        "TFormGradientMap 0101 3:CheckBox:Reverse:0..0=0:",
+        "TFormHSL 0001 0:NvSpinEdit1:Hue:-180..180=0: 0:NvSpinEdit2:Saturation:-100..100=0: 0:NvSpinEdit3:Lighthness:-100..100=0:",
+    };
+    QStringList Described;
+    for (const TFilterDialogSpec &S : ColorDialogSpecs()) {
+        QString Text = QStringLiteral("%1 %2%3%4%5").arg(S.ClassName).arg(int(S.RunAtShow)).arg(int(S.Placed)).arg(int(S.Reset)).arg(int(S.Kind));
+        for (const TFilterControl &C : S.Controls)
+            Text += QStringLiteral(" %1:%2:%3:%4..%5=%6:%7").arg(int(C.Kind)).arg(C.Name, C.Label).arg(C.Min).arg(C.Max).arg(C.Value).arg(C.Items.join(u'|'));
+        Described << Text;
+    }
+    EXPECT_EQ(Described, Expected);
 }

@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <cstring>
 
@@ -52,12 +53,12 @@ protected:
             for (int X = 0; X < Doc.W; ++X)
                 TTestDocument::SetPixelAt(Layer->LeadBitmap, X, Y, 0xFF000000u | uint32_t(X * 6) << 16 | uint32_t(Y * 8) << 8 | uint32_t((X * Y) & 255));
         LCopyBitmap(Original, Layer->LeadBitmap);
-        TFilterPreview::Refresh() = [this](TConnectorObject &) {
+        Refreshing.emplace(TFilterPreviewServices{[this](TConnectorObject &) {
             ++Refreshes;
             Doc.Apply();
-        };
+        }, {}});
     }
-    void TearDown() override { TFilterPreview::Refresh() = nullptr; }
+    void TearDown() override { Refreshing.reset(); }
 
     std::unique_ptr<TNonMouseAction> Make(const QString &Name)
     {
@@ -78,6 +79,7 @@ protected:
     TTestDocument Doc{48, 32};
     LBitmap Original;
     int Refreshes = 0;
+    std::optional<TFilterPreviewServicesScope> Refreshing;
 };
 
 } // namespace
@@ -238,17 +240,18 @@ TEST_F(FilterDialogs, ClosingOrRescalingWhileThePreviewRunsLeavesTheCopyToTheRun
     int Calls = 0;
     {
         TFilterPreviewDialog Dialog(SpecOf("TFormFilterOilify"), Preview, "Filter Oilify", TFilterDialogHost{});
-        TFilterPreview::ProcessEvents() = [&] {
-            if (++Calls == 1) {
-                Dialog.ScaleEdit()->SetValue(Dialog.ScaleEdit()->Value() + 10);
-                Dialog.reject();
-            }
-        };
+        std::optional<TFilterPreviewServicesScope> Events;
+        Events.emplace(TFilterPreviewServices{FilterPreviewServices().Refresh, [&] {
+                                                  if (++Calls == 1) {
+                                                      Dialog.ScaleEdit()->SetValue(Dialog.ScaleEdit()->Value() + 10);
+                                                      Dialog.reject();
+                                                  }
+                                              }});
         Dialog.show();
         for (int I = 0; I < 20 && Calls == 0; ++I)
             QTest::qWait(10);
         QTest::qWait(30);
-        TFilterPreview::ProcessEvents() = nullptr;
+        Events.reset();
         EXPECT_FALSE(Dialog.isVisible());
     }
     EXPECT_GE(Calls, 1);

@@ -239,3 +239,38 @@ TEST_F(ActionStatesTest, EveryRowAndEveryCommandNamesARegisteredClass)
     EXPECT_STREQ(FindEditorAction("ActionHSL")->Requires, "TFilterHSL TFormHSL");
     EXPECT_STREQ(FindEditorAction("ActionMedian")->Requires, "TFilterMedian");
 }
+
+// The entries of the colour commands come from their rows and stay as they were written.
+TEST(ActionTable, TheColourCommandsEntriesStayAsTheyWere)
+{
+    const TEditorActionDef Expected[] = {
+        {"ActionColorBalance", "ImageAdjustments", "Color Balance", "", "", 7, arCommand, "TColorBalanceAction", "TColorBalanceAction", true},
+        {"ActionHSL", "ImageAdjustments", "Hue/Saturation...", "Hue/Saturation/Lightness", "", 5, arCommand, "TFilterHSL", "TFilterHSL TFormHSL", true},
+        {"ActionContrast", "ImageAdjustments", "Contrast/Brightness", "", "", 6, arCommand, "TBrigtnessContrastAction", "TBrigtnessContrastAction", true},
+        {"ActionAutoContrast", "ImageAdjustments", "Auto Contrast", "", "", -1, arParent, "", "", true},
+        {"ActionGamma", "ImageAdjustments", "Gamma", "", "", 8, arCommand, "TGammaLeadAction", "TGammaLeadAction TFormGamma", true},
+        {"ActionDesaturate", "ImageAdjustments", "Desaturate", "", "", 9, arCommand, "TDesaturateAction", "TDesaturateAction", true},
+        {"ActionInvert", "ImageAdjustments", "Invert", "", "", 10, arCommand, "TInvertAction", "TInvertAction", true},
+        {"ActionReplaceColor", "ImageAdjustments", "Replace Color", "", "", -1, arUnderConstruction, "", "", true},
+        {"ActionChannelMix", "ImageAdjustments", "Channel Mix", "", "", -1, arCommand, "TChannelMixerAction", "TChannelMixerAction", true},
+        {"ActionChannelSwaper", "ImageAdjustments", "Channels Swap", "Channel Swap", "", -1, arCommand, "TChannelSwapAction", "TChannelSwapAction", true},
+        {"ActionGradientMap", "ImageAdjustments", "Gradient Map", "", "", -1, arCommand, "TGradientMapAction", "TGradientMapAction", true},
+        {"ActionBySample", "ImageAdjustments", "Color By Sample", "", "", -1, arCommand, "TBySample", "TBySample", true},
+        {"ActionSepia", "ImageAdjustments", "Sepia", "", "", -1, arCommand, "TSepiaAction", "TSepiaAction", true},
+    };
+    for (const TEditorActionDef &E : Expected) {
+        const TEditorActionDef *A = FindEditorAction(E.Name);
+        ASSERT_NE(A, nullptr) << E.Name;
+        EXPECT_STREQ(A->Category, E.Category) << E.Name;
+        EXPECT_STREQ(A->Caption, E.Caption) << E.Name;
+        EXPECT_STREQ(A->Hint, E.Hint) << E.Name;
+        EXPECT_STREQ(A->ShortCut, E.ShortCut) << E.Name;
+        EXPECT_EQ(A->ImageIndex, E.ImageIndex) << E.Name;
+        EXPECT_EQ(A->Run, E.Run) << E.Name;
+        EXPECT_STREQ(A->ClassName, E.ClassName) << E.Name;
+        EXPECT_STREQ(A->Requires, E.Requires) << E.Name;
+        EXPECT_EQ(A->Enabled, E.Enabled) << E.Name;
+        EXPECT_EQ(A->Checked, E.Checked) << E.Name;
+        EXPECT_EQ(A->Tag, E.Tag) << E.Name;
+    }
+}

@@ -153,6 +153,7 @@ TEST(ActionScript, LoadFromStringsTakesFirstValueIgnoresUnknownAndRefusesMalform
 
 TEST(ActionScript, LoadScriptStepRefusesWhatIsNotAnAction)
 {
+    const TActionRegistry::TScope Kept(ActionClasses());
     RegisterActionClass<TStepTestFilter>(QStringLiteral("TStepTestFilter"));
     TTestDocument Doc;
     const QString File = Doc.Temp.File(QStringLiteral("steps.act"));

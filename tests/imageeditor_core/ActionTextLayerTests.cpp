@@ -12,24 +12,26 @@
 namespace {
 
 // Stand-ins for the text layer unit: a text layer is its name, rendered as a 3 x 2 picture.
+TTextLayerServices FakeTextServices()
+{
+    TTextLayerServices S;
+    S.Clone = [](const TDrawObject &From) {
+        auto Copy = std::make_unique<TTextDrawObject>();
+        Copy->ID = From.ID;
+        Copy->Name = From.Name;
+        Copy->Rect = From.Rect;
+        return std::unique_ptr<TDrawObject>(std::move(Copy));
+    };
+    S.AssignFrom = [](TDrawObject &To, const TDrawObject &From) {
+        To.Name = From.Name;
+        To.Rect = From.Rect;
+    };
+    S.RenderToBitmap = [](const TDrawObject &, LBitmap &Out) { return CreateBitmap32(Out, 3, 2, 0xFF0000FF); };
+    return S;
+}
+
 struct TFakeTextServices {
-    TFakeTextServices()
-    {
-        TTextLayerServices &S = TextLayerServices();
-        S.Clone = [](const TDrawObject &From) {
-            auto Copy = std::make_unique<TTextDrawObject>();
-            Copy->ID = From.ID;
-            Copy->Name = From.Name;
-            Copy->Rect = From.Rect;
-            return std::unique_ptr<TDrawObject>(std::move(Copy));
-        };
-        S.AssignFrom = [](TDrawObject &To, const TDrawObject &From) {
-            To.Name = From.Name;
-            To.Rect = From.Rect;
-        };
-        S.RenderToBitmap = [](const TDrawObject &, LBitmap &Out) { return CreateBitmap32(Out, 3, 2, 0xFF0000FF); };
-    }
-    ~TFakeTextServices() { TextLayerServices() = TTextLayerServices(); }
+    TTextLayerServicesScope Installed{FakeTextServices()};
 };
 
 TTextDrawObject *AddTextLayer(TTestDocument &Doc, const QString &Name)

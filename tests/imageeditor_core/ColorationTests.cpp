@@ -153,3 +153,132 @@ TEST(ColorBySample, SampleValuesAndAutoContrastStaysOutOfTheHistory)
     EXPECT_FALSE(ActionClasses().Create("TAutoContrastAction", C)->CanUndo);
     EXPECT_FALSE(ActionClasses().Create("TBySample", C)->CanAction);
 }
+
+namespace {
+
+// What scripts, the settings file and the menu know of a colour command: its class name, number,
+// caption, dialog and published properties (kind, the values a script may hold, the value of a
+// new command and what the write accessor makes of values far outside).
+QString DescribeColourCommand(const QString &Class)
+{
+    TConnectorObject C;
+    auto Object = ActionClasses().Create(Class, C);
+    if (!Object)
+        return Class + QStringLiteral(" missing");
+    QString Text = QStringLiteral("%1 id=%2 caption=%3").arg(Object->ClassName()).arg(Object->ID).arg(Object->GetCaption());
+    if (auto *Color = dynamic_cast<TBaseColoration *>(Object.get()))
+        Text += QStringLiteral(" dialog=%1:%2").arg(int(Color->HasDialog)).arg(Color->DialogClassName);
+    for (const auto *P : Object->Properties().All()) {
+        Text += QStringLiteral(" %1:%2[%3..%4]").arg(P->Name).arg(int(P->Kind)).arg(P->MinValue).arg(P->MaxValue);
+        if (!P->Get)
+            continue;
+        Text += QStringLiteral("=%1").arg(P->Get(*Object));
+        if (P->Set && P->IsOrdinal())
+            for (const qint64 Far : {qint64(-100000), qint64(100000)}) {
+                auto Probe = ActionClasses().Create(Class, C);
+                P->Set(*Probe, Far);
+                Text += QStringLiteral(",%1").arg(P->Get(*Probe));
+            }
+    }
+    return Text;
+}
+
+} // namespace
+
+// The colour commands' facts are read from their rows; every one of them stays as it was.
+TEST(ColorationRows, NamesKeysCaptionsAndRangesStayAsTheyWere)
+{
+    RegisterCoreActionClasses();
+    const QStringList Classes = {"TInvertAction",       "TDesaturateAction",  "TBrigtnessContrastAction",
+                                 "TColorBalanceAction", "TChannelMixerAction", "TGammaAction",
+                                 "TChannelSwapAction",  "TGradientMapAction", "TSepiaAction",
+                                 "THSLAction",          "TColorReplaceAction"};
+    // As the commands' own classes described them before they had rows.
+    const char *const Expected[] = {
+        "TInvertAction id=1002 caption=Invert dialog=0: "
+        "CanAction:2[-2147483648..2147483647]=1,1,1 CanUndo:2[-2147483648..2147483647]=1,1,1 "
+        "ID:0[-2147483648..2147483647]=1002,-100000,100000 "
+        "isActionRun:2[-2147483648..2147483647]=0,1,1 "
+        "State:0[-2147483648..2147483647]=0,-100000,100000 "
+        "Tag:0[-2147483648..2147483647]=1,-100000,100000",
+        "TDesaturateAction id=1003 caption=Desaturate dialog=0: "
+        "CanAction:2[-2147483648..2147483647]=1,1,1 CanUndo:2[-2147483648..2147483647]=1,1,1 "
+        "ID:0[-2147483648..2147483647]=1003,-100000,100000 "
+        "isActionRun:2[-2147483648..2147483647]=0,1,1 "
+        "State:0[-2147483648..2147483647]=0,-100000,100000 "
+        "Tag:0[-2147483648..2147483647]=1,-100000,100000",
+        "TBrigtnessContrastAction id=1005 caption=Contrast\\Brightness dialog=1:TFormContrast "
+        "Brightness:0[-2147483648..2147483647]=0,-100,100 "
+        "CanAction:2[-2147483648..2147483647]=1,1,1 CanUndo:2[-2147483648..2147483647]=1,1,1 "
+        "Contrast:0[-2147483648..2147483647]=0,-100,100 "
+        "ID:0[-2147483648..2147483647]=1005,-100000,100000 "
+        "isActionRun:2[-2147483648..2147483647]=0,1,1 "
+        "State:0[-2147483648..2147483647]=0,-100000,100000 "
+        "Tag:0[-2147483648..2147483647]=1,-100000,100000",
+        "TColorBalanceAction id=1009 caption=Color Balance dialog=1:TFormColorBalance "
+        "CanAction:2[-2147483648..2147483647]=1,1,1 CanUndo:2[-2147483648..2147483647]=1,1,1 "
+        "Cyan:0[-2147483648..2147483647]=0,-100,100 "
+        "ID:0[-2147483648..2147483647]=1009,-100000,100000 "
+        "isActionRun:2[-2147483648..2147483647]=0,1,1 "
+        "Magenta:0[-2147483648..2147483647]=0,-100,100 "
+        "State:0[-2147483648..2147483647]=0,-100000,100000 "
+        "Tag:0[-2147483648..2147483647]=1,-100000,100000 "
+        "Yellow:0[-2147483648..2147483647]=0,-100,100",
+        "TChannelMixerAction id=1006 caption=Channel Mixer dialog=1:TFormChannelMixer "
+        "Blue:0[-2147483648..2147483647]=0,-100,100 CanAction:2[-2147483648..2147483647]=1,1,1 "
+        "CanUndo:2[-2147483648..2147483647]=1,1,1 Green:0[-2147483648..2147483647]=0,-100,100 "
+        "ID:0[-2147483648..2147483647]=1006,-100000,100000 "
+        "isActionRun:2[-2147483648..2147483647]=0,1,1 Red:0[-2147483648..2147483647]=0,-100,100 "
+        "State:0[-2147483648..2147483647]=0,-100000,100000 "
+        "Tag:0[-2147483648..2147483647]=1,-100000,100000",
+        "TGammaAction id=1010 caption=Gamma dialog=1:TFormGamma "
+        "CanAction:2[-2147483648..2147483647]=1,1,1 CanUndo:2[-2147483648..2147483647]=1,1,1 "
+        "Gamma:0[-2147483648..2147483647]=1,1,500 "
+        "ID:0[-2147483648..2147483647]=1010,-100000,100000 "
+        "isActionRun:2[-2147483648..2147483647]=0,1,1 "
+        "State:0[-2147483648..2147483647]=0,-100000,100000 "
+        "Tag:0[-2147483648..2147483647]=1,-100000,100000",
+        "TChannelSwapAction id=1007 caption=Channel Swap dialog=1:TFormChannelSwap "
+        "CanAction:2[-2147483648..2147483647]=1,1,1 CanUndo:2[-2147483648..2147483647]=1,1,1 "
+        "ID:0[-2147483648..2147483647]=1007,-100000,100000 "
+        "isActionRun:2[-2147483648..2147483647]=0,1,1 "
+        "State:0[-2147483648..2147483647]=0,-100000,100000 SwapType:1[0..6]=1,1,1 "
+        "Tag:0[-2147483648..2147483647]=1,-100000,100000",
+        "TGradientMapAction id=0 caption=Gradient Map dialog=1:TFormGradientMap "
+        "CanAction:2[-2147483648..2147483647]=1,1,1 CanUndo:2[-2147483648..2147483647]=1,1,1 "
+        "ID:0[-2147483648..2147483647]=0,-100000,100000 "
+        "isActionRun:2[-2147483648..2147483647]=0,1,1 "
+        "MapIndex:0[-2147483648..2147483647]=-1,-1,-1 Reverse:2[0..1]=0,1,1 "
+        "State:0[-2147483648..2147483647]=0,-100000,100000 "
+        "Tag:0[-2147483648..2147483647]=1,-100000,100000",
+        "TSepiaAction id=0 caption=Sepia dialog=0: CanAction:2[-2147483648..2147483647]=1,1,1 "
+        "CanUndo:2[-2147483648..2147483647]=1,1,1 ID:0[-2147483648..2147483647]=0,-100000,100000 "
+        "isActionRun:2[-2147483648..2147483647]=0,1,1 "
+        "MapIndex:0[-2147483648..2147483647]=-1,-1,-1 Reverse:2[0..1]=0,1,1 "
+        "State:0[-2147483648..2147483647]=0,-100000,100000 "
+        "Tag:0[-2147483648..2147483647]=1,-100000,100000",
+        "THSLAction id=1004 caption=Hue\\Saturation\\Lightness dialog=1:TFormHSL "
+        "CanAction:2[-2147483648..2147483647]=1,1,1 CanUndo:2[-2147483648..2147483647]=1,1,1 "
+        "Hue:0[-2147483648..2147483647]=0,-180,180 "
+        "ID:0[-2147483648..2147483647]=1004,-100000,100000 "
+        "isActionRun:2[-2147483648..2147483647]=0,1,1 "
+        "Lightness:0[-2147483648..2147483647]=0,-100,100 "
+        "Saturation:0[-2147483648..2147483647]=0,-100,100 "
+        "State:0[-2147483648..2147483647]=0,-100000,100000 "
+        "Tag:0[-2147483648..2147483647]=1,-100000,100000",
+        "TColorReplaceAction id=1008 caption=Color Replace dialog=0:TFormColorReplace "
+        "CanAction:2[-2147483648..2147483647]=1,1,1 CanUndo:2[-2147483648..2147483647]=1,1,1 "
+        "Color:0[-2147483648..4294967295]=0,4294867296,100000 "
+        "fuzziness:0[-2147483648..2147483647]=0,-100000,100000 "
+        "Hue:0[-2147483648..2147483647]=0,-180,180 "
+        "ID:0[-2147483648..2147483647]=1008,-100000,100000 "
+        "isActionRun:2[-2147483648..2147483647]=0,1,1 "
+        "Lightness:0[-2147483648..2147483647]=0,-100,100 "
+        "Saturation:0[-2147483648..2147483647]=0,-100,100 "
+        "State:0[-2147483648..2147483647]=0,-100000,100000 "
+        "Tag:0[-2147483648..2147483647]=1,-100000,100000",
+    };
+    ASSERT_EQ(Classes.size(), qsizetype(std::size(Expected)));
+    for (qsizetype I = 0; I < Classes.size(); ++I)
+        EXPECT_EQ(DescribeColourCommand(Classes[I]).toStdString(), std::string(Expected[I]));
+}

@@ -92,8 +92,7 @@ class CommandRunnerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static const bool Registered = RegisterActionClass<TRunnerTestCommand>("TRunnerTestCommand");
-        (void)Registered;
+        RegisterActionClass<TRunnerTestCommand>("TRunnerTestCommand");
         RegisterCoreActionClasses();
         Script = TTestCommandScript();
         CoreTexts().Reset();
@@ -104,6 +103,7 @@ protected:
     }
     void TearDown() override { Scope.reset(); }
 
+    const TActionRegistry::TScope ClassesKept{ActionClasses()};
     TTestDocument Doc;
     TFakeHost Host{Doc};
     TCommandRunner Runner{Doc.C, Host};

@@ -40,15 +40,6 @@ protected:
     {
         RegisterCoreActionClasses();
         ClearFilterDialogs();
-        TFilterPreview::Refresh() = [this](TConnectorObject &) {
-            ++Refreshes;
-            Doc.Apply();
-        };
-    }
-    void TearDown() override
-    {
-        ClearFilterDialogs();
-        TFilterPreview::Refresh() = nullptr;
     }
 
     // A current layer with texture in every channel.
@@ -99,6 +90,11 @@ protected:
 
     TTestDocument Doc{40, 30};
     int Refreshes = 0;
+    const TFilterDialogsScope DialogsKept;
+    const TFilterPreviewServicesScope Refreshing{{[this](TConnectorObject &) {
+        ++Refreshes;
+        Doc.Apply();
+    }, {}}};
     int LastStatus = 0;
     QString ShownCaption;
 };
@@ -515,15 +511,15 @@ TEST(FilterPreview, AChangeDuringARunStopsItAndTheNewestValuesRun)
     TSlowCommand Command(Doc.C);
     TFilterPreview Preview(Doc.C, Command);
     int Refreshes = 0, Events = 0;
-    TFilterPreview::Refresh() = [&](TConnectorObject &) { ++Refreshes; };
-    // The user moves the control twice while the first run goes on.
-    TFilterPreview::ProcessEvents() = [&] {
-        ++Events;
-        if (Events == 2)
-            Preview.Run(7);
-        if (Events == 3)
-            Preview.Run(9);
-    };
+    const TFilterPreviewServicesScope Services{{[&](TConnectorObject &) { ++Refreshes; },
+                                                // The user moves the control twice while the first run goes on.
+                                                [&] {
+                                                    ++Events;
+                                                    if (Events == 2)
+                                                        Preview.Run(7);
+                                                    if (Events == 3)
+                                                        Preview.Run(9);
+                                                }}};
     Preview.Run(3);
     EXPECT_EQ(Command.Finished, std::vector<int>{9});
     EXPECT_EQ(Preview.Runs(), 1);
@@ -531,8 +527,6 @@ TEST(FilterPreview, AChangeDuringARunStopsItAndTheNewestValuesRun)
     EXPECT_FALSE(Preview.Running());
     // The status callback of the window is back in place.
     EXPECT_EQ(LGetStatusCallBack(), nullptr);
-    TFilterPreview::Refresh() = nullptr;
-    TFilterPreview::ProcessEvents() = nullptr;
 }
 
 // A preview stopped part way (here by the window's own status callback) leaves the layer as the
@@ -578,10 +572,10 @@ TEST_F(FilterActions, SlowPreviewsShowAReducedRunFirst)
     LBitmap Original;
     LCopyBitmap(Original, Layer->LeadBitmap);
     std::vector<QByteArray> Shown;
-    TFilterPreview::Refresh() = [&](TConnectorObject &) {
+    const TFilterPreviewServicesScope Showing{{[&](TConnectorObject &) {
         Shown.push_back(Pixels(Layer->LeadBitmap));
         Doc.Apply();
-    };
+    }, {}}};
     const int Limit = TFilterPreview::ReducedPreviewAfterMs();
     TFilterPreview::ReducedPreviewAfterMs() = -1;   // every full run counts as slow
     FakeDialog("TFormFilterAverage", {{5, 0, 0}, {9, 0, 0}}, mrOk);

@@ -444,6 +444,7 @@ TTextDrawObject *AddText(TTestDocument &Doc, const QString &Text, int X, int Y)
 
 TEST_F(LayerCommands, TextLayersTurnWithTheLayerAndImageRotationsAndRasterizeUndoes)
 {
+    const TTextLayerServicesScope TextLayers(TextDrawObjectServices());
     Doc.AddLayer(0xFF000000u);
     TTextDrawObject *Text = AddText(Doc, "Hello", 5, 5);
     ASSERT_TRUE(Run("TLayerRotate90"));

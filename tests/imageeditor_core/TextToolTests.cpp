@@ -46,6 +46,7 @@ protected:
     }
     TTextDrawObject *Text(int Index) const { return dynamic_cast<TTextDrawObject *>(Doc.Layers[size_t(Index)].get()); }
 
+    const TTextLayerServicesScope TextLayers{TextDrawObjectServices()};
     TTestDocument Doc{300, 200};
     QString Typed = QStringLiteral("Hello");
     int Size = 14;

@@ -6,6 +6,7 @@
 #include "imageeditor/core/DrawObject.h"
 #include "imageeditor/core/EditStepsPlayer.h"
 #include "imageeditor/core/FileCommands.h"
+#include "imageeditor/core/TextDrawObject.h"
 #include "platform/rt/IniFile.h"
 #include "tests/common/TestSupport.h"
 
@@ -43,6 +44,9 @@ public:
         Editor.reset();
         CoreGlobals().Reset();
     }
+
+    // The text layers render and copy as in the editor's window.
+    const TTextLayerServicesScope TextLayers{TextDrawObjectServices()};
 
     // Plays the steps; the results, and Error set when a step could not run.
     std::vector<TEditStepResult> Play(const QString &Steps, QString *Error = nullptr)

@@ -78,6 +78,19 @@ TEST(ClassRegistry, CreatesOnlyRegisteredClassesOfTheBase)
     EXPECT_EQ(registry.ClassNames(), QStringList({"TFilterMosaic"}));
 }
 
+TEST(ClassRegistry, AScopePutsBackTheClassesOfItsStart)
+{
+    TClassRegistry<TBaseAction, TContext &> registry;
+    ASSERT_TRUE(registry.Register<TMosaic>("TFilterMosaic"));
+    {
+        const TClassRegistry<TBaseAction, TContext &>::TScope kept(registry);
+        EXPECT_TRUE(registry.Register<TBaseAction>("TStandIn"));
+        EXPECT_TRUE(registry.IsRegistered("TStandIn"));
+    }
+    EXPECT_FALSE(registry.IsRegistered("TStandIn"));
+    EXPECT_EQ(registry.ClassNames(), QStringList({"TFilterMosaic"}));
+}
+
 TEST(ClassRegistry, PublishedPropertiesByName)
 {
     TContext context;

@@ -92,6 +92,8 @@ int EditSteps(const QStringList &Args)
         return Fail(QStringLiteral("cannot make a temporary folder"));
     CoreGlobals().TempFolder = Temp.path() + u'/';
     RegisterCoreActionClasses();
+    // The text layers render and copy as in the editor's window.
+    const TTextLayerServicesScope TextLayers(TextDrawObjectServices());
     BuildBrushMap(BrushMap);
     // The user filters and gradient maps of the plug-in folder of the program folder, as the
     // editor's main window reads them; the parameter dialogs are answered by the steps.

@@ -328,5 +328,4 @@ void TTextObject::LoadFromStrings(const QStringList &Strings)
 void RegisterTextLayerClasses()
 {
     RegisterActionClass<TTextObject>(QStringLiteral("TTextObject"));
-    InstallTextLayerServices();
 }

@@ -51,5 +51,5 @@ private:
     std::unique_ptr<TTextDrawObject> FRedoCopy;
 };
 
-// Registers the text tool's class and installs the text layer's services into the core.
+// Registers the text tool's class.
 void RegisterTextLayerClasses();
