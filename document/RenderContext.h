@@ -4,7 +4,7 @@
 // the previews, the printer and the developer's tools each build their own and change no
 // program-wide state for it. The context goes down the draw calls of the form, the frame, its
 // objects and its region geometry.
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/gdi/Region.h"
 
 #include <QRect>

@@ -1,7 +1,7 @@
 #include "editor/AboutForm.h"
 
-#include "foundation/Psd.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/pictures/Psd.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/Paths.h"
 
 #include <QKeyEvent>

@@ -1,9 +1,9 @@
 #include "editor/AttribForm.h"
 
 #include "foundation/DesignUnits.h"
-#include "foundation/ImageRoutines.h"
-#include "foundation/Psd.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/pictures/ImageRoutines.h"
+#include "foundation/pictures/Psd.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/GdiObjects.h"
 #include "platform/rt/DialogService.h"

@@ -1,7 +1,7 @@
 #include "editor/DBDirectory.h"
 
 #include "editor/WorkDataBase.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/Paths.h"
 #include "platform/rt/SettingsStore.h"
 

@@ -2,7 +2,7 @@
 
 #include "document/database/PrintDataBase.h"
 #include "editor/WorkDataBase.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/Paths.h"
 
 #include <QDir>

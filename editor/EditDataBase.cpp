@@ -7,7 +7,7 @@
 #include "editor/EditRecordDB.h"
 #include "editor/RecordGridSearch.h"
 #include "editor/WorkDataBase.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/Paths.h"
 #include "platform/rt/SafeFileWriter.h"

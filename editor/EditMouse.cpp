@@ -1,11 +1,11 @@
 #include "editor/EditMouse.h"
 
-#include "document/BezierShapes.h"
 #include "document/form/WorkForm.h"
 #include "document/frame/WorkFrame.h"
+#include "document/regions/BezierShapes.h"
 #include "editor/FrameProp.h"
 #include "foundation/DesignUnits.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/gdi/Dc.h"
 #include "platform/rt/Numbers.h"
 

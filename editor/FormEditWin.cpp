@@ -1,9 +1,9 @@
 #include "editor/FormEditWin.h"
 
-#include "document/RegionGlobals.h"
 #include "document/form/QvCustomForm.h"
+#include "document/regions/RegionGlobals.h"
 #include "foundation/DesignUnits.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/gdi/Dc.h"
 #include "platform/imaging/BitmapDc.h"
 #include "platform/rt/Numbers.h"

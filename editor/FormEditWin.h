@@ -16,7 +16,7 @@
 // TEditWinMouseHandler, in placing mode to the sheet layout.
 #include "document/form/EditViewArithmetic.h"
 #include "editor/FramePlacing.h"
-#include "foundation/BitmapSmart.h"
+#include "foundation/pictures/BitmapSmart.h"
 
 #include <QImage>
 #include <QWidget>

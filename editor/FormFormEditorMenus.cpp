@@ -5,7 +5,7 @@
 
 #include "document/form/WorkForm.h"
 #include "editor/FrameProp.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "widgets/MenuItemOwnerDraw.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 #include "editor/CornerEntry.h"
 #include "editor/FramePlacing.h"
 #include "editor/ToolWindowHost.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "widgets/CaptionTexts.h"
 

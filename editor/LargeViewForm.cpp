@@ -1,6 +1,6 @@
 #include "editor/LargeViewForm.h"
 
-#include "foundation/ImageRoutines.h"
+#include "foundation/pictures/ImageRoutines.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "editor/FormFormEditor.h"
 #include "editor/FrameProp.h"
 #include "editor/FramesList.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 
 #include <QAction>
 #include <QLabel>

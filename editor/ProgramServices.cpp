@@ -1,7 +1,7 @@
 #include "editor/ProgramServices.h"
 
 #include "editor/AttribForm.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "platform/ui/QtDialogService.h"
 #include "platform/ui/ShellOpen.h"

@@ -3,7 +3,7 @@
 // object-properties dialog and the help opener over the desktop's handler. The settings store and the private work folder
 // make themselves on first use. What the program needs is checked at once, so that a service
 // left out stops the start with its name instead of falling back to a silent default later.
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 
 #include <QStringList>
 

@@ -2,18 +2,18 @@
 
 #include "document/form/WorkForm.h"
 #include "editor/FormFormEditor.h"
-#include "foundation/BitmapSmart.h"
-#include "foundation/IniApp.h"
-#include "foundation/IniFileEx.h"
-#include "foundation/TessaroGlobal.h"
-#include "printing/FormAskPrintBackSide.h"
-#include "widgets/OpenPict.h"
+#include "foundation/pictures/BitmapSmart.h"
+#include "foundation/state/IniApp.h"
+#include "foundation/state/IniFileEx.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Numbers.h"
 #include "platform/rt/Paths.h"
 #include "platform/rt/SettingsStore.h"
 #include "platform/rt/WorkFolder.h"
+#include "printing/FormAskPrintBackSide.h"
+#include "widgets/OpenPict.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,6 @@
 #include "editor/QvManager.h"
 
+#include "document/archive/DesignArchive.h"
 #include "document/form/GalleryModel.h"
 #include "document/form/NewDesignRules.h"
 #include "document/form/WorkForm.h"
@@ -10,8 +11,7 @@
 #include "editor/QvNewForm.h"
 #include "editor/QvOpenForm.h"
 #include "editor/QvSectionOpenForm.h"
-#include "document/archive/DesignArchive.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/gdi/GdiObjects.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/IniFile.h"

@@ -1,8 +1,8 @@
 #include "editor/QvManagerForm.h"
 
 #include "editor/FormFormEditor.h"
-#include "foundation/ImageRoutines.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/pictures/ImageRoutines.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/gdi/GdiObjects.h"
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Paths.h"

@@ -3,7 +3,7 @@
 // category or the user's own size), orientation, sides, name, part number and remark. The design
 // manager fills it, shows it and copies its choices into the document; on OK it sets the
 // partition (and the category) of the current design record.
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "document/archive/QvPictForm.h"
 #include "document/objects/QvObject.h"
 #include "editor/QvOpenFormSilence.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Paths.h"
 

@@ -1,6 +1,6 @@
 #include "editor/QvOpenFormBase.h"
 
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "platform/ui/WaitCursor.h"
 #include "widgets/FormHelp.h"

@@ -2,7 +2,7 @@
 // The open-design dialog: the designs (".shp") the user saved in one partition, with a preview,
 // in open mode (Open) or import mode (Import frame: one frame of a design).
 #include "editor/QvOpenFormBase.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 
 #include "editor/AboutForm.h"
 #include "editor/LogoForm.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/Paths.h"
 
 #include <QEventLoop>

@@ -1,6 +1,6 @@
 #include "editor/ToolWindowHost.h"
 
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 
 #include <QKeyEvent>
 #include <QToolButton>

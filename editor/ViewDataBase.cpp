@@ -4,7 +4,7 @@
 #include "document/database/PrintDataBase.h"
 #include "document/database/RecordGridView.h"
 #include "editor/RecordGridSearch.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "platform/ui/WaitCursor.h"
 #include "widgets/CaptionTexts.h"

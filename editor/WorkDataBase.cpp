@@ -6,8 +6,8 @@
 #include "editor/DataBaseList.h"
 #include "editor/EditDataBase.h"
 #include "editor/ImportDb.h"
-#include "foundation/TessaroGlobal.h"
-#include "foundation/TextLists.h"
+#include "foundation/state/TessaroGlobal.h"
+#include "foundation/state/TextLists.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/Paths.h"
 

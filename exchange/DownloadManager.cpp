@@ -1,7 +1,7 @@
 #include "exchange/DownloadManager.h"
 
 #include "exchange/TemplateCatalogue.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Paths.h"

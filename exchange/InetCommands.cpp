@@ -2,7 +2,7 @@
 
 #include "exchange/FormDownloadElements.h"
 #include "exchange/InetSettings.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/ui/ShellOpen.h"
 
 #include <QApplication>

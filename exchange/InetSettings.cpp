@@ -1,6 +1,6 @@
 #include "exchange/InetSettings.h"
 
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 
 #include <QFile>
 #include <QFileInfo>

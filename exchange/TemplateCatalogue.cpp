@@ -1,6 +1,6 @@
 #include "exchange/TemplateCatalogue.h"
 
-#include "foundation/ImageRoutines.h"
+#include "foundation/pictures/ImageRoutines.h"
 #include "platform/imaging/ImageCodecs.h"
 #include "platform/rt/TextCodec.h"
 

@@ -1,8 +1,8 @@
 #include "printing/FormAskPrintBackSide.h"
 
 #include "foundation/DesignUnits.h"
-#include "foundation/IniApp.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/IniApp.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/Format.h"
 #include "platform/rt/IniFile.h"

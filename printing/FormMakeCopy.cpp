@@ -1,6 +1,6 @@
 #include "printing/FormMakeCopy.h"
 
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/Format.h"
 #include "widgets/CaptionTexts.h"

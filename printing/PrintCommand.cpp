@@ -1,7 +1,7 @@
 #include "printing/PrintCommand.h"
 
 #include "document/form/QvCustomForm.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "printing/PrintPrinter.h"
 #include "printing/QtPrinterDevice.h"

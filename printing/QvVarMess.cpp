@@ -1,6 +1,6 @@
 #include "printing/QvVarMess.h"
 
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/Paths.h"
 
 #include <QFontMetrics>

@@ -3,8 +3,8 @@
 #include "document/form/QvCustomBitmapForm.h"
 #include "document/form/QvCustomForm.h"
 #include "document/frame/WorkFrame.h"
-#include "foundation/BitmapSmart.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/pictures/BitmapSmart.h"
+#include "foundation/state/TessaroGlobal.h"
 
 #include <QFileInfo>
 

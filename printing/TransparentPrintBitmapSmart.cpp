@@ -1,6 +1,6 @@
 #include "printing/TransparentPrintBitmapSmart.h"
 
-#include "foundation/BitmapSmart.h"
+#include "foundation/pictures/BitmapSmart.h"
 #include "platform/gdi/Dc.h"
 #include "printing/PrintPrinter.h"
 

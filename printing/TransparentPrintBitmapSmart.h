@@ -5,7 +5,7 @@
 // opaque pixel of exactly that colour made white; the band then reaches the printer with its
 // key-coloured pixels left out, so the page keeps what it had there. No raster operation is
 // needed, which PDF and PostScript printers do not have.
-#include "foundation/ImageRoutines.h"
+#include "foundation/pictures/ImageRoutines.h"
 
 #include <QImage>
 #include <QRect>

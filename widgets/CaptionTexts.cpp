@@ -1,6 +1,6 @@
 #include "widgets/CaptionTexts.h"
 
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 
 QString CaptionTextOr(int n, const QString &builtIn)
 {

@@ -1,6 +1,6 @@
 #include "widgets/GraphicButton.h"
 
-#include "foundation/Psd.h"
+#include "foundation/pictures/Psd.h"
 #include "platform/rt/Paths.h"
 
 #include <QFileInfo>

@@ -2,10 +2,10 @@
 
 #include "platform/ui/WaitCursor.h"
 
-#include "foundation/BitmapSmart.h"
-#include "foundation/ImageRoutines.h"
-#include "foundation/IniApp.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/pictures/BitmapSmart.h"
+#include "foundation/pictures/ImageRoutines.h"
+#include "foundation/state/IniApp.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/gdi/Dc.h"
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Numbers.h"

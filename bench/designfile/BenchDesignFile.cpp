@@ -3,7 +3,7 @@
 // the 100-frame case must cost at most 12 times the 10-frame case, else the run fails.
 #include "document/form/QvCustomForm.h"
 #include "document/objects/QvTextObject.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

@@ -5,7 +5,7 @@
 #include "document/form/WorkForm.h"
 #include "document/objects/QvImageObject.h"
 #include "document/objects/QvTextObject.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

@@ -5,7 +5,7 @@
 // batch must stay within 1.5 times that of the smaller one, else the run fails.
 #include "exchange/FormDownloadElements.h"
 #include "exchange/TemplateCatalogue.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "tests/common/LocalHttpServer.h"
 

@@ -3,13 +3,13 @@
 // step (back and forth). Measured in the same run: one step against one full repaint of the
 // window. The goals are a step cost that grows no faster than the selected regions
 // ("step_us" over the three sizes) and stays below one full repaint ("step_vs_full" < 1).
-#include "document/BezierShapes.h"
 #include "document/form/WorkForm.h"
 #include "document/objects/ObjectFactory.h"
+#include "document/regions/BezierShapes.h"
 #include "editor/EditMouse.h"
 #include "editor/FormEditWin.h"
 #include "foundation/DesignUnits.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/Numbers.h"
 
 #include <QApplication>

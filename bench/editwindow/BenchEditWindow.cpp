@@ -3,17 +3,17 @@
 // rendered as design-render renders it (the frame into a white 24-bit raster at one design pixel
 // per pixel) in the same run; and a zoom step with its new layout. A repaint may cost at most
 // 1.5 times the rendering, a one-line scroll at most a tenth of a repaint, else the run fails.
-#include "document/RegionGlobals.h"
+#include "bench/common/FastestReporter.h"
 #include "document/form/QvCustomForm.h"
 #include "document/frame/WorkFrame.h"
 #include "document/objects/QvImageObject.h"
+#include "document/regions/RegionGlobals.h"
 #include "editor/FormEditWin.h"
-#include "foundation/BitmapSmart.h"
 #include "foundation/DesignUnits.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/pictures/BitmapSmart.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/imaging/BitmapDc.h"
 #include "platform/rt/Numbers.h"
-#include "bench/common/FastestReporter.h"
 
 #include <QApplication>
 #include <QImage>

@@ -3,6 +3,7 @@
 // painted) against plain menus with the same entries, states and sub-menu in the same run. The
 // window stands over the built program folder in edit mode on a one-item design. Opening the
 // owner-drawn menus may cost at most 1.2 times the plain ones, else the run fails.
+#include "bench/common/FastestReporter.h"
 #include "document/form/QvCustomBitmapForm.h"
 #include "document/form/QvCustomForm.h"
 #include "document/form/WorkForm.h"
@@ -11,11 +12,10 @@
 #include "editor/FormFormEditor.h"
 #include "editor/FramePlacing.h"
 #include "editor/QvManager.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/SettingsStore.h"
 #include "platform/rt/WorkFolder.h"
-#include "bench/common/FastestReporter.h"
 
 #include <QAction>
 #include <QApplication>

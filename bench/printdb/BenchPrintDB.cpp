@@ -6,7 +6,7 @@
 // into one QByteArray: time and growth of the peak resident size. The load must stay within 3
 // times the file in memory (plus 16 MB for the process's own allocations), else the run fails.
 #include "document/database/PrintDataBase.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

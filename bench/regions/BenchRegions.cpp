@@ -1,8 +1,8 @@
 // Hit tests and outline drawing of frames with 200, 2,000 and 20,000 regions. After the run the
 // cost of the largest frame is compared with the middle one: it must grow no faster than the
 // number of regions (within 12 times for 10 times the regions), else the run fails.
-#include "document/BezierShapes.h"
-#include "foundation/TessaroGlobal.h"
+#include "document/regions/BezierShapes.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/gdi/Dc.h"
 
 #include <QGuiApplication>

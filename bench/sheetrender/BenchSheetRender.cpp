@@ -3,16 +3,16 @@
 // the pictures laid on the page), against the same primitives drawn directly with QPainter in
 // the same run, on the same 24-bit pictures. The program's rendering must cost at most 1.3 times
 // the direct drawing in processor time, else the run fails.
-#include "document/RegionGlobals.h"
 #include "document/form/QvCustomBitmapForm.h"
 #include "document/form/QvCustomForm.h"
 #include "document/frame/WorkFrame.h"
 #include "document/objects/QvImageObject.h"
 #include "document/objects/QvTextObject.h"
-#include "foundation/BitmapSmart.h"
+#include "document/regions/RegionGlobals.h"
 #include "foundation/DesignUnits.h"
-#include "foundation/ImageRoutines.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/pictures/BitmapSmart.h"
+#include "foundation/pictures/ImageRoutines.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/gdi/GdiObjects.h"
 
 #include <QGuiApplication>

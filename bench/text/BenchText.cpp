@@ -5,7 +5,7 @@
 // 1 and 4 MiB is drawn as well: its cost per character must stay flat within 1.5 times.
 #include "TextFrameFixture.h"
 
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "document/archive/DesignArchive.h"
 
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/Paths.h"
 #include "platform/rt/SafeFileWriter.h"
 #include "platform/rt/TextCodec.h"

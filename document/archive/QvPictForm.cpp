@@ -5,7 +5,7 @@
 #include "document/form/QvCustomBitmapForm.h"
 #include "document/form/WorkForm.h"
 #include "foundation/DesignUnits.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/gdi/Dc.h"
 #include "platform/rt/Numbers.h"
 #include "platform/rt/Paths.h"

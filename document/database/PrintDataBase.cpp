@@ -1,7 +1,7 @@
 #include "document/database/PrintDataBase.h"
 
 #include "document/records/ObjectRecord.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/Paths.h"
 #include "platform/rt/SafeFileWriter.h"
 

@@ -8,7 +8,7 @@
 // Names read from "FrameParam.ini", ".wiz" files and readyforms/ (partition ids, category and
 // sub-level folders, picture and template names) stand for single files or folders: only plain
 // names are used, literally; other lines are left out.
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 
 #include <QSize>
 #include <QString>

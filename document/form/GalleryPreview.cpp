@@ -1,6 +1,6 @@
 #include "document/form/GalleryPreview.h"
 
-#include "foundation/ImageRoutines.h"
+#include "foundation/pictures/ImageRoutines.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #include "document/form/NewDesignRules.h"
 
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Numbers.h"
 #include "platform/rt/Paths.h"

@@ -1,6 +1,6 @@
 #include "document/form/PlacementSheet.h"
 
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 
 void TPlacementRecorder::TakeFrameSize(TSheetPlacement &p)
 {

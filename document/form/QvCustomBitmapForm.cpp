@@ -1,10 +1,10 @@
 #include "document/form/QvCustomBitmapForm.h"
 
-#include "document/RegionGlobals.h"
-#include "document/form/QvCustomForm.h"
 #include "document/RenderContext.h"
-#include "foundation/BitmapSmart.h"
-#include "foundation/TessaroGlobal.h"
+#include "document/form/QvCustomForm.h"
+#include "document/regions/RegionGlobals.h"
+#include "foundation/pictures/BitmapSmart.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/Numbers.h"
 
 #include <cmath>

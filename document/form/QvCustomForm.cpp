@@ -1,10 +1,10 @@
 #include "document/form/QvCustomForm.h"
 
-#include "document/records/ObjectRecord.h"
 #include "document/objects/QvImageObject.h"
+#include "document/records/ObjectRecord.h"
 #include "foundation/DesignUnits.h"
-#include "foundation/ImageRoutines.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/pictures/ImageRoutines.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/gdi/Dc.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/Format.h"

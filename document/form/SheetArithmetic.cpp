@@ -1,7 +1,7 @@
 #include "document/form/SheetArithmetic.h"
 
 #include "foundation/DesignUnits.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Numbers.h"
 #include "platform/rt/Paths.h"

@@ -4,7 +4,7 @@
 #include "document/form/QvCustomBitmapForm.h"
 #include "document/objects/AttribFormState.h"
 #include "foundation/DesignUnits.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Numbers.h"
 #include "platform/rt/Paths.h"

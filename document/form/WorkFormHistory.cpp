@@ -9,7 +9,7 @@
 #include "document/form/WorkForm.h"
 
 #include "document/objects/QvImageObject.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "document/form/QvCustomBitmapForm.h"
 #include "document/form/QvMakePaperForm.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/Format.h"
 #include "platform/rt/Paths.h"

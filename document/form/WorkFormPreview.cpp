@@ -2,10 +2,10 @@
 // context (the design preview graphic, the open-design dialogs).
 #include "document/form/WorkForm.h"
 
-#include "document/form/QvCustomBitmapForm.h"
 #include "document/RenderContext.h"
-#include "foundation/BitmapSmart.h"
-#include "foundation/ImageRoutines.h"
+#include "document/form/QvCustomBitmapForm.h"
+#include "foundation/pictures/BitmapSmart.h"
+#include "foundation/pictures/ImageRoutines.h"
 #include "platform/imaging/BitmapDc.h"
 #include "platform/rt/Numbers.h"
 

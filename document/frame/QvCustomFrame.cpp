@@ -7,7 +7,7 @@
 #include "document/objects/QvGraphObject.h"
 #include "document/objects/QvImageObject.h"
 #include "document/objects/QvTextObject.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/gdi/Dc.h"
 #include "platform/rt/Numbers.h"
 #include "platform/rt/Paths.h"

@@ -11,8 +11,8 @@
 //            then the counted region name
 //
 // The editor's frame, the paper template's frame and the template wizard's frame derive from it.
-#include "document/BezierShapes.h"
 #include "document/objects/QvObject.h"
+#include "document/regions/BezierShapes.h"
 
 #include <QString>
 #include <QStringList>

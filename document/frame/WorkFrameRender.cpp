@@ -4,7 +4,7 @@
 
 #include "document/RenderContext.h"
 #include "document/objects/QvImageObject.h"
-#include "foundation/BitmapSmart.h"
+#include "foundation/pictures/BitmapSmart.h"
 #include "platform/gdi/Dc.h"
 #include "platform/rt/Numbers.h"
 

@@ -1,6 +1,6 @@
 #include "document/objects/AttribFormState.h"
 
-#include "document/BezierShapes.h"
+#include "document/regions/BezierShapes.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "document/objects/CalendarInfo.h"
 
 #include "document/records/ObjectRecord.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/Numbers.h"
 
 #include <QDate>

@@ -1,10 +1,10 @@
 #include "document/objects/ObjectFactory.h"
 
-#include "document/BezierShapes.h"
 #include "document/objects/QvCalendarObject.h"
 #include "document/objects/QvGraphObject.h"
 #include "document/objects/QvImageObject.h"
 #include "document/objects/QvTextObject.h"
+#include "document/regions/BezierShapes.h"
 
 std::unique_ptr<TQvObject> CreateObjectForKind(uint8_t kind, TBezierShapes *shapes)
 {

@@ -1,11 +1,11 @@
 #include "document/objects/QvCalendarObject.h"
 
-#include "document/BezierShapes.h"
 #include "document/objects/AttribFormState.h"
 #include "document/objects/CalendarPicture.h"
-#include "foundation/ImageRoutines.h"
-#include "foundation/QvMetafile.h"
-#include "foundation/TessaroGlobal.h"
+#include "document/regions/BezierShapes.h"
+#include "foundation/pictures/ImageRoutines.h"
+#include "foundation/pictures/QvMetafile.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/Numbers.h"
 
 QRect MapCalendarOverlay(const QRect &own, int w, int h, const QRect &screen, int rotation)

@@ -1,7 +1,7 @@
 #include "document/objects/QvGraphObject.h"
 
-#include "document/BezierShapes.h"
 #include "document/objects/AttribFormState.h"
+#include "document/regions/BezierShapes.h"
 #include "platform/gdi/Dc.h"
 #include "platform/rt/Numbers.h"
 

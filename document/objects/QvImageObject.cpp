@@ -1,12 +1,12 @@
 // The picture object's record, its picture files and the object-properties dialog.
 #include "document/objects/QvImageObject.h"
 
-#include "document/BezierShapes.h"
 #include "document/database/PrintDataBase.h"
 #include "document/objects/AttribFormState.h"
-#include "foundation/BitmapSmart.h"
-#include "foundation/QvMetafile.h"
-#include "foundation/TessaroGlobal.h"
+#include "document/regions/BezierShapes.h"
+#include "foundation/pictures/BitmapSmart.h"
+#include "foundation/pictures/QvMetafile.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/Paths.h"
 #include "platform/rt/SafeFileWriter.h"
 

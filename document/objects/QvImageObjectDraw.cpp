@@ -2,11 +2,11 @@
 // raster and metafile output, panning and quarter turns.
 #include "document/objects/QvImageObject.h"
 
-#include "document/BezierShapes.h"
-#include "foundation/BitmapSmart.h"
-#include "foundation/ImageRoutines.h"
-#include "foundation/QvMetafile.h"
 #include "document/RenderContext.h"
+#include "document/regions/BezierShapes.h"
+#include "foundation/pictures/BitmapSmart.h"
+#include "foundation/pictures/ImageRoutines.h"
+#include "foundation/pictures/QvMetafile.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/Region.h"
 #include "platform/rt/Numbers.h"

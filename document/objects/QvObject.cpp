@@ -1,8 +1,8 @@
 #include "document/objects/QvObject.h"
 
-#include "document/BezierShapes.h"
-#include "document/objects/AttribFormState.h"
 #include "document/RenderContext.h"
+#include "document/objects/AttribFormState.h"
+#include "document/regions/BezierShapes.h"
 
 bool IsSecondSideKind(uint8_t kind)
 {

@@ -2,7 +2,7 @@
 // TQvObject: the document object of a region, and the object of a plain contour (kind 0).
 //
 // Every region of a frame carries one object, created by the frame from the region's object
-// kind (okContour ... okCalendar2 in document/BezierShapes.h). The object keeps no geometry:
+// kind (okContour ... okCalendar2 in document/regions/BezierShapes.h). The object keeps no geometry:
 // it addresses its region by index in the frame's TBezierShapes, which it borrows. The frame
 // reaches its objects only through the virtual operations below.
 //
@@ -10,8 +10,8 @@
 // (TObjectReader / TObjectWriter, document/records/ObjectRecord.h). A record carries no kind
 // and no length; optional blocks start with the tags -1, -2, -3 in the place of the record's
 // first 32-bit value. Read and write failures throw EObjectRecordError.
-#include "document/RegionGlobals.h"
 #include "document/records/ObjectRecord.h"
+#include "document/regions/RegionGlobals.h"
 #include "platform/gdi/GdiObjects.h"
 
 #include <QString>

@@ -2,10 +2,10 @@
 // shadow and outline.
 #include "document/objects/QvTextObject.h"
 
-#include "document/BezierShapes.h"
+#include "document/RenderContext.h"
 #include "document/objects/AttribFormState.h"
 #include "document/objects/TextLayout.h"
-#include "document/RenderContext.h"
+#include "document/regions/BezierShapes.h"
 #include "platform/gdi/Dc.h"
 #include "platform/rt/Numbers.h"
 

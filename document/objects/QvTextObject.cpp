@@ -1,7 +1,7 @@
 #include "document/objects/QvTextObject.h"
 
-#include "document/BezierShapes.h"
 #include "document/objects/AttribFormState.h"
+#include "document/regions/BezierShapes.h"
 
 #include <algorithm>
 #include <limits>

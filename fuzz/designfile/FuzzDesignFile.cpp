@@ -5,7 +5,7 @@
 // the second writing on (the first may still move regions stored by name, rename duplicates or
 // drop bindings) reading and writing give the same bytes.
 #include "document/form/QvCustomForm.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "fuzz/common/FuzzDesignSetup.h"
 
 #include <cstdint>

@@ -4,11 +4,11 @@
 // at 0, 90, 180 and 270 degrees on both sides, as printing draws it. Nothing may crash, and the
 // drawing must leave the frames as it found them: the same points, no rotation, no rendering
 // flag, no render background.
-#include "document/RegionGlobals.h"
 #include "document/form/QvCustomBitmapForm.h"
 #include "document/form/QvCustomForm.h"
 #include "document/frame/WorkFrame.h"
-#include "foundation/TessaroGlobal.h"
+#include "document/regions/RegionGlobals.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "fuzz/common/FuzzDesignSetup.h"
 #include "platform/gdi/Dc.h"
 

@@ -3,7 +3,7 @@
 // chosen, down and back, within a bounded number of steps.
 #include "document/form/GalleryModel.h"
 #include "document/form/NewDesignRules.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "fuzz/common/FuzzInputFile.h"
 #include "platform/rt/IniFile.h"
 

@@ -5,10 +5,10 @@
 // name held that this program cannot use, such as a drive); the object draws its background,
 // content and outline. Names are read in the count-only mode, which keeps them as stored, so no input
 // copies files.
-#include "document/BezierShapes.h"
 #include "document/RenderContext.h"
 #include "document/objects/QvImageObject.h"
-#include "foundation/TessaroGlobal.h"
+#include "document/regions/BezierShapes.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "fuzz/common/FuzzGuiApplication.h"
 #include "platform/gdi/Dc.h"
 

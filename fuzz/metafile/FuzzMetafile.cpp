@@ -1,7 +1,7 @@
 // Loads arbitrary bytes as a metafile and, when they load, plays them into a small and a
 // page-sized raster, enumerates them without a device context, tests them for raster records
 // and turns them by records, which reads every drawing record a second way.
-#include "foundation/QvMetafile.h"
+#include "foundation/pictures/QvMetafile.h"
 #include "fuzz/common/FuzzGuiApplication.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/Metafile.h"

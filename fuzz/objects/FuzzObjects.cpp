@@ -4,12 +4,12 @@
 // EObjectRecordError or read whole; a record read whole writes a record that reads back whole and
 // writes the same bytes again, and the object draws. Records are read in the count-only mode
 // beside a design file that does not exist, so no picture name copies files.
-#include "document/BezierShapes.h"
 #include "document/RenderContext.h"
 #include "document/objects/ObjectFactory.h"
 #include "document/objects/QvObject.h"
 #include "document/objects/QvTextObject.h"
-#include "foundation/TessaroGlobal.h"
+#include "document/regions/BezierShapes.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "fuzz/common/FuzzGuiApplication.h"
 #include "platform/gdi/Dc.h"
 

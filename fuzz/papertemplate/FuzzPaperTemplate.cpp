@@ -4,7 +4,7 @@
 // one after a refusal), every cell one object and one name per region, and its cell placements
 // write again as placement strings that read back to the same cells.
 #include "document/form/QvMakePaperForm.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "fuzz/common/FuzzDesignSetup.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the shapes-block reader. A block is either refused with
 // EShapesBlockError or read whole; a block read whole writes back the same bytes (apart from
 // the selection bytes, which reading clears) and can be flattened, hit-tested and analysed.
-#include "document/BezierShapes.h"
-#include "document/PrintSpace.h"
-#include "foundation/TessaroGlobal.h"
+#include "document/regions/BezierShapes.h"
+#include "document/regions/PrintSpace.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "fuzz/common/FuzzGuiApplication.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the ini reader and to the language file's text-list reader. A key
 // written into a new section keeps every byte that was there: the file grows at its end only,
 // in whatever code page it was read.
-#include "foundation/TextLists.h"
+#include "foundation/state/TextLists.h"
 #include "fuzz/common/FuzzInputFile.h"
 #include "platform/rt/IniFile.h"
 #include "platform/rt/TextCodec.h"

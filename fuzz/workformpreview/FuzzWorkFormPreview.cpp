@@ -6,7 +6,7 @@
 // and the sheet as many placements as the document frames after an open.
 #include "document/form/QvCustomBitmapForm.h"
 #include "document/form/WorkForm.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "fuzz/common/FuzzDesignSetup.h"
 #include "fuzz/common/FuzzInputFile.h"
 #include "platform/gdi/Dc.h"

@@ -3,7 +3,7 @@
 #include "tests/devtool/DevtoolRun.h"
 #include "tests/document/DesignTestSupport.h"
 
-#include "foundation/BitmapSmart.h"
+#include "foundation/pictures/BitmapSmart.h"
 
 #include <QStandardPaths>
 

@@ -1,7 +1,7 @@
 // The shapes block: byte layout, round trip, migrations of older designs, damaged input, and
 // the bookkeeping operations on records and points.
-#include "document/BezierShapes.h"
-#include "foundation/TessaroGlobal.h"
+#include "document/regions/BezierShapes.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/Numbers.h"
 #include "tests/document/ShapeTestSupport.h"
 

@@ -1,6 +1,6 @@
 // Construction and editing of regions from mouse input and from sizes.
-#include "document/BezierShapes.h"
-#include "foundation/TessaroGlobal.h"
+#include "document/regions/BezierShapes.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/Numbers.h"
 #include "tests/document/ShapeTestSupport.h"
 

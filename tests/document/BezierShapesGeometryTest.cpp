@@ -1,6 +1,6 @@
 // Flattening, GDI regions, outline drawing and hit tests, checked pixel by pixel on small rasters.
-#include "document/BezierShapes.h"
-#include "foundation/TessaroGlobal.h"
+#include "document/regions/BezierShapes.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/gdi/Dc.h"
 #include "tests/document/ShapeTestSupport.h"
 

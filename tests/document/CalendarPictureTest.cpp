@@ -7,7 +7,7 @@
 
 #include "document/objects/CalendarPicture.h"
 #include "document/objects/QvCalendarObject.h"
-#include "foundation/QvMetafile.h"
+#include "foundation/pictures/QvMetafile.h"
 #include "platform/gdi/Dc.h"
 
 #include <QImage>

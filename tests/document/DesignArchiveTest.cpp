@@ -1,7 +1,7 @@
 // The design archive: its layout as written, packing from a document, unpacking, and archives
 // made to harm.
 #include "document/archive/DesignArchive.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/WorkFolder.h"
 #include "tests/common/TestSupport.h"
 #include "tests/document/ArchiveTestSupport.h"

@@ -1,8 +1,6 @@
 #pragma once
 // Designs made by the tests: folders, texts, a frame with every object kind, and a sheet layout
 // that only records the placements it is given.
-#include "document/BezierShapes.h"
-#include "document/RegionGlobals.h"
 #include "document/database/PrintDataBase.h"
 #include "document/form/QvCustomForm.h"
 #include "document/frame/QvCustomFrame.h"
@@ -10,7 +8,9 @@
 #include "document/objects/QvGraphObject.h"
 #include "document/objects/QvImageObject.h"
 #include "document/objects/QvTextObject.h"
-#include "foundation/TessaroGlobal.h"
+#include "document/regions/BezierShapes.h"
+#include "document/regions/RegionGlobals.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "tests/common/TestSupport.h"
 

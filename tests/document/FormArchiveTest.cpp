@@ -3,7 +3,7 @@
 #include "document/archive/DesignArchive.h"
 #include "document/archive/FormArchiveSource.h"
 #include "document/archive/UnpackedDesign.h"
-#include "foundation/BitmapSmart.h"
+#include "foundation/pictures/BitmapSmart.h"
 #include "platform/rt/Paths.h"
 #include "platform/rt/WorkFolder.h"
 #include "tests/document/ArchiveTestSupport.h"

@@ -1,7 +1,7 @@
 // The gallery's walk: start levels, the single-entry skip, the blank and user entries, back-side
 // numbering, pages, styles, Return, the template choice and hostile names.
 #include "document/form/GalleryModel.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The rules of starting a design: paper matching, the category's proposed paper, the preset of
 // the options, field limits, design names and the category parameters.
 #include "document/form/NewDesignRules.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/IniFile.h"
 #include "tests/common/TestSupport.h"
 

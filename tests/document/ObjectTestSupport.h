@@ -1,8 +1,8 @@
 #pragma once
 // Records in memory and a small frame geometry for the document-object tests.
-#include "document/BezierShapes.h"
-#include "document/RegionGlobals.h"
-#include "foundation/TessaroGlobal.h"
+#include "document/regions/BezierShapes.h"
+#include "document/regions/RegionGlobals.h"
+#include "foundation/state/TessaroGlobal.h"
 
 #include <QBuffer>
 #include <QByteArray>

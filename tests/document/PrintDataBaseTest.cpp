@@ -1,7 +1,7 @@
 // The merge database: its file byte for byte, header acceptance, damaged files, names that
 // could leave the database folder, and the record operations, searches, sort and range marks.
 #include "document/database/PrintDataBase.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "tests/common/TestSupport.h"
 
 #include <QFile>

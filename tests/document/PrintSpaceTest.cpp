@@ -1,7 +1,7 @@
 // Closed contours: which contours form loops, and the fill outside them or the clip inside.
-#include "document/BezierShapes.h"
-#include "document/PrintSpace.h"
-#include "foundation/TessaroGlobal.h"
+#include "document/regions/BezierShapes.h"
+#include "document/regions/PrintSpace.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/gdi/Dc.h"
 #include "tests/document/ShapeTestSupport.h"
 

@@ -5,7 +5,7 @@
 
 #include "document/objects/AttribFormState.h"
 #include "document/objects/QvCalendarObject.h"
-#include "foundation/QvMetafile.h"
+#include "foundation/pictures/QvMetafile.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The sheet layout base: placements, their renderings per side, the contour pixel and turning.
 #include "RenderTestSupport.h"
 
-#include "foundation/BitmapSmart.h"
+#include "foundation/pictures/BitmapSmart.h"
 
 namespace {
 

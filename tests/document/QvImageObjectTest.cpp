@@ -8,8 +8,8 @@
 
 #include "document/objects/AttribFormState.h"
 #include "document/objects/QvImageObject.h"
-#include "foundation/BitmapSmart.h"
-#include "foundation/QvMetafile.h"
+#include "foundation/pictures/BitmapSmart.h"
+#include "foundation/pictures/QvMetafile.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/MetafileRecorder.h"
 #include "platform/rt/Paths.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Shapes for region tests, made the way a settings file or a damaged design file would give them.
-#include "document/BezierShapes.h"
-#include "foundation/TessaroGlobal.h"
+#include "document/regions/BezierShapes.h"
+#include "foundation/state/TessaroGlobal.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // dashed frame pixel by pixel.
 #include "document/form/DashedFrame.h"
 #include "document/form/SheetArithmetic.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/gdi/Dc.h"
 #include "platform/rt/Numbers.h"
 #include "tests/common/TestSupport.h"

@@ -2,8 +2,8 @@
 // A frame of text regions for the font-count test and the text benchmark: 20 texts in lines in
 // rectangles, 20 along lines and 20 letter by letter around ellipses, the same twenty texts in
 // each layout, in three faces and four sizes.
-#include "document/BezierShapes.h"
 #include "document/objects/QvTextObject.h"
+#include "document/regions/BezierShapes.h"
 #include "platform/gdi/Dc.h"
 
 #include <QStringList>

@@ -4,7 +4,7 @@
 #include "WorkFormTestSupport.h"
 
 #include "document/form/QvMakePaperForm.h"
-#include "foundation/BitmapSmart.h"
+#include "foundation/pictures/BitmapSmart.h"
 
 #include <QDir>
 

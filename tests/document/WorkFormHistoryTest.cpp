@@ -2,7 +2,7 @@
 // rules in both modes, and pictures shared with the snapshots and kept on disk while named.
 #include "WorkFormTestSupport.h"
 
-#include "foundation/BitmapSmart.h"
+#include "foundation/pictures/BitmapSmart.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // version-1.0 scaling, clearing and deleting frames, previews and RotateBitmap24.
 #include "WorkFormTestSupport.h"
 
-#include "foundation/BitmapSmart.h"
+#include "foundation/pictures/BitmapSmart.h"
 #include "platform/imaging/BitmapDc.h"
 
 #include <QtEndian>

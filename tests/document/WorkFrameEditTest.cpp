@@ -4,7 +4,7 @@
 
 #include "document/frame/ObjectPropertiesDialog.h"
 #include "document/objects/AttribFormState.h"
-#include "foundation/BitmapSmart.h"
+#include "foundation/pictures/BitmapSmart.h"
 
 #include <QFile>
 

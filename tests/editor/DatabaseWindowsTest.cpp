@@ -8,7 +8,7 @@
 #include "editor/EditRecordDB.h"
 #include "editor/ImportDb.h"
 #include "editor/WorkDataBase.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "tests/common/TestSupport.h"
 #include "tests/document/SheetFixtures.h"

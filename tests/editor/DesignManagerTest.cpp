@@ -3,6 +3,7 @@
 // main window; each dialog driven by clicks and keys sent to its top-level window.
 #include "document/form/QvCustomBitmapForm.h"
 #include "document/form/WorkForm.h"
+#include "document/regions/BezierShapes.h"
 #include "editor/FormEditWin.h"
 #include "editor/FormFormEditor.h"
 #include "editor/FormGallery.h"
@@ -12,9 +13,8 @@
 #include "editor/QvNewForm.h"
 #include "editor/QvOpenForm.h"
 #include "editor/QvSectionOpenForm.h"
-#include "foundation/TessaroGlobal.h"
-#include "document/BezierShapes.h"
 #include "foundation/DesignUnits.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "tests/devtool/DevtoolRun.h"
 #include "tests/document/DesignTestSupport.h"
 #include "tests/editor/ProgramFixture.h"

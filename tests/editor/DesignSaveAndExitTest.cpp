@@ -1,17 +1,17 @@
 // An open design through the main window's sheet layout and its close: opened and saved again
 // keeps its bytes (placement sizes, contour marks), a save that fails on close says why and
 // keeps the design open, and the program ends cleanly through Exit with a design open.
-#include "document/BezierShapes.h"
 #include "document/form/PlacementSheet.h"
 #include "document/form/QvCustomBitmapForm.h"
 #include "document/form/WorkForm.h"
 #include "document/objects/ObjectFactory.h"
 #include "document/objects/QvImageObject.h"
+#include "document/regions/BezierShapes.h"
 #include "editor/FormEditWin.h"
 #include "editor/FormFormEditor.h"
 #include "editor/FramePlacing.h"
 #include "editor/ProgramStart.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "tests/editor/MainWindowFixture.h"
 
 #include <QAction>

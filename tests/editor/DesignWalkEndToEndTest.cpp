@@ -3,7 +3,6 @@
 // tool), the last two edits undone with Ctrl+Z and the resize made again, saved by Exit's
 // question, then read back with tessaro-devtool design-info and printed with print-pdf, whose
 // pages match design-sheet's.
-#include "document/BezierShapes.h"
 #include "document/form/QvCustomBitmapForm.h"
 #include "document/form/WorkForm.h"
 #include "document/frame/ObjectPropertiesDialog.h"
@@ -11,11 +10,12 @@
 #include "document/objects/ObjectFactory.h"
 #include "document/objects/QvImageObject.h"
 #include "document/objects/QvTextObject.h"
+#include "document/regions/BezierShapes.h"
 #include "editor/AttribForm.h"
 #include "editor/FormEditWin.h"
 #include "editor/FormFormEditor.h"
 #include "editor/FramePlacing.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "tests/devtool/DevtoolRun.h"
 #include "tests/editor/MainWindowFixture.h"
 

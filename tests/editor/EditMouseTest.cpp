@@ -2,15 +2,15 @@
 // tools creating their regions at the pointer, selection by click and band, moving, resizing,
 // turning and reshaping, the second side, the drag drawn in the window's own picture, and the
 // undo snapshot after each change.
-#include "document/BezierShapes.h"
 #include "document/form/WorkForm.h"
 #include "document/frame/ObjectPropertiesDialog.h"
 #include "document/objects/AttribFormState.h"
 #include "document/objects/ObjectFactory.h"
+#include "document/regions/BezierShapes.h"
 #include "editor/EditMouse.h"
 #include "editor/FormEditWin.h"
 #include "foundation/DesignUnits.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/Numbers.h"
 #include "tests/editor/ProgramFixture.h"
 

@@ -6,7 +6,7 @@
 #include "editor/FormEditWin.h"
 #include "editor/FramePlacing.h"
 #include "foundation/DesignUnits.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/Numbers.h"
 #include "tests/editor/ProgramFixture.h"
 

@@ -1,16 +1,16 @@
 // End to end, offscreen: a design opened as the open document is edited in an edit window with
 // the mouse and the object-properties dialog, a move is undone, the design is saved, and the
 // developer tool's design-info and design-render of the saved file show exactly what was made.
-#include "document/BezierShapes.h"
 #include "document/form/WorkForm.h"
 #include "document/frame/ObjectPropertiesDialog.h"
 #include "document/objects/AttribFormState.h"
 #include "document/objects/QvObject.h"
+#include "document/regions/BezierShapes.h"
 #include "editor/AttribForm.h"
 #include "editor/EditMouse.h"
 #include "editor/FormEditWin.h"
 #include "foundation/DesignUnits.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/Numbers.h"
 #include "tests/editor/ProgramFixture.h"
 #include "widgets/SpinEditSingle.h"

@@ -1,7 +1,7 @@
 // The help window as the main window creates it, with the help pages the program ships.
 #include "editor/FormFormEditor.h"
-#include "foundation/IniApp.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/IniApp.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/IniFile.h"
 #include "tests/editor/ProgramFixture.h"
 #include "widgets/FormHelp.h"

@@ -6,10 +6,10 @@
 #include "editor/CornerEntry.h"
 #include "editor/FormEditWin.h"
 #include "editor/FormFormEditor.h"
-#include "editor/FrameProp.h"
 #include "editor/FramePlacing.h"
+#include "editor/FrameProp.h"
 #include "editor/FramesList.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "tests/document/DesignTestSupport.h"
 #include "tests/editor/MainWindowFixture.h"
 

@@ -2,16 +2,16 @@
 // to the top-level window, the edit windows' grabbed pixels and the tool bar's states are
 // checked. Undo and the history's reset commands, a drag in placing mode, the second side's
 // window after a first-side edit, a frame resize, and a click after a double click.
-#include "document/BezierShapes.h"
 #include "document/form/QvCustomBitmapForm.h"
 #include "document/form/WorkForm.h"
 #include "document/frame/WorkFrame.h"
+#include "document/regions/BezierShapes.h"
+#include "editor/CornerEntry.h"
 #include "editor/FormEditWin.h"
 #include "editor/FormFormEditor.h"
 #include "editor/FramePlacing.h"
-#include "editor/CornerEntry.h"
 #include "editor/FramesList.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "tests/editor/MainWindowFixture.h"
 
 #include <QAction>

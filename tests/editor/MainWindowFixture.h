@@ -5,7 +5,7 @@
 #include "document/form/WorkForm.h"
 #include "editor/FormFormEditor.h"
 #include "editor/FramePlacing.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "tests/document/DesignTestSupport.h"
 #include "tests/editor/ProgramFixture.h"
 

@@ -8,7 +8,7 @@
 #include "editor/FormEditWin.h"
 #include "editor/FormFormEditor.h"
 #include "editor/FramePlacing.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "tests/document/DesignTestSupport.h"
 #include "tests/editor/MainWindowFixture.h"
 

@@ -1,7 +1,7 @@
 #include "editor/ViewDataBase.h"
 
 #include "document/database/PrintDataBase.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "tests/common/TestSupport.h"
 

@@ -5,7 +5,7 @@
 #include "document/form/WorkForm.h"
 #include "editor/FormFormEditor.h"
 #include "editor/FramePlacing.h"
-#include "foundation/IniApp.h"
+#include "foundation/state/IniApp.h"
 #include "tests/editor/ProgramFixture.h"
 
 #include <QAction>

@@ -4,9 +4,9 @@
 #include "editor/FormFormEditor.h"
 #include "editor/LogoForm.h"
 #include "editor/StartupScreens.h"
-#include "foundation/IniApp.h"
-#include "foundation/Psd.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/pictures/Psd.h"
+#include "foundation/state/IniApp.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "tests/editor/ProgramFixture.h"
 #include "widgets/GraphicButton.h"
 

@@ -4,7 +4,7 @@
 #include "exchange/FormDownloadElements.h"
 #include "exchange/InetCommands.h"
 #include "exchange/TemplateCatalogue.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/SettingsStore.h"
 #include "tests/common/LocalHttpServer.h"

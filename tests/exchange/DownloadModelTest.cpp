@@ -3,7 +3,7 @@
 #include "exchange/DownloadManager.h"
 #include "exchange/InetSettings.h"
 #include "exchange/TemplateCatalogue.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/imaging/ImageCodecs.h"
 #include "tests/common/TestSupport.h"
 

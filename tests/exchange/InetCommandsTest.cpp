@@ -1,6 +1,6 @@
 // The links of the internet menu: section HOMESITES of inet.ini, and what may be opened.
 #include "exchange/InetCommands.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/ui/ShellOpen.h"
 #include "tests/common/TestSupport.h"
 

@@ -1,6 +1,6 @@
 // The shared routines of the program globals: splitting, line parsing, numbers, shape
 // specifications, design folders, help lookup and file deletion.
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "tests/common/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/ImageRoutines.h"
+#include "foundation/pictures/ImageRoutines.h"
 
 #include <gtest/gtest.h>
 

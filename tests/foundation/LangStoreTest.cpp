@@ -1,7 +1,7 @@
 // The language store, the ini file with write-error modes and the text-list reader.
-#include "foundation/IniApp.h"
-#include "foundation/IniFileEx.h"
-#include "foundation/TextLists.h"
+#include "foundation/state/IniApp.h"
+#include "foundation/state/IniFileEx.h"
+#include "foundation/state/TextLists.h"
 #include "platform/rt/DialogService.h"
 #include "tests/common/TestSupport.h"
 

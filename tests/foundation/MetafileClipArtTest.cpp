@@ -1,5 +1,5 @@
 // The program's metafile picture: scrambled clip art, raster-record test, rotation in both forms.
-#include "foundation/QvMetafile.h"
+#include "foundation/pictures/QvMetafile.h"
 #include "platform/gdi/MetafileRecorder.h"
 #include "platform/imaging/InvalidGraphic.h"
 #include "tests/common/MetafileTestSupport.h"

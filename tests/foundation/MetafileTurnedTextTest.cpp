@@ -1,5 +1,5 @@
 // Text of a picture whose axes point up, turned by a world transform: it turns with the picture.
-#include "foundation/QvMetafile.h"
+#include "foundation/pictures/QvMetafile.h"
 #include "tests/common/MetafileTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "foundation/Psd.h"
+#include "foundation/pictures/Psd.h"
 #include "platform/imaging/ImageCodecs.h"
 #include "platform/imaging/InvalidGraphic.h"
 #include "tests/common/TestSupport.h"

@@ -377,6 +377,23 @@ bool IncludesAnyOf(const QSet<QString> &included, const QString &folder)
                        [&](const QString &to) { return to == folder || IsBelow(to, folder); });
 }
 
+// The layers one library target is built from: the folder of its CMakeLists and the sub-folders
+// listed apart that have no CMakeLists of their own, so that a link serves what any of them includes.
+QStringList TargetLayers(const QString &root, const TLayerMap &map, const QString &folder)
+{
+    QStringList layers{folder};
+    for (const TLayer &l : map.Layers) {
+        if (!IsBelow(l.Folder, folder))
+            continue;
+        QString dir = l.Folder;
+        while (dir != folder && !QFileInfo::exists(root + '/' + dir + "/CMakeLists.txt"))
+            dir = dir.section('/', 0, -2);
+        if (dir == folder)
+            layers << l.Folder;
+    }
+    return layers;
+}
+
 QStringList Violations(const QString &root, const QString &qtHeaders)
 {
     const TLayerMap map = ReadLayerMap(ReadText(root + "/docs/architecture.md"));
@@ -396,12 +413,17 @@ QStringList Violations(const QString &root, const QString &qtHeaders)
             problems << QString("%1: %2 may not use %3").arg(e.Where, e.From, e.To);
     }
     for (const TLink &l : links) {
-        if (l.Layered && !allowed.value(l.From).contains(l.To))
-            problems << QString("%1: %2 may not use %3").arg(l.Where, l.From, l.To);
         if (!l.Layered && !included.contains(l.From))
             for (const TEdge &e : IncludesOf(root, map, qt, l.From, FuzzTargetFiles(root, l.From, l.Sources)))
                 included[l.From].insert(e.To);
-        if (!IncludesAnyOf(included.value(l.From), l.To))
+        bool permitted = !l.Layered, used = false;
+        for (const QString &layer : l.Layered ? TargetLayers(root, map, l.From) : QStringList{l.From}) {
+            permitted = permitted || allowed.value(layer).contains(l.To);
+            used = used || IncludesAnyOf(included.value(layer), l.To);
+        }
+        if (!permitted)
+            problems << QString("%1: %2 may not use %3").arg(l.Where, l.From, l.To);
+        if (!used)
             problems << QString("%1: %2 includes nothing of %3").arg(l.Where, l.From, l.To);
     }
     for (const TLayer &l : map.Layers)
@@ -512,6 +534,20 @@ TEST_F(LayeringFixtureTest, RefusedEdgesAreNamed)
         const QStringList problems = Problems();
         EXPECT_TRUE(problems.contains(c.Expected)) << c.Expected << "\n got: " << problems.join('\n').toStdString();
     }
+}
+
+// A library built from a folder and its sub-folder links what either of them includes.
+TEST_F(LayeringFixtureTest, ALinkServesTheSubFoldersOfItsTarget)
+{
+    Write("docs/architecture.md", "| folder | level | may use | holds |\n|---|---|---|---|\n| `platform/rt` | 1 | QtCore | |\n"
+                                  "| `model/` | 2 | `platform/rt` | |\n| `model/parts` | 3 | `model`, QtGui | |\n"
+                                  "| `windows/` | 4 | `model`, QtWidgets | |\n");
+    Write("model/Model.h", "#include \"platform/rt/Rt.h\"\n");
+    Write("model/parts/Part.h", "#include \"model/Model.h\"\n#include <QImage>\n");
+    EXPECT_EQ(Problems(), QStringList());
+    Write("model/parts/CMakeLists.txt", "tessaro_library(tessaro_parts DEPS tessaro_model)\n");
+    EXPECT_TRUE(Problems().contains("model/CMakeLists.txt links Qt6::Gui: model may not use QtGui"))
+        << "a sub-folder with a library of its own is no part of its parent's";
 }
 
 TEST_F(LayeringFixtureTest, TableMustGoDownwards)

@@ -2,8 +2,8 @@
 #include "printing/FormMakeCopy.h"
 #include "printing/QvVarMess.h"
 
-#include "foundation/IniApp.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/IniApp.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "tests/common/TestSupport.h"
 #include "widgets/SpinEditSingle.h"

@@ -1,6 +1,6 @@
 #include "widgets/FormHelp.h"
 
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/ui/ChmFile.h"
 #include "platform/ui/ShellOpen.h"
 #include "tests/common/TestSupport.h"

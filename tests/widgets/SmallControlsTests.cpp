@@ -4,7 +4,7 @@
 #include "widgets/SelectCustomDir.h"
 #include "widgets/SpinEditSingle.h"
 
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "document/archive/FormArchiveSource.h"
 #include "document/form/PlacementSheet.h"
 #include "document/form/QvCustomForm.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/Paths.h"
 #include "platform/rt/WorkFolder.h"
 #include "tools/devtool/DevCommand.h"

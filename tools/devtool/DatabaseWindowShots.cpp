@@ -11,7 +11,7 @@
 #include "editor/ImportDb.h"
 #include "editor/ViewDataBase.h"
 #include "editor/WorkDataBase.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/Paths.h"
 #include "tools/devtool/WindowShot.h"
 

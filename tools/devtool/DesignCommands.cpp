@@ -1,7 +1,7 @@
 // Design commands of tessaro-devtool: design-info prints what the design-file reader makes of a
 // design, as one JSON object.
 #include "document/form/QvCustomForm.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "tools/devtool/DevCommand.h"
 

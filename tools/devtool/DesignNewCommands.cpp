@@ -12,7 +12,7 @@
 #include "editor/FormFormEditor.h"
 #include "editor/QvManager.h"
 #include "editor/QvNewForm.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/IniFile.h"
 #include "tools/devtool/DevCommand.h"

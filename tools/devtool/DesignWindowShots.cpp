@@ -12,7 +12,7 @@
 #include "editor/QvNewForm.h"
 #include "editor/QvOpenForm.h"
 #include "editor/QvSectionOpenForm.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/Paths.h"
 #include "tools/devtool/WindowShot.h"
 

@@ -6,8 +6,8 @@
 // reached as one JSON object, or {"result": 1 or 6, "template": ...} when the path ends the
 // gallery. Paths are relative to the program folder; "picture" is "" for the placeholder.
 #include "document/form/GalleryModel.h"
-#include "foundation/TessaroGlobal.h"
-#include "foundation/TextLists.h"
+#include "foundation/state/TessaroGlobal.h"
+#include "foundation/state/TextLists.h"
 #include "platform/rt/Paths.h"
 #include "tools/devtool/DevCommand.h"
 

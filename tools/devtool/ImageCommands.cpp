@@ -1,6 +1,6 @@
 // Picture commands of tessaro-devtool: convert, info, resize and rotate through the imaging
 // layer and TBitmapSmart, as the program reads and writes pictures.
-#include "foundation/BitmapSmart.h"
+#include "foundation/pictures/BitmapSmart.h"
 #include "platform/imaging/BitmapTransforms.h"
 #include "platform/imaging/ImageCodecs.h"
 #include "platform/imaging/InvalidGraphic.h"

@@ -5,7 +5,7 @@
 #include "editor/FormFormEditor.h"
 #include "editor/FramePlacing.h"
 #include "editor/QvManager.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 
 #include <QFileInfo>
 

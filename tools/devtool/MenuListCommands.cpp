@@ -2,7 +2,7 @@
 // context menus and button bars after each menu's pop-up rules ran as its opening runs them.
 #include "document/form/WorkForm.h"
 #include "editor/FormFormEditor.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/Paths.h"
 #include "tools/devtool/DevCommand.h"

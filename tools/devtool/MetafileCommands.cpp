@@ -1,6 +1,6 @@
 // metafile-render IN OUT.png [WIDTH HEIGHT]: plays an EMF, WMF or scrambled clip-art metafile
 // into a white 24-bit raster the way picture objects draw it, and saves it as PNG.
-#include "foundation/QvMetafile.h"
+#include "foundation/pictures/QvMetafile.h"
 #include "platform/imaging/InvalidGraphic.h"
 #include "tools/devtool/DevCommand.h"
 

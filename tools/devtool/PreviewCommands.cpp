@@ -3,7 +3,7 @@
 //                                                into WIDTH x HEIGHT pixels, with its black bands
 #include "document/archive/QvPictForm.h"
 #include "document/objects/QvObject.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/gdi/PictureLimits.h"
 #include "platform/rt/WorkFolder.h"
 #include "tools/devtool/DevCommand.h"

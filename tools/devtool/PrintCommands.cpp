@@ -6,7 +6,7 @@
 // side, printed with a horizontal correction of 0.
 #include "document/form/QvCustomBitmapForm.h"
 #include "document/form/WorkForm.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "printing/PrintPrinter.h"
 #include "printing/QtPrinterDevice.h"

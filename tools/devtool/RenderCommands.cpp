@@ -7,12 +7,12 @@
 #include "document/form/QvCustomBitmapForm.h"
 #include "document/form/QvCustomForm.h"
 #include "document/frame/WorkFrame.h"
-#include "foundation/BitmapSmart.h"
-#include "foundation/ImageRoutines.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/pictures/BitmapSmart.h"
+#include "foundation/pictures/ImageRoutines.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
-#include "tools/devtool/DevOutput.h"
 #include "tools/devtool/DevCommand.h"
+#include "tools/devtool/DevOutput.h"
 
 #include <QFileInfo>
 

@@ -6,7 +6,7 @@
 #include "document/form/WorkForm.h"
 #include "editor/FormFormEditor.h"
 #include "editor/FramePlacing.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "tools/devtool/DevCommand.h"
 #include "tools/devtool/DevOutput.h"

@@ -3,7 +3,7 @@
 
 #include "document/form/WorkForm.h"
 #include "editor/FormFormEditor.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/Paths.h"
 #include "tools/devtool/DevCommand.h"

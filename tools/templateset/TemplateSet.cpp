@@ -1,6 +1,5 @@
 #include "tools/templateset/TemplateSet.h"
 
-#include "document/BezierShapes.h"
 #include "document/form/NewDesignRules.h"
 #include "document/form/QvCustomBitmapForm.h"
 #include "document/form/QvCustomForm.h"
@@ -10,8 +9,9 @@
 #include "document/objects/QvCalendarObject.h"
 #include "document/objects/QvObject.h"
 #include "document/objects/QvTextObject.h"
+#include "document/regions/BezierShapes.h"
 #include "foundation/DesignUnits.h"
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/IniFile.h"
 
 #include <QDir>

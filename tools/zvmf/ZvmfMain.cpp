@@ -1,6 +1,6 @@
 // tessaro-zvmf IN OUT.zvmf: writes the scrambled clip-art form of a metafile. The input must load
 // as a metafile, so that no broken clip art is shipped.
-#include "foundation/QvMetafile.h"
+#include "foundation/pictures/QvMetafile.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,7 +3,7 @@
 // (identifier, default text) rows under a section and keeps the returned base index;
 // a text is fetched by base index + row. When the language file is open and has the
 // section, its value of the identifier replaces the default.
-#include "foundation/IniFileEx.h"
+#include "foundation/state/IniFileEx.h"
 
 #include <QString>
 

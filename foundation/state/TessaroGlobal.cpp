@@ -1,4 +1,4 @@
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 
 #include "platform/rt/DialogService.h"
 #include "platform/rt/IniFile.h"

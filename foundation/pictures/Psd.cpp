@@ -1,6 +1,6 @@
-#include "foundation/Psd.h"
+#include "foundation/pictures/Psd.h"
 
-#include "foundation/BitmapSmart.h"
+#include "foundation/pictures/BitmapSmart.h"
 #include "platform/imaging/BitmapDepth.h"
 #include "platform/imaging/ImageCodecs.h"
 #include "platform/imaging/InvalidGraphic.h"

@@ -1,4 +1,4 @@
-#include "foundation/QvMetafile.h"
+#include "foundation/pictures/QvMetafile.h"
 #include "platform/gdi/MetafileRecorder.h"
 #include "platform/imaging/InvalidGraphic.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Rounding, range and program-state helpers used by every part of the region geometry.
-#include "document/RegionGlobals.h"
-#include "foundation/TessaroGlobal.h"
+#include "document/regions/RegionGlobals.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/Numbers.h"
 
 #include <algorithm>

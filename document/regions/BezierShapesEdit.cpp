@@ -1,8 +1,8 @@
 // Construction of regions from mouse input, dragging of points and handles, rotation, the
 // bounding-box stretch of curves and polygons, and the whole-region operations.
-#include "document/BezierShapes.h"
+#include "document/regions/BezierShapes.h"
 
-#include "document/BezierShapesMath.h"
+#include "document/regions/BezierShapesMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Records, points, bookkeeping, bounds, the shapes block and the migrations of older designs.
-#include "document/BezierShapes.h"
+#include "document/regions/BezierShapes.h"
 
-#include "document/BezierShapesMath.h"
+#include "document/regions/BezierShapesMath.h"
 
 #include <QIODevice>
 #include <QtEndian>

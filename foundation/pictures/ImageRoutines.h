@@ -5,7 +5,7 @@
 //
 // Rectangles are QRect(x, y, width, height) standing for the Windows rectangle
 // (left x, top y, right x + width, bottom y + height). A "VCL bitmap" is a QImage.
-#include "foundation/BitmapSmart.h"
+#include "foundation/pictures/BitmapSmart.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/Region.h"
 

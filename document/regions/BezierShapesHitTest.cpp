@@ -1,8 +1,8 @@
 // What lies under the pointer: points and handles of the current region, regions of the frame,
 // and the selection by click and by rubber rectangle.
-#include "document/BezierShapes.h"
+#include "document/regions/BezierShapes.h"
 
-#include "document/BezierShapesMath.h"
+#include "document/regions/BezierShapesMath.h"
 
 #include <algorithm>
 #include <cmath>

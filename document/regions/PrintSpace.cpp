@@ -1,8 +1,8 @@
 // Closed-contour analysis and the outside fill of a frame.
-#include "document/PrintSpace.h"
+#include "document/regions/PrintSpace.h"
 
-#include "document/BezierShapes.h"
-#include "document/BezierShapesMath.h"
+#include "document/regions/BezierShapes.h"
+#include "document/regions/BezierShapesMath.h"
 #include "platform/gdi/Dc.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // file extensions it reads. A raster extension's format code is the codec table's
 // (platform/imaging/ImageCodecs.h); only the metafile rows, which no raster codec reads, carry
 // their own.
-#include "foundation/IniApp.h"
+#include "foundation/state/IniApp.h"
 #include "platform/gdi/Dc.h"
 #include "platform/imaging/BitmapDc.h"
 #include "platform/imaging/LBitmap.h"

@@ -2,9 +2,9 @@
 // The geometry of every region of one frame: one shape record per region over one shared list
 // of 16-bit points, the shapes block of the design file, construction and editing from the
 // mouse, hit tests, outline drawing, GDI regions and flattening.
-#include "document/RegionGlobals.h"
 #include "document/RenderContext.h"
-#include "foundation/TessaroGlobal.h"
+#include "document/regions/RegionGlobals.h"
+#include "foundation/state/TessaroGlobal.h"
 
 #include <QPoint>
 #include <QPointF>

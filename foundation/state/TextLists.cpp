@@ -1,6 +1,6 @@
-#include "foundation/TextLists.h"
+#include "foundation/state/TextLists.h"
 
-#include "foundation/TessaroGlobal.h"
+#include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/TextCodec.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "foundation/IniFileEx.h"
+#include "foundation/state/IniFileEx.h"
 
-#include "foundation/IniApp.h"
+#include "foundation/state/IniApp.h"
 #include "platform/rt/DialogService.h"
 
 namespace {

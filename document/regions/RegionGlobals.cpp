@@ -1,4 +1,4 @@
-#include "document/RegionGlobals.h"
+#include "document/regions/RegionGlobals.h"
 
 TRegionGlobals &RegionGlobals()
 {

@@ -1,4 +1,4 @@
-#include "foundation/IniApp.h"
+#include "foundation/state/IniApp.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 // Flattening of regions into connected pixel outlines, and the window form of their points.
-#include "document/BezierShapes.h"
+#include "document/regions/BezierShapes.h"
 
-#include "document/BezierShapesMath.h"
+#include "document/regions/BezierShapesMath.h"
 
 #include <algorithm>
 #include <cmath>

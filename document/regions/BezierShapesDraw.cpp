@@ -1,8 +1,8 @@
 // Outlines and editing handles of regions, their GDI regions, dashed perforation lines and the
 // redraw rectangle.
-#include "document/BezierShapes.h"
+#include "document/regions/BezierShapes.h"
 
-#include "document/BezierShapesMath.h"
+#include "document/regions/BezierShapesMath.h"
 #include "platform/gdi/Dc.h"
 
 #include <algorithm>
