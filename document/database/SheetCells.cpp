@@ -35,8 +35,8 @@ QString TSheetRegion::Text(int32_t row, int32_t column) const
     const TCellText *begin = RowBegin(row);
     const TCellText *end = RowEnd(row);
     const TCellText *at = std::lower_bound(begin, end, column,
-                                           [](const TCellText &cell, int32_t c) { return cell.Column < c; });
-    return at != end && at->Column == column ? TextOf(*at).toString() : QString();
+                                           [](const TCellText &cell, int32_t c) { return cell.Column() < c; });
+    return at != end && at->Column() == column ? TextOf(*at).toString() : QString();
 }
 
 const TSheetRegion::TCellText *TSheetRegion::RowBegin(int32_t row) const
@@ -68,10 +68,10 @@ TSheetRegion TSheetRegion::FromParts(int32_t rows, int32_t columns, std::shared_
             refuse();
         for (uint32_t k = rowStarts[r]; k < rowStarts[r + 1]; ++k) {
             const TCellText &cell = cells[k];
-            if (cell.Column < 0 || cell.Column >= columns || (k > rowStarts[r] && cell.Column <= cells[k - 1].Column))
+            if (cell.Column() >= columns || (k > rowStarts[r] && cell.Column() <= cells[k - 1].Column()))
                 refuse();
-            if (cell.Length == 0 || cell.Length > uint32_t(TSheetCells::MaxCellText) || cell.Offset > block.size() ||
-                block.size() - cell.Offset < cell.Length)
+            if (cell.Length() == 0 || cell.Length() > uint32_t(TSheetCells::MaxCellText) || cell.Offset > block.size() ||
+                block.size() - cell.Offset < cell.Length())
                 refuse();
         }
     }
@@ -159,14 +159,28 @@ bool TSheetCells::Inside(int32_t row, int32_t column) const
     return row >= 0 && row < MaxRows && column >= 0 && column < MaxColumns;
 }
 
-void TSheetCells::Add(int32_t row, int32_t column, TKind kind, uint32_t text, double number, uint32_t length)
+void TSheetCells::Push(const TCell &cell)
 {
     if (!FCells.empty()) {
         const TCell &last = FCells.back();
-        if (uint32_t(row) < last.Row || (uint32_t(row) == last.Row && uint16_t(column) <= last.Column))
+        if (cell.Row < last.Row || (cell.Row == last.Row && cell.Column <= last.Column))
             FSorted = false;
     }
-    FCells.push_back({uint32_t(row), uint16_t(column), kind, text, length, number});
+    FCells.push_back(cell);
+}
+
+void TSheetCells::AddNumber(int32_t row, int32_t column, TKind kind, double number, TSheetDateSystem system)
+{
+    TCell cell{uint32_t(row), uint16_t(column), kind, system, {}};
+    cell.Value.Number = number;
+    Push(cell);
+}
+
+void TSheetCells::AddPiece(int32_t row, int32_t column, TKind kind, uint32_t text, uint32_t length)
+{
+    TCell cell{uint32_t(row), uint16_t(column), kind, TSheetDateSystem::Days1900, {}};
+    cell.Value.Piece = {text, length};
+    Push(cell);
 }
 
 void TSheetCells::SetUtf8(int32_t row, int32_t column, std::string_view text)
@@ -178,7 +192,7 @@ void TSheetCells::SetUtf8(int32_t row, int32_t column, std::string_view text)
         throw ESheetError("the sheet holds too much to import");
     const uint32_t offset = uint32_t(FUtf8.size());
     FUtf8.append(text);
-    Add(row, column, ckUtf8, offset, 0, uint32_t(text.size()));
+    AddPiece(row, column, ckUtf8, offset, uint32_t(text.size()));
 }
 
 void TSheetCells::SetText(int32_t row, int32_t column, const QString &text)
@@ -186,26 +200,26 @@ void TSheetCells::SetText(int32_t row, int32_t column, const QString &text)
     if (text.isEmpty() || !Inside(row, column))
         return;
     FTexts.push_back(CutText(text));
-    Add(row, column, ckText, uint32_t(FTexts.size() - 1), 0);
+    AddPiece(row, column, ckText, uint32_t(FTexts.size() - 1));
 }
 
 void TSheetCells::SetShared(int32_t row, int32_t column, uint32_t index)
 {
     if (Inside(row, column))
-        Add(row, column, ckShared, index, 0);
+        AddPiece(row, column, ckShared, index);
 }
 
 void TSheetCells::SetNumber(int32_t row, int32_t column, double value)
 {
     if (Inside(row, column))
-        Add(row, column, ckNumber, 0, value);
+        AddNumber(row, column, ckNumber, value);
 }
 
 void TSheetCells::SetDate(int32_t row, int32_t column, double serial)
 {
     if (!Inside(row, column))
         return;
-    Add(row, column, ckDate, uint32_t(FDateSystem), serial);
+    AddNumber(row, column, ckDate, serial, FDateSystem);
 }
 
 void TSheetCells::MarkDate(int32_t row, int32_t column)
@@ -222,19 +236,19 @@ void TSheetCells::TakeOver(const TSheetCells &other)
         const int32_t row = int32_t(cell.Row), column = cell.Column;
         switch (cell.Kind) {
         case ckText:
-            SetText(row, column, other.FTexts[cell.Text]);
+            SetText(row, column, other.FTexts[cell.Value.Piece.Text]);
             break;
         case ckUtf8:
-            SetUtf8(row, column, std::string_view(other.FUtf8).substr(cell.Text, cell.Length));
+            SetUtf8(row, column, std::string_view(other.FUtf8).substr(cell.Value.Piece.Text, cell.Value.Piece.Length));
             break;
         case ckShared:
-            if (cell.Text < other.Shared.size())
-                SetUtf8(row, column, other.Shared[cell.Text]);
+            if (cell.Value.Piece.Text < other.Shared.size())
+                SetUtf8(row, column, other.Shared[cell.Value.Piece.Text]);
             break;
         case ckNumber:
         case ckDate:
         case ckBool:
-            Add(row, column, cell.Kind, cell.Text, cell.Number);
+            Push(cell);
             break;
         }
     }
@@ -245,7 +259,7 @@ void TSheetCells::TakeOver(const TSheetCells &other)
 void TSheetCells::SetBool(int32_t row, int32_t column, bool value)
 {
     if (Inside(row, column))
-        Add(row, column, ckBool, 0, value ? 1 : 0);
+        AddNumber(row, column, ckBool, value ? 1 : 0);
 }
 
 void TSheetCells::SetDateTime(int32_t row, int32_t column, int year, int month, int day, int hour, int minute,
@@ -258,7 +272,7 @@ void TSheetCells::SetDateTime(int32_t row, int32_t column, int year, int month, 
         return;
     const double serial = double(SerialOrigin().daysTo(date)) + (hour * 3600 + minute * 60 + second) / 86400.0;
     // Kept as a serial of the 1900 system from March 1900 on, whatever the workbook's system.
-    Add(row, column, ckDate, uint32_t(TSheetDateSystem::Days1900), serial < 61 ? serial - 1 : serial);
+    AddNumber(row, column, ckDate, serial < 61 ? serial - 1 : serial);
 }
 
 void TSheetCells::SortCells()
@@ -282,44 +296,69 @@ void TSheetCells::SortCells()
 }
 
 // Writes the texts of cells into a region's block: each piece converted in place, without a
-// string of its own, and each shared string once for all the cells that show it.
+// string of its own, and each shared string once for all the cells that show it. With an output,
+// the cells and the block are handed on a chunk at a time and parts holds only the last chunk.
 class TSheetCells::TRegionWriter {
 public:
-    TRegionWriter(const TSheetCells &cells, TSheetRegion::TParts &parts)
-        : FSheet(cells), FParts(parts), FSharedAt(cells.Shared.size(), Unset)
+    TRegionWriter(const TSheetCells &cells, TSheetRegion::TParts &parts, TRegionOutput *output)
+        : FSheet(cells), FParts(parts), FOutput(output), FSharedAt(cells.Shared.size(), Unset)
     {
+        if (FOutput) {
+            FParts.Cells.reserve(ChunkCells);
+            FParts.Block.reserve(ChunkUnits + 4 * size_t(MaxCellText));
+        }
+    }
+
+    // The cells of the rows up to lastRow and the columns up to lastColumn, and the row starts.
+    void WriteRows(int32_t lastRow, int32_t lastColumn)
+    {
+        FParts.RowStart.assign(size_t(lastRow) + 2, 0);
+        for (const TCell &cell : FSheet.FCells) {
+            if (cell.Row > uint32_t(lastRow))
+                break;
+            if (cell.Column <= lastColumn && Append(cell, cell.Column))
+                ++FParts.RowStart[cell.Row + 1];
+            if (FOutput && (FParts.Cells.size() >= ChunkCells || FParts.Block.size() >= ChunkUnits))
+                Flush();
+        }
+        if (FOutput)
+            Flush();
+        for (size_t r = 1; r < FParts.RowStart.size(); ++r)
+            FParts.RowStart[r] += FParts.RowStart[r - 1];
     }
 
     // Appends the cell's text to the region; false (nothing appended) when it shows nothing.
     bool Append(const TCell &cell, int32_t column)
     {
-        uint32_t offset = uint32_t(FParts.Block.size());
+        const uint32_t offset = uint32_t(FBlockBase + FParts.Block.size());
         switch (cell.Kind) {
         case ckText:
-            AppendText(FSheet.FTexts[cell.Text]);
+            AppendText(FSheet.FTexts[cell.Value.Piece.Text]);
             break;
         case ckUtf8:
-            AppendUtf8(std::string_view(FSheet.FUtf8).substr(cell.Text, cell.Length));
+            AppendUtf8(std::string_view(FSheet.FUtf8).substr(cell.Value.Piece.Text, cell.Value.Piece.Length));
             break;
-        case ckShared:
-            if (cell.Text >= FSharedAt.size())
+        case ckShared: {
+            const uint32_t index = cell.Value.Piece.Text;
+            if (index >= FSharedAt.size())
                 return false;
-            if (FSharedAt[cell.Text].first == Unset.first) {
-                AppendUtf8(FSheet.Shared[cell.Text]);
-                FSharedAt[cell.Text] = {offset, uint32_t(FParts.Block.size() - offset)};
+            if (FSharedAt[index].first == Unset.first) {
+                AppendUtf8(FSheet.Shared[index]);
+                FSharedAt[index] = {offset, uint32_t(FBlockBase + FParts.Block.size() - offset)};
             }
-            return AddCell(column, FSharedAt[cell.Text].first, FSharedAt[cell.Text].second);
+            return AddCell(column, FSharedAt[index].first, FSharedAt[index].second);
+        }
         case ckNumber:
-            AppendNumber(cell.Number);
+            AppendNumber(cell.Value.Number);
             break;
         case ckDate:
-            AppendText(DateText(cell.Number, TSheetDateSystem(cell.Text)));
+            AppendText(DateText(cell.Value.Number, cell.System));
             break;
         case ckBool:
-            AppendShort(cell.Number != 0 ? std::u16string_view(u"TRUE") : std::u16string_view(u"FALSE"));
+            AppendShort(cell.Value.Number != 0 ? std::u16string_view(u"TRUE") : std::u16string_view(u"FALSE"));
             break;
         }
-        return AddCell(column, offset, uint32_t(FParts.Block.size() - offset));
+        return AddCell(column, offset, uint32_t(FBlockBase + FParts.Block.size() - offset));
     }
 
     // Past this the block's offsets would not fit; no sheet within the file bounds comes near.
@@ -327,17 +366,27 @@ public:
 
 private:
     static constexpr std::pair<uint32_t, uint32_t> Unset{UINT32_MAX, 0};
+    static constexpr size_t ChunkCells = 16384;
+    static constexpr size_t ChunkUnits = 65536;
 
+    void Flush()
+    {
+        FOutput->Cells(FParts.Cells);
+        FOutput->Block(FParts.Block);
+        FBlockBase += FParts.Block.size();
+        FParts.Cells.clear();
+        FParts.Block.clear();
+    }
     bool AddCell(int32_t column, uint32_t offset, uint32_t length)
     {
         if (length == 0)
             return false;
-        FParts.Cells.push_back({column, offset, length});
+        FParts.Cells.push_back(TSheetRegion::TCellText::Make(column, offset, length));
         return true;
     }
     void Reserve(size_t more)
     {
-        if (FParts.Block.size() + more > MaxBlock)
+        if (FBlockBase + FParts.Block.size() + more > MaxBlock)
             throw ESheetError("the sheet holds too much to import");
     }
     void AppendText(QStringView text)
@@ -391,6 +440,8 @@ private:
 
     const TSheetCells &FSheet;
     TSheetRegion::TParts &FParts;
+    TRegionOutput *FOutput;
+    size_t FBlockBase = 0;   // units handed on before the block's present chunk
     const QLocale FLocale = NumberLocale();
     // A converter without state between pieces, reading each as QString::fromUtf8 would (a
     // leading byte order mark is dropped).
@@ -407,27 +458,34 @@ bool Contains(const std::vector<uint64_t> &sorted, uint64_t key)
 
 }   // namespace
 
-// Room for the region's cells and at least its texts at once: growing the arrays step by step
-// would copy them and touch twice the memory. Room that stays unused is never touched.
-void TSheetCells::ReserveRegion(TSheetRegion::TParts &parts, int32_t lastRow, int32_t lastColumn) const
+size_t TSheetCells::RegionCellCount(int32_t lastRow, int32_t lastColumn) const
 {
     size_t cells = 0;
+    for (const TCell &cell : FCells) {
+        if (cell.Row > uint32_t(lastRow))
+            break;
+        if (cell.Column <= lastColumn)
+            ++cells;
+    }
+    return cells;
+}
+
+// At least the units of the region's texts: room taken for them at once, as growing the block
+// step by step would copy it and touch twice the memory. Room that stays unused is never touched.
+size_t TSheetCells::RegionUnitsAtMost(int32_t lastRow, int32_t lastColumn) const
+{
     size_t units = FUtf8.size();
     for (const TCell &cell : FCells) {
         if (cell.Row > uint32_t(lastRow))
             break;
-        if (cell.Column > lastColumn)
-            continue;
-        ++cells;
-        if (cell.Kind == ckNumber || cell.Kind == ckDate || cell.Kind == ckBool)
+        if (cell.Column <= lastColumn && (cell.Kind == ckNumber || cell.Kind == ckDate || cell.Kind == ckBool))
             units += 32;
     }
     for (const QString &text : FTexts)
         units += size_t(text.size());
     for (const std::string &text : Shared)
         units += text.size();
-    parts.Cells.reserve(cells);
-    parts.Block.reserve(std::min(units, TRegionWriter::MaxBlock));
+    return units;
 }
 
 void TSheetCells::Reserve(size_t cells, size_t utf8Bytes)
@@ -436,7 +494,7 @@ void TSheetCells::Reserve(size_t cells, size_t utf8Bytes)
     FUtf8.reserve(std::min(utf8Bytes, size_t(UINT32_MAX)));
 }
 
-TSheetRegion TSheetCells::CurrentRegion()
+bool TSheetCells::FindRegion(int32_t &lastRow, int32_t &lastColumn)
 {
     SortCells();
     std::sort(FDated.begin(), FDated.end());
@@ -444,11 +502,10 @@ TSheetRegion TSheetCells::CurrentRegion()
         for (TCell &cell : FCells)
             if (cell.Kind == ckNumber && Contains(FDated, (uint64_t(cell.Row) << 32) | cell.Column)) {
                 cell.Kind = ckDate;
-                cell.Text = uint32_t(FDateSystem);
+                cell.System = FDateSystem;
             }
-    TSheetRegion region;
     if (FCells.empty())
-        return region;
+        return false;
 
     // The column occupancy of the rows up to the one below the region; a row's first column is
     // found by a search, as the region grows one row down at a time.
@@ -464,8 +521,8 @@ TSheetRegion TSheetCells::CurrentRegion()
             occupied[FCells[next++].Column] = true;
     };
 
-    int32_t lastRow = 0;
-    int32_t lastColumn = 0;
+    lastRow = 0;
+    lastColumn = 0;
     takeRowsUpTo(1);
     for (bool grew = true; grew;) {
         grew = false;
@@ -479,23 +536,39 @@ TSheetRegion TSheetCells::CurrentRegion()
             grew = true;
         }
     }
+    return true;
+}
 
+TSheetRegion TSheetCells::CurrentRegion()
+{
+    int32_t lastRow = 0;
+    int32_t lastColumn = 0;
+    if (!FindRegion(lastRow, lastColumn))
+        return {};
+    auto parts = std::make_shared<TSheetRegion::TParts>();
+    parts->Cells.reserve(RegionCellCount(lastRow, lastColumn));
+    parts->Block.reserve(std::min(RegionUnitsAtMost(lastRow, lastColumn), TRegionWriter::MaxBlock));
+    TRegionWriter(*this, *parts, nullptr).WriteRows(lastRow, lastColumn);
+    if (parts->Cells.empty())
+        return {};
+    TSheetRegion region;
     region.Rows = lastRow + 1;
     region.Columns = lastColumn + 1;
-    auto parts = std::make_shared<TSheetRegion::TParts>();
-    parts->RowStart.assign(size_t(region.Rows) + 1, 0);
-    ReserveRegion(*parts, lastRow, lastColumn);
-    TRegionWriter writer(*this, *parts);
-    for (const TCell &cell : FCells) {
-        if (cell.Row > uint32_t(lastRow))
-            break;
-        if (cell.Column <= lastColumn && writer.Append(cell, cell.Column))
-            ++parts->RowStart[cell.Row + 1];
-    }
-    for (size_t r = 1; r < parts->RowStart.size(); ++r)
-        parts->RowStart[r] += parts->RowStart[r - 1];
-    if (parts->Cells.empty())
-        return TSheetRegion();
     region.Adopt(std::move(parts));
     return region;
+}
+
+void TSheetCells::WriteCurrentRegion(TRegionOutput &output)
+{
+    int32_t lastRow = 0;
+    int32_t lastColumn = 0;
+    if (!FindRegion(lastRow, lastColumn)) {
+        output.Begin(0, 0, 0);
+        output.End({});
+        return;
+    }
+    output.Begin(lastRow + 1, lastColumn + 1, RegionCellCount(lastRow, lastColumn));
+    TSheetRegion::TParts chunk;
+    TRegionWriter(*this, chunk, &output).WriteRows(lastRow, lastColumn);
+    output.End(chunk.RowStart);
 }

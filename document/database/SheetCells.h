@@ -33,17 +33,25 @@ public:
 
     // 0-based within the region; "" for an empty cell or one outside it.
     QString Text(int32_t row, int32_t column) const;
-    // The cells present in a row, in column order: their column and their piece of the block.
+    // The cells present in a row, in column order: their column and their piece of the block,
+    // in eight bytes (a column below 16,384 and a length up to 32,767 share one word).
     struct TCellText {
-        int32_t Column;
         uint32_t Offset;
-        uint32_t Length;
+        uint32_t ColumnAndLength;
+        static constexpr TCellText Make(int32_t column, uint32_t offset, uint32_t length)
+        {
+            return {offset, (uint32_t(column) << LengthBits) | (length & LengthMask)};
+        }
+        int32_t Column() const { return int32_t(ColumnAndLength >> LengthBits); }
+        uint32_t Length() const { return ColumnAndLength & LengthMask; }
+        static constexpr int LengthBits = 15;
+        static constexpr uint32_t LengthMask = (uint32_t(1) << LengthBits) - 1;
     };
     const TCellText *RowBegin(int32_t row) const;
     const TCellText *RowEnd(int32_t row) const;
     QStringView TextOf(const TCellText &cell) const
     {
-        return QStringView(FBlock.data() + cell.Offset, qsizetype(cell.Length));
+        return QStringView(FBlock.data() + cell.Offset, qsizetype(cell.Length()));
     }
     qsizetype CellCount() const { return qsizetype(FCells.size()); }
 
@@ -107,6 +115,19 @@ public:
     // advance; the room is taken, never touched, so a generous guess costs nothing.
     void Reserve(size_t cells, size_t utf8Bytes);
     TSheetRegion CurrentRegion();
+    // The current region handed on as it is written, a piece at a time, so that it is never
+    // whole in this process's memory: first its size and the most cells it can have, then its
+    // cells and its block of texts in order (a cell's offset counts from the block's start), at
+    // last the start of each row among the cells.
+    class TRegionOutput {
+    public:
+        virtual ~TRegionOutput() = default;
+        virtual void Begin(int32_t rows, int32_t columns, size_t mostCells) = 0;
+        virtual void Cells(std::span<const TSheetRegion::TCellText> cells) = 0;
+        virtual void Block(std::span<const char16_t> units) = 0;
+        virtual void End(std::span<const uint32_t> rowStarts) = 0;
+    };
+    void WriteCurrentRegion(TRegionOutput &output);
 
     // The texts of values, as the region gives them (also used by the readers that get texts).
     static QString NumberText(double value);
@@ -118,19 +139,32 @@ public:
 
 private:
     enum TKind : uint8_t { ckText, ckUtf8, ckShared, ckNumber, ckDate, ckBool };
+    // Sixteen bytes a cell: a sheet's cells are many, and each byte of them is memory touched.
     struct TCell {
         uint32_t Row;
         uint16_t Column;
         TKind Kind;
-        uint32_t Text;     // index into FTexts (ckText) or Shared (ckShared), offset into FUtf8 (ckUtf8)
-        uint32_t Length;   // bytes in FUtf8 (ckUtf8)
-        double Number;     // ckNumber, ckDate (serial), ckBool (0 or 1)
+        TSheetDateSystem System;   // ckDate
+        union {
+            double Number;   // ckNumber, ckDate (serial), ckBool (0 or 1)
+            struct {
+                uint32_t Text;     // index into FTexts (ckText) or Shared (ckShared), offset into FUtf8 (ckUtf8)
+                uint32_t Length;   // bytes in FUtf8 (ckUtf8)
+            } Piece;
+        } Value;
     };
+    static_assert(sizeof(TCell) == 16);
     class TRegionWriter;
     static constexpr size_t MaxReservedCells = size_t(1) << 23;
-    void ReserveRegion(TSheetRegion::TParts &parts, int32_t lastRow, int32_t lastColumn) const;
+    // Where the current region ends (0-based, inclusive); false when the sheet has no cell.
+    bool FindRegion(int32_t &lastRow, int32_t &lastColumn);
+    size_t RegionCellCount(int32_t lastRow, int32_t lastColumn) const;
+    size_t RegionUnitsAtMost(int32_t lastRow, int32_t lastColumn) const;
     bool Inside(int32_t row, int32_t column) const;
-    void Add(int32_t row, int32_t column, TKind kind, uint32_t text, double number, uint32_t length = 0);
+    void AddNumber(int32_t row, int32_t column, TKind kind, double number,
+                   TSheetDateSystem system = TSheetDateSystem::Days1900);
+    void AddPiece(int32_t row, int32_t column, TKind kind, uint32_t text, uint32_t length = 0);
+    void Push(const TCell &cell);
     void SortCells();
 
     std::vector<TCell> FCells;

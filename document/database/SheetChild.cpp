@@ -19,19 +19,23 @@
 
 namespace {
 
-// The child hands the region over in a memory file: a header, then the row starts, the cells and
-// the block of texts as the region keeps them, so the program takes them over without reading
-// them cell by cell. The pipe carries only a failure's reason, and its end tells that the child
-// is done.
+// The child hands the region over in a memory file: a header, the row starts, the cells (room
+// for the most the region can have) and, from a page boundary on, the block of texts, each as
+// the region keeps it, so the program takes them over without reading them cell by cell. The
+// child writes them a chunk at a time as they are made, so the region is never whole in its
+// memory beside the cells it was made from. The pipe carries only a failure's reason, and its
+// end tells that the child is done.
 struct THeader {
     uint64_t Magic;
     int32_t Rows;
     int32_t Columns;
     uint64_t RowStarts;
     uint64_t Cells;
+    uint64_t CellsAt;   // bytes from the file's start
+    uint64_t BlockAt;   // bytes from the file's start, a whole number of pages
     uint64_t BlockUnits;
 };
-constexpr uint64_t HeaderMagic = 0x5453686565745231ull;   // "TSheetR1"
+constexpr uint64_t HeaderMagic = 0x5453686565745232ull;   // "TSheetR2"
 
 constexpr uint64_t MaxChildOutput = uint64_t(1) << 31;
 
@@ -40,45 +44,72 @@ constexpr uint64_t MaxChildOutput = uint64_t(1) << 31;
 constexpr char RegionReady = 'R';
 constexpr char Failed = 'F';
 
-bool WriteAll(int fd, const void *data, size_t size, off_t &at)
+uint64_t PageSize() { return uint64_t(sysconf(_SC_PAGESIZE)); }
+
+uint64_t RoundUp(uint64_t value, uint64_t step) { return (value + step - 1) / step * step; }
+
+void WriteAll(int fd, const void *data, size_t size, uint64_t at)
 {
     const auto *bytes = static_cast<const char *>(data);
     while (size > 0) {
-        const ssize_t n = pwrite(fd, bytes, size, at);
+        const ssize_t n = pwrite(fd, bytes, size, off_t(at));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return false;
+            throw ESheetError("no memory for reading the workbook");
         bytes += n;
         size -= size_t(n);
-        at += n;
+        at += uint64_t(n);
     }
-    return true;
 }
 
-bool WriteRegion(int fd, const TSheetRegion &region)
-{
-    const uint64_t size = sizeof(THeader) + region.RowStarts().size() * sizeof(uint32_t) +
-                          region.Cells().size() * sizeof(TSheetRegion::TCellText) +
-                          region.Block().size() * sizeof(char16_t);
-    if (size > MaxChildOutput)
-        throw ESheetError("the sheet holds too much to import");
-    const THeader header{HeaderMagic, region.Rows, region.Columns, region.RowStarts().size(), region.Cells().size(),
-                         region.Block().size()};
-    off_t at = 0;
-    return WriteAll(fd, &header, sizeof header, at) &&
-           WriteAll(fd, region.RowStarts().data(), region.RowStarts().size() * sizeof(uint32_t), at) &&
-           WriteAll(fd, region.Cells().data(), region.Cells().size() * sizeof(TSheetRegion::TCellText), at) &&
-           WriteAll(fd, region.Block().data(), region.Block().size() * sizeof(char16_t), at);
-}
+// The region written into the memory file as the cells give it.
+class TRegionFile final : public TSheetCells::TRegionOutput {
+public:
+    explicit TRegionFile(int fd) : FFd(fd) {}
+
+    void Begin(int32_t rows, int32_t columns, size_t mostCells) override
+    {
+        FHeader.Rows = rows;
+        FHeader.Columns = columns;
+        FHeader.RowStarts = rows > 0 ? uint64_t(rows) + 1 : 0;
+        FHeader.CellsAt = RoundUp(sizeof(THeader) + FHeader.RowStarts * sizeof(uint32_t), sizeof(TSheetRegion::TCellText));
+        FHeader.BlockAt = RoundUp(FHeader.CellsAt + uint64_t(mostCells) * sizeof(TSheetRegion::TCellText), PageSize());
+        if (FHeader.BlockAt > MaxChildOutput)
+            throw ESheetError("the sheet holds too much to import");
+    }
+    void Cells(std::span<const TSheetRegion::TCellText> cells) override
+    {
+        WriteAll(FFd, cells.data(), cells.size_bytes(), FHeader.CellsAt + FHeader.Cells * sizeof(TSheetRegion::TCellText));
+        FHeader.Cells += cells.size();
+    }
+    void Block(std::span<const char16_t> units) override
+    {
+        if (FHeader.BlockAt + (FHeader.BlockUnits + units.size()) * sizeof(char16_t) > MaxChildOutput)
+            throw ESheetError("the sheet holds too much to import");
+        WriteAll(FFd, units.data(), units.size_bytes(), FHeader.BlockAt + FHeader.BlockUnits * sizeof(char16_t));
+        FHeader.BlockUnits += units.size();
+    }
+    void End(std::span<const uint32_t> rowStarts) override
+    {
+        WriteAll(FFd, rowStarts.data(), rowStarts.size_bytes(), sizeof(THeader));
+        if (ftruncate(FFd, off_t(FHeader.BlockAt + FHeader.BlockUnits * sizeof(char16_t))) != 0)
+            throw ESheetError("no memory for reading the workbook");
+        WriteAll(FFd, &FHeader, sizeof FHeader, 0);
+    }
+
+private:
+    int FFd;
+    THeader FHeader{HeaderMagic, 0, 0, 0, 0, 0, 0, 0};
+};
 
 [[noreturn]] void ReadInChild(const std::function<void(TSheetCells &)> &read, int memory, int pipe)
 {
     try {
         TSheetCells cells;
         read(cells);
-        if (!WriteRegion(memory, cells.CurrentRegion()))
-            _exit(1);
+        TRegionFile output(memory);
+        cells.WriteCurrentRegion(output);
         // Said before the child's memory is given back, which for a large sheet takes a while
         // the program need not wait for.
         [[maybe_unused]] const ssize_t said = write(pipe, &RegionReady, 1);
@@ -176,7 +207,21 @@ void ThrowChildFailure(const std::string &said)
     throw ESheetError("the workbook cannot be read");
 }
 
-// The child's memory file, mapped as it stands: the region it holds is used in place.
+// A part of the child's memory file, mapped as it stands and unmapped with the last region
+// that uses it.
+std::shared_ptr<const char> MapPart(int fd, uint64_t at, uint64_t size)
+{
+    if (size == 0)
+        return std::shared_ptr<const char>();
+    void *mapped = mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED | MAP_POPULATE, fd, off_t(at));
+    if (mapped == MAP_FAILED)
+        throw ESheetError("the workbook cannot be read");
+    return std::shared_ptr<const char>(static_cast<const char *>(mapped),
+                                       [size](const char *part) { munmap(const_cast<char *>(part), size_t(size)); });
+}
+
+// The region in the child's memory file, used in place: the row starts and cells in one mapping,
+// the block in another (the room left between them is never touched).
 TSheetRegion TakeRegion(int fd)
 {
     struct stat file {};
@@ -185,27 +230,27 @@ TSheetRegion TakeRegion(int fd)
     const uint64_t size = uint64_t(file.st_size);
     if (size > MaxChildOutput)
         throw ESheetError("the sheet holds too much to import");
-    if (size < sizeof(THeader))
-        throw ESheetError("the workbook cannot be read");
-    void *mapped = mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
-    if (mapped == MAP_FAILED)
-        throw ESheetError("the workbook cannot be read");
-    const std::shared_ptr<const void> keep(mapped, [size](const void *at) { munmap(const_cast<void *>(at), size_t(size)); });
     THeader header;
-    std::memcpy(&header, mapped, sizeof header);
-    // The counts must add up to the file exactly before anything is made of them.
-    const uint64_t body = size - sizeof header;
-    if (header.Magic != HeaderMagic || header.RowStarts > body / sizeof(uint32_t) ||
-        header.Cells > body / sizeof(TSheetRegion::TCellText) || header.BlockUnits > body / sizeof(char16_t) ||
-        header.RowStarts * sizeof(uint32_t) + header.Cells * sizeof(TSheetRegion::TCellText) +
-                header.BlockUnits * sizeof(char16_t) != body)
+    if (size < sizeof header || pread(fd, &header, sizeof header, 0) != ssize_t(sizeof header))
         throw ESheetError("the workbook cannot be read");
-    const char *at = static_cast<const char *>(mapped) + sizeof header;
-    const std::span rowStarts(reinterpret_cast<const uint32_t *>(at), size_t(header.RowStarts));
-    at += header.RowStarts * sizeof(uint32_t);
-    const std::span cells(reinterpret_cast<const TSheetRegion::TCellText *>(at), size_t(header.Cells));
-    at += header.Cells * sizeof(TSheetRegion::TCellText);
-    const std::span block(reinterpret_cast<const char16_t *>(at), size_t(header.BlockUnits));
+    // The parts must lie in order inside the file, and the block end it, before anything is made
+    // of them; every count is bounded by the file's size first, so no sum below overflows.
+    const uint64_t cellSize = sizeof(TSheetRegion::TCellText);
+    if (header.Magic != HeaderMagic || header.RowStarts > size / sizeof(uint32_t) || header.Cells > size / cellSize ||
+        header.BlockUnits > size / sizeof(char16_t) || header.CellsAt > size || header.BlockAt > size ||
+        header.CellsAt < sizeof header + header.RowStarts * sizeof(uint32_t) || header.CellsAt % cellSize != 0 ||
+        header.CellsAt + header.Cells * cellSize > header.BlockAt || header.BlockAt % PageSize() != 0 ||
+        header.BlockAt + header.BlockUnits * sizeof(char16_t) != size)
+        throw ESheetError("the workbook cannot be read");
+    if (header.Cells == 0)
+        return {};
+    const std::shared_ptr<const char> table = MapPart(fd, 0, header.CellsAt + header.Cells * cellSize);
+    const std::shared_ptr<const char> texts = MapPart(fd, header.BlockAt, header.BlockUnits * sizeof(char16_t));
+    const std::span rowStarts(reinterpret_cast<const uint32_t *>(table.get() + sizeof header), size_t(header.RowStarts));
+    const std::span cells(reinterpret_cast<const TSheetRegion::TCellText *>(table.get() + header.CellsAt),
+                          size_t(header.Cells));
+    const std::span block(reinterpret_cast<const char16_t *>(texts.get()), size_t(header.BlockUnits));
+    const auto keep = std::make_shared<std::pair<std::shared_ptr<const char>, std::shared_ptr<const char>>>(table, texts);
     return TSheetRegion::FromParts(header.Rows, header.Columns, keep, rowStarts, cells, block);
 }
 

@@ -52,7 +52,7 @@ void ImportSheetRegion(const TSheetRegion &region, const QStringList &fields, co
     for (int32_t row = 1; row < region.Rows; ++row) {
         values.assign(size_t(db.FieldCount()), QStringView());
         for (const auto *cell = region.RowBegin(row); cell != region.RowEnd(row); ++cell) {
-            for (const int32_t field : fieldsOfColumn[size_t(cell->Column)])
+            for (const int32_t field : fieldsOfColumn[size_t(cell->Column())])
                 values[size_t(field)] = region.TextOf(*cell);
         }
         db.Records.AppendRecord(values);

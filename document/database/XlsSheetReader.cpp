@@ -13,6 +13,8 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -77,6 +79,27 @@ void SetDateText(TSheetCells &cells, int row, int column, unsigned char type, co
         cells.SetUtf8(row, column, text);
 }
 
+// libfreexl hands out each string of the workbook's shared table at one address for as long as
+// the workbook is open: a cell showing one is kept as that shared string, so its text is copied
+// and converted once for all the cells that show it.
+class TSharedTexts {
+public:
+    explicit TSharedTexts(TSheetCells &cells) : FCells(cells) {}
+    uint32_t IndexOf(const char *text)
+    {
+        const auto [at, added] = FIndex.try_emplace(text, uint32_t(FCells.Shared.size()));
+        if (added) {
+            const std::string_view whole(text);
+            FCells.Shared.emplace_back(whole.substr(0, std::min<size_t>(whole.size(), 4 * TSheetCells::MaxCellText)));
+        }
+        return at->second;
+    }
+
+private:
+    TSheetCells &FCells;
+    std::unordered_map<const char *, uint32_t> FIndex;
+};
+
 }   // namespace
 
 void ReadXlsSheet(const QByteArray &bytes, TSheetCells &cells)
@@ -93,6 +116,7 @@ void ReadXlsSheet(const QByteArray &bytes, TSheetCells &cells)
         throw ESheetError("the worksheet cannot be read");
     rows = std::min<unsigned int>(rows, TSheetCells::MaxRows);
     cells.Reserve(size_t(rows) * columns, size_t(bytes.size()));
+    TSharedTexts shared(cells);
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue cell;
@@ -106,9 +130,12 @@ void ReadXlsSheet(const QByteArray &bytes, TSheetCells &cells)
                 cells.SetNumber(int(r), c, cell.value.double_value);
                 break;
             case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
                 if (cell.value.text_value)
                     cells.SetUtf8(int(r), c, cell.value.text_value);
+                break;
+            case FREEXL_CELL_SST_TEXT:
+                if (cell.value.text_value && *cell.value.text_value)
+                    cells.SetShared(int(r), c, shared.IndexOf(cell.value.text_value));
                 break;
             case FREEXL_CELL_DATE:
             case FREEXL_CELL_DATETIME:

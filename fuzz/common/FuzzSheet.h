@@ -27,7 +27,7 @@ inline void FuzzSheet(TFuzzSheetFormat format, const uint8_t *data, size_t size)
         std::abort();
     for (int32_t r = 0; r < region.Rows; ++r)
         for (const auto *cell = region.RowBegin(r); cell != region.RowEnd(r); ++cell)
-            if (cell->Column >= region.Columns || cell->Length > uint32_t(TSheetCells::MaxCellText))
+            if (cell->Column() >= region.Columns || cell->Length() > uint32_t(TSheetCells::MaxCellText))
                 std::abort();
     const QStringList headers = OfferedHeaders(region);
     if (headers.isEmpty())

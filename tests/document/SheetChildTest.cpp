@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -56,6 +57,33 @@ TEST(SheetChild, TheRegionReadInAChildEqualsTheOneReadHere)
     EXPECT_EQ(RegionRows(copy), RegionRows(expected));
 }
 
+// More cells and texts than the child hands over in one piece, with shared strings shown again
+// pieces later and a region that ends before the sheet does.
+TEST(SheetChild, ARegionHandedOverInManyPiecesEqualsTheOneReadHere)
+{
+    const auto fill = [](TSheetCells &cells) {
+        for (int s = 0; s < 500; ++s)
+            cells.Shared.push_back("shared " + std::to_string(s) + std::string(size_t(s % 40), 'x'));
+        for (int32_t r = 0; r < 12000; ++r) {
+            cells.SetShared(r, 0, uint32_t(r % 500));
+            cells.SetUtf8(r, 1, "Строка " + std::to_string(r));
+            cells.SetNumber(r, 2, r * 0.25);
+            cells.SetShared(r, 3, uint32_t((r * 7) % 500));
+        }
+        cells.SetUtf8(12001, 0, "below the region");
+        cells.SetUtf8(5, 5, "beside it");
+    };
+    TSheetCells here;
+    fill(here);
+    const TSheetRegion expected = here.CurrentRegion();
+    const TSheetRegion handed = ReadSheetInChild(fill);
+    ASSERT_EQ(handed.Rows, 12000);
+    ASSERT_EQ(handed.Columns, 4);
+    EXPECT_EQ(handed.CellCount(), 48000);
+    EXPECT_EQ(RegionRows(handed), RegionRows(expected));
+    EXPECT_EQ(handed.Text(11999, 3), QString::fromStdString(here.Shared[(11999 * 7) % 500]));
+}
+
 TEST(SheetChild, AFailingOrCrashingChildLeavesAClearError)
 {
     struct TCase {
@@ -88,18 +116,18 @@ TEST(SheetChild, PartsThatDoNotFitTogetherAreRefused)
         std::vector<uint32_t> Starts;
         std::vector<TCell> Cells;
     } cases[] = {
-        {"a piece past the block", 1, 1, {0, 1}, {{0, 1, 2}}},
-        {"an empty text", 1, 1, {0, 1}, {{0, 0, 0}}},
-        {"a column outside the region", 1, 1, {0, 1}, {{1, 0, 1}}},
-        {"columns out of order", 1, 2, {0, 2}, {{1, 0, 1}, {0, 1, 1}}},
-        {"row starts past the cells", 1, 1, {0, 2}, {{0, 0, 1}}},
-        {"falling row starts", 2, 1, {0, 1, 0}, {{0, 0, 1}}},
+        {"a piece past the block", 1, 1, {0, 1}, {TCell::Make(0, 1, 2)}},
+        {"an empty text", 1, 1, {0, 1}, {TCell::Make(0, 0, 0)}},
+        {"a column outside the region", 1, 1, {0, 1}, {TCell::Make(1, 0, 1)}},
+        {"columns out of order", 1, 2, {0, 2}, {TCell::Make(1, 0, 1), TCell::Make(0, 1, 1)}},
+        {"row starts past the cells", 1, 1, {0, 2}, {TCell::Make(0, 0, 1)}},
+        {"falling row starts", 2, 1, {0, 1, 0}, {TCell::Make(0, 0, 1)}},
         {"more rows than a sheet has", TSheetCells::MaxRows + 1, 1, {}, {}},
     };
     for (const TCase &c : cases)
         EXPECT_THROW(TSheetRegion::FromParts(c.Rows, c.Columns, nullptr, c.Starts, c.Cells, block), ESheetError)
             << c.What;
     const std::vector<uint32_t> starts{0, 1};
-    const std::vector<TCell> cells{{0, 0, 2}};
+    const std::vector<TCell> cells{TCell::Make(0, 0, 2)};
     EXPECT_EQ(TSheetRegion::FromParts(1, 1, nullptr, starts, cells, block).Text(0, 0), "ab");
 }
