@@ -418,17 +418,29 @@ private:
         const QStringView written(begin, end - begin);
         FParts.Block.resize(start + size_t(CutLength(written)));
     }
-    // Whole numbers, the most common cells, are written as digits without a string between.
+    // Numbers, the most common cells, are written as digits without a string between: whole
+    // ones as they stand, others of a usual size in the shortest decimal form that reads back,
+    // which is what the locale gives them too when it writes its digits as ASCII does.
     void AppendNumber(double value)
     {
-        if (!(value == std::trunc(value) && std::fabs(value) < 9007199254740992.0)) {
+        char digits[48];
+        const char *end = nullptr;
+        if (value == std::trunc(value) && std::fabs(value) < 9007199254740992.0)
+            end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr;
+        else if (FPlainDigits && std::fabs(value) >= 1e-3 && std::fabs(value) < 1e15)
+            end = ShortestDecimal(value, digits, digits + sizeof digits);
+        if (!end) {
             AppendText(NumberText(value, FLocale));
             return;
         }
-        char digits[24];
-        const auto written = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value));
-        Reserve(size_t(written.ptr - digits));
-        FParts.Block.insert(FParts.Block.end(), digits, written.ptr);
+        Reserve(size_t(end - digits));
+        for (const char *at = digits; at != end; ++at)
+            FParts.Block.push_back(*at == '.' ? FDecimalPoint : char16_t(*at));
+    }
+    static const char *ShortestDecimal(double value, char *begin, char *end)
+    {
+        const auto written = std::to_chars(begin, end, value, std::chars_format::fixed);
+        return written.ec == std::errc() ? written.ptr : nullptr;
     }
     // What CutText keeps of a text.
     static qsizetype CutLength(QStringView text)
@@ -443,6 +455,10 @@ private:
     TRegionOutput *FOutput;
     size_t FBlockBase = 0;   // units handed on before the block's present chunk
     const QLocale FLocale = NumberLocale();
+    // Whether the locale writes numbers in ASCII digits with "-" and a one-unit decimal point.
+    const bool FPlainDigits = FLocale.zeroDigit() == u"0" && FLocale.negativeSign() == u"-" &&
+                              FLocale.decimalPoint().size() == 1;
+    const char16_t FDecimalPoint = FPlainDigits ? FLocale.decimalPoint().at(0).unicode() : u'.';
     // A converter without state between pieces, reading each as QString::fromUtf8 would (a
     // leading byte order mark is dropped).
     QStringDecoder FDecoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};

@@ -3,6 +3,7 @@
 #include "document/database/SheetError.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -106,6 +107,9 @@ private:
 [[noreturn]] void ReadInChild(const std::function<void(TSheetCells &)> &read, int memory, int pipe)
 {
     try {
+        // The free memory of the heap, shared with the program since the fork, is given back
+        // first: reused as it stands, each page the reading writes would be copied before.
+        malloc_trim(0);
         TSheetCells cells;
         read(cells);
         TRegionFile output(memory);

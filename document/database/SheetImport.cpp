@@ -46,6 +46,15 @@ void ImportSheetRegion(const TSheetRegion &region, const QStringList &fields, co
             fieldsOfColumn[size_t(*column)].append(db.FieldCount() - 1);
     }
 
+    // Room for every record at once (each value's count and length take at most two units):
+    // growing the records step by step would copy them and touch twice the memory.
+    qsizetype units = qsizetype(records) * (2 + 2 * qsizetype(fields.size()));
+    for (int32_t row = 1; row < region.Rows; ++row)
+        for (const auto *cell = region.RowBegin(row); cell != region.RowEnd(row); ++cell)
+            units += qsizetype(cell->Length()) * fieldsOfColumn[size_t(cell->Column())].size();
+    db.Records.Reserve(records, units);
+    db.Marks.reserve(records);
+
     // A record is made whole, as views of the region's texts, and then appended: the database
     // keeps its records compact, so one append costs less than a value set at a time.
     std::vector<QStringView> values;

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -84,20 +84,53 @@ void SetDateText(TSheetCells &cells, int row, int column, unsigned char type, co
 // and converted once for all the cells that show it.
 class TSharedTexts {
 public:
-    explicit TSharedTexts(TSheetCells &cells) : FCells(cells) {}
+    explicit TSharedTexts(TSheetCells &cells) : FCells(cells), FSlots(1024) {}
     uint32_t IndexOf(const char *text)
     {
-        const auto [at, added] = FIndex.try_emplace(text, uint32_t(FCells.Shared.size()));
-        if (added) {
-            const std::string_view whole(text);
-            FCells.Shared.emplace_back(whole.substr(0, std::min<size_t>(whole.size(), 4 * TSheetCells::MaxCellText)));
+        for (size_t at = SlotOf(text);; at = (at + 1) & (FSlots.size() - 1)) {
+            TSlot &slot = FSlots[at];
+            if (slot.Text == text)
+                return slot.Index;
+            if (!slot.Text)
+                return Add(slot, text);
         }
-        return at->second;
     }
 
 private:
+    // An open table keyed by the address: a cell of text asks it once, so it must cost little.
+    struct TSlot {
+        const char *Text = nullptr;
+        uint32_t Index = 0;
+    };
+    size_t SlotOf(const char *text) const
+    {
+        return size_t((uint64_t(reinterpret_cast<uintptr_t>(text)) * 0x9E3779B97F4A7C15ull) >> 32) & (FSlots.size() - 1);
+    }
+    uint32_t Add(TSlot &slot, const char *text)
+    {
+        const std::string_view whole(text);
+        slot = {text, uint32_t(FCells.Shared.size())};
+        FCells.Shared.emplace_back(whole.substr(0, std::min<size_t>(whole.size(), 4 * TSheetCells::MaxCellText)));
+        if (FCells.Shared.size() * 2 > FSlots.size())
+            Grow();
+        return uint32_t(FCells.Shared.size() - 1);
+    }
+    void Grow()
+    {
+        std::vector<TSlot> old(FSlots.size() * 2);
+        old.swap(FSlots);
+        for (const TSlot &slot : old) {
+            if (!slot.Text)
+                continue;
+            size_t at = SlotOf(slot.Text);
+            while (FSlots[at].Text)
+                at = (at + 1) & (FSlots.size() - 1);
+            FSlots[at] = slot;
+        }
+    }
+
     TSheetCells &FCells;
-    std::unordered_map<const char *, uint32_t> FIndex;
+    std::vector<TSlot> FSlots;   // a power of two, never more than half full
 };
 
 }   // namespace

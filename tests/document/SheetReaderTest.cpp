@@ -7,6 +7,10 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+#include <vector>
+
 namespace {
 
 class CLocale {
@@ -101,6 +105,33 @@ TEST(SheetReaderCells, NumbersReadBackAndTheLocaleSeparator)
     EXPECT_EQ(TSheetCells::NumberText(1234567.25), "1234567,25");
     EXPECT_EQ(TSheetCells::DateText(45356, TSheetDateSystem::Days1900), "05.03.24");
     EXPECT_EQ(TSheetCells::DateText(45356 - 1462, TSheetDateSystem::Days1904), "05.03.24");
+}
+
+// The region writes numbers without the locale's help where it can; its texts must be the
+// locale's own all the same, at the edges of that shortcut too.
+TEST(SheetReaderCells, NumberTextsOfTheRegionAreTheLocalesOwn)
+{
+    std::vector<double> values{0.1 + 0.2, 1.0 / 3, -2.5, 0.001, 0.00099999, 0.0012345, 999999999999999.9,
+                               1e15 + 0.5, 123456789.125, -0.0015, 5e-324, 1.7976931348623157e308,
+                               std::nan(""), 4.35, 1e21, -1e-7};
+    std::mt19937_64 random(7);
+    for (int k = 0; k < 3000; ++k) {
+        const double magnitude = std::pow(10.0, std::uniform_real_distribution<double>(-5, 16)(random));
+        values.push_back((k % 2 ? -1 : 1) * magnitude * std::uniform_real_distribution<double>(0.1, 1)(random));
+        values.push_back(double(k % 1000) / 8.0);
+    }
+    for (const QLocale &each : {QLocale::c(), QLocale(QLocale::German), QLocale(QLocale::Arabic, QLocale::Egypt)}) {
+        QLocale::setDefault(each);
+        TSheetCells cells;
+        for (size_t k = 0; k < values.size(); ++k)
+            cells.SetNumber(int32_t(k), 0, values[k]);
+        cells.SetUtf8(0, 1, "beside");
+        const TSheetRegion region = cells.CurrentRegion();
+        for (size_t k = 0; k < values.size(); ++k)
+            ASSERT_EQ(region.Text(int32_t(k), 0), TSheetCells::NumberText(values[k]))
+                << each.name().toStdString() << " " << values[k];
+    }
+    QLocale::setDefault(QLocale::system());
 }
 
 TEST(SheetReaderCells, MemoryFollowsTheCellsPresentAndTextsAreCut)
