@@ -5,6 +5,7 @@
 #include "imageeditor/core/tools/BrushParentObject.h"
 #include "platform/rt/IniFile.h"
 
+#include <QCryptographicHash>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -590,4 +591,54 @@ TEST(BrushTool, FastRunsPaintAsThePixelByPixelPathAndUndoRestoresTheLayer)
     Stroke(true, SlowBuffer, SlowMerged, SlowUndone);
     EXPECT_EQ(FastBuffer, SlowBuffer);
     EXPECT_EQ(FastMerged, SlowMerged);
+}
+
+// Brush strokes keep the pixels they have always had, whatever the dab code does to be fast:
+// the stroke buffer before the merge and the layer after it, over a hard, a soft, a
+// translucent, a square and a selected brush and one past the layer's and the picture's edges,
+// each along a path of short, long and repeated moves (so the dabs land on every mix of alphas),
+// are held by their digests.
+TEST(BrushTool, StrokesKeepTheirPixelsOnEveryKindOfBrush)
+{
+    struct TCase {
+        const char *Name;
+        int Diameter, Power, Opacity;
+        TBrushForm Form;
+        bool Selected, SmallLayer;
+        const char *Buffer, *Layer;
+    };
+    const TCase Cases[] = {
+        {"hard", 40, 100, 100, bfRound, false, false, "5b70c41c952b8907", "af3344fa54442a0c"},
+        {"soft odd size", 63, 30, 100, bfRound, false, false, "67e5fbeff0db370f", "b9d2036d60673d80"},
+        {"translucent", 50, 60, 55, bfRound, false, false, "6ddddd57e05da0ac", "869e3aea83e96758"},
+        {"square", 33, 70, 80, bfSquare, false, false, "b141718707878019", "f0ebd8c985138e41"},
+        {"selection", 45, 50, 100, bfRound, true, false, "7dfcb2ac55799c25", "5b0bf4d0dd5e8a58"},
+        {"layer and picture edge", 71, 20, 90, bfRound, false, true, "6030a64a1d8dd94b", "92b304df9d62d0b7"},
+    };
+    const auto Digest = [](const LBitmap &B) {
+        return QCryptographicHash::hash(Bytes(B), QCryptographicHash::Sha1).toHex().left(16).toStdString();
+    };
+    for (const TCase &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TBrushFixture F(160, 120, 0xC0407090u);
+        if (Case.SmallLayer) {
+            F.Layer = F.Doc.AddLayer(0x80FFFFFFu, 30, 20, 90, 70);
+        }
+        if (Case.Selected) {
+            F.Doc.Selection->SetRegion(
+                TRegion::FromEllipse(20, 10, 140, 100).Combined(TRegion::FromRect(100, 0, 103, 120), rcXor));
+        }
+        F.Tool->SetBrushType(btBrush);
+        F.Tool->SetBrushForm(Case.Form);
+        F.Tool->SetDiameter(Case.Diameter);
+        F.Tool->SetPower(Case.Power);
+        F.Tool->SetOpacity(Case.Opacity);
+        F.Press(-10, 15);
+        for (const QPoint P : {QPoint(3, 18), QPoint(5, 19), QPoint(5, 19), QPoint(40, 60), QPoint(44, 63), QPoint(47, 61),
+                               QPoint(90, 30), QPoint(92, 31), QPoint(150, 110), QPoint(170, 130), QPoint(60, 100)})
+            F.Move(P.x(), P.y());
+        EXPECT_EQ(Digest(F.Doc.StrokeBuffer), Case.Buffer);
+        F.Release(60, 100);
+        EXPECT_EQ(Digest(F.Layer->LeadBitmap), Case.Layer);
+    }
 }
