@@ -2,13 +2,14 @@
 // layer, made by the pointer events of a drag (press, 999 moves five pixels apart, release:
 // snapshot for undo, dabs into the stroke buffer, merge into the layer), against 1,000
 // alpha-blended QPainter draws of a 100-pixel soft dab image at the same places in the same run;
-// and the undo of that stroke against a plain copy of the layer. Goals: stroke ratio <= 1.5,
-// undo ratio <= 2 (the "ratio" counters; "ratio_premul" compares with QPainter on
-// premultiplied pixels, its fastest format, where the layer's format is straight alpha).
+// and the undo of that stroke against a plain copy of the layer. Goals, as medians of the paired
+// runs of the rounds: the stroke at most 1.5 times QPainter on premultiplied pixels (its fastest
+// format; the layer's own is straight alpha, shown beside it) and the undo at most 2 times the copy.
 #include "imageeditor/core/CoreFunctions.h"
 #include "imageeditor/core/CoreTypes.h"
 #include "imageeditor/core/DrawObject.h"
 #include "imageeditor/core/tools/BrushParentObject.h"
+#include "bench/common/FastestReporter.h"
 
 #include <QImage>
 #include <QPainter>
@@ -138,20 +139,21 @@ TScene &Scene()
     return S;
 }
 
-template <typename TWork, typename TAfter>
-double BestSeconds(TWork Work, TAfter After, int Repeats)
+// Every stroke is timed alone: the history copy and the cleared buffer that follow it are not.
+void BrushStroke(benchmark::State &State)
 {
-    double Best = 1e9;
-    for (int I = 0; I < Repeats; ++I) {
+    TScene &S = Scene();
+    const qint64 Before = S.Tool->DabsApplied();
+    for (auto _ : State) {
         const auto Start = std::chrono::steady_clock::now();
-        Work();
-        Best = std::min(Best, std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
-        After();
+        S.Stroke();
+        State.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
+        S.AfterStroke();
     }
-    return Best;
+    State.counters["dab_draws_per_stroke"] = double(S.Tool->DabsApplied() - Before) / double(State.iterations());
 }
 
-void BM_PainterThousandDabs(benchmark::State &State)
+void PainterDabs(benchmark::State &State)
 {
     for (auto _ : State) {
         Scene().PainterDraws();
@@ -159,7 +161,7 @@ void BM_PainterThousandDabs(benchmark::State &State)
     }
 }
 
-void BM_PainterThousandDabsPremultiplied(benchmark::State &State)
+void PainterDabsPremultiplied(benchmark::State &State)
 {
     for (auto _ : State) {
         Scene().PainterDrawsPremultiplied();
@@ -167,28 +169,7 @@ void BM_PainterThousandDabsPremultiplied(benchmark::State &State)
     }
 }
 
-void BM_BrushStrokeThousandDabs(benchmark::State &State)
-{
-    TScene &S = Scene();
-    for (auto _ : State) {
-        S.Stroke();
-        State.PauseTiming();
-        S.AfterStroke();
-        State.ResumeTiming();
-    }
-    const qint64 Before = S.Tool->DabsApplied();
-    const double Stroke = BestSeconds([&] { S.Stroke(); }, [&] { S.AfterStroke(); }, 5);
-    State.counters["dab_draws_per_stroke"] = double(S.Tool->DabsApplied() - Before) / 5;
-    const double Painter = BestSeconds([&] { S.PainterDraws(); }, [] {}, 5);
-    const double Premultiplied = BestSeconds([&] { S.PainterDrawsPremultiplied(); }, [] {}, 5);
-    State.counters["painter_ms"] = Painter * 1000;
-    State.counters["painter_premul_ms"] = Premultiplied * 1000;
-    State.counters["stroke_ms"] = Stroke * 1000;
-    State.counters["ratio"] = Stroke / Painter;
-    State.counters["ratio_premul"] = Stroke / Premultiplied;
-}
-
-void BM_BrushStrokeUndo(benchmark::State &State)
+void StrokeUndo(benchmark::State &State)
 {
     TScene &S = Scene();
     S.Stroke();
@@ -197,26 +178,46 @@ void BM_BrushStrokeUndo(benchmark::State &State)
         S.UndoStroke();
         benchmark::DoNotOptimize(S.Layer->LeadBitmap.Bits());
     }
-    const double Copy = BestSeconds([&] { S.PlainCopy(); }, [] {}, 5);
-    const double Undo = BestSeconds([&] { S.UndoStroke(); }, [] {}, 5);
-    State.counters["copy_ms"] = Copy * 1000;
-    State.counters["undo_ms"] = Undo * 1000;
-    State.counters["ratio"] = Undo / Copy;
+}
+
+void LayerCopy(benchmark::State &State)
+{
+    for (auto _ : State) {
+        Scene().PlainCopy();
+        benchmark::DoNotOptimize(Scene().Copy.Bits());
+    }
+}
+
+// Each case runs once a round and the rounds follow each other, so a case and its peer meet the
+// same load; the ratios are medians over the rounds of the paired runs.
+constexpr int Rounds = 7;
+
+void RegisterRound()
+{
+    benchmark::RegisterBenchmark("Stroke/brush", BrushStroke)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Stroke/painter_premultiplied", PainterDabsPremultiplied)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Stroke/painter", PainterDabs)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Undo/brush", StrokeUndo)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Undo/copy", LayerCopy)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
 
-BENCHMARK(BM_PainterThousandDabs)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PainterThousandDabsPremultiplied)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BrushStrokeThousandDabs)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BrushStrokeUndo)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char **argv)
 {
     Scene(); // allocate and touch the layers before anything is timed
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    TFastestReporter Reporter;
+    RunRounds(Reporter, Rounds, RegisterRound);
+    std::printf("\nRatios (medians of %d paired runs) and their limits:\n", Rounds);
+    const auto Show = [&](const char *What, const char *Ours, const char *Peer, double Limit) {
+        Reporter.ReportLimit(Reporter.PairedRatio(Ours, Peer), Limit, "  %-44s %6.2f\n", What);
+    };
+    Show("stroke / QPainter premultiplied (1.5)", "Stroke/brush/manual_time", "Stroke/painter_premultiplied/real_time", 1.5);
+    Show("stroke / QPainter straight alpha (1.5)", "Stroke/brush/manual_time", "Stroke/painter/real_time", 1.5);
+    Show("undo / plain copy of the layer (2.0)", "Undo/brush/real_time", "Undo/copy/real_time", 2.0);
     benchmark::Shutdown();
-    return 0;
+    return Reporter.ExitStatus();
 }

@@ -595,25 +595,29 @@ TEST(BrushTool, FastRunsPaintAsThePixelByPixelPathAndUndoRestoresTheLayer)
 
 // Brush strokes keep the pixels they have always had, whatever the dab code does to be fast:
 // the stroke buffer before the merge and the layer after it, over a hard, a soft, a
-// translucent, a square and a selected brush and one past the layer's and the picture's edges,
-// each along a path of short, long and repeated moves (so the dabs land on every mix of alphas),
-// are held by their digests.
+// translucent, a square and a selected brush, two of a translucent colour (whose alpha table is
+// not flat) and one past the layer's and the picture's edges, each along a path of short, long
+// and repeated moves (so the dabs land on every mix of alphas), are held by their digests.
 TEST(BrushTool, StrokesKeepTheirPixelsOnEveryKindOfBrush)
 {
     struct TCase {
         const char *Name;
         int Diameter, Power, Opacity;
+        TColor32 Colour;   // alpha 254: the foreground colour
         TBrushForm Form;
         bool Selected, SmallLayer;
         const char *Buffer, *Layer;
     };
     const TCase Cases[] = {
-        {"hard", 40, 100, 100, bfRound, false, false, "5b70c41c952b8907", "af3344fa54442a0c"},
-        {"soft odd size", 63, 30, 100, bfRound, false, false, "67e5fbeff0db370f", "b9d2036d60673d80"},
-        {"translucent", 50, 60, 55, bfRound, false, false, "6ddddd57e05da0ac", "869e3aea83e96758"},
-        {"square", 33, 70, 80, bfSquare, false, false, "b141718707878019", "f0ebd8c985138e41"},
-        {"selection", 45, 50, 100, bfRound, true, false, "7dfcb2ac55799c25", "5b0bf4d0dd5e8a58"},
-        {"layer and picture edge", 71, 20, 90, bfRound, false, true, "6030a64a1d8dd94b", "92b304df9d62d0b7"},
+        {"hard", 40, 100, 100, 0xFEFF0000u, bfRound, false, false, "5b70c41c952b8907", "af3344fa54442a0c"},
+        {"soft odd size", 63, 30, 100, 0xFEFF0000u, bfRound, false, false, "67e5fbeff0db370f", "b9d2036d60673d80"},
+        {"translucent", 50, 60, 55, 0xFEFF0000u, bfRound, false, false, "6ddddd57e05da0ac", "869e3aea83e96758"},
+        {"square", 33, 70, 80, 0xFEFF0000u, bfSquare, false, false, "b141718707878019", "f0ebd8c985138e41"},
+        {"selection", 45, 50, 100, 0xFEFF0000u, bfRound, true, false, "7dfcb2ac55799c25", "5b0bf4d0dd5e8a58"},
+        {"translucent colour", 52, 40, 100, 0x70308040u, bfRound, false, false, "fd6537443eaeb523", "ec613dd09ee15bc0"},
+        {"translucent colour selected", 38, 80, 65, 0x9C2080F0u, bfRound, true, false, "e125a8b38cf83088",
+         "978cccb059bb95ad"},
+        {"layer and picture edge", 71, 20, 90, 0xFEFF0000u, bfRound, false, true, "6030a64a1d8dd94b", "92b304df9d62d0b7"},
     };
     const auto Digest = [](const LBitmap &B) {
         return QCryptographicHash::hash(Bytes(B), QCryptographicHash::Sha1).toHex().left(16).toStdString();
@@ -633,6 +637,7 @@ TEST(BrushTool, StrokesKeepTheirPixelsOnEveryKindOfBrush)
         F.Tool->SetDiameter(Case.Diameter);
         F.Tool->SetPower(Case.Power);
         F.Tool->SetOpacity(Case.Opacity);
+        F.Tool->SetColor(Case.Colour);
         F.Press(-10, 15);
         for (const QPoint P : {QPoint(3, 18), QPoint(5, 19), QPoint(5, 19), QPoint(40, 60), QPoint(44, 63), QPoint(47, 61),
                                QPoint(90, 30), QPoint(92, 31), QPoint(150, 110), QPoint(170, 130), QPoint(60, 100)})

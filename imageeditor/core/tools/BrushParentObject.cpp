@@ -334,6 +334,8 @@ void TBrushParentObject::PaintPendingDabs()
     const int ColourAlpha = AlphaComponent(Color);
     for (int A = 0; A < 256; ++A)
         FBrushAlpha[size_t(A)] = quint8(BrushMap[size_t(ColourAlpha)][size_t(A)] * OpacityByte >> 8);
+    const bool Flat = std::all_of(FBrushAlpha.begin(), FBrushAlpha.end(), [&](quint8 A) { return A == FBrushAlpha[0]; });
+    FFlatAlpha = Flat ? FBrushAlpha[0] : -1;
     const QRect Document = C.View.ImageRect;
     try {
         for (int I = FFirstUnpainted; I < FPoints.size(); ++I) {
@@ -396,6 +398,7 @@ struct TDabJob {
     const quint8 *BrushAlpha;
     bool IgnoreRadius;
     const qint32 *WideAlpha;   // BrushAlpha widened for the eight-pixel runs, or null
+    int FlatAlpha;             // the one value of BrushAlpha where all its entries are one, or -1
 };
 
 enum TRoutineKind { rkBrush, rkPen, rkEraser, rkRedEye };
@@ -463,12 +466,45 @@ bool HasAvx2()
     static const bool Has = __builtin_cpu_supports("avx2");
     return Has;
 }
+
+// The brush where every pixel alpha meets one and the same colour alpha Tv (a colour at least
+// 233 opaque, as the foreground colour the brush follows is): no table to read, eight pixels
+// at a time, the last part with masked loads and stores so that nothing past the run is touched.
+__attribute__((target("avx2"))) inline __m256i BrushFlat8(__m256i P, __m256 Kx, __m256 Tv, __m256i Colour)
+{
+    const __m256 One = _mm256_set1_ps(1.0f), Zero = _mm256_setzero_ps(), Top = _mm256_set1_ps(255.0f);
+    const __m256 Sum = _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(P, 24)), Kx),
+                                     _mm256_mul_ps(_mm256_sub_ps(One, Kx), Tv));
+    const __m256i A = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(Sum, Zero), Top));
+    return _mm256_or_si256(Colour, _mm256_slli_epi32(A, 24));
+}
+
+__attribute__((target("avx2"))) void PaintBrushRunFlat8(TColor32 *Line, const float *K, int Count, int Alpha, TColor32 Rgb)
+{
+    const __m256 Tv = _mm256_set1_ps(float(Alpha));
+    const __m256i Colour = _mm256_set1_epi32(int(Rgb));
+    int X = 0;
+    for (; X + 8 <= Count; X += 8) {
+        auto *At = reinterpret_cast<__m256i *>(Line + X);
+        _mm256_storeu_si256(At, BrushFlat8(_mm256_loadu_si256(At), _mm256_loadu_ps(K + X), Tv, Colour));
+    }
+    if (X == Count)
+        return;
+    const __m256i In = _mm256_cmpgt_epi32(_mm256_set1_epi32(Count - X), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    auto *At = reinterpret_cast<int *>(Line + X);
+    _mm256_maskstore_epi32(At, In, BrushFlat8(_mm256_maskload_epi32(At, In), _mm256_maskload_ps(K + X, In), Tv, Colour));
+}
 #endif
 
-void PaintBrushRun(TColor32 *Line, const float *K, int Count, const quint8 *BrushAlpha, const qint32 *Table, TColor32 Rgb)
+void PaintBrushRun(TColor32 *Line, const float *K, int Count, const quint8 *BrushAlpha, const qint32 *Table, int FlatAlpha,
+                   TColor32 Rgb)
 {
     int X = 0;
 #if defined(__x86_64__) || defined(__i386__)
+    if (Table && FlatAlpha >= 0) {
+        PaintBrushRunFlat8(Line, K, Count, FlatAlpha, Rgb);
+        return;
+    }
     if (Table)
         X = PaintBrushRun8(Line, K, Count, Table, Rgb);
 #else
@@ -520,7 +556,7 @@ void PaintDabRows(const TDabJob &J, const QRect &Cl, LBitmap &Target)
         const float *Wts = J.Weights + size_t(MapRow) * size_t(J.Diameter);
         if (!WithMask && J.RowDense[MapRow]) {
             if constexpr (Kind == rkBrush) {
-                PaintBrushRun(Line + First, K + First + ToMap, Last - First + 1, J.BrushAlpha, J.WideAlpha, J.Rgb);
+                PaintBrushRun(Line + First, K + First + ToMap, Last - First + 1, J.BrushAlpha, J.WideAlpha, J.FlatAlpha, J.Rgb);
                 continue;
             }
             for (int X = First; X <= Last; ++X)
@@ -570,13 +606,14 @@ void TBrushParentObject::ApplyDab(const QRect &Cl, LBitmap &Target, const QRect 
     const qint32 *WideAlpha = nullptr;
 #if defined(__x86_64__) || defined(__i386__)
     if (FRoutine == prBrush && !Mask && HasAvx2()) {
-        std::copy(FBrushAlpha.begin(), FBrushAlpha.end(), Wide);
+        if (FFlatAlpha < 0)
+            std::copy(FBrushAlpha.begin(), FBrushAlpha.end(), Wide);
         WideAlpha = Wide;
     }
 #endif
     const TDabJob Job{FStrength.data(), FMap.data(), FRowFirst.data(), FRowLast.data(), FRowDense.data(), Diameter, FRowOffset,
                       FColumnOffset, Mask, T, Color & 0x00FFFFFFu, SetAlpha(Color, OpacityByte), FBrushAlpha.data(),
-                      IgnoreRadius, WideAlpha};
+                      IgnoreRadius, WideAlpha, FFlatAlpha};
     switch (FRoutine) {
     case prBrush: PaintDab<rkBrush>(Job, Cl, Target); break;
     case prPen: PaintDab<rkPen>(Job, Cl, Target); break;

@@ -135,4 +135,5 @@ private:
     TMapBuilder FBuilder = mbNone;
     qint64 FDabsApplied = 0;
     std::array<quint8, 256> FBrushAlpha{}; // colour alpha over a pixel alpha, at the opacity
+    int FFlatAlpha = -1;                  // FBrushAlpha's one value where all its entries are one, else -1
 };
