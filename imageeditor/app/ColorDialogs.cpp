@@ -33,18 +33,6 @@
 
 namespace {
 
-TFilterControl Spin(const char *Name, const char *Label, int Min, int Max, int Value)
-{
-    return TFilterControl{TFilterControl::Spin, QString::fromLatin1(Name), QString::fromLatin1(Label), Min, Max, Value, {}};
-}
-
-TFilterDialogSpec ThreeSpins(const char *Form, const char *A, const char *B, const char *C)
-{
-    return {QString::fromLatin1(Form), {Spin("NvSpinEdit1", A, -100, 100, 0), Spin("NvSpinEdit2", B, -100, 100, 0),
-                                        Spin("NvSpinEdit3", C, -100, 100, 0)},
-            false, true, false};
-}
-
 // The reset button of the forms: a picture only, with the hint "Reset".
 QToolButton *MakeResetButton(QWidget *Parent)
 {
@@ -66,20 +54,13 @@ void ZeroSpins(QWidget *Dialog)
 
 const std::vector<TFilterDialogSpec> &ColorDialogSpecs()
 {
-    static const std::vector<TFilterDialogSpec> Specs = {
-        {"TFormContrast", {Spin("NvSpinEdit1", "Brightness", -100, 100, 0), Spin("NvSpinEdit2", "Contrast", -100, 100, 0)}, false, true, false},
-        ThreeSpins("TFormColorBalance", "Cyan", "Magenta", "Yellow"),
-        ThreeSpins("TFormChannelMixer", "Red", "Green", "Blue"),
-        // The form holds 1; the dialog shows 100, which leaves the picture as it is.
-        {"TFormGamma", {Spin("NvSpinEdit1", "Gamma", 1, 240, 100)}, false, true, false},
-        {"TFormChannelSwap",
-         {TFilterControl{TFilterControl::Combo, "ComboBox1", "Swap Mode", 0, 0, 0, {"GRB", "GBR", "BRG", "BGR", "RRR", "GGG", "BBB"}}},
-         false, true, false},
-        {"TFormGradientMap", {TFilterControl{TFilterControl::Check, "CheckBox", "Reverse", 0, 0, 0, {}}}, false, true, false},
-        {"TFormHSL", {Spin("NvSpinEdit1", "Hue", -180, 180, 0), Spin("NvSpinEdit2", "Saturation", -100, 100, 0),
-                      Spin("NvSpinEdit3", "Lighthness", -100, 100, 0)},
-         false, false, false},
-    };
+    static const std::vector<TFilterDialogSpec> Specs = [] {
+        std::vector<TFilterDialogSpec> S;
+        for (const TFilterRow &Row : ColorationRows())
+            if (Row.HasDialog())
+                S.push_back(FilterDialogSpecOf(Row));
+        return S;
+    }();
     return Specs;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The dialogs in which the colour commands take their parameters. Five are rows of the filter
-// dialogs' table (brightness and contrast, colour balance, channel mixer, gamma, channel swap)
-// with a reset button where the form has one; the gradient map dialog lists the gradient
+// The dialogs in which the colour commands take their parameters, each made from its command's
+// row (Coloration.h). Five are the filter dialogs' kind (brightness and contrast, colour
+// balance, channel mixer, gamma, channel swap) with a reset button where the form has one; the
+// gradient map dialog lists the gradient
 // pictures; the hue/saturation/lightness dialog previews on the oil paint dialog's reduced copy;
 // the colour-by-sample dialog shows nine samples of one kind of change and lets the user pick
 // one. Each hands its values to the running command as the filter dialogs do.
@@ -17,6 +18,7 @@ class QButtonGroup;
 class QListWidget;
 class LBitmap;
 
+// The dialogs of the colour commands' rows, in the rows' order.
 const std::vector<TFilterDialogSpec> &ColorDialogSpecs();
 
 // A table dialog with the colour dialogs' reset button: every number back to 0, and the

@@ -50,26 +50,29 @@ QString FormNameOf(const QString &ClassName)
 }
 
 // The controls of a row's parameters in their order: number fields "NvSpinEdit1", "NvSpinEdit2"
-// ..., the drop-down list "ComboBox", the radio group "RadioGroup" and the check box "CheckBox".
+// ..., the drop-down list "ComboBox", the radio group "RadioGroup" and the check box "CheckBox",
+// unless the row names the control otherwise.
 std::vector<TFilterControl> ControlsOf(const TFilterRow &Row)
 {
     std::vector<TFilterControl> Controls;
     int Spins = 0;
     for (const TFilterParamRow &P : Row.Params) {
         const QString Label = QString::fromLatin1(P.Label);
+        const auto Name = [&P](const QString &Usual) { return *P.ControlName ? QString::fromLatin1(P.ControlName) : Usual; };
         switch (P.Control) {
         case fcSpin:
-            Controls.push_back(TFilterControl{TFilterControl::Spin, QStringLiteral("NvSpinEdit%1").arg(++Spins), Label, P.ShownMin,
-                                              P.ShownMax, P.Shown, {}});
+            ++Spins;
+            Controls.push_back(TFilterControl{TFilterControl::Spin, Name(QStringLiteral("NvSpinEdit%1").arg(Spins)), Label,
+                                              P.ShownMin, P.ShownMax, P.Shown, {}});
             break;
         case fcCombo:
-            Controls.push_back(TFilterControl{TFilterControl::Combo, QStringLiteral("ComboBox"), Label, 0, 0, 0, P.ItemList()});
+            Controls.push_back(TFilterControl{TFilterControl::Combo, Name(QStringLiteral("ComboBox")), Label, 0, 0, 0, P.ItemList()});
             break;
         case fcRadio:
-            Controls.push_back(TFilterControl{TFilterControl::Radio, QStringLiteral("RadioGroup"), Label, 0, 0, 0, P.ItemList()});
+            Controls.push_back(TFilterControl{TFilterControl::Radio, Name(QStringLiteral("RadioGroup")), Label, 0, 0, 0, P.ItemList()});
             break;
         case fcCheck:
-            Controls.push_back(TFilterControl{TFilterControl::Check, QStringLiteral("CheckBox"), Label, 0, 0, 0, {}});
+            Controls.push_back(TFilterControl{TFilterControl::Check, Name(QStringLiteral("CheckBox")), Label, 0, 0, 0, {}});
             break;
         case fcNone:
         case fcOther:
@@ -98,6 +101,14 @@ TFilterDialogSpec BorderDialogSpec(const TFilterRow &Row)
 
 } // namespace
 
+TFilterDialogSpec FilterDialogSpecOf(const TFilterRow &Row)
+{
+    if (Row.DialogKind == fdBorder)
+        return BorderDialogSpec(Row);
+    return TFilterDialogSpec{QString::fromLatin1(Row.DialogClass), ControlsOf(Row), Row.Has(frRunAtShow), !Row.Has(frNotPlaced),
+                             Row.Has(frResetButton), Row.DialogKind};
+}
+
 const std::vector<TFilterDialogSpec> &FilterDialogSpecs()
 {
     static const std::vector<TFilterDialogSpec> Specs = [] {
@@ -108,11 +119,7 @@ const std::vector<TFilterDialogSpec> &FilterDialogSpecs()
             if (Row->DialogKind == fdNone || Row->DialogKind == fdOwn || Seen.contains(Name))
                 continue;
             Seen.insert(Name);
-            if (Row->DialogKind == fdBorder)
-                S.push_back(BorderDialogSpec(*Row));
-            else
-                S.push_back(TFilterDialogSpec{Name, ControlsOf(*Row), Row->Has(frRunAtShow), !Row->Has(frNotPlaced),
-                                              Row->Has(frResetButton), Row->DialogKind});
+            S.push_back(FilterDialogSpecOf(*Row));
         }
         return S;
     }();

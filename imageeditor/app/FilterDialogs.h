@@ -45,8 +45,10 @@ struct TFilterDialogSpec {
     bool Reset = false;      // the motion blur's reset button
     TFilterDialogKind Kind = fdControls;
 };
-// The dialogs of the filter rows (FilterRows.h), each made from its row's parameters, and the
-// border dialog's own layout.
+// The dialog of a row (FilterRows.h), made from its parameters, or the border dialog's own
+// layout.
+TFilterDialogSpec FilterDialogSpecOf(const TFilterRow &Row);
+// The dialogs of the filter rows, each once.
 const std::vector<TFilterDialogSpec> &FilterDialogSpecs();
 
 // Where the dialogs come from: their parent, the settings file they are translated from, and

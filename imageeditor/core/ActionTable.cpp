@@ -1,6 +1,7 @@
 #include "imageeditor/core/ActionTable.h"
 
 #include "imageeditor/core/ActionObject.h"
+#include "imageeditor/core/Coloration.h"
 #include "imageeditor/core/FilterDialogService.h"
 #include "imageeditor/core/filters/FilterRows.h"
 
@@ -22,8 +23,8 @@ constexpr TActionRun U = arUnderConstruction;
 #define CMD(Name, Cat, Caption, Hint, Key, Image, Class) {Name, Cat, Caption, Hint, Key, Image, C, Class, Class}
 #define TOOL(Name, Caption, Hint, Image, Class) {Name, "Visual", Caption, Hint, "", Image, T, Class, Class}
 #define PARENT(Name, Cat, Caption) {Name, Cat, Caption, "", "", -1, P, "", ""}
-// A command that takes its parameters in a dialog needs the dialog's class as well.
-// A filter command: the rest of its entry comes from the filter's row (FilterRows.h).
+// A command with a row (a filter, FilterRows.h, or a colour command, Coloration.h): the rest of
+// its entry comes from its row.
 #define FILTER(Name) {Name, nullptr, "", "", "", -1, C, "", ""}
 
 const TEditorActionDef Actions[] = {
@@ -50,24 +51,24 @@ const TEditorActionDef Actions[] = {
     {"ActionFreeTransform", "Image", "Free Transform", "", "Ctrl+T", -1, O, "TFreeTransformObject",
      "TFreeTransformObject"},
     // ImageAdjustments
-    CMD("ActionColorBalance", "ImageAdjustments", "Color Balance", "", "", 7, "TColorBalanceAction"),
+    FILTER("ActionColorBalance"),
     FILTER("ActionHSL"),
-    CMD("ActionContrast", "ImageAdjustments", "Contrast/Brightness", "", "", 6, "TBrigtnessContrastAction"),
+    FILTER("ActionContrast"),
     PARENT("ActionAutoContrast", "ImageAdjustments", "Auto Contrast"),
     FILTER("ActionGamma"),
-    CMD("ActionDesaturate", "ImageAdjustments", "Desaturate", "", "", 9, "TDesaturateAction"),
-    CMD("ActionInvert", "ImageAdjustments", "Invert", "", "", 10, "TInvertAction"),
+    FILTER("ActionDesaturate"),
+    FILTER("ActionInvert"),
     {"ActionReplaceColor", "ImageAdjustments", "Replace Color", "", "", -1, U, "", ""},
     FILTER("ActionPosterize"),
-    CMD("ActionChannelMix", "ImageAdjustments", "Channel Mix", "", "", -1, "TChannelMixerAction"),
-    CMD("ActionChannelSwaper", "ImageAdjustments", "Channels Swap", "Channel Swap", "", -1, "TChannelSwapAction"),
+    FILTER("ActionChannelMix"),
+    FILTER("ActionChannelSwaper"),
     PARENT("ActionAdjustments", "ImageAdjustments", "Adjustments"),
     FILTER("ActionSolarize"),
     FILTER("ActionHistoContrast"),
     FILTER("ActionHistoEqualize"),
-    CMD("ActionGradientMap", "ImageAdjustments", "Gradient Map", "", "", -1, "TGradientMapAction"),
+    FILTER("ActionGradientMap"),
     CMD("ActionBySample", "ImageAdjustments", "Color By Sample", "", "", -1, "TBySample"),
-    CMD("ActionSepia", "ImageAdjustments", "Sepia", "", "", -1, "TSepiaAction"),
+    FILTER("ActionSepia"),
     // ImageTransform
     PARENT("ActionImageTransform", "ImageTransform", "Transform"),
     CMD("ActionImageRot90", "ImageTransform", "Rotate 90", "", "", -1, "TImageRotate90"),
@@ -206,8 +207,19 @@ const TEditorActionDef Actions[] = {
 #undef PARENT
 #undef FILTER
 
-// The filter entries filled from their rows. A command whose dialog it shares with other
-// commands needs that dialog registered as well.
+// The row whose menu action has that name: a filter's or a colour command's.
+const TFilterRow *FindRowOfAction(const QString &Action)
+{
+    if (const TFilterRow *Row = FindFilterRowOfAction(Action))
+        return Row;
+    for (const TFilterRow &Row : ColorationRows())
+        if (!Action.isEmpty() && Action == QLatin1String(Row.Action))
+            return &Row;
+    return nullptr;
+}
+
+// The entries filled from their rows. A command whose dialog it shares with other commands
+// needs that dialog registered as well.
 const std::vector<TEditorActionDef> &ActionsWithFilterRows()
 {
     static const std::vector<TEditorActionDef> All = [] {
@@ -215,7 +227,7 @@ const std::vector<TEditorActionDef> &ActionsWithFilterRows()
         std::vector<TEditorActionDef> Result;
         for (TEditorActionDef A : Actions) {
             if (!A.Category) {
-                const TFilterRow *Row = FindFilterRowOfAction(QLatin1String(A.Name));
+                const TFilterRow *Row = FindRowOfAction(QLatin1String(A.Name));
                 A.Category = Row ? Row->Category : "";
                 if (Row) {
                     A.Caption = Row->MenuCaption, A.Hint = Row->Hint, A.ImageIndex = Row->ImageIndex;

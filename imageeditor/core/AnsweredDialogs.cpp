@@ -12,10 +12,11 @@
 
 QStringList AnsweredDialogNames()
 {
-    return {QStringLiteral("TFormImageSize"),     QStringLiteral("TFormContrast"),     QStringLiteral("TFormColorBalance"),
-            QStringLiteral("TFormChannelMixer"),  QStringLiteral("TFormGamma"),        QStringLiteral("TFormChannelSwap"),
-            QStringLiteral("TFormGradientMap"),   QStringLiteral("TFormHSL"),          QStringLiteral("TFormBySample"),
-            QStringLiteral("TFormFilterOthers")};
+    QStringList Names = {QStringLiteral("TFormImageSize")};
+    for (const TFilterRow &Row : ColorationRows())
+        if (Row.HasDialog())
+            Names << QString::fromLatin1(Row.DialogClass);
+    return Names << QStringLiteral("TFormBySample") << QStringLiteral("TFormFilterOthers");
 }
 
 void RegisterAnsweredDialogs()

@@ -4,7 +4,6 @@
 #include "imageeditor/core/CoreServices.h"
 #include "imageeditor/core/CoreTexts.h"
 #include "imageeditor/core/FilterDialogService.h"
-#include "imageeditor/core/filters/FilterCommand.h"
 #include "imageeditor/core/SelectionObject.h"
 #include "platform/imaging/BitmapRegion.h"
 #include "platform/imaging/ColorFilters.h"
@@ -21,25 +20,6 @@ namespace {
 
 bool SelectionExists(const TConnectorObject &C) { return C.Selection && !C.Selection->IsEmpty; }
 
-// Puts the backup's pixels into the layer (same shape only).
-void RestoreFromBackup(LBitmap &Layer, const LBitmap &Backup)
-{
-    if (Layer.Width == Backup.Width && Layer.Height == Backup.Height && Layer.BytesPerLine == Backup.BytesPerLine
-        && Layer.IsAllocated() && Backup.IsAllocated())
-        std::memcpy(Layer.Bits(), Backup.Bits(), Backup.DataSize());
-}
-
-template <typename T>
-TActionProperties::TProperty ClampedInt(const char *Name, int T::*Field, int Lo, int Hi)
-{
-    TActionProperties::TProperty P;
-    P.Name = QString::fromLatin1(Name);
-    P.Kind = pkInteger;
-    P.Get = [Field](const TActionObject &O) { return qint64(static_cast<const T &>(O).*Field); };
-    P.Set = [Field, Lo, Hi](TActionObject &O, qint64 V) { static_cast<T &>(O).*Field = int(std::clamp<qint64>(V, Lo, Hi)); };
-    return P;
-}
-
 inline int Grey(TColor32 P) { return (61 * int(RedComponent(P)) + 174 * int(GreenComponent(P)) + 21 * int(BlueComponent(P))) >> 8; }
 
 inline TColor32 WithRgb(TColor32 P, int R, int G, int B)
@@ -50,26 +30,15 @@ inline TColor32 WithRgb(TColor32 P, int R, int G, int B)
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// The protocol
+// The family's work
 
-TBaseColoration::TBaseColoration(TConnectorObject &AConnector) : TNonMouseAction(AConnector)
+TBaseColoration::TBaseColoration(TConnectorObject &AConnector, const TFilterRow &ARow) : TRowCommand(AConnector, ARow)
 {
-    SavedModified = AConnector.Modified;
+    ConfinesByRegion = false;
+    OkNeedsARun = false;
 }
 
-QString TBaseColoration::ClassName() const { return QStringLiteral("TBaseColoration"); }
 const TActionProperties &TBaseColoration::ClassProperties() { return TNonMouseAction::ClassProperties(); }
-const TActionProperties &TBaseColoration::Properties() const { return ClassProperties(); }
-
-QString TBaseColoration::GetCaption() const
-{
-    if (CaptionKey.isEmpty())
-        return CaptionDefault;
-    const QString Text = CoreTexts().Term(CaptionKey);
-    return Text == CaptionKey && !CaptionDefault.isEmpty() ? CaptionDefault : Text;
-}
-
-void TBaseColoration::ReadParams() { ReadNamedParams(*this, ParamNames()); }
 
 void TBaseColoration::ProcessRow(TColor32 *Row, int Count)
 {
@@ -86,17 +55,7 @@ void TBaseColoration::ProcessSelected(TColor32 *Row, int Count)
             Row[X] = PixelProc(Row[X]);
 }
 
-void TBaseColoration::MakeBackup()
-{
-    TConnectorObject &C = *Connector;
-    if (!C.StrokeBuffer || !C.LayerBitmap)
-        return;
-    LFreeBitmap(*C.StrokeBuffer);
-    if (LCopyBitmap(*C.StrokeBuffer, *C.LayerBitmap) == LSuccess)
-        Backup = C.StrokeBuffer;
-}
-
-void TBaseColoration::ApplyColoration()
+void TBaseColoration::Apply()
 {
     TConnectorObject &C = *Connector;
     if (!C.LayerBitmap || !C.LayerBitmap->IsAllocated() || C.LayerBitmap->BitsPerPixel != 32)
@@ -112,10 +71,10 @@ void TBaseColoration::ApplyColoration()
     if (Source != &Layer && (Source->Width != Layer.Width || Source->Height != Layer.Height))
         Source = &Layer;
     const size_t RowBytes = size_t(Layer.Width) * 4;
-    if (!SelectionExists(C)) {
+    if (!SelectionExists()) {
         if (!HasRowOperation()) {
             if (Source != &Layer)
-                RestoreFromBackup(Layer, *Source);
+                RestoreBackup();
         } else
             LParallelRows(Layer.Height, Layer.DataSize(), [&](int Y0, int Y1) {
                 for (int Y = Y0; Y < Y1; ++Y) {
@@ -130,7 +89,7 @@ void TBaseColoration::ApplyColoration()
         const QRect R = (C.LayerRect & S.Bounds & QRect(C.LayerRect.topLeft(), QSize(Layer.Width, Layer.Height)))
                             .translated(-C.LayerRect.topLeft());
         if (Source != &Layer)
-            RestoreFromBackup(Layer, *Source);
+            RestoreBackup();
         if (!R.isEmpty() && S.Mask.IsAllocated()) {
             const int Dx = C.LayerRect.left(), Dy = C.LayerRect.top();
             LParallelRows(R.height(), size_t(R.width()) * size_t(R.height()) * 4, [&](int Y0, int Y1) {
@@ -160,69 +119,14 @@ void TBaseColoration::ApplyColoration()
     C.Changes = chRepaint;
 }
 
-bool TBaseColoration::Execute()
-{
-    TConnectorObject &C = *Connector;
-    if (C.LayerKind == 1) {
-        C.Status = scNeedRasterize;
-        return false;
-    }
-    if (!isActionRun && !DialogShown && SelectionExists(C) && C.LayerBitmap) {
-        const bool Meets = C.Selection->ClipLayerToSelection();
-        if (LBitmapHasRgn(*C.LayerBitmap))
-            LFreeBitmapRgn(*C.LayerBitmap);
-        if (!Meets) {
-            C.Status = scNoIntersect;
-            return false;
-        }
-    }
-    if (isActionRun || !HasDialog || DialogShown) {
-        ApplyColoration();
-        return C.Status == scOk;
-    }
-    if (!IsFilterDialogRegistered(DialogClassName))
-        return false;
-    DialogShown = true;
-    MakeBackup();
-    int Result = mrCancel;
-    {
-        TFilterPreview Preview(C, *this);
-        Result = ShowFilterDialog(DialogClassName, Preview, GetCaption());
-    }
-    if (Result == mrOk && C.Status == scOk) {
-        Backup = nullptr;
-        C.Changes |= chResetStroke;
-        C.Modified = true;
-        return true;
-    }
-    C.Modified = SavedModified;
-    if (Backup && C.LayerBitmap)
-        RestoreFromBackup(*C.LayerBitmap, *Backup);
-    Backup = nullptr;
-    C.Changes |= chRepaint | chResetStroke;
-    return false;
-}
-
-void TBaseColoration::Undo()
-{
-    TNonMouseAction::Undo();
-    Backup = nullptr;
-}
-
 // ---------------------------------------------------------------------------------------------
-// The members
+// The members: the pixel work of each row. Their parameters are the row's, in the row's order.
 
 namespace {
 
-#define COLOR_CLASS(Class) ACTION_CLASS(Class, TBaseColoration)
-
 class TInvertAction : public TBaseColoration {
-    ACTION_CLASS_INHERITS(TInvertAction, TBaseColoration)
-    explicit TInvertAction(TConnectorObject &C) : TBaseColoration(C)
-    {
-        ID = 1002;
-        CaptionKey = QStringLiteral("sInvert"), CaptionDefault = QStringLiteral("Invert");
-    }
+public:
+    using TBaseColoration::TBaseColoration;
     TColor32 PixelProc(TColor32 P) const override { return P ^ 0x00FFFFFFu; }
     void ProcessRow(TColor32 *Row, int Count) override
     {
@@ -232,12 +136,8 @@ class TInvertAction : public TBaseColoration {
 };
 
 class TDesaturateAction : public TBaseColoration {
-    ACTION_CLASS_INHERITS(TDesaturateAction, TBaseColoration)
-    explicit TDesaturateAction(TConnectorObject &C) : TBaseColoration(C)
-    {
-        ID = 1003;
-        CaptionKey = QStringLiteral("sDesaturate"), CaptionDefault = QStringLiteral("Desaturate");
-    }
+public:
+    using TBaseColoration::TBaseColoration;
     TColor32 PixelProc(TColor32 P) const override
     {
         const int G = Grey(P);
@@ -247,7 +147,7 @@ class TDesaturateAction : public TBaseColoration {
 
 // Members that map each channel through a table of their own.
 class TTableColoration : public TBaseColoration {
-    ACTION_CLASS_INHERITS(TTableColoration, TBaseColoration)
+public:
     using TBaseColoration::TBaseColoration;
     LColorTable Red{}, Green{}, Blue{};
     void Identity()
@@ -271,144 +171,66 @@ class TTableColoration : public TBaseColoration {
 };
 
 class TBrigtnessContrastAction : public TTableColoration {
-    ACTION_CLASS(TBrigtnessContrastAction, TTableColoration)
-    explicit TBrigtnessContrastAction(TConnectorObject &C) : TTableColoration(C)
-    {
-        ID = 1005;
-        HasDialog = true;
-        DialogClassName = QStringLiteral("TFormContrast");
-        CaptionKey = QStringLiteral("sContrast"), CaptionDefault = QStringLiteral("Contrast\\Brightness");
-    }
-    int Brightness = 0, Contrast = 0;
-    QStringList ParamNames() const override { return {QStringLiteral("Brightness"), QStringLiteral("Contrast")}; }
+public:
+    using TTableColoration::TTableColoration;
+    enum { Brightness, Contrast };
     void PrepareTables() override
     {
         LColorTable B, K;
-        BuildBrightnessTable(Brightness, B);
-        BuildContrastTable(Contrast, K);
+        BuildBrightnessTable(Param(Brightness), B);
+        BuildContrastTable(Param(Contrast), K);
         for (int I = 0; I < 256; ++I)
             Red[size_t(I)] = Green[size_t(I)] = Blue[size_t(I)] = K[B[size_t(I)]];
     }
 };
-const TActionProperties &TBrigtnessContrastAction::ClassProperties()
-{
-    static const TActionProperties T = [] {
-        TActionProperties P(&TParent::ClassProperties());
-        P.Add(ClampedInt("Brightness", &TBrigtnessContrastAction::Brightness, -100, 100));
-        P.Add(ClampedInt("Contrast", &TBrigtnessContrastAction::Contrast, -100, 100));
-        return P;
-    }();
-    return T;
-}
 
 class TGammaAction : public TTableColoration {
-    ACTION_CLASS(TGammaAction, TTableColoration)
-    explicit TGammaAction(TConnectorObject &C) : TTableColoration(C)
-    {
-        ID = 1010;
-        HasDialog = true;
-        DialogClassName = QStringLiteral("TFormGamma");
-        CaptionKey = QStringLiteral("sGamma"), CaptionDefault = QStringLiteral("Gamma");
-    }
-    int Gamma = 1;
-    QStringList ParamNames() const override { return {QStringLiteral("Gamma")}; }
+public:
+    using TTableColoration::TTableColoration;
+    enum { Gamma };
     void PrepareTables() override
     {
-        BuildGammaTable(Gamma, Red);
+        BuildGammaTable(Param(Gamma), Red);
         Green = Blue = Red;
     }
 };
-const TActionProperties &TGammaAction::ClassProperties()
-{
-    static const TActionProperties T = [] {
-        TActionProperties P(&TParent::ClassProperties());
-        P.Add(ClampedInt("Gamma", &TGammaAction::Gamma, 1, 500));
-        return P;
-    }();
-    return T;
-}
 
 class TColorBalanceAction : public TTableColoration {
-    ACTION_CLASS(TColorBalanceAction, TTableColoration)
-    explicit TColorBalanceAction(TConnectorObject &C) : TTableColoration(C)
-    {
-        ID = 1009;
-        HasDialog = true;
-        DialogClassName = QStringLiteral("TFormColorBalance");
-        CaptionKey = QStringLiteral("sBalance"), CaptionDefault = QStringLiteral("Color Balance");
-    }
-    int Cyan = 0, Magenta = 0, Yellow = 0;
-    QStringList ParamNames() const override
-    {
-        return {QStringLiteral("Cyan"), QStringLiteral("Magenta"), QStringLiteral("Yellow")};
-    }
-    void PrepareTables() override { BuildColorBalanceTables(Cyan, Magenta, Yellow, Red, Green, Blue); }
+public:
+    using TTableColoration::TTableColoration;
+    enum { Cyan, Magenta, Yellow };
+    void PrepareTables() override { BuildColorBalanceTables(Param(Cyan), Param(Magenta), Param(Yellow), Red, Green, Blue); }
 };
-const TActionProperties &TColorBalanceAction::ClassProperties()
-{
-    static const TActionProperties T = [] {
-        TActionProperties P(&TParent::ClassProperties());
-        P.Add(ClampedInt("Cyan", &TColorBalanceAction::Cyan, -100, 100));
-        P.Add(ClampedInt("Magenta", &TColorBalanceAction::Magenta, -100, 100));
-        P.Add(ClampedInt("Yellow", &TColorBalanceAction::Yellow, -100, 100));
-        return P;
-    }();
-    return T;
-}
 
 class TChannelMixerAction : public TTableColoration {
-    ACTION_CLASS(TChannelMixerAction, TTableColoration)
-    explicit TChannelMixerAction(TConnectorObject &C) : TTableColoration(C)
-    {
-        ID = 1006;
-        HasDialog = true;
-        DialogClassName = QStringLiteral("TFormChannelMixer");
-        CaptionKey = QStringLiteral("sChannelMixer"), CaptionDefault = QStringLiteral("Channel Mixer");
-    }
-    int RedShift = 0, GreenShift = 0, BlueShift = 0;
-    QStringList ParamNames() const override { return {QStringLiteral("Red"), QStringLiteral("Green"), QStringLiteral("Blue")}; }
+public:
+    using TTableColoration::TTableColoration;
+    enum { RedShift, GreenShift, BlueShift };
     void PrepareTables() override
     {
         auto Build = [](int Percent, LColorTable &T) {
             for (int I = 0; I < 256; ++I)
                 T[size_t(I)] = uint8_t(std::clamp(I + Percent * 255 / 100, 0, 255));
         };
-        Build(RedShift, Red);
-        Build(GreenShift, Green);
-        Build(BlueShift, Blue);
+        Build(Param(RedShift), Red);
+        Build(Param(GreenShift), Green);
+        Build(Param(BlueShift), Blue);
     }
 };
-const TActionProperties &TChannelMixerAction::ClassProperties()
-{
-    static const TActionProperties T = [] {
-        TActionProperties P(&TParent::ClassProperties());
-        P.Add(ClampedInt("Red", &TChannelMixerAction::RedShift, -100, 100));
-        P.Add(ClampedInt("Green", &TChannelMixerAction::GreenShift, -100, 100));
-        P.Add(ClampedInt("Blue", &TChannelMixerAction::BlueShift, -100, 100));
-        return P;
-    }();
-    return T;
-}
 
 class TChannelSwapAction : public TBaseColoration {
-    COLOR_CLASS(TChannelSwapAction)
-    explicit TChannelSwapAction(TConnectorObject &C) : TBaseColoration(C)
-    {
-        ID = 1007;
-        HasDialog = true;
-        DialogClassName = QStringLiteral("TFormChannelSwap");
-        CaptionKey = QStringLiteral("sChannelSwap"), CaptionDefault = QStringLiteral("Channel Swap");
-    }
-    TSwapType SwapType = stGBR;
+public:
+    using TBaseColoration::TBaseColoration;
+    enum { SwapType };
     void ReadParams() override
     {
         if (const int V = Connector->P1 & 0xFF; V <= int(stBBB))
-            SwapType = TSwapType(V);
+            Param(SwapType) = V;
     }
     TColor32 PixelProc(TColor32 P) const override
     {
         const int R = int(RedComponent(P)), G = int(GreenComponent(P)), B = int(BlueComponent(P));
-        switch (SwapType) {
+        switch (TSwapType(Param(SwapType))) {
         case stGRB: return WithRgb(P, G, R, B);
         case stGBR: return WithRgb(P, G, B, R);
         case stBRG: return WithRgb(P, B, R, G);
@@ -420,16 +242,6 @@ class TChannelSwapAction : public TBaseColoration {
         return P;
     }
 };
-const TActionProperties &TChannelSwapAction::ClassProperties()
-{
-    static const TActionProperties T = [] {
-        TActionProperties P(&TParent::ClassProperties());
-        // A script value outside the seven swaps is refused as a bad value.
-        P.Enumeration(QStringLiteral("SwapType"), &TChannelSwapAction::SwapType, int(stBBB));
-        return P;
-    }();
-    return T;
-}
 
 // The gradient tables from the first row of a picture: entry j from pixel j, or for rows
 // narrower than 256 pixels from the pixel at the same place across the row.
@@ -452,19 +264,12 @@ bool GradientTablesFromPicture(const QString &File, bool Reverse, LColorTable &R
 }
 
 class TGradientMapAction : public TTableColoration {
-    ACTION_CLASS(TGradientMapAction, TTableColoration)
-    explicit TGradientMapAction(TConnectorObject &C) : TTableColoration(C)
-    {
-        HasDialog = true;
-        DialogClassName = QStringLiteral("TFormGradientMap");
-        CaptionKey = QStringLiteral("sGradientMap"), CaptionDefault = QStringLiteral("Gradient Map");
-        Identity();
-    }
-    int MapIndex = -1;
-    bool Reverse = false;
+public:
+    enum { MapIndex, Reverse };
+    TGradientMapAction(TConnectorObject &C, const TFilterRow &Row) : TTableColoration(C, Row) { Identity(); }
     void ReadParams() override
     {
-        Reverse = Connector->P2 != 0;
+        Param(Reverse) = Connector->P2 != 0;
         SetMapIndex(Connector->P1);
     }
     // The tables follow the map and the direction in whichever order the two are set.
@@ -475,9 +280,9 @@ class TGradientMapAction : public TTableColoration {
             Identity();
             return;
         }
-        MapIndex = V;
+        Param(MapIndex) = V;
         FailStatus = 0;
-        if (!GradientTablesFromPicture(List[V].FileName, Reverse, Red, Green, Blue)) {
+        if (!GradientTablesFromPicture(List[V].FileName, Param(Reverse) != 0, Red, Green, Blue)) {
             Identity();
             FailStatus = scLoadFailed;
             FailFile = List[V].FileName;
@@ -485,8 +290,8 @@ class TGradientMapAction : public TTableColoration {
     }
     void SetReverse(bool V)
     {
-        Reverse = V;
-        SetMapIndex(MapIndex);
+        Param(Reverse) = V;
+        SetMapIndex(Param(MapIndex));
     }
     TColor32 PixelProc(TColor32 P) const override
     {
@@ -498,37 +303,18 @@ class TGradientMapAction : public TTableColoration {
         for (int X = 0; X < Count; ++X)
             Row[X] = PixelProc(Row[X]);
     }
+
+    // The accessors of the rows' parameters: setting either reads the tables again.
+    static qint64 GetMap(const TActionObject &O) { return static_cast<const TGradientMapAction &>(O).Param(MapIndex); }
+    static void SetMap(TActionObject &O, qint64 V) { static_cast<TGradientMapAction &>(O).SetMapIndex(int(V)); }
+    static qint64 GetReverse(const TActionObject &O) { return static_cast<const TGradientMapAction &>(O).Param(Reverse); }
+    static void SetReverseOf(TActionObject &O, qint64 V) { static_cast<TGradientMapAction &>(O).SetReverse(V != 0); }
 };
-const TActionProperties &TGradientMapAction::ClassProperties()
-{
-    static const TActionProperties T = [] {
-        TActionProperties P(&TParent::ClassProperties());
-        TActionProperties::TProperty Map;
-        Map.Name = QStringLiteral("MapIndex");
-        Map.Get = [](const TActionObject &O) { return qint64(static_cast<const TGradientMapAction &>(O).MapIndex); };
-        Map.Set = [](TActionObject &O, qint64 V) { static_cast<TGradientMapAction &>(O).SetMapIndex(int(V)); };
-        P.Add(Map);
-        TActionProperties::TProperty Reverse;
-        Reverse.Name = QStringLiteral("Reverse");
-        Reverse.Kind = pkBoolean;
-        Reverse.MinValue = 0;
-        Reverse.MaxValue = 1;
-        Reverse.Get = [](const TActionObject &O) { return qint64(static_cast<const TGradientMapAction &>(O).Reverse); };
-        Reverse.Set = [](TActionObject &O, qint64 V) { static_cast<TGradientMapAction &>(O).SetReverse(V != 0); };
-        P.Add(Reverse);
-        return P;
-    }();
-    return T;
-}
 
 class TSepiaAction : public TGradientMapAction {
-    ACTION_CLASS_INHERITS(TSepiaAction, TGradientMapAction)
-    explicit TSepiaAction(TConnectorObject &C) : TGradientMapAction(C)
+public:
+    TSepiaAction(TConnectorObject &C, const TFilterRow &Row) : TGradientMapAction(C, Row)
     {
-        HasDialog = false;
-        DialogClassName.clear();
-        CaptionKey.clear();
-        CaptionDefault = QStringLiteral("Sepia");
         // The first gradient map whose picture is named for sepia; without one the command
         // says so instead of leaving the picture grey.
         FailStatus = scLoadFailed;
@@ -545,59 +331,33 @@ class TSepiaAction : public TGradientMapAction {
 };
 
 class THSLAction : public TBaseColoration {
-    COLOR_CLASS(THSLAction)
-    explicit THSLAction(TConnectorObject &C) : TBaseColoration(C)
-    {
-        ID = 1004;
-        HasDialog = true;
-        DialogClassName = QStringLiteral("TFormHSL");
-        CaptionKey = QStringLiteral("sHSL"), CaptionDefault = QStringLiteral("Hue\\Saturation\\Lightness");
-    }
-    int Hue = 0, Saturation = 0, Lightness = 0;
+public:
+    using TBaseColoration::TBaseColoration;
+    enum { Hue, Saturation, Lightness };
     LHslTables Tables;
-    QStringList ParamNames() const override
-    {
-        return {QStringLiteral("Hue"), QStringLiteral("Saturation"), QStringLiteral("Lightness")};
-    }
     bool HasRowOperation() const override { return false; }
-    void PrepareTables() override { BuildHslTables(Hue, Saturation, Lightness, Tables); }
+    void PrepareTables() override { BuildHslTables(Param(Hue), Param(Saturation), Param(Lightness), Tables); }
     TColor32 PixelProc(TColor32 P) const override { return HslAdjustPixel(P, Tables); }
     void ProcessSelected(TColor32 *Row, int Count) override { HslAdjustRow(Row, Count, Tables); }
 };
-const TActionProperties &THSLAction::ClassProperties()
-{
-    static const TActionProperties T = [] {
-        TActionProperties P(&TParent::ClassProperties());
-        P.Add(ClampedInt("Hue", &THSLAction::Hue, -180, 180));
-        P.Add(ClampedInt("Saturation", &THSLAction::Saturation, -100, 100));
-        P.Add(ClampedInt("Lightness", &THSLAction::Lightness, -100, 100));
-        return P;
-    }();
-    return T;
-}
 
 class TColorReplaceAction : public THSLAction {
-    ACTION_CLASS(TColorReplaceAction, THSLAction)
-    explicit TColorReplaceAction(TConnectorObject &C) : THSLAction(C)
-    {
-        ID = 1008;
-        HasDialog = false;
-        DialogClassName = QStringLiteral("TFormColorReplace");
-        CaptionKey = QStringLiteral("sColorReplace"), CaptionDefault = QStringLiteral("Color Replace");
-    }
-    int fuzziness = 0;
-    TColor32 Color = 0;
+public:
+    using THSLAction::THSLAction;
+    enum { Fuzziness = Lightness + 1, Color };
     void ReadParams() override
     {
         THSLAction::ReadParams();
-        fuzziness = Connector->P4;
-        Color = TColor32(Connector->P5);
+        Param(Fuzziness) = Connector->P4;
+        Param(Color) = Connector->P5;
     }
     TColor32 PixelProc(TColor32 P) const override
     {
-        const bool Near = std::abs(int(RedComponent(P)) - int(RedComponent(Color))) < fuzziness
-                          && std::abs(int(GreenComponent(P)) - int(GreenComponent(Color))) < fuzziness
-                          && std::abs(int(BlueComponent(P)) - int(BlueComponent(Color))) < fuzziness;
+        const int Fuzzy = Param(Fuzziness);
+        const TColor32 Near0 = TColor32(Param(Color));
+        const bool Near = std::abs(int(RedComponent(P)) - int(RedComponent(Near0))) < Fuzzy
+                          && std::abs(int(GreenComponent(P)) - int(GreenComponent(Near0))) < Fuzzy
+                          && std::abs(int(BlueComponent(P)) - int(BlueComponent(Near0))) < Fuzzy;
         return Near ? THSLAction::PixelProc(P) : P;
     }
     void ProcessSelected(TColor32 *Row, int Count) override
@@ -605,20 +365,86 @@ class TColorReplaceAction : public THSLAction {
         for (int X = 0; X < Count; ++X)
             Row[X] = PixelProc(Row[X]);
     }
+
+    // The colour is a 32-bit unsigned value: scripts hold it either way, and it reads unsigned.
+    static qint64 GetColor(const TActionObject &O) { return qint64(quint32(static_cast<const TColorReplaceAction &>(O).Param(Color))); }
+    static void SetColor(TActionObject &O, qint64 V) { static_cast<TColorReplaceAction &>(O).Param(Color) = int(quint32(V)); }
 };
-const TActionProperties &TColorReplaceAction::ClassProperties()
+
+template <typename TMember>
+std::unique_ptr<TActionObject> MakeMember(TConnectorObject &C, const TFilterRow &Row)
 {
-    static const TActionProperties T = [] {
-        TActionProperties P(&TParent::ClassProperties());
-        P.Field(QStringLiteral("fuzziness"), &TColorReplaceAction::fuzziness);
-        P.Field(QStringLiteral("Color"), &TColorReplaceAction::Color);
-        return P;
-    }();
-    return T;
+    return std::make_unique<TMember>(C, Row);
+}
+
+using namespace FilterParams;
+
+constexpr TFilterParamRow Percent(const char *Key) { return Spin(Key, Key, -100, 100); }
+
+constexpr TFilterParamRow HueSaturationLightness[] = {Spin("Hue", "Hue", -180, 180), Percent("Saturation"),
+                                                      Spin("Lightness", "Lighthness", -100, 100)};
+
+// Class, menu action (name, category, caption, hint, picture), caption key and built-in text,
+// dialog, parameters, flags, number and class. The rows with a dialog come in the order in
+// which their dialogs are registered.
+const TFilterRow Rows[] = {
+    {"TInvertAction", "ActionInvert", "ImageAdjustments", "Invert", "", 10, "sInvert", "Invert", fdNone, "", {},
+     nullptr, nullptr, 0, 1002, MakeMember<TInvertAction>},
+    {"TDesaturateAction", "ActionDesaturate", "ImageAdjustments", "Desaturate", "", 9, "sDesaturate", "Desaturate",
+     fdNone, "", {}, nullptr, nullptr, 0, 1003, MakeMember<TDesaturateAction>},
+    {"TBrigtnessContrastAction", "ActionContrast", "ImageAdjustments", "Contrast/Brightness", "", 6, "sContrast",
+     "Contrast\\Brightness", fdControls, "TFormContrast", {Percent("Brightness"), Percent("Contrast")}, nullptr,
+     nullptr, 0, 1005, MakeMember<TBrigtnessContrastAction>},
+    {"TColorBalanceAction", "ActionColorBalance", "ImageAdjustments", "Color Balance", "", 7, "sBalance",
+     "Color Balance", fdControls, "TFormColorBalance", {Percent("Cyan"), Percent("Magenta"), Percent("Yellow")},
+     nullptr, nullptr, 0, 1009, MakeMember<TColorBalanceAction>},
+    {"TChannelMixerAction", "ActionChannelMix", "ImageAdjustments", "Channel Mix", "", -1, "sChannelMixer",
+     "Channel Mixer", fdControls, "TFormChannelMixer", {Percent("Red"), Percent("Green"), Percent("Blue")}, nullptr,
+     nullptr, 0, 1006, MakeMember<TChannelMixerAction>},
+    // The dialog opens at 100, which leaves the picture as it is; a new command holds 1. The
+    // menu's gamma is the filter's (TGammaLeadAction); this one is for scripts.
+    {"TGammaAction", "", "", "", "", -1, "sGamma", "Gamma", fdControls, "TFormGamma",
+     {Spin("Gamma", "Gamma", 1, 500).ShownAs(1, 240, 100).WithDefault(1)}, nullptr, nullptr, 0, 1010,
+     MakeMember<TGammaAction>},
+    // A script value outside the seven swaps is refused as a bad value.
+    {"TChannelSwapAction", "ActionChannelSwaper", "ImageAdjustments", "Channels Swap", "Channel Swap", -1,
+     "sChannelSwap", "Channel Swap", fdControls, "TFormChannelSwap",
+     {Combo("SwapType", "Swap Mode", "GRB|GBR|BRG|BGR|RRR|GGG|BBB", 0, int(stBBB)).Named("ComboBox1").Enumerated().WithDefault(int(stGBR))},
+     nullptr, nullptr, 0, 1007, MakeMember<TChannelSwapAction>},
+    // The dialog's list of gradient pictures feeds the map, its check box the direction.
+    {"TGradientMapAction", "ActionGradientMap", "ImageAdjustments", "Gradient Map", "", -1, "sGradientMap",
+     "Gradient Map", fdControls, "TFormGradientMap",
+     {Fed("MapIndex", "Gradient").WithDefault(-1).Accessors(TGradientMapAction::GetMap, TGradientMapAction::SetMap),
+      Check("Reverse", "Reverse").ScriptRange(0, 1).Accessors(TGradientMapAction::GetReverse, TGradientMapAction::SetReverseOf)},
+     nullptr, nullptr, 0, 0, MakeMember<TGradientMapAction>},
+    {"TSepiaAction", "ActionSepia", "ImageAdjustments", "Sepia", "", -1, "", "Sepia", fdNone, "",
+     {Published("MapIndex", -1).Accessors(TGradientMapAction::GetMap, TGradientMapAction::SetMap),
+      Switch("Reverse", false).ScriptRange(0, 1).Accessors(TGradientMapAction::GetReverse, TGradientMapAction::SetReverseOf)},
+     nullptr, nullptr, 0, 0, MakeMember<TSepiaAction>},
+    // The menu's hue and saturation is the filter's (TFilterHSL); this one is for scripts.
+    {"THSLAction", "", "", "", "", -1, "sHSL", "Hue\\Saturation\\Lightness", fdControls, "TFormHSL",
+     {HueSaturationLightness[0], HueSaturationLightness[1], HueSaturationLightness[2]}, nullptr, nullptr, frNotPlaced,
+     1004, MakeMember<THSLAction>},
+    // Hue, saturation and lightness where a pixel is near the colour (P4 the fuzziness, P5 the
+    // colour); it has no dialog of its own.
+    {"TColorReplaceAction", "", "", "", "", -1, "sColorReplace", "Color Replace", fdNone, "TFormColorReplace",
+     {HueSaturationLightness[0], HueSaturationLightness[1], HueSaturationLightness[2], Published("fuzziness"),
+      Published("Color").ScriptRange(std::numeric_limits<qint32>::min(), std::numeric_limits<quint32>::max())
+          .Accessors(TColorReplaceAction::GetColor, TColorReplaceAction::SetColor)},
+     nullptr, nullptr, 0, 1008, MakeMember<TColorReplaceAction>},
+};
+
+} // namespace
+
+std::span<const TFilterRow> ColorationRows()
+{
+    return Rows;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Colour By Sample and Auto Contrast
+
+namespace {
 
 struct TBySampleMode {
     int Minimum, Maximum;
@@ -741,17 +567,8 @@ class TAutoContrastAction : public TNonMouseAction {
 
 void RegisterColorationClasses()
 {
-    RegisterActionClass<TInvertAction>(QStringLiteral("TInvertAction"));
-    RegisterActionClass<TDesaturateAction>(QStringLiteral("TDesaturateAction"));
-    RegisterActionClass<THSLAction>(QStringLiteral("THSLAction"));
-    RegisterActionClass<TBrigtnessContrastAction>(QStringLiteral("TBrigtnessContrastAction"));
-    RegisterActionClass<TChannelMixerAction>(QStringLiteral("TChannelMixerAction"));
-    RegisterActionClass<TChannelSwapAction>(QStringLiteral("TChannelSwapAction"));
-    RegisterActionClass<TColorReplaceAction>(QStringLiteral("TColorReplaceAction"));
-    RegisterActionClass<TColorBalanceAction>(QStringLiteral("TColorBalanceAction"));
-    RegisterActionClass<TGammaAction>(QStringLiteral("TGammaAction"));
-    RegisterActionClass<TGradientMapAction>(QStringLiteral("TGradientMapAction"));
-    RegisterActionClass<TSepiaAction>(QStringLiteral("TSepiaAction"));
+    for (const TFilterRow &Row : Rows)
+        ActionClasses().Register(QString::fromLatin1(Row.ClassName), [Row = &Row](TConnectorObject &C) { return Row->Make(C, *Row); });
     RegisterActionClass<TBySample>(QStringLiteral("TBySample"));
     RegisterActionClass<TAutoContrastAction>(QStringLiteral("TAutoContrastAction"));
 }

@@ -1,28 +1,22 @@
 #pragma once
 // The colour commands that recolour the current bitmap layer pixel by pixel: invert,
 // desaturate, brightness and contrast, gamma, colour balance, channel mixer, channel swap,
-// gradient map, sepia, hue/saturation/lightness and colour replacement. TBaseColoration owns
-// the protocol every member follows: a text layer is refused (status 5), a selection that
-// misses the layer is refused (status 6), the member's dialog opens by class name and previews
-// every change on the layer from a backup taken when it opened, Cancel puts the layer and the
-// modified flag back, and with a selection only the selected pixels change (every pixel whose
-// mask byte is not 0). Colour By Sample and Auto Contrast stand beside the family.
-#include "imageeditor/core/ActionObject.h"
+// gradient map, sepia, hue/saturation/lightness and colour replacement. Each is a row
+// (ColorationRows(), of the filters' kind: class name, menu action, caption, parameters,
+// dialog) with a class of its own for its pixel work, and follows the protocol of the commands
+// that are rows (filters/RowCommand.h); with a selection only the selected pixels change
+// (every pixel whose mask byte is not 0). Colour By Sample and Auto Contrast stand beside the
+// family.
+#include "imageeditor/core/filters/RowCommand.h"
 #include "platform/imaging/Color32.h"
 
 #include <QString>
+#include <span>
 
-class TBaseColoration : public TNonMouseAction {
+class TBaseColoration : public TRowCommand {
 public:
-    explicit TBaseColoration(TConnectorObject &Connector);
-    QString ClassName() const override;
-    const TActionProperties &Properties() const override;
+    TBaseColoration(TConnectorObject &Connector, const TFilterRow &Row);
     static const TActionProperties &ClassProperties();
-
-    bool Execute() override;
-    void Undo() override;
-    void ReadParams() override;
-    QString GetCaption() const override;
 
     // The member's operation on Count pixels of a row, in place; members without a row
     // operation leave a whole-layer pass without effect.
@@ -34,28 +28,20 @@ public:
     virtual void ProcessSelected(TColor32 *Row, int Count);
     // Builds the member's tables from its parameters before a pass.
     virtual void PrepareTables() {}
-    // The published parameters P1, P2, P3 feed, in that order.
-    virtual QStringList ParamNames() const { return {}; }
     virtual bool HasRowOperation() const { return true; }
-
-    bool DialogShown = false;
-    bool HasDialog = false;
-    QString DialogClassName;
-    LBitmap *Backup = nullptr;
+    bool ReducesPreview() const override { return HasRowOperation(); }
 
 protected:
-    QString CaptionKey;
-    QString CaptionDefault;
     // Set when the member cannot run (a gradient picture that cannot be read): the status and
     // the file the message names.
     int FailStatus = 0;
     QString FailFile;
 
-    void ApplyColoration();
-
-private:
-    void MakeBackup();
+    void Apply() override;
 };
+
+// The rows of the colour commands, in the order of the image menu's dialogs.
+std::span<const TFilterRow> ColorationRows();
 
 // Colour By Sample: the value range of a mode (0 hue .. 4 gamma) and the value of sample cell
 // Cell (0 .. 8), spread evenly over the range.

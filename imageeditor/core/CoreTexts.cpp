@@ -1,5 +1,6 @@
 #include "imageeditor/core/CoreTexts.h"
 
+#include "imageeditor/core/Coloration.h"
 #include "imageeditor/core/filters/FilterRows.h"
 #include "platform/rt/IniFile.h"
 
@@ -10,7 +11,7 @@
 namespace {
 
 // Every term of section "Termins" with its built-in text, in the order the main window looks
-// them up; the filters' captions follow from their rows.
+// them up; the captions of the filters and the colour commands follow from their rows.
 const std::pair<const char *, const char *> OwnTerms[] = {
     {"scopy", "copy"},
     {"sBackground", "Background"},
@@ -30,15 +31,6 @@ const std::pair<const char *, const char *> OwnTerms[] = {
     {"sPen", "Pen tool"},
     {"sEraser", "Eraser tool"},
     {"sMover", "Mover tool"},
-    {"sHSL", "Hue\\Saturation\\Lightness"},
-    {"sContrast", "Contrast\\Brightness"},
-    {"sBalance", "Color Balance"},
-    {"sInvert", "Invert"},
-    {"sDesaturate", "Desaturate"},
-    {"sColorReplace", "Color Replace"},
-    {"sChannelMixer", "Channel Mixer"},
-    {"sChannelSwap", "Channel Swap"},
-    {"sGradientMap", "Gradient Map"},
     {"sFreeTransform", "Free Transform"},
     {"sGeometricObject", "Geometrical Object"},
     {"sGoo", "Goo Object"},
@@ -108,6 +100,8 @@ const TTerms &BuiltInTerms()
             Add(QString::fromLatin1(Key), QString::fromLatin1(Text));
         for (const TFilterRow *Row : FilterRows())
             Add(QString::fromLatin1(Row->CaptionKey), QString::fromLatin1(Row->CaptionDefault));
+        for (const TFilterRow &Row : ColorationRows())
+            Add(QString::fromLatin1(Row.CaptionKey), QString::fromLatin1(Row.CaptionDefault));
         return All;
     }();
     return Terms;

@@ -1,10 +1,9 @@
 #include "imageeditor/core/FilterDialogService.h"
 
 #include "imageeditor/core/ActionObject.h"
-#include "imageeditor/core/Coloration.h"
 #include "imageeditor/core/ConnectorObject.h"
 #include "imageeditor/core/filters/GeometricFilters.h"
-#include "imageeditor/core/filters/FilterCommand.h"
+#include "imageeditor/core/filters/RowCommand.h"
 #include "imageeditor/core/SelectionObject.h"
 #include "platform/imaging/BitmapTransforms.h"
 #include "platform/imaging/LBitmap.h"
@@ -27,12 +26,10 @@ namespace {
 // own or have none.
 LBitmap **BackupOf(TNonMouseAction &Command)
 {
-    if (auto *Lead = dynamic_cast<TBaseLeadFilters *>(&Command))
-        return Lead->UsesPreviewBitmap ? nullptr : &Lead->Backup;
+    if (auto *Row = dynamic_cast<TRowCommand *>(&Command))
+        return Row->ReducesPreview() ? &Row->Backup : nullptr;
     if (auto *Geometric = dynamic_cast<TGeometricFilter *>(&Command))
         return &Geometric->Backup;
-    if (auto *Color = dynamic_cast<TBaseColoration *>(&Command))
-        return Color->HasRowOperation() ? &Color->Backup : nullptr;
     return nullptr;
 }
 } // namespace

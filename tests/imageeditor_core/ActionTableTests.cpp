@@ -2,6 +2,7 @@
 #include "imageeditor/core/ActionObject.h"
 #include "imageeditor/core/ActionStates.h"
 #include "imageeditor/core/ActionTable.h"
+#include "imageeditor/core/Coloration.h"
 #include "imageeditor/core/FileCommands.h"
 #include "imageeditor/core/filters/FilterRows.h"
 
@@ -218,9 +219,9 @@ TEST_F(ActionStatesTest, AnActionEnablesItselfWhenItsCommandExists)
         EXPECT_TRUE(ComputeActionStates(In).IsEnabled(Tool)) << Tool;
 }
 
-// Every filter row is a registered class behind its menu action, and every command and tool
-// action names a class the core registers: a misspelt class name fails here instead of leaving
-// its menu entry disabled.
+// Every filter row is a registered class behind its menu action, so is every colour row with
+// one, and every command and tool action names a class the core registers: a misspelt class
+// name fails here instead of leaving its menu entry disabled.
 TEST_F(ActionStatesTest, EveryRowAndEveryCommandNamesARegisteredClass)
 {
     for (const TFilterRow *Row : FilterRows()) {
@@ -230,6 +231,15 @@ TEST_F(ActionStatesTest, EveryRowAndEveryCommandNamesARegisteredClass)
         EXPECT_STREQ(A->ClassName, Row->ClassName);
         EXPECT_STREQ(A->Category, Row->Category) << Row->Action;
         EXPECT_EQ(FindFilterRow(Row->ClassName), Row);
+    }
+    for (const TFilterRow &Row : ColorationRows()) {
+        EXPECT_TRUE(ActionClasses().IsRegistered(Row.ClassName)) << Row.ClassName;
+        if (!*Row.Action)
+            continue;
+        const TEditorActionDef *A = FindEditorAction(Row.Action);
+        ASSERT_NE(A, nullptr) << Row.Action;
+        EXPECT_STREQ(A->ClassName, Row.ClassName);
+        EXPECT_EQ(FindFilterRow(Row.ClassName), nullptr) << Row.ClassName;
     }
     for (const TEditorActionDef &A : EditorActions())
         if (A.Run == arCommand || A.Run == arTool) {

@@ -189,10 +189,9 @@ QString DescribeColourCommand(const QString &Class)
 TEST(ColorationRows, NamesKeysCaptionsAndRangesStayAsTheyWere)
 {
     RegisterCoreActionClasses();
-    const QStringList Classes = {"TInvertAction",       "TDesaturateAction",  "TBrigtnessContrastAction",
-                                 "TColorBalanceAction", "TChannelMixerAction", "TGammaAction",
-                                 "TChannelSwapAction",  "TGradientMapAction", "TSepiaAction",
-                                 "THSLAction",          "TColorReplaceAction"};
+    QStringList Classes;
+    for (const TFilterRow &Row : ColorationRows())
+        Classes << QString::fromLatin1(Row.ClassName);
     // As the commands' own classes described them before they had rows.
     const char *const Expected[] = {
         "TInvertAction id=1002 caption=Invert dialog=0: "

@@ -60,7 +60,7 @@ const TFilterRow *FindFilterRow(const QString &ClassName)
 const TFilterRow *FindFilterRowOfAction(const QString &Action)
 {
     for (const TFilterRow *Row : FilterRows())
-        if (Action == QLatin1String(Row->Action))
+        if (!Action.isEmpty() && Action == QLatin1String(Row->Action))
             return Row;
     return nullptr;
 }
@@ -71,12 +71,19 @@ TActionProperties::TProperty PropertyOf(const TFilterParamRow &Param, int Index)
 {
     TActionProperties::TProperty P;
     P.Name = QString::fromLatin1(Param.Key);
-    P.Kind = Param.Boolean ? pkBoolean : pkInteger;
+    P.Kind = Param.Enumeration ? pkEnumeration : Param.Boolean ? pkBoolean : pkInteger;
+    P.MinValue = Param.ScriptMin;
+    P.MaxValue = Param.ScriptMax;
     P.Get = Param.Get ? std::function<qint64(const TActionObject &)>(Param.Get) : [Index](const TActionObject &O) {
         return qint64(dynamic_cast<const TFilterParamValues &>(O).Param(Index));
     };
     if (Param.Set)
         P.Set = Param.Set;
+    else if (Param.Enumeration)
+        P.Set = [Index, Lo = Param.Lo, Hi = Param.Hi](TActionObject &O, qint64 V) {
+            if (V >= Lo && V <= Hi)
+                dynamic_cast<TFilterParamValues &>(O).Param(Index) = int(V);
+        };
     else if (Param.Boolean)
         P.Set = [Index](TActionObject &O, qint64 V) { dynamic_cast<TFilterParamValues &>(O).Param(Index) = V != 0; };
     else

@@ -6,7 +6,9 @@
 // Everything else derives from the rows: the registered classes and their published
 // properties, the order in which a dialog's P1..P3 feed the parameters, the dialogs built from
 // controls (imageeditor/app/FilterDialogs), the captions' built-in texts (CoreTexts), the menu
-// actions (ActionTable) and the tests' lists of filters.
+// actions (ActionTable) and the tests' lists of filters. The colour commands (Coloration.h)
+// are rows of the same kind, each with a class of its own (Make); both families run the one
+// protocol of TRowCommand (RowCommand.h).
 //
 // The rows are grouped by kind, each kind in its own unit: NeighbourhoodFilters (morphology,
 // blurs, edges, median, mosaic, oil paint, user kernels), ColorFilters (hue, tone and
@@ -18,6 +20,7 @@
 #include <QStringList>
 #include <climits>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -50,12 +53,16 @@ struct TFilterParamRow {
     const char *Key = "";          // published property and script key
     TFilterControlKind Control = fcNone;
     const char *Label = "";        // the control's label
+    const char *ControlName = "";  // the control's component name where it is not the usual one
     int Lo = INT_MIN, Hi = INT_MAX; // the write accessor clamps to these
     int Default = 0;               // the value of a new command
     int ShownMin = 0, ShownMax = 0, Shown = 0; // the control's range and its first value
     const char *Items = "";        // combo and radio entries, separated by "|"
     bool Boolean = false;          // a published switch (0 or 1)
     bool RandomDefault = false;    // a new command draws its value (NewFilterSeed)
+    bool Enumeration = false;      // an enumeration Lo..Hi: other values are not stored
+    // The values a script may hold; a step with another is malformed.
+    qint64 ScriptMin = std::numeric_limits<qint32>::min(), ScriptMax = std::numeric_limits<qint32>::max();
     // Accessors of a parameter with a rule of its own (null: the value is kept as the command's
     // parameter, clamped to Lo..Hi).
     qint64 (*Get)(const TActionObject &) = nullptr;
@@ -75,6 +82,19 @@ struct TFilterParamRow {
     {
         TFilterParamRow R = *this;
         R.Get = G, R.Set = S;
+        return R;
+    }
+    constexpr TFilterParamRow Named(const char *Name) const { TFilterParamRow R = *this; R.ControlName = Name; return R; }
+    constexpr TFilterParamRow Enumerated() const
+    {
+        TFilterParamRow R = *this;
+        R.Enumeration = true, R.ScriptMin = Lo, R.ScriptMax = Hi;
+        return R;
+    }
+    constexpr TFilterParamRow ScriptRange(qint64 Min, qint64 Max) const
+    {
+        TFilterParamRow R = *this;
+        R.ScriptMin = Min, R.ScriptMax = Max;
         return R;
     }
     QStringList ItemList() const;
@@ -141,7 +161,7 @@ constexpr TFilterParamRow Seed(const char *Key)
 } // namespace FilterParams
 
 // The most parameters a row holds.
-constexpr int MaxFilterParams = 4;
+constexpr int MaxFilterParams = 5;
 
 enum TFilterRowFlag : unsigned {
     frPreviewBitmap = 1,   // runs on the dialog's reduced copy while the dialog is open
@@ -160,7 +180,8 @@ using TFilterMake = std::unique_ptr<TActionObject> (*)(TConnectorObject &Context
 
 struct TFilterRow {
     const char *ClassName;
-    // The menu action that runs the command: its name, category, design caption, hint and picture.
+    // The menu action that runs the command: its name ("" for none), category, design caption,
+    // hint and picture.
     const char *Action;
     const char *Category;
     const char *MenuCaption;
