@@ -6,6 +6,8 @@
 #include "tests/devtool/DevtoolRun.h"
 
 #include "document/form/WorkForm.h"
+#include "document/objects/QvImageObject.h"
+#include "document/objects/QvTextObject.h"
 #include "editor/AttribForm.h"
 #include "editor/DataBaseList.h"
 #include "editor/FramePlacing.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -40,6 +43,15 @@ public:
             Shown.append(QString::fromLatin1(modal->metaObject()->className()));
             if (WhileShown)
                 WhileShown();
+            // A window whose OK button is named is confirmed with it instead.
+            const auto button = OkButtons.constFind(Shown.last());
+            if (auto *ok = button == OkButtons.cend() ? nullptr : modal->findChild<QPushButton *>(*button)) {
+                QTest::mouseClick(ok, Qt::LeftButton);
+                if (!modal->isVisible()) {
+                    ++Confirmed;
+                    return;
+                }
+            }
             if (auto *dialog = qobject_cast<QDialog *>(modal))
                 dialog->reject();
             else
@@ -48,6 +60,9 @@ public:
         FTimer.start();
     }
     QStringList Shown;
+    // The object name of the OK button by the window's class, for windows to confirm.
+    QMap<QString, QString> OkButtons;
+    int Confirmed = 0;
     // Runs while each window is up, before it is cancelled.
     std::function<void()> WhileShown;
 
@@ -118,9 +133,10 @@ protected:
         QApplication::processEvents();
     }
     // A right click into the first edit window at a point of it: the mode's context menu opens.
-    QMenu *RightClick(QPoint at)
+    QMenu *RightClick(QPoint at, TFormEditWin *edit = nullptr)
     {
-        TFormEditWin *edit = Window->EditWindow1();
+        if (!edit)
+            edit = Window->EditWindow1();
         QTest::mousePress(Window->windowHandle(), Qt::RightButton, {}, edit->mapTo(Window.get(), at));
         QTest::mouseRelease(Window->windowHandle(), Qt::RightButton, {}, edit->mapTo(Window.get(), at));
         return Window->Menu(TessaroGlobals().PlacingMode ? QStringLiteral("MenuPlacing") : QStringLiteral("MenuAttributes"));
@@ -142,6 +158,102 @@ protected:
         Window->activateWindow();
         QTest::keyClick(Window->windowHandle(), key, modifiers);
         QApplication::processEvents();
+    }
+
+    // The design made two-sided, with a region of every object kind beside the block: outline,
+    // lines, texts in a box and in an ellipse, a picture from a file, a filled rounded box, the
+    // calendar, and on the back a line, a text and a filled box. Saved and opened again.
+    void OpenEveryKindDesign()
+    {
+        TWorkForm &doc = Doc();
+        doc.TwoSided = true;
+        TQvCustomFrame &frame = *doc.Frames[0];
+        auto add = [&frame](uint8_t shape, uint8_t kind, QRect r, const char *name) {
+            TShapeSpec spec;
+            spec.Kind = shape;
+            spec.Left = float(r.left());
+            spec.Top = float(r.top());
+            spec.Width = float(r.width());
+            spec.Height = float(r.height());
+            return frame.AddRegionOfKind(spec, kind, QLatin1String(name));
+        };
+        auto text = [&](uint8_t shape, uint8_t kind, QRect r, const char *name, const char *words) {
+            auto *object = static_cast<TQvTextObject *>(add(shape, kind, r, name));
+            object->Info.Text = QLatin1String(words);
+            return object;
+        };
+        // The back lies as the back of the sheet shows it, from the page's right edge.
+        const int back = doc.PageWidth - 300;
+        add(skRectangle, okContour, QRect(2, 2, 296, 196), "Outline");
+        add(skLine, okLine, QRect(20, 130, 200, 1), "Rule");
+        text(skRectangle, okText, QRect(20, 140, 120, 30), "Words", "Tessaro");
+        text(skEllipse, okText, QRect(150, 135, 70, 50), "Round", "Round")->TextOutMode = 1;
+        QImage rose(40, 30, QImage::Format_RGB32);
+        rose.fill(qRgb(200, 30, 30));
+        const QString picture = Home.File(QStringLiteral("rose.png"));
+        ASSERT_TRUE(rose.save(picture));
+        auto *photo = static_cast<TQvImageObject *>(add(skRectangle, okImage, QRect(230, 20, 60, 45), "Photo"));
+        photo->SetPictureFile(picture, true);
+        photo->SetStretchMode(stStretch);
+        add(skRoundRect, okImage, QRect(230, 70, 60, 30), "Rounded")->SetFillColors(frame.Shapes->Count - 1, 0x00FFFF, 0xFF00FF);
+        add(skRectangle, okCalendar, QRect(230, 110, 60, 60), "Calendar");
+        add(skLine, okLine2, QRect(back + 20, 170, 200, 1), "BackRule");
+        text(skRectangle, okText2, QRect(back + 20, 120, 150, 30), "BackWords", "Back");
+        add(skRectangle, okImage2, QRect(back + 40, 30, 120, 60), "Back")->SetFillColors(frame.Shapes->Count - 1, 0x00FF00, -1);
+        SaveAndReopen();
+    }
+    void SaveAndReopen()
+    {
+        const QString path = Home.File(QStringLiteral("card.shp"));
+        ASSERT_TRUE(Doc().SaveToFile(&Sheet(), path, 0));
+        Reopen(path);
+    }
+    // Opens the design file again in edit mode, as the window opened it at the start.
+    void Reopen(const QString &path)
+    {
+        Doc().Saved = true;
+        Window->CloseDocument();
+        TessaroGlobals().PlacingMode = 0;
+        ASSERT_TRUE(ProvideOpenDocument().LoadDocument(&Sheet(), path, lmOpen));
+        Window->DocumentOpened();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return Window->EditWindow1() && Window->EditWindow1()->isVisible(); }, 2000));
+        QApplication::processEvents();
+    }
+    int RegionNamed(const QString &name)
+    {
+        for (int i = 0; i < Frame().GetRegionCount(); ++i)
+            if (Frame().GetRegionName(i) == name)
+                return i;
+        return -1;
+    }
+    void SelectRegion(int index)
+    {
+        Frame().EndShapeEdit(false, true);
+        for (int i = 0; i < Frame().GetRegionCount(); ++i)
+            Frame().SelectRegion(i, false, false);
+        Frame().SelectRegion(index, true, true);
+    }
+    // What every command must leave: an object and a name per region, and a design that
+    // writes and reads back with the same regions.
+    void ExpectWholeDesign(const QString &after)
+    {
+        TWorkFrame &frame = Frame();
+        ASSERT_EQ(int(frame.Objects.size()), frame.GetRegionCount()) << after.toStdString();
+        ASSERT_EQ(int(frame.RegionNames.size()), frame.GetRegionCount()) << after.toStdString();
+        const bool saved = Doc().Saved;
+        const QString path = Home.File(QStringLiteral("check.shp"));
+        const QByteArray bytes = DesignBytes(Doc(), &Sheet(), path, 0);
+        Doc().Saved = saved;
+        TQvCustomForm copy;
+        ASSERT_TRUE(ReadBytes(copy, bytes, nullptr, path, lmOpen)) << after.toStdString();
+        ASSERT_EQ(copy.FrameCount(), Doc().FrameCount()) << after.toStdString();
+        const int current = Doc().CurrentFrame;
+        QStringList names, read;
+        for (int i = 0; i < frame.GetRegionCount(); ++i)
+            names.append(frame.GetRegionName(i));
+        for (int i = 0; i < copy.Frames[current]->GetRegionCount(); ++i)
+            read.append(copy.Frames[current]->GetRegionName(i));
+        EXPECT_EQ(read, names) << after.toStdString();
     }
 };
 
@@ -416,10 +528,23 @@ TEST_F(MainWindowCommands, WindowShotOfTheFileMenuShowsTheEntriesAsThePainterDra
 
 TEST_F(MainWindowCommands, EveryEnabledEntryRunsThroughItsMenuInEditAndPlacingMode)
 {
+    // A design with a region of every object kind: in edit mode the context menu and the Edit
+    // menu are walked on each region in turn, each walk on the design as it was saved.
+    OpenEveryKindDesign();
+    const QString pristine = Home.File(QStringLiteral("pristine.shp"));
+    ASSERT_TRUE(QFile::copy(Home.File(QStringLiteral("card.shp")), pristine));
+    QStringList regions;
+    for (int i = 0; i < Frame().GetRegionCount(); ++i)
+        regions.append(Frame().GetRegionName(i));
+    ASSERT_EQ(regions.size(), 11);
+
     // Whatever an entry asks is answered with its default, every window it opens is cancelled,
     // and while it is open the same keys sent to the main window reach nothing.
     Dialogs.SetUnexpectedHandler([](const QString &) {});
+    TAttribFormDialog properties;
+    const TObjectPropertiesDialogScope installed(properties);
     TModalRecorder modal;
+    modal.OkButtons[QStringLiteral("TAttribForm")] = QStringLiteral("ButtonOk");   // each kind's properties confirmed
     int regionsWhileModal = -1;
     modal.WhileShown = [&] {
         const int before = Frame().GetRegionCount();
@@ -430,12 +555,45 @@ TEST_F(MainWindowCommands, EveryEnabledEntryRunsThroughItsMenuInEditAndPlacingMo
     // Entries that end the program, replace the design or change the mode have tests of their own.
     const QStringList skipped = {"ExitMI", "GalleryMI", "NewFormMI", "OpenFormMI", "OpenArchiveMI", "PlacingFrameMI",
                                  "EditFrameButton", "EditFrameMI", "DownLoadMI", "PublishMI"};
+    QString region;   // the region the edit-mode walk is on
+    struct TRegionState {
+        int Count = 0, Index = -1, Side = -1;
+    };
+    auto regionState = [&] {
+        TRegionState state{Frame().GetRegionCount(), RegionNamed(region), -1};
+        if (state.Index >= 0)
+            state.Side = Frame().Objects[size_t(state.Index)]->SecondSide;
+        return state;
+    };
+    // The effect of the entries that change the region the walk is on.
+    auto expectEffect = [&](const QString &entry, const TRegionState &before, const TRegionState &after) {
+        const std::string where = entry.toStdString() + " on " + region.toStdString();
+        if (entry == u"UndoMI" && before.Index < 0) {
+            EXPECT_GE(after.Index, 0) << where << ": the deleted region is back";
+            return;
+        }
+        if (region.isEmpty() || before.Index < 0)
+            return;
+        if (entry == u"PopupBringtoFront") {
+            EXPECT_EQ(after.Index, after.Count - 1) << where;
+        } else if (entry == u"PopupSendtoBack") {
+            EXPECT_EQ(after.Index, 0) << where;
+        } else if (entry == u"Popuponotherside") {
+            EXPECT_EQ(after.Side, 1 - before.Side) << where;
+        } else if (entry == u"DeleteObjectMI" || entry == u"DeleteMI") {
+            EXPECT_EQ(after.Count, before.Count - 1) << where;
+        } else if (entry == u"PasteObjectMI" || entry == u"PasteMI") {
+            EXPECT_EQ(after.Count, before.Count + 1) << where;
+        }
+    };
     QStringList ran;
     auto walk = [&](QMenu *menu, const std::function<void()> &open) {
-        QStringList names;
+        QStringList names, deletes;
         for (const QAction *a : menu->actions())
             if (!a->isSeparator() && !a->menu() && !skipped.contains(a->objectName()))
-                names.append(a->objectName());
+                (a->objectName().startsWith(QLatin1String("Delete")) ? deletes : names).append(a->objectName());
+        // Delete goes last, so that the entries after it still meet the region.
+        names += deletes;
         for (const QString &name : names) {
             open();
             ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << name.toStdString();
@@ -444,13 +602,22 @@ TEST_F(MainWindowCommands, EveryEnabledEntryRunsThroughItsMenuInEditAndPlacingMo
                 menu->hide();
                 continue;
             }
+            const TRegionState before = regionState();
+            const qsizetype windows = modal.Shown.size();
             QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(action).center());
             QApplication::processEvents();
-            ran.append(name);
+            ran.append(region.isEmpty() ? name : name + u'@' + region);
             ASSERT_TRUE(OpenDocument()) << name.toStdString();
             ASSERT_GT(Doc().FrameCount(), 0) << name.toStdString();
             if (!Doc().CurrentWorkFrame())
                 Doc().CurrentFrame = 0;
+            if (!TessaroGlobals().PlacingMode) {
+                expectEffect(name, before, regionState());
+                if (name == u"PopupProperties") {
+                    EXPECT_GT(modal.Shown.size(), windows) << "the properties of " << region.toStdString();
+                }
+                ExpectWholeDesign(name + u'@' + region);
+            }
         }
     };
     auto barMenus = [&] {
@@ -461,14 +628,46 @@ TEST_F(MainWindowCommands, EveryEnabledEntryRunsThroughItsMenuInEditAndPlacingMo
             walk(menu, [&] { menu->popup(Window->mapToGlobal(QPoint(40, 60))); });
         }
     };
-    walk(Window->Menu(QStringLiteral("MenuAttributes")), [&] {
-        SelectBlock();
-        RightClick(BlockCentreInWindow());
-    });
+    auto selectRegion = [&] {
+        const int i = RegionNamed(region);
+        if (i >= 0)
+            SelectRegion(i);
+        return i >= 0 && Frame().Objects[size_t(i)]->SecondSide ? Window->EditWindow2() : Window->EditWindow1();
+    };
+    for (const QString &name : regions) {
+        region = name;
+        Reopen(pristine);
+        walk(Window->Menu(QStringLiteral("MenuAttributes")), [&] {
+            TFormEditWin *edit = selectRegion();
+            RightClick(edit == Window->EditWindow1() ? BlockCentreInWindow() : edit->rect().center(), edit);
+        });
+        // The Edit menu after it: Undo first takes back the deletion.
+        QMenu *menu = Window->Menu(QStringLiteral("PopupMenuEdit"));
+        walk(menu, [&] {
+            selectRegion();
+            menu->popup(Window->mapToGlobal(QPoint(40, 60)));
+        });
+    }
+    for (const QString &name : regions) {
+        SCOPED_TRACE(name.toStdString());
+        const bool calendar = name == u"Calendar";
+        EXPECT_TRUE(ran.contains(QStringLiteral("PopupSendtoBack@") + name));
+        EXPECT_TRUE(ran.contains(QStringLiteral("UndoMI@") + name));
+        EXPECT_EQ(ran.contains(QStringLiteral("DeleteObjectMI@") + name), !calendar);
+        EXPECT_EQ(ran.contains(QStringLiteral("CopyObjectMI@") + name), !calendar);
+        EXPECT_EQ(ran.contains(QStringLiteral("CopyMI@") + name), !calendar);
+        EXPECT_TRUE(ran.contains(QStringLiteral("PasteObjectMI@") + name) || name == regions.first());
+        EXPECT_EQ(ran.contains(QStringLiteral("Popuponotherside@") + name), name != u"Outline");
+    }
+    for (const char *picture : {"Photo", "Rounded", "Back", "Calendar"})
+        EXPECT_TRUE(ran.contains(QStringLiteral("EditImageMI@") + QLatin1String(picture))) << picture;
+    EXPECT_TRUE(ran.contains(QStringLiteral("CalendarMI@Calendar")) || !Window->Action(QStringLiteral("CalendarButton"))->isVisible());
+
+    // Every menu of the bar once in edit mode, then placing mode.
+    region.clear();
+    Reopen(pristine);
     SelectBlock();
     barMenus();
-    EXPECT_TRUE(ran.contains(QStringLiteral("DeleteObjectMI")));
-    EXPECT_TRUE(ran.contains(QStringLiteral("PopupSendtoBack")));
     EXPECT_TRUE(ran.contains(QStringLiteral("SaveAsArchiveMI")));
     Window->PlacingFrameMIClick();
     walk(Window->Menu(QStringLiteral("MenuPlacing")), [&] {
@@ -485,6 +684,7 @@ TEST_F(MainWindowCommands, EveryEnabledEntryRunsThroughItsMenuInEditAndPlacingMo
     EXPECT_TRUE(ran.contains(QStringLiteral("RotateMi")));
     EXPECT_TRUE(ran.contains(QStringLiteral("SendToPrintMI")));
     EXPECT_FALSE(modal.Shown.isEmpty());
+    EXPECT_EQ(modal.Confirmed, regions.size());
     EXPECT_EQ(regionsWhileModal, 0);
     EXPECT_TRUE(Opened.isEmpty() || std::all_of(Opened.begin(), Opened.end(), [](const QString &url) {
                     return !url.startsWith(QStringLiteral("mailto:"));
