@@ -12,10 +12,14 @@
 #include "editor/DataBaseList.h"
 #include "editor/FramePlacing.h"
 #include "editor/SheetLayoutHost.h"
+#include "printing/FormAskPrintBackSide.h"
+#include "printing/QtPrinterDevice.h"
 #include "widgets/FormHelp.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -43,9 +47,8 @@ public:
             Shown.append(QString::fromLatin1(modal->metaObject()->className()));
             if (WhileShown)
                 WhileShown();
-            // A window whose OK button is named is confirmed with it instead.
-            const auto button = OkButtons.constFind(Shown.last());
-            if (auto *ok = button == OkButtons.cend() ? nullptr : modal->findChild<QPushButton *>(*button)) {
+            // A window that has an OK button to confirm it with is confirmed instead.
+            if (QPushButton *ok = OkButton ? OkButton(modal) : nullptr) {
                 QTest::mouseClick(ok, Qt::LeftButton);
                 if (!modal->isVisible()) {
                     ++Confirmed;
@@ -60,8 +63,8 @@ public:
         FTimer.start();
     }
     QStringList Shown;
-    // The object name of the OK button by the window's class, for windows to confirm.
-    QMap<QString, QString> OkButtons;
+    // The OK button of a window to confirm, or null for one to cancel.
+    std::function<QPushButton *(QWidget *)> OkButton;
     int Confirmed = 0;
     // Runs while each window is up, before it is cancelled.
     std::function<void()> WhileShown;
@@ -440,6 +443,86 @@ TEST_F(MainWindowCommands, SaveAsArchiveWritesOneShaAndReportsAFailedPack)
     EXPECT_FALSE(QFile::exists(Home.File(QStringLiteral("blocked/y.sha"))));
 }
 
+TEST_F(MainWindowCommands, PrintFromTheFileMenuPrintsTheBackOfTwoSidedAndKind24Designs)
+{
+    if (TQtPrinterDevice::PrinterInstalled())
+        GTEST_SKIP() << "a printer is installed: the command would show the system's print dialog";
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    // The back: a green box where the back of the sheet shows it.
+    TShapeSpec spec;
+    spec.Kind = skRectangle;
+    spec.Left = float(Doc().PageWidth - 300 + 60);
+    spec.Top = 40;
+    spec.Width = 120;
+    spec.Height = 60;
+    Frame().AddRegionOfKind(spec, okImage2, QStringLiteral("Back"))->SetFillColors(Frame().GetRegionCount() - 1, 0x00FF00, -1);
+    struct TCase {
+        bool TwoSided;
+        const char *Partition;
+        int Pages;
+    } cases[] = {{true, "", 2}, {false, "24", 2}, {false, "", 1}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.TwoSided ? "two-sided" : "one-sided") + " partition " + c.Partition);
+        Doc().TwoSided = c.TwoSided;
+        SaveAndReopen();
+        TessaroGlobals().DesignInfo.PartitionId = QLatin1String(c.Partition);
+        Window->PlacingFrameMIClick();
+        // No printer: message 51, then the pages go into the PDF file named; the second side's
+        // question is confirmed as it comes up.
+        const QString pdf = Home.File(QStringLiteral("sheet%1%2.pdf").arg(c.TwoSided).arg(QLatin1String(c.Partition)));
+        Dialogs.Clear();
+        Dialogs.QueueAnswer(IDOK);
+        Dialogs.QueueSaveFile(pdf);
+        {
+            TModalRecorder modal;
+            modal.OkButton = [](QWidget *window) {
+                auto *ask = qobject_cast<TFormAskPrintBackSide *>(window);
+                return ask ? ask->OkButton() : nullptr;
+            };
+            QMenu *file = Window->Menu(QStringLiteral("PopupMenuFile"));
+            file->popup(Window->mapToGlobal(QPoint(20, 20)));
+            ClickEntry(file, "SendToPrintMI");
+            EXPECT_EQ(modal.Confirmed, c.Pages - 1);
+            EXPECT_EQ(modal.Shown.size(), c.Pages - 1);
+        }
+        ASSERT_GE(Dialogs.Questions().size(), 1u);
+        EXPECT_EQ(Dialogs.Questions()[0].Text, QStringLiteral("message 51"));
+        QFile file(pdf);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), c.Pages);
+        if (pdftoppm.isEmpty())
+            continue;
+        // The front shows the blue block, the back (of both kinds that print it) the green box.
+        const QString prefix = Home.File(QStringLiteral("page-%1-%2-").arg(c.TwoSided).arg(QLatin1String(c.Partition)));
+        const TRun raster = RunProgram(pdftoppm, {"-r", "50", "-png", pdf, prefix}, 120000);
+        ASSERT_EQ(raster.Status, 0) << raster.Err.constData();
+        const QStringList pages = QDir(Home.Path()).entryList({QFileInfo(prefix).fileName() + QStringLiteral("*.png")},
+                                                               QDir::Files, QDir::Name);
+        ASSERT_EQ(pages.size(), c.Pages);
+        auto count = [](const QImage &page, auto wanted) {
+            int n = 0;
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = 0; x < page.width(); ++x) {
+                    const QColor p = page.pixelColor(x, y);
+                    n += wanted(p.red(), p.green(), p.blue());
+                }
+            return n;
+        };
+        auto blue = [](int r, int g, int b) { return r < 60 && g < 60 && b > 200; };
+        auto green = [](int r, int g, int b) { return r < 60 && g > 200 && b < 60; };
+        const QImage front(Home.File(pages[0]));
+        EXPECT_GT(count(front, blue), 50);
+        EXPECT_EQ(count(front, green), 0);
+        if (c.Pages == 2) {
+            const QImage back(Home.File(pages[1]));
+            EXPECT_GT(count(back, green), 50);
+            EXPECT_EQ(count(back, blue), 0);
+        }
+        Window->Action(QStringLiteral("EditFrameButton"))->trigger();
+    }
+}
+
 TEST_F(MainWindowCommands, DescriptionOpensOnlyADocumentBelowTheProgramsFolders)
 {
     TTessaroGlobals &g = TessaroGlobals();
@@ -544,7 +627,10 @@ TEST_F(MainWindowCommands, EveryEnabledEntryRunsThroughItsMenuInEditAndPlacingMo
     TAttribFormDialog properties;
     const TObjectPropertiesDialogScope installed(properties);
     TModalRecorder modal;
-    modal.OkButtons[QStringLiteral("TAttribForm")] = QStringLiteral("ButtonOk");   // each kind's properties confirmed
+    modal.OkButton = [](QWidget *window) {   // each kind's properties confirmed
+        auto *form = qobject_cast<TAttribForm *>(window);
+        return form ? form->ButtonOk : nullptr;
+    };
     int regionsWhileModal = -1;
     modal.WhileShown = [&] {
         const int before = Frame().GetRegionCount();
