@@ -23,13 +23,18 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
+
+#include <sys/mount.h>
 
 namespace {
 
@@ -521,6 +526,62 @@ TEST_F(MainWindowCommands, PrintFromTheFileMenuPrintsTheBackOfTwoSidedAndKind24D
         }
         Window->Action(QStringLiteral("EditFrameButton"))->trigger();
     }
+}
+
+// A small disk of its own, mounted in a folder of the test (a tmpfs; without the right to mount
+// one the test is skipped): full, then read-only, as Save as archive writes to it.
+TEST_F(MainWindowCommands, SaveAsArchiveOnAFullOrReadOnlyDiskKeepsTheOldArchiveAndSaysWhy)
+{
+    const QString disk = Home.File(QStringLiteral("disk"));
+    const QByteArray mountPoint = QFile::encodeName(disk);
+    ASSERT_TRUE(QDir().mkpath(disk));
+    if (mount("tmpfs", mountPoint.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0)
+        GTEST_SKIP() << "no small disk can be mounted here: " << std::strerror(errno);
+    const auto unmount = qScopeGuard([&mountPoint] { umount2(mountPoint.constData(), MNT_DETACH); });
+    auto saveAsArchive = [this](const QString &path) {
+        Dialogs.Clear();
+        Dialogs.QueueSaveFile(path);
+        Dialogs.QueueAnswer(IDOK);
+        QMenu *file = Window->Menu(QStringLiteral("PopupMenuFile"));
+        file->popup(Window->mapToGlobal(QPoint(20, 20)));
+        ClickEntry(file, "SaveAsArchiveMI");
+    };
+    auto read = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QString archive = disk + QStringLiteral("/card.sha");
+    saveAsArchive(archive);
+    ASSERT_EQ(Dialogs.Questions().size(), 1u);   // the save dialog only
+    const QByteArray old = read(archive);
+    ASSERT_FALSE(old.isEmpty());
+
+    // The disk filled up to its last byte.
+    {
+        QFile filler(disk + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        while (filler.write("x", 1) == 1) {
+        }
+    }
+    saveAsArchive(archive);
+    ASSERT_EQ(Dialogs.Questions().size(), 2u);
+    EXPECT_TRUE(Dialogs.Questions()[1].Text.startsWith(QStringLiteral("message 50 "))) << Dialogs.Questions()[1].Text.toStdString();
+    EXPECT_EQ(read(archive), old);
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), (QStringList{QStringLiteral("card.sha"), QStringLiteral("filler")}));
+
+    // Room again, but the disk read-only: neither the archive nor a new one is written.
+    ASSERT_TRUE(QFile::remove(disk + QStringLiteral("/filler")));
+    ASSERT_EQ(mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+    for (const QString &name : {QStringLiteral("card.sha"), QStringLiteral("new.sha")}) {
+        saveAsArchive(disk + u'/' + name);
+        ASSERT_EQ(Dialogs.Questions().size(), 2u) << name.toStdString();
+        EXPECT_TRUE(Dialogs.Questions()[1].Text.startsWith(QStringLiteral("message 50 "))) << Dialogs.Questions()[1].Text.toStdString();
+    }
+    EXPECT_EQ(read(archive), old);
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("card.sha")});
 }
 
 TEST_F(MainWindowCommands, DescriptionOpensOnlyADocumentBelowTheProgramsFolders)
