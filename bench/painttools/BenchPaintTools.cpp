@@ -9,8 +9,9 @@
 // - a goo stroke of 1,000 steps of radius 100 against cv::remap (bilinear) of the same dab
 //   squares with the same displacements: ratio <= 1.5, and the stroke's displacement at most
 //   32 MB beside the layer's copy.
-// Each case keeps its fastest repetition; the ratios are printed against their limits and the
-// program exits with 1 when one is missed.
+// Each case runs once a round beside its peer, and a ratio is the median over the rounds of the
+// case's run over its peer's run of the same round; the ratios are printed against their limits
+// and the program exits with 1 when one is missed.
 #include "bench/common/FastestReporter.h"
 #include "imageeditor/core/CoreFunctions.h"
 #include "imageeditor/core/CoreTypes.h"
@@ -35,6 +36,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -310,16 +312,25 @@ void BM_CvRemapDabs(benchmark::State &State)
 
 } // namespace
 
-BENCHMARK(BM_MagicFill)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-BENCHMARK(BM_CvFloodFill)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-BENCHMARK(BM_MagicWand)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-BENCHMARK(BM_CvFloodFillMask)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-BENCHMARK(BM_Shape)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-BENCHMARK(BM_PainterEllipse)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-BENCHMARK(BM_Line)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-BENCHMARK(BM_PainterLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-BENCHMARK(BM_Goo)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->Iterations(1);
-BENCHMARK(BM_CvRemapDabs)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->Iterations(1);
+constexpr int Rounds = 5;
+
+// Every case once, each beside its peer.
+void RegisterRound()
+{
+    const auto Add = [](const char *Name, void (*Case)(benchmark::State &)) {
+        return benchmark::RegisterBenchmark(Name, Case)->Unit(benchmark::kMillisecond)->UseRealTime();
+    };
+    Add("BM_MagicFill", BM_MagicFill);
+    Add("BM_CvFloodFill", BM_CvFloodFill);
+    Add("BM_MagicWand", BM_MagicWand);
+    Add("BM_CvFloodFillMask", BM_CvFloodFillMask);
+    Add("BM_Shape", BM_Shape);
+    Add("BM_PainterEllipse", BM_PainterEllipse);
+    Add("BM_Line", BM_Line);
+    Add("BM_PainterLine", BM_PainterLine);
+    Add("BM_Goo", BM_Goo)->Iterations(1);
+    Add("BM_CvRemapDabs", BM_CvRemapDabs)->Iterations(1);
+}
 
 int main(int argc, char **argv)
 {
@@ -330,13 +341,16 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     TFastestReporter Reporter;
-    benchmark::RunSpecifiedBenchmarks(&Reporter);
-    std::printf("\nratios against their limits:\n");
-    Reporter.ReportLimit(Reporter.Ratio("BM_MagicFill", "BM_CvFloodFill"), 1.0, "  magic fill / cv::floodFill        %6.2f (limit 1.0)\n");
-    Reporter.ReportLimit(Reporter.Ratio("BM_MagicWand", "BM_CvFloodFillMask"), 1.5, "  wand / cv::floodFill mask only     %6.2f (limit 1.5)\n");
-    Reporter.ReportLimit(Reporter.Ratio("BM_Shape", "BM_PainterEllipse"), 1.5, "  shape / QPainter fill              %6.2f (limit 1.5)\n");
-    Reporter.ReportLimit(Reporter.Ratio("BM_Line", "BM_PainterLine"), 1.5, "  line / QPainter fill               %6.2f (limit 1.5)\n");
-    Reporter.ReportLimit(Reporter.Ratio("BM_Goo/iterations:1", "BM_CvRemapDabs/iterations:1"), 1.5, "  goo stroke / cv::remap of the dabs %6.2f (limit 1.5)\n");
+    RunRounds(Reporter, Rounds, RegisterRound);
+    std::printf("\nratios (medians of %d paired runs) against their limits:\n", Rounds);
+    const auto Paired = [&](const char *Ours, const char *Peer) {
+        return Reporter.PairedRatio(std::string(Ours) + "/real_time", std::string(Peer) + "/real_time");
+    };
+    Reporter.ReportLimit(Paired("BM_MagicFill", "BM_CvFloodFill"), 1.0, "  magic fill / cv::floodFill        %6.2f (limit 1.0)\n");
+    Reporter.ReportLimit(Paired("BM_MagicWand", "BM_CvFloodFillMask"), 1.5, "  wand / cv::floodFill mask only     %6.2f (limit 1.5)\n");
+    Reporter.ReportLimit(Paired("BM_Shape", "BM_PainterEllipse"), 1.5, "  shape / QPainter fill              %6.2f (limit 1.5)\n");
+    Reporter.ReportLimit(Paired("BM_Line", "BM_PainterLine"), 1.5, "  line / QPainter fill               %6.2f (limit 1.5)\n");
+    Reporter.ReportLimit(Paired("BM_Goo/iterations:1", "BM_CvRemapDabs/iterations:1"), 1.5, "  goo stroke / cv::remap of the dabs %6.2f (limit 1.5)\n");
     Reporter.ReportLimit(std::optional<double>(double(GFieldBytes) / (32.0 * 1024 * 1024)), 1.0,
                          "  goo displacement / 32 MB           %6.2f (limit 1.0)\n");
     benchmark::Shutdown();

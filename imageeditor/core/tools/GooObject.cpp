@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cstring>
 #include <cmath>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -79,6 +82,18 @@ void TGooObject::BuildMap()
     for (int Y = 0; Y < N; ++Y)
         for (int X = 0; X < N; ++X)
             FMap[size_t(Y) * size_t(N) + size_t(X)] = float(std::hypot(double(X - Radius), double(Y - Radius)) / Radius);
+    // Each row's first and last cell inside the circle (the cells outside are skipped on the
+    // way, should rounding leave one between them).
+    FSpans.assign(size_t(N), {0, -1});
+    for (int Y = 0; Y < N; ++Y) {
+        const float *Row = FMap.data() + size_t(Y) * size_t(N);
+        const auto Inside = [](float Wt) { return Wt <= 1.0f; };
+        const float *First = std::find_if(Row, Row + N, Inside);
+        if (First == Row + N)
+            continue;
+        const float *Last = std::find_if(std::make_reverse_iterator(Row + N), std::make_reverse_iterator(First), Inside).base() - 1;
+        FSpans[size_t(Y)] = {int(First - Row), int(Last - Row)};
+    }
 }
 
 size_t TGooObject::FieldBytes() const
@@ -106,14 +121,6 @@ void TGooObject::FreeField()
     FTilesX = FTilesY = 0;
 }
 
-float *TGooObject::Displacement(int X, int Y)
-{
-    std::unique_ptr<TTile> &Tile = FTiles[size_t(Y / TileSize) * size_t(FTilesX) + size_t(X / TileSize)];
-    if (!Tile)
-        Tile = std::make_unique<TTile>();
-    return Tile->D[(Y % TileSize) * TileSize + (X % TileSize)];
-}
-
 // The source of the resampling: the stroke buffer becomes a copy of the current layer.
 bool TGooObject::CopyLayerToSource()
 {
@@ -128,13 +135,17 @@ bool TGooObject::CopyLayerToSource()
     return true;
 }
 
-// Bilinear from the press copy. The fractions come from the unclamped position, the four
-// pixels read always lie inside the copy, and each sample is kept to 0..255.
-TColor32 TGooObject::Resample(int X, int Y, const float *D) const
+namespace {
+
+// Bilinear from the press copy at (SX, SY). The fractions come from the unclamped position, the
+// four pixels read always lie inside the copy, and each sample is kept to 0..255.
+struct TBilinearTap {
+    int X0, X1, Y0, Y1;
+    double FX, FY;
+};
+
+inline TBilinearTap BilinearTap(double SX, double SY, int W, int H)
 {
-    const LBitmap &Src = *Connector->StrokeBuffer;
-    const double SX = X + double(D[0]), SY = Y + double(D[1]);
-    const int W = Src.Width, H = Src.Height;
     auto Index = [](double S, int Size) {
         int I = int(std::clamp(std::trunc(S), -1e9, 1e9));
         if (I < 0)
@@ -144,20 +155,172 @@ TColor32 TGooObject::Resample(int X, int Y, const float *D) const
         return I;
     };
     const int IX = Index(SX, W), IY = Index(SY, H);
-    const int IX1 = std::min(IX + 1, W - 1), IY1 = std::min(IY + 1, H - 1);
-    const double FX = SX - std::trunc(SX), FY = SY - std::trunc(SY);
-    const auto *R0 = reinterpret_cast<const TColor32 *>(Src.Row(IY));
-    const auto *R1 = reinterpret_cast<const TColor32 *>(Src.Row(IY1));
-    const TColor32 P00 = R0[IX], P10 = R0[IX1], P01 = R1[IX], P11 = R1[IX1];
+    return {IX, std::min(IX + 1, W - 1), IY, std::min(IY + 1, H - 1), SX - std::trunc(SX), SY - std::trunc(SY)};
+}
+
+// A run of one layer row inside one tile of the field: the weights of the brush's cells over
+// it, and the selection's marks (null: every pixel may change).
+struct TGooRun {
+    const LBitmap *Source;
+    TColor32 *Out;
+    float (*Field)[2];
+    const float *Weights;
+    const uchar *Selected;
+    int X, Y, Count;
+    float DX, DY;   // the move: (1 - weight) x the move is a single, as the field is
+    double Strength;
+};
+
+// The push of one cell, in the field's singles.
+inline void Push(float *D, float Wt, const TGooRun &R)
+{
+    D[0] -= float((1 - Wt) * R.DX * R.Strength);
+    D[1] -= float((1 - Wt) * R.DY * R.Strength);
+}
+
+TColor32 BilinearPlain(const LBitmap &Src, int X, int Y, const float *D)
+{
+    const TBilinearTap T = BilinearTap(X + double(D[0]), Y + double(D[1]), Src.Width, Src.Height);
+    const auto *R0 = reinterpret_cast<const TColor32 *>(Src.Row(T.Y0));
+    const auto *R1 = reinterpret_cast<const TColor32 *>(Src.Row(T.Y1));
+    const TColor32 P00 = R0[T.X0], P10 = R0[T.X1], P01 = R1[T.X0], P11 = R1[T.X1];
     TColor32 Out = 0;
     for (int Shift = 0; Shift < 32; Shift += 8) {
         auto Ch = [Shift](TColor32 P) { return double((P >> Shift) & 0xFF); };
-        const double V = ((1 - FX) * Ch(P00) + FX * Ch(P10)) * (1 - FY) + ((1 - FX) * Ch(P01) + FX * Ch(P11)) * FY;
+        const double V = ((1 - T.FX) * Ch(P00) + T.FX * Ch(P10)) * (1 - T.FY) + ((1 - T.FX) * Ch(P01) + T.FX * Ch(P11)) * T.FY;
         Out |= TColor32(std::clamp(int(V), 0, 255)) << Shift;
     }
     return Out;
 }
 
+void PushAndResamplePlain(const TGooRun &R)
+{
+    for (int I = 0; I < R.Count; ++I) {
+        const float Wt = R.Weights[I];
+        if (Wt > 1.0f)
+            continue;
+        Push(R.Field[I], Wt, R);
+        if (!R.Selected || R.Selected[I])
+            R.Out[I] = BilinearPlain(*R.Source, R.X + I, R.Y, R.Field[I]);
+    }
+}
+
+#if defined(__x86_64__)
+// The four channels of a pixel side by side in one register, each product and sum rounded as in
+// the plain form (no fused multiply-add), so both give the same bytes.
+__attribute__((target("avx2"))) inline __m256d ChannelLanes(TColor32 P)
+{
+    return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(P))));
+}
+
+// One pixel from its taps; FX and FY point to its fractions, GX and GY to one minus them.
+__attribute__((target("avx2"))) inline TColor32 Bilinear256(const TColor32 *R0, const TColor32 *R1, int X0, int X1, const double *FX,
+                                                            const double *GX, const double *FY, const double *GY)
+{
+    const __m256d Fx = _mm256_broadcast_sd(FX), Gx = _mm256_broadcast_sd(GX);
+    const __m256d Top = _mm256_add_pd(_mm256_mul_pd(Gx, ChannelLanes(R0[X0])), _mm256_mul_pd(Fx, ChannelLanes(R0[X1])));
+    const __m256d Bottom = _mm256_add_pd(_mm256_mul_pd(Gx, ChannelLanes(R1[X0])), _mm256_mul_pd(Fx, ChannelLanes(R1[X1])));
+    const __m128i V = _mm256_cvttpd_epi32(
+        _mm256_add_pd(_mm256_mul_pd(Top, _mm256_broadcast_sd(GY)), _mm256_mul_pd(Bottom, _mm256_broadcast_sd(FY))));
+    return TColor32(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(V, V), V)));
+}
+
+// Four pixels at a time: their pushes, positions, indices and fractions side by side, as Push
+// and BilinearTap find them one by one; then each pixel's four channels side by side.
+__attribute__((target("avx2"))) void PushAndResample256(const TGooRun &R)
+{
+    const LBitmap &Src = *R.Source;
+    const uchar *Bits = Src.Bits();
+    const size_t Stride = size_t(Src.BytesPerLine);
+    const __m256d One = _mm256_set1_pd(1.0), Low = _mm256_set1_pd(-1e9), High = _mm256_set1_pd(1e9);
+    const __m256d Strength = _mm256_set1_pd(R.Strength);
+    const __m128 OneF = _mm_set1_ps(1.0f), MoveX = _mm_set1_ps(R.DX), MoveY = _mm_set1_ps(R.DY);
+    const __m128i Zero = _mm_setzero_si128(), Step = _mm_set1_epi32(1);
+    const __m128i LastX = _mm_set1_epi32(Src.Width - 1), LastY = _mm_set1_epi32(Src.Height - 1);
+    const __m128i LeftX = _mm_set1_epi32(std::max(0, Src.Width - 2)), LeftY = _mm_set1_epi32(std::max(0, Src.Height - 2));
+    const __m256i Split = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    alignas(32) double FX[4], GX[4], FY[4], GY[4];
+    alignas(16) int X0[4], X1[4], Y0[4], Y1[4];
+    TColor32 *Out = R.Out;
+    int I = 0;
+    for (; I + 4 <= R.Count; I += 4) {
+        const __m128 Wt = _mm_loadu_ps(R.Weights + I);
+        const __m128 Inside = _mm_cmple_ps(Wt, OneF);
+        int Keep = _mm_movemask_ps(Inside);
+        if (!Keep)
+            continue;
+        const __m128 G = _mm_sub_ps(OneF, Wt);
+        const __m128 PX = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm_mul_ps(G, MoveX)), Strength));
+        const __m128 PY = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm_mul_ps(G, MoveY)), Strength));
+        // Cells outside the circle take no push: x - 0 is x.
+        const __m256 Pushes = _mm256_and_ps(_mm256_set_m128(_mm_unpackhi_ps(PX, PY), _mm_unpacklo_ps(PX, PY)),
+                                            _mm256_set_m128(_mm_unpackhi_ps(Inside, Inside), _mm_unpacklo_ps(Inside, Inside)));
+        const __m256 Field = _mm256_sub_ps(_mm256_loadu_ps(R.Field[I]), Pushes);
+        _mm256_storeu_ps(R.Field[I], Field);
+        if (R.Selected)
+            for (int K = 0; K < 4; ++K)
+                Keep &= R.Selected[I + K] ? ~0 : ~(1 << K);
+        if (!Keep)
+            continue;
+        const __m256 D = _mm256_permutevar8x32_ps(Field, Split);
+        const __m256d SX = _mm256_add_pd(_mm256_setr_pd(R.X + I, R.X + I + 1, R.X + I + 2, R.X + I + 3), _mm256_cvtps_pd(_mm256_castps256_ps128(D)));
+        const __m256d SY = _mm256_add_pd(_mm256_set1_pd(R.Y), _mm256_cvtps_pd(_mm256_extractf128_ps(D, 1)));
+        const __m256d TX = _mm256_round_pd(SX, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256d TY = _mm256_round_pd(SY, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256d Fx = _mm256_sub_pd(SX, TX), Fy = _mm256_sub_pd(SY, TY);
+        _mm256_store_pd(FX, Fx), _mm256_store_pd(GX, _mm256_sub_pd(One, Fx));
+        _mm256_store_pd(FY, Fy), _mm256_store_pd(GY, _mm256_sub_pd(One, Fy));
+        const __m128i IX = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(TX, Low), High)), Zero), LeftX);
+        const __m128i IY = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(TY, Low), High)), Zero), LeftY);
+        _mm_store_si128(reinterpret_cast<__m128i *>(X0), IX);
+        _mm_store_si128(reinterpret_cast<__m128i *>(X1), _mm_min_epi32(_mm_add_epi32(IX, Step), LastX));
+        _mm_store_si128(reinterpret_cast<__m128i *>(Y0), IY);
+        _mm_store_si128(reinterpret_cast<__m128i *>(Y1), _mm_min_epi32(_mm_add_epi32(IY, Step), LastY));
+        for (int K = 0; K < 4; ++K)
+            if (Keep & (1 << K))
+                Out[I + K] = Bilinear256(reinterpret_cast<const TColor32 *>(Bits + size_t(Y0[K]) * Stride),
+                                         reinterpret_cast<const TColor32 *>(Bits + size_t(Y1[K]) * Stride), X0[K], X1[K], FX + K, GX + K,
+                                         FY + K, GY + K);
+    }
+    for (; I < R.Count; ++I) {
+        const float Wt = R.Weights[I];
+        if (Wt > 1.0f)
+            continue;
+        Push(R.Field[I], Wt, R);
+        if (R.Selected && !R.Selected[I])
+            continue;
+        const TBilinearTap T = BilinearTap(R.X + I + double(R.Field[I][0]), R.Y + double(R.Field[I][1]), Src.Width, Src.Height);
+        const double GX1 = 1 - T.FX, GY1 = 1 - T.FY;
+        Out[I] = Bilinear256(reinterpret_cast<const TColor32 *>(Bits + size_t(T.Y0) * Stride),
+                             reinterpret_cast<const TColor32 *>(Bits + size_t(T.Y1) * Stride), T.X0, T.X1, &T.FX, &GX1, &T.FY, &GY1);
+    }
+}
+#endif
+
+void PushAndResample(const TGooRun &R)
+{
+#if defined(__x86_64__)
+    static const bool Avx2 = __builtin_cpu_supports("avx2");
+    if (Avx2) {
+        PushAndResample256(R);
+        return;
+    }
+#endif
+    PushAndResamplePlain(R);
+}
+
+} // namespace
+
+TGooObject::TTile *TGooObject::Tile(int X, int Y)
+{
+    std::unique_ptr<TTile> &Tile = FTiles[size_t(Y / TileSize) * size_t(FTilesX) + size_t(X / TileSize)];
+    if (!Tile)
+        Tile = std::make_unique<TTile>();
+    return Tile.get();
+}
+
+// Row by row through the brush's square, each row only over the columns its circle covers and
+// cut at the tiles of the field, each run pushed and resampled in one go.
 void TGooObject::Step(const QPoint &P, const QPoint &Delta)
 {
     TConnectorObject &C = *Connector;
@@ -172,20 +335,27 @@ void TGooObject::Step(const QPoint &P, const QPoint &Delta)
         return;
     const int DabLeft = Dab.left() - Origin.x(), DabTop = Dab.top() - Origin.y();
     const int N = 2 * Radius;
-    const bool Selected = C.Selection && !C.Selection->IsEmpty;
+    const TSelectionObject *Selection = C.Selection && !C.Selection->IsEmpty ? C.Selection : nullptr;
+    uchar Selected[TileSize];
+    TGooRun Run{C.StrokeBuffer, nullptr, nullptr, nullptr, Selection ? Selected : nullptr, 0, 0, 0,
+                float(Delta.x()), float(Delta.y()), FStrength};
     for (int Y = R.top(); Y <= R.bottom(); ++Y) {
-        const float *Map = FMap.data() + size_t(Y - DabTop) * size_t(N);
+        const int MapRow = Y - DabTop;
+        const float *Map = FMap.data() + size_t(MapRow) * size_t(N);
+        const int From = std::max(R.left(), DabLeft + FSpans[size_t(MapRow)].first);
+        const int To = std::min(R.right(), DabLeft + FSpans[size_t(MapRow)].second);
         TColor32 *Row = reinterpret_cast<TColor32 *>(Layer.Row(Y));
-        for (int X = R.left(); X <= R.right(); ++X) {
-            const float Wt = Map[X - DabLeft];
-            if (Wt > 1.0f)
-                continue;
-            float *D = Displacement(X, Y);
-            D[0] -= float((1 - Wt) * Delta.x() * FStrength);
-            D[1] -= float((1 - Wt) * Delta.y() * FStrength);
-            if (Selected && !C.Selection->IsSelected(X + Origin.x(), Y + Origin.y()))
-                continue;
-            Row[X] = Resample(X, Y, D);
+        for (int X0 = From; X0 <= To;) {
+            Run.X = X0, Run.Y = Y;
+            Run.Count = std::min(To + 1, (X0 / TileSize + 1) * TileSize) - X0;
+            Run.Out = Row + X0;
+            Run.Field = Tile(X0, Y)->D + (Y % TileSize) * TileSize + X0 % TileSize;
+            Run.Weights = Map + (X0 - DabLeft);
+            if (Selection)
+                for (int I = 0; I < Run.Count; ++I)
+                    Selected[I] = Selection->IsSelected(X0 + I + Origin.x(), Y + Origin.y());
+            PushAndResample(Run);
+            X0 += Run.Count;
         }
     }
 }

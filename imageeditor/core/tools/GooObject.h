@@ -9,6 +9,7 @@
 
 #include <QPoint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 constexpr qint16 crGoo = 134;
@@ -52,11 +53,11 @@ private:
     void FreeField();
     bool CopyLayerToSource();
     void Step(const QPoint &P, const QPoint &Delta);
-    float *Displacement(int X, int Y);
-    TColor32 Resample(int X, int Y, const float *D) const;
+    TTile *Tile(int X, int Y);
 
     double FStrength = 1.0;
     std::vector<float> FMap;   // 2R x 2R distances from the centre, in radii
+    std::vector<std::pair<int, int>> FSpans;   // per row of FMap, the columns inside the circle
     // The displacement of the stroke: one tile of TileSize x TileSize per touched part of the
     // layer, null elsewhere.
     std::vector<std::unique_ptr<TTile>> FTiles;
