@@ -3,7 +3,9 @@
 // goal names its single-threaded call), libvips, GraphicsMagick for the oil paint. The
 // displacement is held against cv::remap with the making of its maps included. The last case
 // measures the time from a control change in a filter dialog to the first preview on a
-// 4000 x 3000 layer. After the run the ratios the goals name are printed.
+// 4000 x 3000 layer. Every case runs once a round beside its peer; after the run the ratios
+// the goals name are printed, each the median over the rounds of a case's run over its peer's
+// run of the same round.
 #include "bench/common/FastestReporter.h"
 #include "imageeditor/core/ActionObject.h"
 #include "imageeditor/core/ConnectorObject.h"
@@ -113,9 +115,16 @@ void Vips(benchmark::State &state, const std::function<int(VipsImage *, VipsImag
     }
 }
 
-void Register(const std::string &name, const std::function<void(benchmark::State &)> &run, int repeats = 5, bool manual = false)
+constexpr int Rounds = 5;
+// The round being registered: every case runs once a round, beside its peer.
+int GRound = 0;
+
+// A case in the first `rounds` rounds (the slow ones run fewer).
+void Register(const std::string &name, const std::function<void(benchmark::State &)> &run, int rounds = Rounds, bool manual = false)
 {
-    auto *b = benchmark::RegisterBenchmark(name.c_str(), run)->Unit(benchmark::kMillisecond)->Repetitions(repeats);
+    if (GRound >= rounds)
+        return;
+    auto *b = benchmark::RegisterBenchmark(name.c_str(), run)->Unit(benchmark::kMillisecond);
     if (manual)
         b->UseManualTime();
     else
@@ -411,13 +420,17 @@ int main(int argc, char **argv)
     Picture();
     VIPS_INIT(argv[0]);
     Magick::InitializeMagick(argv[0]);
-    RegisterAll();
     benchmark::Initialize(&argc, argv);
     TFastestReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios (fastest repetitions) and their limits:\n");
+    RunRounds(reporter, Rounds, [] {
+        RegisterAll();
+        ++GRound;
+    });
+    std::printf("\nRatios (medians of the paired runs of %d rounds) and their limits:\n", Rounds);
+    // Names as the runs report them: measured in real time, or in the time a case reports.
+    auto Run = [](const std::string &name) { return name + (name.rfind("Preview", 0) == 0 ? "/manual_time" : "/real_time"); };
     auto Show = [&](const std::string &what, const std::string &a, const std::string &b, double limit) {
-        reporter.ReportLimit(reporter.Ratio(a, b), limit, "  %-44s %6.2f\n", what.c_str());
+        reporter.ReportLimit(reporter.PairedRatio(Run(a), Run(b)), limit, "  %-44s %6.2f\n", what.c_str());
     };
     Show("Gaussian r300 / r3 (1.5)", "Gaussian/r300/ours", "Gaussian/r3/ours", 1.5);
     Show("Box 601 / 7 (1.5)", "Box/601/ours", "Box/7/ours", 1.5);
@@ -439,9 +452,12 @@ int main(int argc, char **argv)
     Show("Oilify7 / graphicsmagick", "Oilify7/ours", "Oilify7/graphicsmagick", 1.1);
     // The first preview after a change, against its 100 ms.
     for (const char *command : {"TGaussianFilterAction", "TFilterMedian", "TFilterSharpen", "TTwirlFilter"})
-        if (const auto it = reporter.PerIteration.find(std::string("Preview4000x3000/") + command); it != reporter.PerIteration.end())
-            reporter.ReportLimit(std::optional<double>(it->second / 0.1), 1.0, "  %-44s %6.2f\n",
-                                 (std::string("Preview ") + command + " / 100 ms").c_str());
+        if (const auto it = reporter.Runs.find(Run(std::string("Preview4000x3000/") + command)); it != reporter.Runs.end()) {
+            std::vector<double> times = it->second;
+            std::sort(times.begin(), times.end());
+            reporter.ReportLimit(std::optional<double>(times[times.size() / 2] / 0.1), 1.0, "  %-44s %6.2f\n",
+                                 (std::string("Preview ") + command + " / 100 ms (median)").c_str());
+        }
     benchmark::Shutdown();
     return reporter.ExitStatus();
 }

@@ -8,7 +8,6 @@
 
 #include <QRegion>
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -16,40 +15,12 @@
 #include <thread>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 LPixelFilter::~LPixelFilter() = default;
 
 namespace {
 thread_local int CallerRestores = 0;
 // Set by LRunPieces when the status callback asked it to stop: tells a stop from a failure.
 thread_local bool StopAsked = false;
-} // namespace
-
-namespace {
-struct TFreeBuffer {
-    void operator()(uchar *p) const { std::free(p); }
-};
-using TAreaBuffer = std::unique_ptr<uchar, TFreeBuffer>;
-
-// The copy of a whole area is written once and read once, so on a large picture much of its
-// cost is the kernel handing out fresh pages one 4 KB fault at a time; huge pages, where the
-// system gives them, make that one fault per 2 MB. Null when the memory is refused.
-TAreaBuffer AllocateAreaBuffer(size_t bytes)
-{
-    constexpr size_t hugePage = size_t(2) << 20;
-    if (bytes < 4 * hugePage)
-        return TAreaBuffer(static_cast<uchar *>(std::malloc(std::max<size_t>(bytes, 1))));
-    const size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
-    auto *p = static_cast<uchar *>(std::aligned_alloc(hugePage, rounded));
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (p)
-        madvise(p, rounded, MADV_HUGEPAGE);
-#endif
-    return TAreaBuffer(p);
-}
 } // namespace
 
 LCallerRestoresAfterStop::LCallerRestoresAfterStop() { ++CallerRestores; }
@@ -247,15 +218,18 @@ int LApplyFilter(LBitmap &bitmap, LPixelFilter &filter)
     // One copy serves as the source of neighbourhood filters, as the pixels put back outside
     // the region, as the alpha that is kept, and as the picture restored after a stop.
     const bool NeedCopy = filter.ReadsNeighbours() || Region || filter.RestoresAlpha() || Stoppable;
-    TAreaBuffer Copy;
+    // The copy is a bitmap of its own, so a large one comes from the blocks the bitmaps keep (on
+    // huge pages, and the last two freed given out again): a filter run again on a picture of
+    // the same size, as a dialog's preview does, finds its copy's memory ready instead of having
+    // the system map and clear it afresh.
+    LBitmap Copy;
     if (NeedCopy) {
         const int M = filter.ReadsNeighbours() ? std::max(0, filter.Margin()) : 0;
         const QRect Copied = Context.Work.adjusted(-M, -M, M, M) & Whole;
-        const size_t Stride = size_t(Copied.width()) * size_t(Channels);
-        Copy = AllocateAreaBuffer(Stride * size_t(Copied.height()));
-        if (!Copy)
+        if (LCreateBitmap(Copy, Copied.width(), Copied.height(), bitmap.BitsPerPixel, false) != LSuccess)
             return LErrorNoMemory;
-        Context.Source = LPixelView{Copy.get(), Stride, Copied, Channels};
+        const size_t Stride = size_t(Copy.BytesPerLine);
+        Context.Source = LPixelView{Copy.Bits(), Stride, Copied, Channels};
         const LPixelView &S = Context.Source;
         LParallelRows(Copied.height(), Stride * size_t(Copied.height()), [&](int Y0, int Y1) {
             CopyPixels(S, Context.Target, QRect(Copied.left(), Copied.top() + Y0, Copied.width(), Y1 - Y0));
@@ -264,7 +238,7 @@ int LApplyFilter(LBitmap &bitmap, LPixelFilter &filter)
     if (!filter.Prepare(Context))
         return LErrorInvalidArgument;
     if (const int Code = RunWholeFilter(filter, Context); Code != LSuccess) {
-        if (Copy)
+        if (Copy.IsAllocated())
             CopyPixels(Context.Target, Context.Source, Context.Work);
         return Code;
     }

@@ -74,6 +74,65 @@ int Morphology(LBitmap &bitmap, const cv::Mat &element, bool dilate)
     });
 }
 
+// The loops of the running box over rows of sums, in vector code of the processor's width.
+
+__attribute__((target_clones("avx2", "default"))) void AddRow(uint32_t *column, const uchar *row, size_t n)
+{
+    for (size_t I = 0; I < n; ++I)
+        column[I] += row[I];
+}
+
+__attribute__((target_clones("avx2", "default"))) void AddSums(uint32_t *to, const uint32_t *from, size_t n)
+{
+    for (size_t I = 0; I < n; ++I)
+        to[I] += from[I];
+}
+
+__attribute__((target_clones("avx2", "default"))) void DifferenceOfSums(uint32_t *to, const uint32_t *a, const uint32_t *b, size_t n)
+{
+    for (size_t I = 0; I < n; ++I)
+        to[I] = a[I] - b[I];
+}
+
+__attribute__((target_clones("avx2", "default"))) void AddRowTimes(uint32_t *column, const uchar *row, size_t n, uint32_t times)
+{
+    if (times > 0)
+        for (size_t I = 0; I < n; ++I)
+            column[I] += row[I] * times;
+}
+
+__attribute__((target_clones("avx2", "default"))) void SlideRow(uint32_t *column, const uchar *entering, const uchar *leaving, size_t n)
+{
+    for (size_t I = 0; I < n; ++I)
+        column[I] += uint32_t(entering[I]) - uint32_t(leaving[I]);
+}
+
+// OpenCV sums boxes of up to 2^23 pixels in 32-bit integers and scales them in float vector
+// code; larger ones it sums and scales in double.
+constexpr int64_t LargestFloatArea = int64_t(1) << 23;
+
+// Round to nearest, ties to even, of a value in 0 .. 2^22, by adding and taking off 1.5 x 2^23
+// (2^52 for double): as the vector code rounds, and vectorisable without fast maths. No fused
+// multiply-add may join the scaling to the rounding, so the vector code keeps no "fma" target.
+inline int RoundFloat(float v)
+{
+    return int((v + 12582912.0f) - 12582912.0f);
+}
+inline int RoundDouble(double v) { return int((v + 6755399441055744.0) - 6755399441055744.0); }
+
+// The means of n window sums, to - from, of a box of the given area.
+__attribute__((target_clones("avx2", "default"))) void DivideSums(const uint32_t *from, const uint32_t *to, uchar *out, size_t n, int64_t area)
+{
+    // OpenCV's float code takes the sums of a row 8 at a time and scales the rest in double.
+    const size_t InFloat = area <= LargestFloatArea ? n - n % 8 : 0;
+    const float FloatScale = float(1.0 / double(area));
+    for (size_t I = 0; I < InFloat; ++I)
+        out[I] = uchar(std::min(RoundFloat(float(int32_t(to[I] - from[I])) * FloatScale), 255));
+    const double Scale = 1.0 / double(area);
+    for (size_t I = InFloat; I < n; ++I)
+        out[I] = uchar(std::min(RoundDouble(double(to[I] - from[I]) * Scale), 255));
+}
+
 // A box of any size in time independent of the size: running sums down the columns, kept in a
 // row of counters (the row entering the window added, the one leaving taken off), then along
 // each row a running sum across those counters. Bands of rows run in parallel from the copy of
@@ -134,10 +193,6 @@ public:
     }
 
 private:
-    // OpenCV sums boxes of up to 2^23 pixels in 32-bit integers and scales them in float vector
-    // code; larger ones it sums and scales in double.
-    static constexpr int64_t LargestFloatArea = int64_t(1) << 23;
-
     // The column sums of every band's first window. The rows where a window starts or ends
     // cut the picture into pieces: each is summed by one thread reading whole rows, the pieces'
     // sums are then run together down each column, and a window is the difference of two of
@@ -192,39 +247,8 @@ private:
         for (int K = 0; K < strips; ++K) {
             const int X0 = int(int64_t(W.width()) * K / strips), X1 = int(int64_t(W.width()) * (K + 1) / strips);
             const uint32_t *From = across + size_t(X0) * Ch;
-            Divide(From, From + size_t(Size) * Ch, C.Target.At(W.left() + X0, y), size_t(X1 - X0) * Ch);
+            DivideSums(From, From + size_t(Size) * Ch, C.Target.At(W.left() + X0, y), size_t(X1 - X0) * Ch, Area);
         }
-    }
-
-    static void AddRow(uint32_t *column, const uchar *row, size_t n)
-    {
-        for (size_t I = 0; I < n; ++I)
-            column[I] += row[I];
-    }
-
-    static void AddSums(uint32_t *to, const uint32_t *from, size_t n)
-    {
-        for (size_t I = 0; I < n; ++I)
-            to[I] += from[I];
-    }
-
-    static void DifferenceOfSums(uint32_t *to, const uint32_t *a, const uint32_t *b, size_t n)
-    {
-        for (size_t I = 0; I < n; ++I)
-            to[I] = a[I] - b[I];
-    }
-
-    static void AddRowTimes(uint32_t *column, const uchar *row, size_t n, uint32_t times)
-    {
-        if (times > 0)
-            for (size_t I = 0; I < n; ++I)
-                column[I] += row[I] * times;
-    }
-
-    static void SlideRow(uint32_t *column, const uchar *entering, const uchar *leaving, size_t n)
-    {
-        for (size_t I = 0; I < n; ++I)
-            column[I] += uint32_t(entering[I]) - uint32_t(leaving[I]);
     }
 
     // Running sums across the row of column sums, the edge columns repeated beyond the picture:
@@ -249,26 +273,6 @@ private:
         for (int X = inRight; X < right; ++X)
             Add(Last);
     }
-
-    void Divide(const uint32_t *from, const uint32_t *to, uchar *out, size_t n) const
-    {
-        // OpenCV's float code takes the sums of a row 8 at a time and scales the rest in double.
-        const size_t InFloat = Area <= LargestFloatArea ? n - n % 8 : 0;
-        const float FloatScale = float(1.0 / double(Area));
-        for (size_t I = 0; I < InFloat; ++I)
-            out[I] = uchar(std::min(RoundFloat(float(int32_t(to[I] - from[I])) * FloatScale), 255));
-        const double Scale = 1.0 / double(Area);
-        for (size_t I = InFloat; I < n; ++I)
-            out[I] = uchar(std::min(RoundDouble(double(to[I] - from[I]) * Scale), 255));
-    }
-
-    // Round to nearest, ties to even, of a value in 0 .. 2^22, by adding and taking off 1.5 x 2^23
-    // (2^52 for double): as the vector code rounds, and vectorisable without fast maths.
-    static int RoundFloat(float v)
-    {
-        return int((v + 12582912.0f) - 12582912.0f);
-    }
-    static int RoundDouble(double v) { return int((v + 6755399441055744.0) - 6755399441055744.0); }
 
     int Size;
     int Anchor;
