@@ -2,7 +2,6 @@
 
 #include "imageeditor/core/ActionObject.h"
 #include "imageeditor/core/ConnectorObject.h"
-#include "imageeditor/core/filters/GeometricFilters.h"
 #include "imageeditor/core/filters/RowCommand.h"
 #include "imageeditor/core/SelectionObject.h"
 #include "platform/imaging/BitmapTransforms.h"
@@ -28,8 +27,6 @@ LBitmap **BackupOf(TNonMouseAction &Command)
 {
     if (auto *Row = dynamic_cast<TRowCommand *>(&Command))
         return Row->ReducesPreview() ? &Row->Backup : nullptr;
-    if (auto *Geometric = dynamic_cast<TGeometricFilter *>(&Command))
-        return &Geometric->Backup;
     return nullptr;
 }
 } // namespace

@@ -88,6 +88,20 @@ TEST_F(Coloration, ASelectionChangesOnlyPixelsWithANonZeroMaskByte)
     EXPECT_EQ(Pixel(2), 0x400000FFu);
 }
 
+// A selection that meets no layer bitmap is refused as the filters refuse it, before anything
+// runs or enters the history.
+TEST_F(Coloration, ASelectionWithoutALayerBitmapIsRefused)
+{
+    Doc.Selection->SetRegion(TRegion::FromRect(QRect(0, 0, 2, 1)));
+    Doc.C.LayerBitmap = nullptr;
+    for (const char *Class : {"TInvertAction", "TBrigtnessContrastAction", "TFilterSolarize"}) {
+        auto Object = ActionClasses().Create(Class, Doc.C);
+        Doc.C.Status = scOk;
+        EXPECT_FALSE(dynamic_cast<TNonMouseAction &>(*Object).Execute()) << Class;
+        EXPECT_EQ(Doc.C.Status, scNoIntersect) << Class;
+    }
+}
+
 TEST_F(Coloration, HueAndReplaceChangeNothingWithoutASelectionOrFuzziness)
 {
     const TColor32 Before = Pixel(3);

@@ -11,21 +11,13 @@
 #include <cmath>
 #include <cstring>
 
-TGeometricFilter::TGeometricFilter(TConnectorObject &AConnector, const TFilterRow &ARow)
-    : TNonMouseAction(AConnector), TFilterParamValues(ARow)
+TGeometricFilter::TGeometricFilter(TConnectorObject &AConnector, const TFilterRow &ARow) : TRowCommand(AConnector, ARow)
 {
-    SavedModified = AConnector.Modified;
-    DialogClassName = QString::fromLatin1(ARow.DialogClass);
-    HasDialog = ARow.HasDialog();
+    ConfinesByRegion = false;
     Mapping = ARow.Has(frForward) ? 0 : 1;
     ClearFirst = ARow.Has(frClearFirst);
     if (AConnector.LayerBitmap && AConnector.LayerBitmap->IsAllocated())
         WorkRect = QRect(0, 0, AConnector.LayerBitmap->Width, AConnector.LayerBitmap->Height);
-}
-
-QString TGeometricFilter::ClassName() const
-{
-    return QString::fromLatin1(Row().ClassName);
 }
 
 const TActionProperties &TGeometricFilter::ClassProperties()
@@ -33,22 +25,7 @@ const TActionProperties &TGeometricFilter::ClassProperties()
     return TNonMouseAction::ClassProperties();
 }
 
-const TActionProperties &TGeometricFilter::Properties() const
-{
-    return FilterRowProperties(Row(), ClassProperties());
-}
-
-QString TGeometricFilter::GetCaption() const
-{
-    return FilterRowCaption(Row());
-}
-
-void TGeometricFilter::ReadParams()
-{
-    ReadNamedParams(*this, Row().FedKeys());
-}
-
-void TGeometricFilter::MakeBackup()
+void TGeometricFilter::TakeSource()
 {
     TConnectorObject &C = *Connector;
     if (!C.StrokeBuffer || !C.LayerBitmap)
@@ -71,7 +48,7 @@ void TGeometricFilter::Render()
     if (isActionRun)
         Backup = nullptr;
     if (!Backup)
-        MakeBackup();
+        TakeSource();
     if (!Backup || Backup->Width != Layer->Width || Backup->Height != Layer->Height) {
         C.Status = scFilterFailed;
         return;
@@ -114,60 +91,10 @@ void TGeometricFilter::Render()
 
 bool TGeometricFilter::Execute()
 {
-    const bool Result = ExecuteSteps();
+    const bool Result = TRowCommand::Execute();
     if (Row().Has(frResetStroke))
         Connector->Changes |= chResetStroke;
     return Result;
-}
-
-bool TGeometricFilter::ExecuteSteps()
-{
-    TConnectorObject &C = *Connector;
-    if (C.LayerKind == 1) {
-        C.Status = scNeedRasterize;
-        return false;
-    }
-    const bool Selected = C.Selection && !C.Selection->IsEmpty;
-    if (!isActionRun && !DialogShown && Selected) {
-        if (!C.Selection->ClipLayerToSelection()) {
-            C.Status = scNoIntersect;
-            return false;
-        }
-        C.Selection->ClearLayerRegion();
-    }
-    if (isActionRun || !HasDialog || DialogShown) {
-        Render();
-        return C.Status == scOk;
-    }
-    if (!IsFilterDialogRegistered(DialogClassName))
-        return false;
-    DialogShown = true;
-    MakeBackup();
-    int Result = mrCancel, Runs = 0;
-    {
-        TFilterPreview Preview(C, *this);
-        Result = ShowFilterDialog(DialogClassName, Preview, GetCaption());
-        Runs = Preview.Runs();
-    }
-    if (Result == mrOk && Runs > 0 && C.Status == scOk) {
-        Backup = nullptr;
-        C.Changes |= chResetStroke;
-        C.Modified = true;
-        return true;
-    }
-    // Cancel, or OK before any pass: the layer as it was, no history step.
-    C.Modified = SavedModified;
-    if (Backup && C.LayerBitmap && Backup->DataSize() == C.LayerBitmap->DataSize())
-        std::memcpy(C.LayerBitmap->Bits(), Backup->Bits(), Backup->DataSize());
-    Backup = nullptr;
-    C.Changes |= chRepaint | chResetStroke;
-    return false;
-}
-
-void TGeometricFilter::Undo()
-{
-    TNonMouseAction::Undo();
-    Backup = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,9 +3,9 @@
 // second position from the row's function, and is carried there (forward mapping) or fetched
 // from there (backward mapping), always reading the backup of the layer taken when the
 // command first ran. The protocol (text layer, selection, dialog with live preview, Cancel,
-// undo, scripts) is that of the other filter commands.
-#include "imageeditor/core/ActionObject.h"
-#include "imageeditor/core/filters/FilterRows.h"
+// undo, scripts) is that of the other commands that are rows (RowCommand.h); the selection's
+// mask confines the displacement.
+#include "imageeditor/core/filters/RowCommand.h"
 #include "platform/imaging/LBitmap.h"
 
 #include <QRect>
@@ -13,17 +13,12 @@
 #include <QStringList>
 #include <span>
 
-class TGeometricFilter : public TNonMouseAction, public TFilterParamValues {
+class TGeometricFilter : public TRowCommand {
 public:
     TGeometricFilter(TConnectorObject &Connector, const TFilterRow &Row);
-    QString ClassName() const override;
-    const TActionProperties &Properties() const override;
     static const TActionProperties &ClassProperties();
 
     bool Execute() override;
-    void Undo() override;
-    void ReadParams() override;
-    QString GetCaption() const override;
 
     // The second positions of the pixels (x0, y) .. (x0 + count - 1, y), from the area's size
     // and centre of the pass. Runs on several threads at once: it reads the parameters only.
@@ -31,24 +26,19 @@ public:
     // False when the parameters would divide by zero; the run is then refused.
     bool ParametersUsable() const { return !Row().Has(frPowerNotMinus50) || Param(0) != -50; }
 
-    bool DialogShown = false;
-    bool HasDialog = true;
-    QString DialogClassName;
     int AreaWidth = 0;
     int AreaHeight = 0;
     float CenterX = 0;
     float CenterY = 0;
-    LBitmap *Backup = nullptr;
     int Mapping = 1;          // 0 forward, 1 backward
     bool ClearFirst = false;
     QRect WorkRect;           // the layer bitmap's rectangle when the command was made
 
 protected:
+    void Apply() override { Render(); }
     void Render();
-    void MakeBackup();
-
-private:
-    bool ExecuteSteps();
+    // The source of every pass, taken when the first pass needs it.
+    void TakeSource();
 };
 
 std::span<const TFilterRow> GeometricFilterRows();

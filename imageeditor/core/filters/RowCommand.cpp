@@ -106,9 +106,9 @@ bool TRowCommand::Execute()
         C.Status = scNeedRasterize;
         return false;
     }
-    // A selection that misses the layer is refused before anything runs. (The colour commands
-    // have no layer to test it on without a layer bitmap, and run as without a selection.)
-    if (!isActionRun && !DialogShown && SelectionExists() && (ConfinesByRegion || C.LayerBitmap)) {
+    // A selection that misses the layer (or meets no layer bitmap) is refused before anything
+    // runs.
+    if (!isActionRun && !DialogShown && SelectionExists()) {
         const bool Meets = SetSelectionRegion();
         if (C.LayerBitmap && LBitmapHasRgn(*C.LayerBitmap))
             LFreeBitmapRgn(*C.LayerBitmap);
