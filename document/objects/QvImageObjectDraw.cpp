@@ -133,6 +133,9 @@ void TQvImageObject::DrawContent(TDc &dc, const TRenderContext &context, int reg
         case 270:
             destination = WinRect(box.left() + Z(panX), Y(y2 - panY - h), box.left() + Z(panX) + Z(w), Y(y2 - panY));
             break;
+        case 180:
+            destination = WinRect(X(x2 - panX - w), Y(y2 - panY - h), X(x2 - panX), Y(y2 - panY));
+            break;
         default:
             destination = QRect(box.left(), box.top(), Z(w), Z(h));
             break;
@@ -156,10 +159,12 @@ void TQvImageObject::DrawContent(TDc &dc, const TRenderContext &context, int reg
     int dl = box.left(), dt = box.top();
     int dr = w < W - 1 ? X(x1 + w) : RectRight(box);
     int db = h < H - 1 ? Y(y1 + h) : RectBottom(box);
-    if (Rotation == 90) {
+    // A turn that reverses an axis keeps the picture at that axis's far edge of the region.
+    if (Rotation == 90 || Rotation == 180) {
         dl = X(x2 - sw);
         dr = RectRight(box);
-    } else if (Rotation == 270) {
+    }
+    if (Rotation == 270 || Rotation == 180) {
         dt = Y(y2 - sh);
         db = RectBottom(box);
     }
@@ -176,6 +181,9 @@ void TQvImageObject::DrawContent(TDc &dc, const TRenderContext &context, int reg
     } else if (Rotation == 270) {
         mt = Y(y2 - ph) - Z(panX);
         ml = box.left() + Z(panX) + Z(panY - panX);
+    } else if (Rotation == 180) {
+        ml = X(x2 - pw) - Z(panX);
+        mt = Y(y2 - ph) - Z(panY);
     }
     DrawMetafile(dc, QRect(ml, mt, Z(pw - 1), Z(ph - 1)), pass);
 }
@@ -223,6 +231,14 @@ void TQvImageObject::DrawRaster(TDc &dc, const TRenderContext &context, QRect de
             sl -= panY;
             sr -= panY;
             const int newTop = h + panX - sb;
+            st = newTop;
+            sb = newTop + sh;
+            break;
+        }
+        case 180: {
+            const int left = w + panX - sr, newTop = h + panY - sb;
+            sl = left;
+            sr = left + sw;
             st = newTop;
             sb = newTop + sh;
             break;

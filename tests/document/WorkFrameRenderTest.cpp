@@ -3,6 +3,9 @@
 #include "RenderTestSupport.h"
 
 #include "platform/gdi/Dc.h"
+#include "platform/gdi/MetafileRecorder.h"
+
+#include <QFile>
 
 namespace {
 
@@ -38,6 +41,31 @@ protected:
         }
         frame.SetDrawOffset(0, 0);
         return image;
+    }
+
+    // A 40 x 10 picture in a region of the frame, drawn in the stretch mode with the pan given.
+    TQvImageObject *AddPicture(const QString &file, int left, int top, int right, int bottom, uint8_t stretch,
+                               int panX = 0, int panY = 0)
+    {
+        auto *object = static_cast<TQvImageObject *>(AddRect(Doc.Work(), okImage, left, top, right, bottom, 0x00FF00));
+        object->SetPictureFile(file, false);
+        object->Info.StretchMode = stretch;
+        object->Info.PanX = panX;
+        object->Info.PanY = panY;
+        object->LoadImage();
+        EXPECT_TRUE(object->HasPicture()) << file.toStdString();
+        return object;
+    }
+
+    // The first side as the sheet shows it on a paper whose cells are turned by the angle.
+    QImage Shown(int angle)
+    {
+        Doc.ExtraPaperName = QStringLiteral("Turned cells");
+        TQvCustomBitmapForm sheet;
+        sheet.AddPlacement();
+        sheet.SetPlacementPosition(0, 0, 0, angle);
+        sheet.RenderPlacement(0, W, H, 1.0, Doc);
+        return sheet.SidePicture(0, 0).convertToFormat(QImage::Format_RGB32);
     }
 
     TRenderContext Context;   // the last rendering's
@@ -98,6 +126,61 @@ TEST_F(WorkFrameRenderTest, ClosedContoursClipTheObjectsOnTheSheet)
     EXPECT_LE(red.right(), 30);
     EXPECT_EQ(red.left(), 10);
     EXPECT_FALSE(Context.FrameClip) << "the frame clip region is put back";
+}
+
+// A turned cell prints its pictures where the sheet shows them: the picture of the unturned
+// frame turned, in every stretch mode and with a pan (a turn by 180 degrees once kept each
+// picture at the region's top-left corner, where the turn puts it at the bottom-right).
+TEST_F(WorkFrameRenderTest, TurnedPicturesPrintWhereTheSheetShowsThem)
+{
+    QImage picture(40, 10, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 5; ++x)
+            picture.setPixel(x, y, Blue);
+    const QString file = Picture("turned.bmp", picture);
+    AddPicture(file, 60, 5, 109, 54, stProportional);
+    AddPicture(file, 120, 5, 159, 34, stStretch);
+    AddPicture(file, 120, 40, 189, 69, stNatural, -7, -3);
+    AddPicture(file, 10, 60, 69, 89, stNatural);
+    for (const int angle : {90, 180, 270}) {
+        SCOPED_TRACE(angle);
+        const bool across = angle != 180;
+        const QImage shown = Shown(angle);
+        const QImage printed = Render(0, angle, across ? H : W, across ? W : H);
+        ASSERT_EQ(printed.size(), shown.size());
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                differing += (printed.pixel(x, y) & 0xFFFFFF) != (shown.pixel(x, y) & 0xFFFFFF);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// A metafile picture turns with its cell to the corner the turn gives it, a turn by 180
+// degrees included, and lies as near the sheet's as at a quarter turn.
+TEST_F(WorkFrameRenderTest, ATurnedMetafileLiesAtTheCornerTheTurnGivesIt)
+{
+    TEmfWriter writer(40, 10);
+    writer.Dc().FillRect(0, 0, 40, 10, TBrush(MakeColorRef(0, 255, 255)));
+    const QString file = Folder.Path() + "pictures/turned.emf";
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(writer.Finish().SaveToBytes());
+    }
+    AddPicture(file, 110, 40, 189, 89, stNatural);
+    constexpr QRgb Cyan = 0x00FFFF;
+    for (const int angle : {90, 180, 270}) {
+        SCOPED_TRACE(angle);
+        const bool across = angle != 180;
+        const QRect shown = ColourBounds(Shown(angle), Cyan);
+        const QRect printed = ColourBounds(Render(0, angle, across ? H : W, across ? W : H), Cyan);
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(printed.size(), shown.size());
+        EXPECT_LE(std::abs(printed.left() - shown.left()), 2);
+        EXPECT_LE(std::abs(printed.top() - shown.top()), 2);
+    }
 }
 
 }   // namespace
