@@ -5,6 +5,7 @@
 #include "document/database/RecordGridView.h"
 #include "editor/CreateDataBase.h"
 #include "editor/EditRecordDB.h"
+#include "editor/RecordGrid.h"
 #include "editor/RecordGridSearch.h"
 #include "editor/WorkDataBase.h"
 #include "foundation/state/TessaroGlobal.h"
@@ -71,15 +72,13 @@ void TFormEditDB::Build()
     setWindowTitle(FTexts.Caption(23) + FDb.Name);
     auto *prompt = new QLabel(FTexts.Caption(24), this);
     prompt->setGeometry(10, 6, GridWidth, 18);
-    FGrid = new QTableView(this);
+    FGrid = new TRecordGrid(this);
     FGrid->setGeometry(10, 26, GridWidth, 250);
     // The row height is set before the rows come: set after, it resizes every row one by one.
     FGrid->verticalHeader()->hide();
     FGrid->verticalHeader()->setDefaultSectionSize(FGrid->fontMetrics().height() + 6);
     FGrid->setModel(FModel);
     FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     FGrid->installEventFilter(this);
     FGrid->viewport()->installEventFilter(this);
     // The view keeps its selection model over the model's resets.
@@ -290,7 +289,7 @@ void TFormEditDB::DeleteRecordClick()
         if (!FDb.FilterOn)
             FAdd->setFocus();
     } else {
-        const int keep = std::min(row, int(FModel->Shown().size()) - 1);
+        const int keep = std::min(row, int(FModel->ShownCount()) - 1);
         FGrid->setCurrentIndex(FModel->index(std::max(0, keep), 0));
         RowSelected(std::max(0, keep));
     }

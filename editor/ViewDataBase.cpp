@@ -3,6 +3,7 @@
 #include "document/database/PrintDBTableModel.h"
 #include "document/database/PrintDataBase.h"
 #include "document/database/RecordGridView.h"
+#include "editor/RecordGrid.h"
 #include "editor/RecordGridSearch.h"
 #include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
@@ -38,12 +39,10 @@ TFormViewDB::TFormViewDB(TPrintDB &db, QWidget *parent) : QDialog(parent), FDb(d
     auto *help = new QLabel(CaptionTextOr(99, QStringLiteral("Enter - select    record       Esc - exit only")), this);
     help->setGeometry(10, 8, GridWidth, 18);
     FModel = new TPrintDBTableModel(FDb, this);
-    FGrid = new QTableView(this);
+    FGrid = new TRecordGrid(this);
     FGrid->setGeometry(10, 30, GridWidth, 260);
     FGrid->setModel(FModel);
     FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     FGrid->verticalHeader()->hide();
     FGrid->installEventFilter(this);
     connect(FGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

@@ -6,12 +6,19 @@
 
 TPrintDBTableModel::TPrintDBTableModel(TPrintDB &db, QObject *parent) : QAbstractTableModel(parent), FDb(db)
 {
-    FShown = ShownRecords(FDb);
+    TakeRows();
+}
+
+void TPrintDBTableModel::TakeRows()
+{
+    FFiltered = FDb.FilterOn;
+    FShown = FFiltered ? ShownRecords(FDb) : QList<int32_t>();
+    FCount = FFiltered ? FShown.size() : FDb.RecordCount();
 }
 
 int TPrintDBTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : std::max<int>(1, int(FShown.size()));
+    return parent.isValid() ? 0 : std::max<int>(1, int(FCount));
 }
 
 int TPrintDBTableModel::columnCount(const QModelIndex &parent) const
@@ -39,7 +46,7 @@ QVariant TPrintDBTableModel::headerData(int section, Qt::Orientation orientation
 void TPrintDBTableModel::Refill()
 {
     beginResetModel();
-    FShown = ShownRecords(FDb);
+    TakeRows();
     endResetModel();
 }
 
@@ -52,13 +59,15 @@ void TPrintDBTableModel::RecordChanged(int32_t record)
 
 int32_t TPrintDBTableModel::RecordOfTableRow(int row) const
 {
-    return row >= 0 && row < FShown.size() ? FShown[row] : -1;
+    if (row < 0 || row >= FCount)
+        return -1;
+    return FFiltered ? FShown[row] : row;
 }
 
 int TPrintDBTableModel::TableRowOfRecord(int32_t record) const
 {
-    if (!FDb.FilterOn)
-        return record >= 0 && record < FShown.size() ? record : -1;
+    if (!FFiltered)
+        return record >= 0 && record < FCount ? record : -1;
     const auto at = std::lower_bound(FShown.begin(), FShown.end(), record);
     return at != FShown.end() && *at == record ? int(at - FShown.begin()) : -1;
 }

@@ -23,15 +23,21 @@ public:
     // After one record's values changed.
     void RecordChanged(int32_t record);
 
-    // The records the rows show, in row order.
-    const QList<int32_t> &Shown() const { return FShown; }
-    bool ShowsRecords() const { return !FShown.isEmpty(); }
+    // How many records the rows show.
+    qsizetype ShownCount() const { return FCount; }
+    bool ShowsRecords() const { return FCount > 0; }
     // The record of a table row (0-based), -1 for the empty row; the row showing a record, -1
     // when it is not shown.
     int32_t RecordOfTableRow(int row) const;
     int TableRowOfRecord(int32_t record) const;
 
 private:
+    void TakeRows();
+
     TPrintDB &FDb;
-    QList<int32_t> FShown;
+    // With the filter off every record is shown in its order, and the rows are only counted: a
+    // database opens without work per record.
+    bool FFiltered = false;
+    QList<int32_t> FShown;   // with the filter on, the marked records in row order
+    qsizetype FCount = 0;
 };

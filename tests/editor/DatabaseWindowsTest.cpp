@@ -19,11 +19,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -179,6 +183,55 @@ TEST_F(DatabaseWindows, StructureEditorRefusesNamesDifferingInCaseAndEmptiesRety
     EXPECT_EQ(full.Records[1], (QStringList{"Bob", ""}));
     Key(restructure.Grid(), Qt::Key_Escape);
     EXPECT_TRUE(restructure.isVisible());   // only saving ends restructuring
+}
+
+// The grid's current row shows selected across every column, on the screen as the cursor moves
+// (clicks, keys, a page at a time), and no other row stays so.
+TEST_F(DatabaseWindows, TheCurrentRowShowsSelectedAcrossTheGridAsTheCursorMoves)
+{
+    QList<QStringList> records;
+    for (int r = 0; r < 60; ++r)
+        records << QStringList{QString::number(r), "x", "y"};
+    SaveDatabase("Rows.pdb", {{ftText, "A"}, {ftText, "B"}, {ftText, "C"}}, records);
+    TPrintDB db;
+    db.Name = "Rows.pdb";
+    ASSERT_TRUE(db.Open(true));
+    TFormEditDB grid(Texts, db);
+    Show(grid);
+    QTableView *view = grid.Grid();
+    const QColor highlight = view->palette().color(QPalette::Active, QPalette::Highlight);
+    // The rows of the screen that show selected, each checked inside every cell, past its text.
+    const auto selectedRows = [&] {
+        QApplication::processEvents();
+        const QImage shot = grid.screen()->grabWindow(grid.winId()).toImage();
+        QList<int> rows;
+        for (int row = view->rowAt(0); row >= 0 && row <= view->rowAt(view->viewport()->height() - 1); ++row) {
+            int selectedCells = 0;
+            for (int column = 0; column < 3; ++column) {
+                const QRect cell = view->visualRect(view->model()->index(row, column));
+                const int x = std::min(cell.center().x() + cell.width() / 4, view->viewport()->width() - 8);
+                const QPoint at = view->viewport()->mapTo(&grid, QPoint(x, cell.center().y()));
+                // The focused cell's frame tints its fill a shade.
+                const QColor seen = shot.pixelColor(at);
+                selectedCells += std::abs(seen.red() - highlight.red()) + std::abs(seen.green() - highlight.green()) +
+                                     std::abs(seen.blue() - highlight.blue()) <= 6;
+            }
+            if (selectedCells > 0)
+                rows << (selectedCells == 3 ? row : -1 - row);
+        }
+        return rows;
+    };
+    EXPECT_EQ(selectedRows(), QList<int>{0});
+    ClickCell(view, 3, 1);
+    EXPECT_EQ(selectedRows(), QList<int>{3});
+    Key(view, Qt::Key_Down);
+    EXPECT_EQ(selectedRows(), QList<int>{4});
+    Key(view, Qt::Key_PageDown);
+    const int paged = view->currentIndex().row();
+    EXPECT_GT(paged, 4);
+    EXPECT_EQ(selectedRows(), QList<int>{paged});
+    EXPECT_EQ(db.CurrentRecord, paged);
+    grid.close();
 }
 
 TEST_F(DatabaseWindows, WithTheFilterOnTheRowsOwnRecordIsEdited)
