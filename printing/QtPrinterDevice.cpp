@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -248,6 +249,22 @@ void TQtPrinterDevice::Abort()
     }
 }
 
+// The pages were written to a private temporary file; the file put in place gets the mode of
+// the file it replaces, or that of a new file of the user's (what the umask leaves of 0666).
+bool TQtPrinterDevice::TakeTargetsMode() const
+{
+    struct stat target {};
+    mode_t mode = 0;
+    if (::stat(QFile::encodeName(FTargetPath).constData(), &target) == 0) {
+        mode = target.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    return ::chmod(QFile::encodeName(FPartPath).constData(), mode) == 0;
+}
+
 bool TQtPrinterDevice::Finish()
 {
     if (!FPdf)
@@ -258,7 +275,7 @@ bool TQtPrinterDevice::Finish()
         return Fail(QStringLiteral("Nothing was printed to %1.").arg(FTargetPath));
     FDc->Flush();
     FDc.reset();
-    const bool written = FPrinter.printerState() != QPrinter::Error && SyncFile(FPartPath);
+    const bool written = FPrinter.printerState() != QPrinter::Error && SyncFile(FPartPath) && TakeTargetsMode();
     if (!written || std::rename(QFile::encodeName(FPartPath).constData(), QFile::encodeName(FTargetPath).constData()) != 0) {
         const QString reason = written ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("write error");
         QFile::remove(FPartPath);

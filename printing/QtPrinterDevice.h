@@ -52,6 +52,7 @@ private:
     explicit TQtPrinterDevice(bool pdf);
     void UsePrintableMargins();
     bool Fail(const QString &text);
+    bool TakeTargetsMode() const;
 
     QPrinter FPrinter;
     bool FPdf = false;

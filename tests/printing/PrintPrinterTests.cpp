@@ -18,11 +18,14 @@
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <map>
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -706,6 +709,29 @@ TEST(PdfPrinter, AnUnfinishedOrUnwritableFileLeavesNothingInPlace)
     auto nowhere = TQtPrinterDevice::PdfFile(folder.File(QStringLiteral("missing/out.pdf")), 150);
     EXPECT_FALSE(nowhere->BeginDoc(QStringLiteral("test")));
     EXPECT_FALSE(nowhere->ErrorText().isEmpty());
+}
+
+// The file put in place is the user's like any other: a new one takes the mode a new file of
+// the user gets, one printed over keeps its own mode (the pages wait in a private file).
+TEST(PdfPrinter, TheFileTakesTheModeOfANewFileOrOfTheOneItReplaces)
+{
+    TTempFolder folder;
+    const mode_t mask = ::umask(022);
+    const auto restore = qScopeGuard([mask] { ::umask(mask); });
+    auto print = [&](const QString &name) {
+        auto pdf = TQtPrinterDevice::PdfFile(folder.File(name), 72);
+        EXPECT_TRUE(pdf->BeginDoc(QStringLiteral("test")));
+        pdf->Canvas().FillRect(QRect(0, 0, 10, 10), TBrush(0x0000FF));
+        EXPECT_TRUE(pdf->EndDoc());
+        EXPECT_TRUE(pdf->Finish());
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(folder.File(name)).constData(), &st), 0);
+        return st.st_mode & 07777;
+    };
+    EXPECT_EQ(print(QStringLiteral("new.pdf")), mode_t(0644));
+    ASSERT_TRUE(folder.Write(QStringLiteral("kept.pdf"), "old"));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.File(QStringLiteral("kept.pdf"))).constData(), 0640), 0);
+    EXPECT_EQ(print(QStringLiteral("kept.pdf")), mode_t(0640));
 }
 
 // ---------------------------------------------------------------- through the real frames
