@@ -25,16 +25,6 @@ const TActionProperties &TGeometricFilter::ClassProperties()
     return TNonMouseAction::ClassProperties();
 }
 
-void TGeometricFilter::TakeSource()
-{
-    TConnectorObject &C = *Connector;
-    if (!C.StrokeBuffer || !C.LayerBitmap)
-        return;
-    LFreeBitmap(*C.StrokeBuffer);
-    if (LCopyBitmap(*C.StrokeBuffer, *C.LayerBitmap) == LSuccess)
-        Backup = C.StrokeBuffer;
-}
-
 void TGeometricFilter::Render()
 {
     TConnectorObject &C = *Connector;
@@ -45,10 +35,11 @@ void TGeometricFilter::Render()
         C.Status = scFilterFailed;
         return;
     }
+    // Every pass reads the layer as it was before the first one.
     if (isActionRun)
         Backup = nullptr;
     if (!Backup)
-        TakeSource();
+        MakeBackup();
     if (!Backup || Backup->Width != Layer->Width || Backup->Height != Layer->Height) {
         C.Status = scFilterFailed;
         return;

@@ -37,8 +37,6 @@ public:
 protected:
     void Apply() override { Render(); }
     void Render();
-    // The source of every pass, taken when the first pass needs it.
-    void TakeSource();
 };
 
 std::span<const TFilterRow> GeometricFilterRows();

@@ -84,7 +84,7 @@ void TRowCommand::RemoveSelectionRegion()
 void TRowCommand::MakeBackup()
 {
     TConnectorObject &C = *Connector;
-    if (isActionRun || !C.StrokeBuffer || !C.LayerBitmap)
+    if (!C.StrokeBuffer || !C.LayerBitmap)
         return;
     LFreeBitmap(*C.StrokeBuffer);
     if (LCopyBitmap(*C.StrokeBuffer, *C.LayerBitmap) == LSuccess)

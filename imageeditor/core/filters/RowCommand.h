@@ -54,6 +54,8 @@ protected:
     bool SetSelectionRegion();
     void RemoveSelectionRegion();
     bool DialogOpen() const { return FDialogOpen; }
+    // Copies the layer into the stroke buffer, which becomes the backup.
+    void MakeBackup();
     // Puts the backup's pixels into the layer (same shape only) without touching the region
     // set on the layer.
     void RestoreBackup();
@@ -66,7 +68,5 @@ protected:
     bool OkNeedsARun = true;
 
 private:
-    void MakeBackup();
-
     bool FDialogOpen = false;
 };
