@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -120,16 +121,16 @@ inline int RoundFloat(float v)
 }
 inline int RoundDouble(double v) { return int((v + 6755399441055744.0) - 6755399441055744.0); }
 
-// The means of n window sums, to - from, of a box of the given area.
-__attribute__((target_clones("avx2", "default"))) void DivideSums(const uint32_t *from, const uint32_t *to, uchar *out, size_t n, int64_t area)
+// The means of n window sums, to - from, of a box of the given area: the first inFloat scaled
+// in float, as OpenCV's vector code scales a row's sums 8 at a time, the rest in double.
+__attribute__((target_clones("avx2", "default"))) void DivideSums(const uint32_t *from, const uint32_t *to, uchar *out, size_t n, size_t inFloat,
+                                                                 int64_t area)
 {
-    // OpenCV's float code takes the sums of a row 8 at a time and scales the rest in double.
-    const size_t InFloat = area <= LargestFloatArea ? n - n % 8 : 0;
     const float FloatScale = float(1.0 / double(area));
-    for (size_t I = 0; I < InFloat; ++I)
+    for (size_t I = 0; I < inFloat; ++I)
         out[I] = uchar(std::min(RoundFloat(float(int32_t(to[I] - from[I])) * FloatScale), 255));
     const double Scale = 1.0 / double(area);
-    for (size_t I = InFloat; I < n; ++I)
+    for (size_t I = inFloat; I < n; ++I)
         out[I] = uchar(std::min(RoundDouble(double(to[I] - from[I]) * Scale), 255));
 }
 
@@ -169,24 +170,37 @@ public:
         if (!FirstWindows(C, Sums.get(), Columns, Bands, BandTop, Row))
             return false;
 
+        // Each band works strip by strip of columns, each strip from its own copy of the band's
+        // first sums (the strips' windows overlap), so that a strip's running sums and the pieces
+        // of rows it reads stay in the core's cache however wide the picture.
+        const int StripWidth = LRunningBoxStripWidth(Ch, Size);
+        const int CacheStrips = (W.width() + StripWidth - 1) / StripWidth;
+        auto StripLeft = [&](int s) { return W.left() + int(int64_t(W.width()) * s / CacheStrips); };
         const int Strips = std::clamp(W.width() / NarrowestStrip, 1, Hardware);
         const size_t Bytes = size_t(W.width()) * size_t(W.height()) * size_t(Ch);
         std::atomic<bool> Refused{false};
-        const bool Finished = LRunPieces(Bands, Bytes, [&](int K) {
-            std::unique_ptr<uint32_t[]> Across(new (std::nothrow) uint32_t[size_t(Right - Left + 2) * size_t(Ch)]);
-            if (!Across) {
+        const bool Finished = LRunPieces(Bands * CacheStrips, Bytes, [&](int Piece) {
+            const int K = Piece / CacheStrips, X0 = StripLeft(Piece % CacheStrips), X1 = StripLeft(Piece % CacheStrips + 1);
+            const int L = X0 - Anchor, R = X1 - 1 - Anchor + Size - 1;
+            const int IL = std::max(L, S.left()), IR = std::min(R, S.right());
+            const size_t N = size_t(IR - IL + 1) * size_t(Ch);
+            std::unique_ptr<uint32_t[]> Across(new (std::nothrow) uint32_t[size_t(R - L + 2) * size_t(Ch)]);
+            std::unique_ptr<uint32_t[]> Own(CacheStrips > 1 ? new (std::nothrow) uint32_t[N] : nullptr);
+            if (!Across || (CacheStrips > 1 && !Own)) {
                 Refused = true;
                 return;
             }
-            uint32_t *Column = Sums.get() + size_t(K) * Columns;
+            uint32_t *Column = Sums.get() + size_t(K) * Columns + size_t(IL - InLeft) * size_t(Ch);
+            if (Own)
+                Column = std::copy_n(Column, N, Own.get()) - N;
             for (int Y = BandTop(K); Y < BandTop(K + 1); ++Y) {
                 if (Y > BandTop(K))
-                    SlideRow(Column, Row(Y - Anchor + Size - 1), Row(Y - Anchor - 1), Columns);
+                    SlideRow(Column, Row(Y - Anchor + Size - 1) + (IL - InLeft) * Ch, Row(Y - Anchor - 1) + (IL - InLeft) * Ch, N);
                 if (Ch == 3)
-                    SumAcross<3>(Column, Across.get(), Left, InLeft, InRight, Right);
+                    SumAcross<3>(Column, Across.get(), L, IL, IR, R);
                 else
-                    SumAcross<4>(Column, Across.get(), Left, InLeft, InRight, Right);
-                DivideRow(C, Across.get(), Y, Strips);
+                    SumAcross<4>(Column, Across.get(), L, IL, IR, R);
+                DivideStrip(C, Across.get(), Y, X0, X1, Strips);
             }
         });
         return Finished && !Refused;
@@ -237,17 +251,25 @@ private:
         return true;
     }
 
-    // The row is scaled in the strips that OpenCV filtered these boxes in, one strip of columns
-    // for each thread, so that where a row's float part ends stays where it was: a picture's
-    // result stays the same to the byte.
-    void DivideRow(const LFilterContext &C, const uint32_t *across, int y, int strips) const
+    // Columns x0 .. x1 - 1 of the row are scaled in the strips that OpenCV filtered these boxes
+    // in, one strip of columns for each thread, so that where a strip's float part ends stays
+    // where it was: a picture's result stays the same to the byte. Across starts at column x0's
+    // window.
+    void DivideStrip(const LFilterContext &C, const uint32_t *across, int y, int x0, int x1, int strips) const
     {
         const QRect &W = C.Work;
-        const size_t Ch = size_t(C.Channels);
+        const int Ch = C.Channels;
         for (int K = 0; K < strips; ++K) {
-            const int X0 = int(int64_t(W.width()) * K / strips), X1 = int(int64_t(W.width()) * (K + 1) / strips);
-            const uint32_t *From = across + size_t(X0) * Ch;
-            DivideSums(From, From + size_t(Size) * Ch, C.Target.At(W.left() + X0, y), size_t(X1 - X0) * Ch, Area);
+            const int S0 = W.left() + int(int64_t(W.width()) * K / strips), S1 = W.left() + int(int64_t(W.width()) * (K + 1) / strips);
+            const int A = std::max(S0, x0), B = std::min(S1, x1);
+            if (A >= B)
+                continue;
+            const int InStrip = (S1 - S0) * Ch;
+            const int Float = Area <= LargestFloatArea ? InStrip - InStrip % 8 : 0;
+            const int Count = (B - A) * Ch;
+            const uint32_t *From = across + size_t(A - x0) * size_t(Ch);
+            DivideSums(From, From + size_t(Size) * size_t(Ch), C.Target.At(A, y), size_t(Count),
+                       size_t(std::clamp(Float - (A - S0) * Ch, 0, Count)), Area);
         }
     }
 
@@ -283,6 +305,22 @@ private:
 constexpr std::array<std::array<int, 2>, 8> Ring = {{{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}}};
 
 } // namespace
+
+int LRunningBoxStripWidth(int channels, int size)
+{
+    // Per column of a strip's windows and channel: a column sum and a sum across it (4 bytes
+    // each) and the two source bytes entering and leaving; half the core's cache for them, the
+    // other half for the output and whatever else the core runs.
+    static const int64_t Cache = [] {
+        long Reported = 0;
+#if defined(_SC_LEVEL2_CACHE_SIZE)
+        Reported = sysconf(_SC_LEVEL2_CACHE_SIZE);
+#endif
+        return Reported > 0 ? int64_t(Reported) : int64_t(256) * 1024;
+    }();
+    const int64_t Columns = Cache / 2 / 10 / std::max(1, channels);
+    return int(std::clamp<int64_t>(Columns - (size - 1), TRunningBox::NarrowestStrip * 4, LMaxDimension));
+}
 
 bool LPredefinedKernel(int filter, LSpatialKernel &kernel)
 {

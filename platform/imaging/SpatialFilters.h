@@ -63,6 +63,9 @@ int LDespeckleBitmap(LBitmap &bitmap);
 int LMosaicBitmap(LBitmap &bitmap, int size);
 // Mean over a square of size x size pixels (1 .. 4095).
 int LAverageFilterBitmap(LBitmap &bitmap, int size);
+// The widest strip of columns a mean of 64 or more filters at once (wider areas go strip by
+// strip), sized so that the strip's running sums stay in the cache the processor reports.
+int LRunningBoxStripWidth(int channels, int size);
 // Strength -1000 .. 1000: positive sharpens, negative softens towards the 3 x 3 mean.
 int LSharpenBitmap(LBitmap &bitmap, int strength);
 // Relief lit from a compass direction (0 north, clockwise to 7 north-west); depth 0 .. 1000

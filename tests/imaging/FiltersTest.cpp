@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QRegion>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -551,6 +552,72 @@ TEST(SpatialFilters, LargeBoxWindowsSitRightAtEdgesSeamsAndInRegions)
         }
         ASSERT_EQ(LAverageFilterBitmap(B, C.Size), LSuccess);
         EXPECT_EQ(ExpectWindowMeans(From, B, C.Size, Area), 0) << C.W << " x " << C.H << " box " << C.Size;
+    }
+}
+
+TEST(SpatialFilters, LargeBoxStripsOfAWidePictureMeetAtTheirSeams)
+{
+    // Pictures wider than two of the strips the box works in, of odd widths, a few rows high, so
+    // every window reaches past the top and bottom (and the 4095 box past both sides near the
+    // edges); cells of 0 and 255 narrower than a strip's margin show a strip that starts from
+    // the wrong columns' sums. Means are checked through sums of prefix sums, edges repeated.
+    auto WindowSum = [](const std::vector<int64_t> &Prefix, const int64_t *First, const int64_t *Last, int Lo, int Hi, int N) {
+        return Prefix[size_t(std::min(Hi, N - 1) + 1)] - Prefix[size_t(std::max(Lo, 0))] + std::max(0, -Lo) * *First
+               + std::max(0, Hi - (N - 1)) * *Last;
+    };
+    struct TCase {
+        int Strips, Extra, H, Bits, Size;
+        bool InRegion;
+    } Cases[] = {{2, 77, 9, 24, 4095, false}, {2, 1001, 15, 32, 601, true}, {3, 1, 5, 24, 64, false}};
+    for (const TCase &C : Cases) {
+        const int Ch = C.Bits / 8, A = C.Size / 2;
+        const int W = std::min(C.Strips * LRunningBoxStripWidth(Ch, C.Size) + C.Extra, LMaxDimension) | 1, H = C.H;
+        ASSERT_GT(W, 2 * LRunningBoxStripWidth(Ch, C.Size));
+        LBitmap From = Filled(W, H, C.Bits, 0);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                for (int k = 0; k < Ch; ++k)
+                    At(From, x, y, k) = ((x / (13 + 5 * k) + y / 3) & 1) ? 255 : 0;
+        LBitmap B = Copy(From);
+        QRegion Area(0, 0, W, H);
+        if (C.InRegion) {
+            Area = QRegion(7, 1, W - 20, H - 2, QRegion::Ellipse);
+            const TRegion Region(Area);
+            ASSERT_EQ(LSetBitmapRgnHandle(B, &Region, LRgnSet), LSuccess);
+        }
+        ASSERT_EQ(LAverageFilterBitmap(B, C.Size), LSuccess);
+        // Each row's window sums across, then each column's sums of those down.
+        std::vector<int64_t> Across(size_t(W) * size_t(H) * size_t(Ch)), Prefix;
+        for (int y = 0; y < H; ++y)
+            for (int k = 0; k < Ch; ++k) {
+                std::vector<int64_t> Row(static_cast<size_t>(W));
+                Prefix.assign(size_t(W) + 1, 0);
+                for (int x = 0; x < W; ++x)
+                    Row[size_t(x)] = At(From, x, y, k), Prefix[size_t(x) + 1] = Prefix[size_t(x)] + Row[size_t(x)];
+                for (int x = 0; x < W; ++x)
+                    Across[(size_t(y) * size_t(W) + size_t(x)) * size_t(Ch) + size_t(k)] =
+                        WindowSum(Prefix, &Row.front(), &Row.back(), x - A, x - A + C.Size - 1, W);
+            }
+        int Wrong = 0;
+        for (int x = 0; x < W; ++x)
+            for (int k = 0; k < Ch; ++k) {
+                std::vector<int64_t> Column(static_cast<size_t>(H));
+                Prefix.assign(size_t(H) + 1, 0);
+                for (int y = 0; y < H; ++y)
+                    Column[size_t(y)] = Across[(size_t(y) * size_t(W) + size_t(x)) * size_t(Ch) + size_t(k)],
+                    Prefix[size_t(y) + 1] = Prefix[size_t(y)] + Column[size_t(y)];
+                for (int y = 0; y < H; ++y) {
+                    if (!Area.contains(QPoint(x, y))) {
+                        Wrong += At(B, x, y, k) != At(From, x, y, k);
+                        continue;
+                    }
+                    const double Mean = double(WindowSum(Prefix, &Column.front(), &Column.back(), y - A, y - A + C.Size - 1, H))
+                                        / (double(C.Size) * C.Size);
+                    if (std::abs(Mean - std::floor(Mean) - 0.5) > 0.01)   // ties may round either way
+                        Wrong += At(B, x, y, k) != int(std::lround(Mean));
+                }
+            }
+        EXPECT_EQ(Wrong, 0) << W << " x " << H << " box " << C.Size;
     }
 }
 
