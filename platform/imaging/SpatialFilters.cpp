@@ -18,6 +18,10 @@
 #include <unistd.h>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // A filter whose bands are one OpenCV call from the copy into the bitmap.
@@ -163,9 +167,11 @@ public:
         // short pictures fewer, so the counters stay smaller than the picture.
         const int Bands = std::clamp(W.height() / 16, 1, Hardware * 4);
         auto BandTop = [&](int k) { return W.top() + int(int64_t(W.height()) * k / Bands); };
-        std::unique_ptr<uint32_t[]> Sums(new (std::nothrow) uint32_t[Columns * size_t(Bands)]);
+        // One sum to spare after the rows of sums, for SumAcross's reads four at a time.
+        std::unique_ptr<uint32_t[]> Sums(new (std::nothrow) uint32_t[Columns * size_t(Bands) + 1]);
         if (!Sums)
             return false;
+        Sums[Columns * size_t(Bands)] = 0;
         auto Row = [&](int y) { return C.Source.At(InLeft, std::clamp(y, S.top(), S.bottom())); };
         if (!FirstWindows(C, Sums.get(), Columns, Bands, BandTop, Row))
             return false;
@@ -184,15 +190,18 @@ public:
             const int L = X0 - Anchor, R = X1 - 1 - Anchor + Size - 1;
             const int IL = std::max(L, S.left()), IR = std::min(R, S.right());
             const size_t N = size_t(IR - IL + 1) * size_t(Ch);
-            std::unique_ptr<uint32_t[]> Across(new (std::nothrow) uint32_t[size_t(R - L + 2) * size_t(Ch)]);
-            std::unique_ptr<uint32_t[]> Own(CacheStrips > 1 ? new (std::nothrow) uint32_t[N] : nullptr);
+            // With a sum to spare at the end of each, as SumAcross reads and writes four at a time.
+            std::unique_ptr<uint32_t[]> Across(new (std::nothrow) uint32_t[size_t(R - L + 2) * size_t(Ch) + 1]);
+            std::unique_ptr<uint32_t[]> Own(CacheStrips > 1 ? new (std::nothrow) uint32_t[N + 1] : nullptr);
             if (!Across || (CacheStrips > 1 && !Own)) {
                 Refused = true;
                 return;
             }
             uint32_t *Column = Sums.get() + size_t(K) * Columns + size_t(IL - InLeft) * size_t(Ch);
-            if (Own)
+            if (Own) {
                 Column = std::copy_n(Column, N, Own.get()) - N;
+                Own[N] = 0;
+            }
             for (int Y = BandTop(K); Y < BandTop(K + 1); ++Y) {
                 if (Y > BandTop(K))
                     SlideRow(Column, Row(Y - Anchor + Size - 1) + (IL - InLeft) * Ch, Row(Y - Anchor - 1) + (IL - InLeft) * Ch, N);
@@ -275,25 +284,44 @@ private:
 
     // Running sums across the row of column sums, the edge columns repeated beyond the picture:
     // across[k] - across[j] is the sum of the windows' columns j .. k - 1 (counted from left),
-    // exact modulo 2^32 as every window's sum is below it. The channels' sums stay in registers.
+    // exact modulo 2^32 as every window's sum is below it. A column's channels are added in one
+    // vector of four sums; with three channels its fourth lane carries the next column's first
+    // sum, which the next column's store writes over, so column and across have one sum to spare
+    // at their ends.
     template <int Ch>
     static void SumAcross(const uint32_t *column, uint32_t *across, int left, int inLeft, int inRight, int right)
     {
+        std::fill_n(across, Ch, 0u);
+        across += Ch;
+        const uint32_t *First = column, *Last = column + size_t(inRight - inLeft) * Ch;
+#if defined(__SSE2__)
+        __m128i Sum = _mm_setzero_si128();
+        auto Add = [&](__m128i px) {
+            Sum = _mm_add_epi32(Sum, px);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(across), Sum);
+            across += Ch;
+        };
+        auto Load = [](const uint32_t *px) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(px)); };
+        for (int X = left; X < inLeft; ++X)
+            Add(Load(First));
+        for (const uint32_t *P = First; P <= Last; P += Ch)
+            Add(Load(P));
+        for (int X = inRight; X < right; ++X)
+            Add(Load(Last));
+#else
         std::array<uint32_t, Ch> Sum{};
         auto Add = [&](const uint32_t *px) {
             for (int K = 0; K < Ch; ++K)
                 across[K] = Sum[size_t(K)] += px[K];
             across += Ch;
         };
-        std::fill_n(across, Ch, 0u);
-        across += Ch;
-        const uint32_t *First = column, *Last = column + size_t(inRight - inLeft) * Ch;
         for (int X = left; X < inLeft; ++X)
             Add(First);
         for (const uint32_t *P = First; P <= Last; P += Ch)
             Add(P);
         for (int X = inRight; X < right; ++X)
             Add(Last);
+#endif
     }
 
     int Size;
