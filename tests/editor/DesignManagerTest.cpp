@@ -71,6 +71,12 @@ void ClickItem(QListWidget *list, int row, Qt::MouseButton button = Qt::LeftButt
     ClickOn(list->viewport(), list->visualItemRect(list->item(row)).center(), button);
 }
 
+// How long a step may wait for its window, and a whole script for its steps, before the test
+// gives up: guards against a hang, generous because a loaded machine (the sanitizer pass, the
+// shuffled pass beside other binaries) can take seconds to open and fill a window.
+constexpr qint64 StepPatienceMs = 60000;
+constexpr qint64 ScriptPatienceMs = 180000;
+
 // Steps run one after the other, each when its window is the active modal one and ready.
 class TScript {
 public:
@@ -106,7 +112,7 @@ private:
             FSince.restart();
             // Run apart from the poll: a timer's handler does not see its own timer again.
             QTimer::singleShot(0, action);
-        } else if (FSince.elapsed() > 15000) {
+        } else if (FSince.elapsed() > StepPatienceMs) {
             // A step that never comes: the dialogs are closed so that the test ends.
             ADD_FAILURE() << FSteps.size() << " steps left undone";
             FSteps.clear();
@@ -396,7 +402,7 @@ TEST_F(DesignManager, FromTheStartScreenThroughTheGalleryToAnA5LandscapeTwoSided
     window.show();
     QElapsedTimer timer;
     timer.start();
-    while (!script.Done() && timer.elapsed() < 30000)
+    while (!script.Done() && timer.elapsed() < ScriptPatienceMs)
         QTest::qWait(20);
     ASSERT_TRUE(script.Done());
     QTest::qWait(100);
@@ -733,7 +739,7 @@ TEST_F(DesignManager, TheShippedTemplateSetFromTheStartScreenToATwoSidedA5Card)
     window.show();
     QElapsedTimer timer;
     timer.start();
-    while (!script.Done() && timer.elapsed() < 30000)
+    while (!script.Done() && timer.elapsed() < ScriptPatienceMs)
         QTest::qWait(20);
     ASSERT_TRUE(script.Done());
     QTest::qWait(100);
