@@ -5,6 +5,7 @@
 #include "imageeditor/core/DrawObject.h"
 #include "platform/imaging/BitmapRegion.h"
 #include "platform/imaging/BitmapTransforms.h"
+#include "platform/imaging/ParallelRows.h"
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Numbers.h"
 
@@ -349,9 +350,15 @@ int MakePartUndoRecord(TUndoRec &Rec, const QRect &Rect, const LBitmap &Bitmap, 
         Result = LAllocateBitmap(*Copy);
     if (Result != LSuccess)
         return Result;
-    for (size_t I = 0; I < Spans.size(); ++I)
-        if (const auto [First, Last] = Spans[I]; First <= Last)
-            std::memcpy(Copy->Row(int(I)), Bitmap.Row(Top + int(I)) + size_t(First) * 4, size_t(Last - First + 1) * 4);
+    // The record's memory is fresh: its page faults are shared out with the copying.
+    size_t Bytes = 0;
+    for (const auto &[First, Last] : Spans)
+        Bytes += First <= Last ? size_t(Last - First + 1) * 4 : 0;
+    LParallelRows(int(Spans.size()), Bytes, [&](int Begin, int End) {
+        for (int I = Begin; I < End; ++I)
+            if (const auto [First, Last] = Spans[size_t(I)]; First <= Last)
+                std::memcpy(Copy->Row(I), Bitmap.Row(Top + I) + size_t(First) * 4, size_t(Last - First + 1) * 4);
+    });
     Rec.Bitmap = std::move(Copy);
     Rec.Rect = Rect;
     Rec.Width = Bitmap.Width;

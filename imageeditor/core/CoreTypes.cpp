@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 #include <vector>
 
 namespace {
@@ -311,11 +314,65 @@ inline __m128i BlendFourOver(__m128i B, __m128i FA80, __m128i InvA, TColor32 New
     return _mm_or_si128(Colour, _mm_set1_epi32(int(NewAlpha << 24)));
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+bool HasAvx2()
+{
+    static const bool Has = __builtin_cpu_supports("avx2");
+    return Has;
+}
+
+// Round((f * a + b * (255 - a)) / 255) in each 16-bit lane, as Div255 rounds.
+__attribute__((target("avx2"))) inline __m256i MixChannels16(__m256i F16, __m256i B16, __m256i A16, __m256i I16)
+{
+    const __m256i C = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(F16, A16), _mm256_mullo_epi16(B16, I16)),
+                                       _mm256_set1_epi16(0x80));
+    return _mm256_srli_epi16(_mm256_add_epi16(C, _mm256_srli_epi16(C, 8)), 8);
+}
+
+// The layer blend of eight pixels of any colours and alphas, each as BlendLayerInline makes it:
+// the coverage and the colour mix in 16-bit lanes with the same rounding, the new alpha from
+// BrushMap by a gather of the aligned 32-bit words that hold the entries (so no read leaves the
+// table), then the empty, clear and covering cases chosen per pixel.
+__attribute__((target("avx2"))) void BlendLayerEight(TColor32 *Dst, const TColor32 *Src, int MasterByte)
+{
+    const __m256i F = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Src));
+    const __m256i B = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Dst));
+    const __m256i Fa = _mm256_srli_epi32(F, 24);
+    const __m256i Product = _mm256_mullo_epi32(Fa, _mm256_set1_epi32(MasterByte));
+    const __m256i W = _mm256_srli_epi32(Product, 8);
+    const __m256i Rounded = _mm256_add_epi32(Product, _mm256_set1_epi32(128));
+    const __m256i A = _mm256_srli_epi32(_mm256_add_epi32(Rounded, _mm256_srli_epi32(Rounded, 8)), 8);
+    const __m256i Index = _mm256_or_si256(_mm256_slli_epi32(Fa, 8), _mm256_srli_epi32(B, 24));
+    const __m256i Words = _mm256_i32gather_epi32(reinterpret_cast<const int *>(BrushMap.data()), _mm256_srli_epi32(Index, 2), 4);
+    const __m256i NewAlpha = _mm256_srlv_epi32(Words, _mm256_slli_epi32(_mm256_and_si256(Index, _mm256_set1_epi32(3)), 3));
+    // A in every byte of its pixel, and 255 - A.
+    const __m256i Spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8,
+                                            8, 12, 12, 12, 12);
+    const __m256i A4 = _mm256_shuffle_epi8(A, Spread);
+    const __m256i Inv4 = _mm256_sub_epi8(_mm256_set1_epi8(char(255)), A4);
+    const __m256i Zero = _mm256_setzero_si256();
+    const __m256i Low = MixChannels16(_mm256_unpacklo_epi8(F, Zero), _mm256_unpacklo_epi8(B, Zero), _mm256_unpacklo_epi8(A4, Zero),
+                            _mm256_unpacklo_epi8(Inv4, Zero));
+    const __m256i High = MixChannels16(_mm256_unpackhi_epi8(F, Zero), _mm256_unpackhi_epi8(B, Zero), _mm256_unpackhi_epi8(A4, Zero),
+                             _mm256_unpackhi_epi8(Inv4, Zero));
+    const __m256i Colour = _mm256_and_si256(_mm256_packus_epi16(Low, High), _mm256_set1_epi32(0x00FFFFFF));
+    __m256i Out = _mm256_or_si256(Colour, _mm256_slli_epi32(NewAlpha, 24));
+    Out = _mm256_blendv_epi8(Out, F, _mm256_cmpgt_epi32(W, _mm256_set1_epi32(253)));
+    Out = _mm256_blendv_epi8(Out, B, _mm256_cmpeq_epi32(W, Zero));
+    const __m256i Empty = _mm256_or_si256(_mm256_cmpeq_epi32(B, Zero), _mm256_cmpeq_epi32(B, _mm256_set1_epi32(int(clEmpty32))));
+    Out = _mm256_blendv_epi8(Out, F, Empty);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(Dst), Out);
+}
+#endif
+
 } // namespace
 
 void BlendLayerRow(TColor32 *Dst, const TColor32 *Src, int Count, TColor32 Master)
 {
     int X = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    const bool Wide = HasAvx2();
+#endif
     // Runs of one partly covering colour over pixels of one alpha (a stamp over an opaque
     // layer) go four at a time; anything else takes the pixel routine.
     while (X + 4 <= Count) {
@@ -333,6 +390,13 @@ void BlendLayerRow(TColor32 *Dst, const TColor32 *Src, int Count, TColor32 Maste
         const bool Uniform =
             SameColour && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(B, 24), _mm_set1_epi32(AlphaB))) == 0xFFFF;
         if (!Uniform || W == 0 || AlphaB <= 1) {
+#if defined(__x86_64__) || defined(__i386__)
+            if (Wide && X + 8 <= Count) {
+                BlendLayerEight(Dst + X, Src + X, int(Master & 0xFF));
+                X += 8;
+                continue;
+            }
+#endif
             for (int K = 0; K < 4; ++K)
                 BlendLayerInline(Src[X + K], Dst[X + K], Master);
             X += 4;

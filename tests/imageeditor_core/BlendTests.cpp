@@ -211,3 +211,26 @@ TEST(BlendLayerRow, EqualsThePixelRoutine)
             ASSERT_EQ(Row[K], Expected[K]) << "master " << Master << " pixel " << K << " over " << Layer[K];
     }
 }
+
+// Rows where every pixel differs from its neighbours, as a soft stroke's edge is over a picture:
+// every source alpha over every layer alpha, in colours that change pixel by pixel, with empty
+// layer pixels (both kinds) among them, at full, partial and the least master, ragged lengths.
+TEST(BlendLayerRow, MixedPixelsEqualThePixelRoutine)
+{
+    std::vector<TColor32> Src, Layer;
+    for (quint32 FA = 0; FA < 256; ++FA)
+        for (quint32 BA = 0; BA < 256; ++BA) {
+            const quint32 K = FA * 256 + BA;
+            Src.push_back(FA << 24 | ((K * 2654435761u) >> 8 & 0x00FFFFFFu));
+            Layer.push_back(K % 97 == 0 ? 0 : K % 89 == 0 ? clEmpty32 : BA << 24 | ((K * 40503u + 12345u) & 0x00FFFFFFu));
+        }
+    for (TColor32 Master : {255u, 200u, 128u, 1u})
+        for (int Length : {int(Src.size()), 13, 7}) {
+            std::vector<TColor32> Row = Layer, Expected = Layer;
+            for (int K = 0; K < Length; ++K)
+                BlendLayerPixel(Src[size_t(K)], Expected[size_t(K)], Master);
+            BlendLayerRow(Row.data(), Src.data(), Length, Master);
+            for (size_t K = 0; K < Src.size(); ++K)
+                ASSERT_EQ(Row[K], Expected[K]) << "master " << Master << " pixel " << K << " of " << Src[K] << " over " << Layer[K];
+        }
+}

@@ -647,3 +647,30 @@ TEST(BrushTool, StrokesKeepTheirPixelsOnEveryKindOfBrush)
         EXPECT_EQ(Digest(F.Layer->LeadBitmap), Case.Layer);
     }
 }
+
+// A thinned map (density below 100) leaves holes in the runs of cells; the dab code keeps the
+// pixel under every hole. The same tool, so the same holes, strokes once freely and once
+// through a selection of the whole picture (the pixel-by-pixel path): the same pixels.
+TEST(BrushTool, HolesOfAThinnedMapPaintAsThePixelByPixelPath)
+{
+    TBrushFixture F(120, 90, 0xA0604020u);
+    F.Tool->SetBrushType(btBrush);
+    F.Tool->SetDiameter(41);
+    F.Tool->SetPower(35);
+    F.Tool->SetDensity(60);
+    const auto Stroke = [&](QByteArray &Buffer, QByteArray &Merged) {
+        F.Press(5, 8);
+        for (const QPoint P : {QPoint(30, 20), QPoint(33, 22), QPoint(70, 60), QPoint(118, 88)})
+            F.Move(P.x(), P.y());
+        Buffer = Bytes(F.Doc.StrokeBuffer);
+        F.Release(118, 88);
+        Merged = Bytes(F.Layer->LeadBitmap);
+    };
+    QByteArray FreeBuffer, FreeMerged, SelectedBuffer, SelectedMerged;
+    Stroke(FreeBuffer, FreeMerged);
+    F.Undo();
+    F.Doc.Selection->SetRegion(TRegion::FromRect(0, 0, 120, 90));
+    Stroke(SelectedBuffer, SelectedMerged);
+    EXPECT_EQ(FreeBuffer, SelectedBuffer);
+    EXPECT_EQ(FreeMerged, SelectedMerged);
+}

@@ -279,6 +279,16 @@ void TBrushParentObject::RebuildStrengths()
             if (FStrength[size_t(Y) * size_t(D) + size_t(X)] < 0)
                 FRowDense[size_t(Y)] = 0;
     FStrengthValid = true;
+    FFlatTermAlpha = -1;
+}
+
+void TBrushParentObject::RebuildFlatTerms()
+{
+    FFlatTerm.assign(FStrength.size(), 0.0f);
+    for (size_t I = 0; I < FStrength.size(); ++I)
+        if (FStrength[I] >= 0)
+            FFlatTerm[I] = (1.0f - FStrength[I]) * float(FFlatAlpha);
+    FFlatTermAlpha = FFlatAlpha;
 }
 
 // Stroke points ----------------------------------------------------------------------------------
@@ -398,7 +408,7 @@ struct TDabJob {
     const quint8 *BrushAlpha;
     bool IgnoreRadius;
     const qint32 *WideAlpha;   // BrushAlpha widened for the eight-pixel runs, or null
-    int FlatAlpha;             // the one value of BrushAlpha where all its entries are one, or -1
+    const float *FlatTerm;     // per map cell (1 - k) * t, where BrushAlpha is t throughout, or null
 };
 
 enum TRoutineKind { rkBrush, rkPen, rkEraser, rkRedEye };
@@ -467,44 +477,65 @@ bool HasAvx2()
     return Has;
 }
 
-// The brush where every pixel alpha meets one and the same colour alpha Tv (a colour at least
-// 233 opaque, as the foreground colour the brush follows is): no table to read, eight pixels
-// at a time, the last part with masked loads and stores so that nothing past the run is touched.
-__attribute__((target("avx2"))) inline __m256i BrushFlat8(__m256i P, __m256 Kx, __m256 Tv, __m256i Colour)
+// The brush where every pixel alpha meets one and the same colour alpha t (a colour at least
+// 233 opaque, as the foreground colour the brush follows is): no table to read, and the second
+// product (1 - k) * t is the cell's own, made once (FlatTerm). The sum is the same float sum as
+// PaintPixel's; it lies in 0..255 (k in 0..1, alphas in 0..255, a few units of rounding), so
+// the clamp has nothing to do and the truncation is the alpha.
+__attribute__((target("avx2"))) inline __m256i BrushFlat8(__m256i P, __m256 Kx, __m256 Term, __m256i Colour)
 {
-    const __m256 One = _mm256_set1_ps(1.0f), Zero = _mm256_setzero_ps(), Top = _mm256_set1_ps(255.0f);
-    const __m256 Sum = _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(P, 24)), Kx),
-                                     _mm256_mul_ps(_mm256_sub_ps(One, Kx), Tv));
-    const __m256i A = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(Sum, Zero), Top));
-    return _mm256_or_si256(Colour, _mm256_slli_epi32(A, 24));
+    const __m256 Sum = _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(P, 24)), Kx), Term);
+    return _mm256_or_si256(Colour, _mm256_slli_epi32(_mm256_cvttps_epi32(Sum), 24));
 }
 
-__attribute__((target("avx2"))) void PaintBrushRunFlat8(TColor32 *Line, const float *K, int Count, int Alpha, TColor32 Rgb)
+// One call lays a whole dab, its row loop in the same vector code, so the constants stay in
+// registers and no row pays for a call. Cells whose strength is below 0 (a thinned map's holes)
+// keep their pixel.
+__attribute__((target("avx2"))) void PaintBrushDabFlat(const TDabJob &J, const QRect &Cl, LBitmap &Target)
 {
-    const __m256 Tv = _mm256_set1_ps(float(Alpha));
-    const __m256i Colour = _mm256_set1_epi32(int(Rgb));
-    int X = 0;
-    for (; X + 8 <= Count; X += 8) {
-        auto *At = reinterpret_cast<__m256i *>(Line + X);
-        _mm256_storeu_si256(At, BrushFlat8(_mm256_loadu_si256(At), _mm256_loadu_ps(K + X), Tv, Colour));
+    const __m256 Zero = _mm256_setzero_ps();
+    const __m256i Colour = _mm256_set1_epi32(int(J.Rgb));
+    const __m256i Lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const int ToMap = J.ColumnOffset - Cl.left();
+    for (int Y = Cl.top(); Y <= Cl.bottom(); ++Y) {
+        const int MapRow = Y - Cl.top() + J.RowOffset;
+        if (MapRow < 0 || MapRow >= J.Diameter)
+            continue;
+        const int First = std::max(Cl.left(), J.RowFirst[MapRow] - ToMap);
+        const int Last = std::min(Cl.right(), J.RowLast[MapRow] - ToMap);
+        if (First > Last)
+            continue;
+        TColor32 *Line = PixelRow(Target, Y) + First;
+        const float *K = J.Strength + size_t(MapRow) * size_t(J.Diameter) + First + ToMap;
+        const float *Term = J.FlatTerm + size_t(MapRow) * size_t(J.Diameter) + First + ToMap;
+        const int Count = Last - First + 1;
+        const bool Holes = !J.RowDense[MapRow];
+        int X = 0;
+        for (; X + 8 <= Count; X += 8) {
+            auto *At = reinterpret_cast<__m256i *>(Line + X);
+            const __m256i P = _mm256_loadu_si256(At);
+            const __m256 Kx = _mm256_loadu_ps(K + X);
+            __m256i Out = BrushFlat8(P, Kx, _mm256_loadu_ps(Term + X), Colour);
+            if (Holes)
+                Out = _mm256_blendv_epi8(P, Out, _mm256_castps_si256(_mm256_cmp_ps(Kx, Zero, _CMP_GE_OQ)));
+            _mm256_storeu_si256(At, Out);
+        }
+        if (X == Count)
+            continue;
+        __m256i In = _mm256_cmpgt_epi32(_mm256_set1_epi32(Count - X), Lanes);
+        auto *At = reinterpret_cast<int *>(Line + X);
+        const __m256 Kx = _mm256_maskload_ps(K + X, In);
+        if (Holes)
+            In = _mm256_and_si256(In, _mm256_castps_si256(_mm256_cmp_ps(Kx, Zero, _CMP_GE_OQ)));
+        _mm256_maskstore_epi32(At, In, BrushFlat8(_mm256_maskload_epi32(At, In), Kx, _mm256_maskload_ps(Term + X, In), Colour));
     }
-    if (X == Count)
-        return;
-    const __m256i In = _mm256_cmpgt_epi32(_mm256_set1_epi32(Count - X), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    auto *At = reinterpret_cast<int *>(Line + X);
-    _mm256_maskstore_epi32(At, In, BrushFlat8(_mm256_maskload_epi32(At, In), _mm256_maskload_ps(K + X, In), Tv, Colour));
 }
 #endif
 
-void PaintBrushRun(TColor32 *Line, const float *K, int Count, const quint8 *BrushAlpha, const qint32 *Table, int FlatAlpha,
-                   TColor32 Rgb)
+void PaintBrushRun(TColor32 *Line, const float *K, int Count, const quint8 *BrushAlpha, const qint32 *Table, TColor32 Rgb)
 {
     int X = 0;
 #if defined(__x86_64__) || defined(__i386__)
-    if (Table && FlatAlpha >= 0) {
-        PaintBrushRunFlat8(Line, K, Count, FlatAlpha, Rgb);
-        return;
-    }
     if (Table)
         X = PaintBrushRun8(Line, K, Count, Table, Rgb);
 #else
@@ -534,6 +565,13 @@ void PaintBrushRun(TColor32 *Line, const float *K, int Count, const quint8 *Brus
 template <TRoutineKind Kind, bool WithMask>
 void PaintDabRows(const TDabJob &J, const QRect &Cl, LBitmap &Target)
 {
+#if defined(__x86_64__) || defined(__i386__)
+    if constexpr (Kind == rkBrush && !WithMask)
+        if (J.WideAlpha && J.FlatTerm) {
+            PaintBrushDabFlat(J, Cl, Target);
+            return;
+        }
+#endif
     for (int Y = Cl.top(); Y <= Cl.bottom(); ++Y) {
         const int MapRow = Y - Cl.top() + J.RowOffset;
         if (MapRow < 0 || MapRow >= J.Diameter)
@@ -556,7 +594,7 @@ void PaintDabRows(const TDabJob &J, const QRect &Cl, LBitmap &Target)
         const float *Wts = J.Weights + size_t(MapRow) * size_t(J.Diameter);
         if (!WithMask && J.RowDense[MapRow]) {
             if constexpr (Kind == rkBrush) {
-                PaintBrushRun(Line + First, K + First + ToMap, Last - First + 1, J.BrushAlpha, J.WideAlpha, J.FlatAlpha, J.Rgb);
+                PaintBrushRun(Line + First, K + First + ToMap, Last - First + 1, J.BrushAlpha, J.WideAlpha, J.Rgb);
                 continue;
             }
             for (int X = First; X <= Last; ++X)
@@ -608,12 +646,14 @@ void TBrushParentObject::ApplyDab(const QRect &Cl, LBitmap &Target, const QRect 
     if (FRoutine == prBrush && !Mask && HasAvx2()) {
         if (FFlatAlpha < 0)
             std::copy(FBrushAlpha.begin(), FBrushAlpha.end(), Wide);
+        else if (FFlatTermAlpha != FFlatAlpha)
+            RebuildFlatTerms();
         WideAlpha = Wide;
     }
 #endif
     const TDabJob Job{FStrength.data(), FMap.data(), FRowFirst.data(), FRowLast.data(), FRowDense.data(), Diameter, FRowOffset,
                       FColumnOffset, Mask, T, Color & 0x00FFFFFFu, SetAlpha(Color, OpacityByte), FBrushAlpha.data(),
-                      IgnoreRadius, WideAlpha, FFlatAlpha};
+                      IgnoreRadius, WideAlpha, WideAlpha && FFlatAlpha >= 0 ? FFlatTerm.data() : nullptr};
     switch (FRoutine) {
     case prBrush: PaintDab<rkBrush>(Job, Cl, Target); break;
     case prPen: PaintDab<rkPen>(Job, Cl, Target); break;
@@ -701,6 +741,49 @@ void TBrushParentObject::MarkSpans(const QRect &R)
     }
 }
 
+namespace {
+
+// Pixels of the stroke buffer above alpha 2 count as painted. Four are tested at a time: the
+// unsigned comparison made signed by flipping the top bit.
+#if defined(__SSE2__)
+inline int PaintedMask4(const TColor32 *P)
+{
+    const __m128i Flip = _mm_set1_epi32(int(0x80000000u));
+    const __m128i V = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(P)), Flip);
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(V, _mm_set1_epi32(int(0x02FFFFFFu ^ 0x80000000u)))));
+}
+#endif
+
+// The first painted column of First..Last, or Last + 1.
+int FirstPainted(const TColor32 *Line, int First, int Last)
+{
+    int X = First;
+#if defined(__SSE2__)
+    for (; X + 3 <= Last; X += 4)
+        if (const int Mask = PaintedMask4(Line + X))
+            return X + __builtin_ctz(unsigned(Mask));
+#endif
+    while (X <= Last && Line[X] <= 0x02FFFFFFu)
+        ++X;
+    return X;
+}
+
+// The last painted column of First..Last, where First is painted.
+int LastPainted(const TColor32 *Line, int First, int Last)
+{
+    int X = Last;
+#if defined(__SSE2__)
+    for (; X - 3 >= First; X -= 4)
+        if (const int Mask = PaintedMask4(Line + X - 3))
+            return X - 3 + 31 - __builtin_clz(unsigned(Mask));
+#endif
+    while (Line[X] <= 0x02FFFFFFu)
+        --X;
+    return X;
+}
+
+} // namespace
+
 // The stroke buffer is empty outside the rows' painted spans (the document window clears it
 // after every merge), so its content bounds and the merge look at those spans only: a stroke
 // across a large picture then costs what its dabs cover, not the whole buffer.
@@ -708,17 +791,29 @@ QRect TBrushParentObject::StrokeContentBounds() const
 {
     const LBitmap &Stroke = *Connector->StrokeBuffer;
     int Left = INT_MAX, Top = INT_MAX, Right = -1, Bottom = -1;
-    for (int Y = 0; Y < int(FSpans.size()); ++Y) {
+    // The rows' ends are far apart in memory and mostly out of the cache by now: they are asked
+    // for some rows ahead, so that their reads overlap.
+    constexpr int Ahead = 24;
+    const int Rows = int(FSpans.size());
+    const auto Prefetch = [&](int Y) {
+        if (const auto [First, Last] = FSpans[size_t(Y)]; First <= Last) {
+            __builtin_prefetch(Stroke.Row(Y) + size_t(First) * 4);
+            __builtin_prefetch(Stroke.Row(Y) + size_t(Last) * 4);
+        }
+    };
+    for (int Y = 0; Y < std::min(Ahead, Rows); ++Y)
+        Prefetch(Y);
+    for (int Y = 0; Y < Rows; ++Y) {
+        if (Y + Ahead < Rows)
+            Prefetch(Y + Ahead);
         const auto [First, Last] = FSpans[size_t(Y)];
+        if (First > Last)
+            continue;
         const TColor32 *Line = reinterpret_cast<const TColor32 *>(Stroke.Row(Y));
-        int X0 = First;
-        while (X0 <= Last && Line[X0] <= 0x02FFFFFFu)
-            ++X0;
+        const int X0 = FirstPainted(Line, First, Last);
         if (X0 > Last)
             continue;
-        int X1 = Last;
-        while (Line[X1] <= 0x02FFFFFFu)
-            --X1;
+        const int X1 = LastPainted(Line, X0, Last);
         Left = std::min(Left, X0);
         Right = std::max(Right, X1);
         Top = std::min(Top, Y);

@@ -104,6 +104,7 @@ private:
     void BuildSquareDab();
     void ApplyDabDensity();
     void RebuildStrengths();
+    void RebuildFlatTerms();
     bool PaintsIntoBuffer() const;
     // Snapshot: the undo record is taken here, of the pixels the merge changes (a stroke's
     // own merge; a replay keeps the record it has).
@@ -136,4 +137,6 @@ private:
     qint64 FDabsApplied = 0;
     std::array<quint8, 256> FBrushAlpha{}; // colour alpha over a pixel alpha, at the opacity
     int FFlatAlpha = -1;                  // FBrushAlpha's one value where all its entries are one, else -1
+    std::vector<float> FFlatTerm;         // per cell (1 - k) * FFlatAlpha, made for FFlatTermAlpha
+    int FFlatTermAlpha = -1;
 };
