@@ -129,8 +129,7 @@ class TImageSizeAction : public TNonMouseAction {
             }
         }
         const int W = C.View.Width, H = C.View.Height;
-        if (C.StrokeBuffer)
-            CreateBitmap32(*C.StrokeBuffer, W, H, clEmpty32);
+        RenewStrokeBuffer(W, H);
         C.DocumentRect = BitmapRect(W, H);
         if (C.Selection)
             C.Selection->ResizeMask(W, H);
@@ -140,6 +139,17 @@ class TImageSizeAction : public TNonMouseAction {
     }
 
 private:
+    // The work bitmap at the document's new size. The old one's memory goes back to the system
+    // first, so the command grows by no more than the new layers.
+    void RenewStrokeBuffer(int W, int H)
+    {
+        TConnectorObject &C = *Connector;
+        if (!C.StrokeBuffer)
+            return;
+        LReleaseBitmap(*C.StrokeBuffer);
+        CreateBitmap32(*C.StrokeBuffer, W, H, clEmpty32);
+    }
+
     void SyncCurrentLayer()
     {
         TConnectorObject &C = *Connector;
@@ -209,8 +219,7 @@ private:
             N.Width = RoundInt(SizeX * double(N.ScaleX));
             N.Height = RoundInt(SizeY * double(N.ScaleY));
         }
-        if (C.StrokeBuffer)
-            CreateBitmap32(*C.StrokeBuffer, SizeX, SizeY, clEmpty32);
+        RenewStrokeBuffer(SizeX, SizeY);
         C.DocumentRect = C.View.ImageRect;
         if (C.Selection) {
             C.Selection->Clear();

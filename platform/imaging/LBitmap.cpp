@@ -223,6 +223,12 @@ void LFreeBitmap(LBitmap &bitmap)
     bitmap.Palette.clear();
 }
 
+void LReleaseBitmap(LBitmap &bitmap)
+{
+    bitmap.Buffer.get_deleter().Size = 0;   // below the sizes the block cache keeps
+    LFreeBitmap(bitmap);
+}
+
 int LCopyBitmap(LBitmap &destination, const LBitmap &source)
 {
     if (&destination == &source)

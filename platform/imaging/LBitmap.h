@@ -71,6 +71,7 @@ public:
 
     friend int LAllocateBitmap(LBitmap &bitmap);
     friend void LFreeBitmap(LBitmap &bitmap);
+    friend void LReleaseBitmap(LBitmap &bitmap);
 
 private:
     struct TFreeBuffer {
@@ -95,6 +96,9 @@ int LAllocateBitmap(LBitmap &bitmap);
 // writers that fill every pixel; the row padding is cleared always) and a default palette is set.
 int LCreateBitmap(LBitmap &bitmap, int width, int height, int bitsPerPixel, bool clear = true);
 void LFreeBitmap(LBitmap &bitmap);
+// LFreeBitmap that hands a large block back to the system at once instead of keeping it for the
+// next bitmap of its size: for pixels whose size will not come back (a document resized).
+void LReleaseBitmap(LBitmap &bitmap);
 int LCopyBitmap(LBitmap &destination, const LBitmap &source);
 
 // Row access; x in pixels, bytes a byte count, all clipped to the row.
