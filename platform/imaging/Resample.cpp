@@ -105,191 +105,269 @@ void ResampleNearest(const LBitmap &Src, LBitmap &Dst)
     });
 }
 
-using TPixel = float __attribute__((vector_size(16)));
+// The filtered resampling works in integers. A premultiplied channel is held in 16 bits with
+// six bits of fraction: a colour c of alpha a as round(c * a * 64 / 255), the alpha as a * 64.
+// Weights are 14-bit fractions summing to exactly one, so an even colour comes through every
+// pass unchanged (exactly, for every alpha from 4 up), and a transparent pixel lends nothing.
+constexpr int WeightBits = 14;
+constexpr int WeightOne = 1 << WeightBits;
 
-// One source row, premultiplied, into floats: blue, green and red scaled by alpha / 255.
-void PremultiplyPlain(const uint8_t *P, float *Out, int Width)
+// The taps of every output in fixed point, an even count for all (pairs of taps are summed at
+// once); weights past an output's own count are zero.
+struct TFixedTaps {
+    std::vector<int> First;
+    std::vector<int16_t> Weights;   // Taps weights for output i, at i * Taps
+    int Taps = 2;
+};
+
+TFixedTaps FixedTaps(const TTaps &T)
+{
+    TFixedTaps F;
+    const int Widest = *std::max_element(T.Count.begin(), T.Count.end());
+    F.Taps = (Widest + 1) & ~1;
+    F.First = T.First;
+    F.Weights.assign(T.First.size() * size_t(F.Taps), 0);
+    for (size_t I = 0; I < T.First.size(); ++I) {
+        const float *W = &T.Weights[I * size_t(T.Stride)];
+        int16_t *Q = &F.Weights[I * size_t(F.Taps)];
+        int Sum = 0, Largest = 0;
+        for (int K = 0; K < T.Count[I]; ++K) {
+            Q[K] = int16_t(std::lround(double(W[K]) * WeightOne));
+            Sum += Q[K];
+            if (std::abs(Q[K]) > std::abs(Q[Largest]))
+                Largest = K;
+        }
+        Q[Largest] = int16_t(Q[Largest] + WeightOne - Sum);   // the rounding's rest on the largest tap
+    }
+    return F;
+}
+
+// round(X * 64 / 255) for X = c * a, exactly, in 16-bit steps: X / 255 by the usual identity,
+// then the rest's share.
+inline int PremultiplyChannel(int X)
+{
+    const int Q = (X + 1 + (X >> 8)) >> 8;
+    const int T = (X - 255 * Q) * 64 + 127;
+    return Q * 64 + ((T + 1 + (T >> 8)) >> 8);
+}
+
+void PremultiplyPlain(const uint8_t *P, int16_t *Out, int Width)
 {
     for (int X = 0; X < Width; ++X, P += 4, Out += 4) {
-        const float Scale = float(P[3]) * (1.0f / 255.0f);
-        const TPixel Colour = {float(P[0]), float(P[1]), float(P[2]), float(P[3])};
-        const TPixel By = {Scale, Scale, Scale, 1.0f};
-        const TPixel Product = Colour * By;
-        std::memcpy(Out, &Product, sizeof Product);
+        const int A = P[3];
+        for (int C = 0; C < 3; ++C)
+            Out[C] = int16_t(PremultiplyChannel(P[C] * A));
+        Out[3] = int16_t(A * 64);
     }
 }
 
-// The same two pixels at a time: the pixels widened to floats, each one's alpha spread over
-// its lane and the alpha lane itself kept.
-__attribute__((target("avx2"))) void Premultiply256(const uint8_t *P, float *Out, int Width)
+// Four pixels premultiplied as PremultiplyChannel does, in 16-bit lanes.
+__attribute__((target("avx2"))) inline __m256i Premultiplied4(__m128i Four)
 {
-    const __m256 Inverse = _mm256_set1_ps(1.0f / 255.0f);
-    const __m256 One = _mm256_set1_ps(1.0f);
+    const __m256i SpreadAlpha = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7, 6, 7, 14,
+                                                 15, 14, 15, 14, 15, 14, 15);
+    const __m256i One = _mm256_set1_epi16(1), Half = _mm256_set1_epi16(127);
+    const __m256i V = _mm256_cvtepu8_epi16(Four);
+    if (_mm_testc_si128(Four, _mm_set1_epi32(int32_t(0xFF000000u))))
+        return _mm256_slli_epi16(V, 6);   // opaque: each channel times 64, alpha included
+    const __m256i Product = _mm256_mullo_epi16(V, _mm256_shuffle_epi8(V, SpreadAlpha));
+    const __m256i Q = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(Product, One), _mm256_srli_epi16(Product, 8)), 8);
+    const __m256i Rest = _mm256_sub_epi16(Product, _mm256_sub_epi16(_mm256_slli_epi16(Q, 8), Q));
+    const __m256i T = _mm256_add_epi16(_mm256_slli_epi16(Rest, 6), Half);
+    const __m256i Share = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(T, One), _mm256_srli_epi16(T, 8)), 8);
+    const __m256i Colour = _mm256_add_epi16(_mm256_slli_epi16(Q, 6), Share);
+    return _mm256_blend_epi16(Colour, _mm256_slli_epi16(V, 6), 0x88);
+}
+
+__attribute__((target("avx2"))) void Premultiply256(const uint8_t *P, int16_t *Out, int Width)
+{
     int X = 0;
-    for (; X + 2 <= Width; X += 2) {
-        __m128i Two;
-        std::memcpy(&Two, P + 4 * X, 8);
-        const __m256 Colour = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(Two));
-        const __m256 Scale = _mm256_blend_ps(_mm256_mul_ps(_mm256_permute_ps(Colour, 0xFF), Inverse), One, 0x88);
-        _mm256_storeu_ps(Out + 4 * X, _mm256_mul_ps(Colour, Scale));
-    }
+    for (; X + 4 <= Width; X += 4)
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + 4 * X),
+                            Premultiplied4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(P + 4 * X))));
     PremultiplyPlain(P + 4 * X, Out + 4 * X, Width - X);
 }
 
-void Premultiply(const uint8_t *P, float *Out, int Width)
-{
-    static const bool Avx2 = __builtin_cpu_supports("avx2");
-    if (Avx2)
-        Premultiply256(P, Out, Width);
-    else
-        PremultiplyPlain(P, Out, Width);
-}
+// Sums of 14-bit weights back to the six-bit fraction, rounded (an arithmetic shift, as the
+// vector code shifts).
+inline int FromWeighted(int Sum) { return (Sum + WeightOne / 2) >> WeightBits; }
 
-// A premultiplied row filtered across into the destination's width: one pixel of four floats a
-// tap. Every output sums Taps taps (the widest output's count; the weights past an output's
-// own count are zero and the row is padded past its end), so the loop has a fixed length.
-template <int Taps>
-void FilterAcrossFixed(const float *Row, const TTaps &Across, int Width, float *Out)
-{
-    const float *W = Across.Weights.data();
-    for (int X = 0; X < Width; ++X, Out += 4, W += Across.Stride) {
-        const float *C = Row + size_t(Across.First[size_t(X)]) * 4;
-        TPixel Sum = {0, 0, 0, 0};
-        for (int K = 0; K < Taps; ++K) {
-            TPixel P;
-            std::memcpy(&P, C + 4 * K, sizeof P);
-            Sum += P * W[K];
-        }
-        std::memcpy(Out, &Sum, sizeof Sum);
-    }
-}
-
-// The same two outputs at a time, each in one half of the register.
-template <int Taps>
-__attribute__((target("avx2,fma"))) void FilterAcrossFixed256(const float *Row, const TTaps &Across, int Width, float *Out)
-{
-    const float *W = Across.Weights.data();
-    const int *First = Across.First.data();
-    const size_t Stride = size_t(Across.Stride);
-    int X = 0;
-    for (; X + 2 <= Width; X += 2, Out += 8, W += 2 * Stride) {
-        const float *C0 = Row + size_t(First[X]) * 4, *C1 = Row + size_t(First[X + 1]) * 4;
-        __m256 Sum = _mm256_setzero_ps();
-        for (int K = 0; K < Taps; ++K) {
-            const __m256 P = _mm256_loadu2_m128(C1 + 4 * K, C0 + 4 * K);
-            const __m256 Wk = _mm256_setr_m128(_mm_set1_ps(W[K]), _mm_set1_ps(W[Stride + size_t(K)]));
-            Sum = _mm256_fmadd_ps(P, Wk, Sum);
-        }
-        _mm256_storeu_ps(Out, Sum);
-    }
-    if (X < Width) {
-        const float *C = Row + size_t(First[X]) * 4;
-        __m128 Sum = _mm_setzero_ps();
-        for (int K = 0; K < Taps; ++K)
-            Sum = _mm_add_ps(Sum, _mm_mul_ps(_mm_loadu_ps(C + 4 * K), _mm_set1_ps(W[K])));
-        _mm_storeu_ps(Out, Sum);
-    }
-}
-
-void FilterAcrossAny(const float *Row, const TTaps &Across, int Width, float *Out)
+// A premultiplied row filtered across into Width outputs (a multiple of four; the taps of the
+// outputs past the destination's own read the first pixels with zero weights).
+void FilterAcrossPlain(const int16_t *Row, const TFixedTaps &Across, int Width, int16_t *Out)
 {
     for (int X = 0; X < Width; ++X, Out += 4) {
-        const float *W = &Across.Weights[size_t(X) * size_t(Across.Stride)];
-        const float *C = Row + size_t(Across.First[size_t(X)]) * 4;
-        TPixel Sum = {0, 0, 0, 0};
-        for (int K = 0, N = Across.Count[size_t(X)]; K < N; ++K, C += 4) {
-            TPixel P;
-            std::memcpy(&P, C, sizeof P);
-            Sum += P * W[K];
+        const int16_t *W = &Across.Weights[size_t(X) * size_t(Across.Taps)];
+        const int16_t *C = Row + size_t(Across.First[size_t(X)]) * 4;
+        for (int Channel = 0; Channel < 4; ++Channel) {
+            int Sum = 0;
+            for (int K = 0; K < Across.Taps; ++K)
+                Sum += W[K] * C[4 * K + Channel];
+            Out[Channel] = int16_t(std::clamp(FromWeighted(Sum), -32768, 32767));
         }
-        std::memcpy(Out, &Sum, sizeof Sum);
     }
 }
 
-using TFilterAcross = void (*)(const float *, const TTaps &, int, float *);
+// The weights of four outputs x .. x + 3 for one pair of taps, as the vector code takes them:
+// outputs x and x + 2 in the halves of one register, x + 1 and x + 3 in the other's.
+struct TAcrossWeights {
+    std::vector<int32_t> Pairs;   // per group of four outputs and pair of taps: 16 words
+};
 
-template <template <int> class TPick>
-TFilterAcross FixedFor(int Taps)
+TAcrossWeights AcrossWeights(const TFixedTaps &Across, int Width)
 {
-    switch (Taps) {
-    case 1: return TPick<1>::Run;
-    case 2: return TPick<2>::Run;
-    case 3: return TPick<3>::Run;
-    case 4: return TPick<4>::Run;
-    case 5: return TPick<5>::Run;
-    case 6: return TPick<6>::Run;
-    case 7: return TPick<7>::Run;
-    case 8: return TPick<8>::Run;
-    case 9: return TPick<9>::Run;
+    TAcrossWeights A;
+    const int PairsOfTaps = Across.Taps / 2;
+    A.Pairs.resize(size_t(Width / 4) * size_t(PairsOfTaps) * 16);
+    int32_t *To = A.Pairs.data();
+    for (int G = 0; G < Width; G += 4)
+        for (int J = 0; J < PairsOfTaps; ++J)
+            for (const int Output : {G, G + 2, G + 1, G + 3})
+                for (int Lane = 0; Lane < 4; ++Lane) {
+                    const int16_t *W = &Across.Weights[size_t(Output) * size_t(Across.Taps) + size_t(2 * J)];
+                    *To++ = int32_t(uint32_t(uint16_t(W[0])) | uint32_t(uint16_t(W[1])) << 16);
+                }
+    return A;
+}
+
+template <int PairsOfTaps>
+__attribute__((target("avx2"))) void FilterAcross256(const int16_t *Row, const TFixedTaps &Across, const TAcrossWeights &Weights,
+                                                     int Width, int16_t *Out)
+{
+    // Two neighbouring pixels of one output, channel by channel side by side for the pair sums.
+    const __m256i Interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3, 10, 11, 4, 5,
+                                                12, 13, 6, 7, 14, 15);
+    const __m256i Round = _mm256_set1_epi32(WeightOne / 2);
+    const int *First = Across.First.data();
+    const auto *W = reinterpret_cast<const __m256i *>(Weights.Pairs.data());
+    auto Taps = [&](int Output, int J) { return reinterpret_cast<const __m128i *>(Row + size_t(First[Output] + 2 * J) * 4); };
+    for (int X = 0; X < Width; X += 4, Out += 16) {
+        __m256i Even = _mm256_setzero_si256(), Odd = _mm256_setzero_si256();
+        for (int J = 0; J < PairsOfTaps; ++J, W += 2) {
+            const __m256i P0 = _mm256_shuffle_epi8(_mm256_loadu2_m128i(Taps(X + 2, J), Taps(X, J)), Interleave);
+            const __m256i P1 = _mm256_shuffle_epi8(_mm256_loadu2_m128i(Taps(X + 3, J), Taps(X + 1, J)), Interleave);
+            Even = _mm256_add_epi32(Even, _mm256_madd_epi16(P0, _mm256_loadu_si256(W)));
+            Odd = _mm256_add_epi32(Odd, _mm256_madd_epi16(P1, _mm256_loadu_si256(W + 1)));
+        }
+        Even = _mm256_srai_epi32(_mm256_add_epi32(Even, Round), WeightBits);
+        Odd = _mm256_srai_epi32(_mm256_add_epi32(Odd, Round), WeightBits);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out), _mm256_packs_epi32(Even, Odd));
+    }
+}
+
+using TFilterAcross = void (*)(const int16_t *, const TFixedTaps &, const TAcrossWeights &, int, int16_t *);
+
+template <int Pairs>
+void FilterAcrossPairs(const int16_t *Row, const TFixedTaps &Across, const TAcrossWeights &Weights, int Width, int16_t *Out)
+{
+    FilterAcross256<Pairs>(Row, Across, Weights, Width, Out);
+}
+
+void FilterAcrossAny(const int16_t *Row, const TFixedTaps &Across, const TAcrossWeights &, int Width, int16_t *Out)
+{
+    FilterAcrossPlain(Row, Across, Width, Out);
+}
+
+TFilterAcross FilterAcrossFor(int Taps)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        return FilterAcrossAny;
+    switch (Taps / 2) {
+    case 1: return FilterAcrossPairs<1>;
+    case 2: return FilterAcrossPairs<2>;
+    case 3: return FilterAcrossPairs<3>;
+    case 4: return FilterAcrossPairs<4>;
+    case 5: return FilterAcrossPairs<5>;
     default: return FilterAcrossAny;
     }
 }
 
-template <int Taps> struct TPlainAcross { static constexpr TFilterAcross Run = FilterAcrossFixed<Taps>; };
-template <int Taps> struct TWideAcross { static constexpr TFilterAcross Run = FilterAcrossFixed256<Taps>; };
-
-TFilterAcross FilterAcrossFor(int Taps)
+// One straight 8-bit pixel from its filtered premultiplied channels (six-bit fractions): the
+// alpha rounded, each colour 255 * colour / alpha rounded; an alpha rounding to 0 gives the
+// empty pixel of a layer.
+inline uint32_t Unpremultiplied(const int *P)
 {
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? FixedFor<TWideAcross>(Taps) : FixedFor<TPlainAcross>(Taps);
+    const int Alpha = std::clamp((P[3] + 32) >> 6, 0, 255);
+    if (Alpha == 0)
+        return 0x01000000u;
+    uint32_t Pixel = uint32_t(Alpha) << 24;
+    const float A = float(P[3]);
+    for (int C = 0; C < 3; ++C)
+        Pixel |= uint32_t(std::clamp(int(float(P[C]) * 255.0f / A + 0.5f), 0, 255)) << (8 * C);
+    return Pixel;
 }
 
-__attribute__((target_clones("avx2", "default"))) void AddWeighted(float *Sum, const float *Row, float W, int Count)
+// The output row: the filtered rows summed down with the weights (an even count), unpremultiplied.
+void FilterDownPlain(const int16_t *const *Rows, const int16_t *W, int Taps, int Width, uint8_t *Out)
 {
-    for (int I = 0; I < Count; ++I)
-        Sum[I] += Row[I] * W;
+    for (int X = 0; X < Width; ++X) {
+        int P[4];
+        for (int Channel = 0; Channel < 4; ++Channel) {
+            int Sum = 0;
+            for (int K = 0; K < Taps; ++K)
+                Sum += W[K] * Rows[K][4 * X + Channel];
+            P[Channel] = FromWeighted(Sum);
+        }
+        const uint32_t Pixel = Unpremultiplied(P);
+        std::memcpy(Out + 4 * X, &Pixel, 4);
+    }
 }
 
-// Filtered premultiplied floats back to straight 8-bit colour.
-void UnpremultiplyPlain(const float *Sum, uint8_t *Out, int Width)
+// Two pixels of four 32-bit sums each to straight colour, as Unpremultiplied does.
+__attribute__((target("avx2"))) inline __m256i Unpremultiplied256(__m256i Sums)
 {
-    for (int X = 0; X < Width; ++X, Sum += 4, Out += 4) {
-        const float A = Sum[3];
-        const int Alpha = std::clamp(int(A + 0.5f), 0, 255);
-        if (Alpha == 0) {
-            Out[0] = Out[1] = Out[2] = 0;
-            Out[3] = 1;   // the empty pixel of a layer
+    const __m256i P = _mm256_srai_epi32(_mm256_add_epi32(Sums, _mm256_set1_epi32(WeightOne / 2)), WeightBits);
+    const __m256i Alpha = _mm256_srai_epi32(_mm256_add_epi32(P, _mm256_set1_epi32(32)), 6);
+    const __m256 F = _mm256_cvtepi32_ps(P);
+    const __m256 Ratio = _mm256_div_ps(_mm256_mul_ps(F, _mm256_set1_ps(255.0f)), _mm256_permute_ps(F, 0xFF));
+    const __m256i Colour = _mm256_cvttps_epi32(_mm256_add_ps(Ratio, _mm256_set1_ps(0.5f)));
+    return _mm256_blend_epi32(Colour, Alpha, 0x88);
+}
+
+// Sums of opaque pixels only, straight at once: rounded to the six-bit fraction, then over 64.
+__attribute__((target("avx2"))) inline __m256i Straight(__m256i Sums)
+{
+    const __m256i P = _mm256_srai_epi32(_mm256_add_epi32(Sums, _mm256_set1_epi32(WeightOne / 2)), WeightBits);
+    return _mm256_srai_epi32(_mm256_add_epi32(P, _mm256_set1_epi32(32)), 6);
+}
+
+__attribute__((target("avx2"))) void FilterDown256(const int16_t *const *Rows, const int16_t *W, int Taps, int Width, uint8_t *Out)
+{
+    const __m256i OpaqueSum = _mm256_set1_epi32((255 * 64) << WeightBits);
+    int X = 0;
+    for (; X + 4 <= Width; X += 4) {
+        __m256i Low = _mm256_setzero_si256(), High = _mm256_setzero_si256();
+        for (int K = 0; K < Taps; K += 2) {
+            const __m256i A = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Rows[K] + 4 * X));
+            const __m256i B = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Rows[K + 1] + 4 * X));
+            const __m256i Pair = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(W[K])) | uint32_t(uint16_t(W[K + 1])) << 16));
+            Low = _mm256_add_epi32(Low, _mm256_madd_epi16(_mm256_unpacklo_epi16(A, B), Pair));    // pixels 0 and 2
+            High = _mm256_add_epi32(High, _mm256_madd_epi16(_mm256_unpackhi_epi16(A, B), Pair));  // pixels 1 and 3
+        }
+        const int Opaque = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(Low, OpaqueSum)))
+                           & _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(High, OpaqueSum)));
+        if ((Opaque & 0x88) == 0x88) {
+            // Only opaque pixels took part: each colour is its sum over 64, as the division gives.
+            const __m256i Words = _mm256_packs_epi32(Straight(Low), Straight(High));
+            const __m256i Bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(Words, Words), 0x08);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + 4 * X), _mm256_castsi256_si128(Bytes));
             continue;
         }
-        const float Un = 255.0f / A;
-        Out[0] = uint8_t(std::clamp(int(Sum[0] * Un + 0.5f), 0, 255));
-        Out[1] = uint8_t(std::clamp(int(Sum[1] * Un + 0.5f), 0, 255));
-        Out[2] = uint8_t(std::clamp(int(Sum[2] * Un + 0.5f), 0, 255));
-        Out[3] = uint8_t(Alpha);
+        // The packs clamp to 0 .. 255 (a tiny or negative alpha's colour among them); such
+        // pixels become the empty pixel below.
+        const __m256i Words = _mm256_packs_epi32(Unpremultiplied256(Low), Unpremultiplied256(High));
+        const __m256i Bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(Words, Words), 0x08);
+        __m128i Four = _mm256_castsi256_si128(Bytes);
+        const __m128i Empty = _mm_cmpeq_epi32(_mm_and_si128(Four, _mm_set1_epi32(int32_t(0xFF000000u))), _mm_setzero_si128());
+        Four = _mm_blendv_epi8(Four, _mm_set1_epi32(0x01000000), Empty);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + 4 * X), Four);
     }
-}
-
-// The same two pixels at a time, with the same rounding (add a half, truncate, clamp).
-__attribute__((target("avx2"))) void Unpremultiply256(const float *Sum, uint8_t *Out, int Width)
-{
-    const __m256 Half = _mm256_set1_ps(0.5f), Full = _mm256_set1_ps(255.0f);
-    int X = 0;
-    for (; X + 2 <= Width; X += 2) {
-        const __m256 S = _mm256_loadu_ps(Sum + 4 * X);
-        const __m256 A = _mm256_permute_ps(S, 0xFF);
-        const __m256 Straight = _mm256_blend_ps(_mm256_mul_ps(S, _mm256_div_ps(Full, A)), S, 0x88);
-        const __m256i Rounded = _mm256_cvttps_epi32(_mm256_add_ps(Straight, Half));
-        // Truncation saturates to INT_MIN beyond range (a tiny alpha): the empty pixel below
-        // replaces those, and the packs clamp the rest to 0..255.
-        const __m256i Bytes = _mm256_packus_epi16(_mm256_packs_epi32(Rounded, Rounded), _mm256_setzero_si256());
-        uint32_t P0 = uint32_t(_mm_cvtsi128_si32(_mm256_castsi256_si128(Bytes)));
-        uint32_t P1 = uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(Bytes, 1)));
-        if (Sum[4 * X + 3] + 0.5f < 1.0f)
-            P0 = 0x01000000u;
-        if (Sum[4 * X + 7] + 0.5f < 1.0f)
-            P1 = 0x01000000u;
-        std::memcpy(Out + 4 * X, &P0, 4);
-        std::memcpy(Out + 4 * X + 4, &P1, 4);
+    if (X < Width) {
+        std::vector<const int16_t *> Rest(Rows, Rows + Taps);
+        for (const int16_t *&R : Rest)
+            R += 4 * X;
+        FilterDownPlain(Rest.data(), W, Taps, Width - X, Out + 4 * X);
     }
-    UnpremultiplyPlain(Sum + 4 * X, Out + 4 * X, Width - X);
-}
-
-void Unpremultiply(const float *Sum, uint8_t *Out, int Width)
-{
-    static const bool Avx2 = __builtin_cpu_supports("avx2");
-    if (Avx2)
-        Unpremultiply256(Sum, Out, Width);
-    else
-        UnpremultiplyPlain(Sum, Out, Width);
 }
 
 // Each source row is premultiplied and filtered across once per piece of output rows, into a
@@ -297,34 +375,54 @@ void Unpremultiply(const float *Sum, uint8_t *Out, int Width)
 // taps' first rows never go back, so a row the ring drops is never wanted again.
 void ResampleFiltered(const LBitmap &Src, LBitmap &Dst, int Kind)
 {
-    const TTaps Across = MakeTaps(Src.Width, Dst.Width, Kind);
-    const TTaps Down = MakeTaps(Src.Height, Dst.Height, Kind);
-    const size_t Width4 = size_t(Dst.Width) * 4;
-    const int WidestAcross = *std::max_element(Across.Count.begin(), Across.Count.end());
-    const TFilterAcross FilterAcross = FilterAcrossFor(WidestAcross);
-    const size_t Work = (size_t(Src.Width) * size_t(Across.Stride) + Width4 * size_t(Down.Stride)) * size_t(Dst.Height) * 4;
+    static const bool Avx2 = __builtin_cpu_supports("avx2");
+    const TTaps AcrossFloat = MakeTaps(Src.Width, Dst.Width, Kind), DownFloat = MakeTaps(Src.Height, Dst.Height, Kind);
+    TFixedTaps Across = FixedTaps(AcrossFloat);
+    const TFixedTaps Down = FixedTaps(DownFloat);
+    // Outputs up to a multiple of four, the extra ones reading the row's start with no weight.
+    const int Outputs = (Dst.Width + 3) & ~3;
+    Across.First.resize(size_t(Outputs), 0);
+    Across.Weights.resize(size_t(Outputs) * size_t(Across.Taps), 0);
+    const TAcrossWeights Weights = AcrossWeights(Across, Outputs);
+    const TFilterAcross FilterAcross = FilterAcrossFor(Across.Taps);
+    const size_t Width4 = size_t(Outputs) * 4;
+    const int Slots = DownFloat.Stride;
+    const size_t Work = (size_t(Src.Width) * size_t(Across.Taps) + Width4 * size_t(Down.Taps)) * size_t(Dst.Height) * 2;
     LParallelRows(Dst.Height, Work, [&](int Y0, int Y1) {
-        std::vector<float> Premultiplied((size_t(Src.Width) + size_t(WidestAcross)) * 4, 0.0f);
-        std::vector<float> Ring(Width4 * size_t(Down.Stride));
-        std::vector<int> RowInSlot(size_t(Down.Stride), -1);
-        std::vector<float> Sum(Width4);
+        // Each thread keeps its rows from piece to piece and call to call (fresh ones cost
+        // page faults each time).
+        thread_local std::vector<int16_t> Premultiplied, Ring;
+        thread_local std::vector<int> RowInSlot;
+        thread_local std::vector<const int16_t *> Rows;
+        Premultiplied.assign((size_t(Src.Width) + size_t(Across.Taps) + 4) * 4, 0);
+        Ring.resize(Width4 * size_t(Slots));
+        RowInSlot.assign(size_t(Slots), -1);
+        Rows.resize(size_t(Down.Taps));
         for (int Y = Y0; Y < Y1; ++Y) {
-            const float *Wy = &Down.Weights[size_t(Y) * size_t(Down.Stride)];
-            std::fill(Sum.begin(), Sum.end(), 0.0f);
-            for (int K = 0; K < Down.Count[size_t(Y)]; ++K) {
-                if (Wy[K] == 0)
+            const int16_t *Wy = &Down.Weights[size_t(Y) * size_t(Down.Taps)];
+            for (int K = 0; K < Down.Taps; ++K) {
+                // A tap of no weight (past the output's own count) reads the previous row.
+                const int S = Wy[K] == 0 && K > 0 ? -1 : std::min(Down.First[size_t(Y)] + K, Src.Height - 1);
+                if (S < 0) {
+                    Rows[size_t(K)] = Rows[size_t(K - 1)];
                     continue;
-                const int S = Down.First[size_t(Y)] + K;
-                const size_t Slot = size_t(S % Down.Stride);
-                float *Filtered = &Ring[Slot * Width4];
+                }
+                const size_t Slot = size_t(S % Slots);
+                int16_t *Filtered = &Ring[Slot * Width4];
                 if (RowInSlot[Slot] != S) {
-                    Premultiply(Src.Row(S), Premultiplied.data(), Src.Width);
-                    FilterAcross(Premultiplied.data(), Across, Dst.Width, Filtered);
+                    if (Avx2)
+                        Premultiply256(Src.Row(S), Premultiplied.data(), Src.Width);
+                    else
+                        PremultiplyPlain(Src.Row(S), Premultiplied.data(), Src.Width);
+                    FilterAcross(Premultiplied.data(), Across, Weights, Outputs, Filtered);
                     RowInSlot[Slot] = S;
                 }
-                AddWeighted(Sum.data(), Filtered, Wy[K], int(Width4));
+                Rows[size_t(K)] = Filtered;
             }
-            Unpremultiply(Sum.data(), Dst.Row(Y), Dst.Width);
+            if (Avx2)
+                FilterDown256(Rows.data(), Wy, Down.Taps, Dst.Width, Dst.Row(Y));
+            else
+                FilterDownPlain(Rows.data(), Wy, Down.Taps, Dst.Width, Dst.Row(Y));
         }
     });
 }
