@@ -168,7 +168,44 @@ const THslIndices &HslIndices()
     return Indices;
 }
 
-inline uint32_t HslPixel(uint32_t Pixel, const LHslTables &T, const THslIndices &I)
+// The lightness and saturation give the formula's M1 and M2, from which a channel is a
+// function of its hue position X alone: rising over X 0 .. 42, M2 over 43 .. 127, falling over
+// 128 .. 169 by the same values the rise takes at 170 - X, M1 from 170 on (the rise's value at 0).
+// So the 43 values of the rise and the M2 value, worked out once for every lightness and
+// saturation by the formula itself, give every channel of every colour.
+constexpr int HslRiseSteps = 43, HslChannelSlots = HslRiseSteps + 1;
+
+inline double HslM2(double L, double S) { return L < 128 ? (255 + S) * L / 65025 : (L + S - L * S / 255) / 255; }
+
+struct THslChannels {
+    std::vector<uint8_t> Values;   // [(Lightness * 256 + Saturation) * HslChannelSlots + slot]
+    std::array<uint8_t, 426> SlotOfPosition{};   // [X + 85] for X -85 .. 340, before it wraps
+
+    THslChannels() : Values(size_t(256 * 256 * HslChannelSlots), 0)
+    {
+        for (int L = 0; L < 256; ++L)
+            for (int S = 1; S < 256; ++S) {
+                const double l = L, s = S;
+                const double M2 = HslM2(l, s), M1 = l / 127.5 - M2;
+                uint8_t *V = &Values[size_t((L * 256 + S) * HslChannelSlots)];
+                for (int X = 0; X < HslChannelSlots; ++X)
+                    V[X] = uint8_t(HslChannel(X, M1, M2));
+            }
+        for (int X = -85; X <= 340; ++X) {
+            const int Wrapped = X > 255 ? X - 255 : X < 0 ? X + 255 : X;
+            const int Slot = Wrapped < HslRiseSteps ? Wrapped : Wrapped < 128 ? HslRiseSteps : Wrapped < 170 ? 170 - Wrapped : 0;
+            SlotOfPosition[size_t(X + 85)] = uint8_t(Slot);
+        }
+    }
+};
+
+const THslChannels &HslChannels()
+{
+    static const THslChannels Channels;
+    return Channels;
+}
+
+inline uint32_t HslPixel(uint32_t Pixel, const LHslTables &T, const THslIndices &I, const THslChannels &Channels)
 {
     const int R = int(Pixel >> 16 & 0xFF), G = int(Pixel >> 8 & 0xFF), B = int(Pixel & 0xFF);
     const int Mx = std::max({R, G, B}), Mn = std::min({R, G, B});
@@ -185,15 +222,14 @@ inline uint32_t HslPixel(uint32_t Pixel, const LHslTables &T, const THslIndices 
         const uint32_t V = uint32_t(std::clamp(Li, 0, 255));
         return Alpha | V << 16 | V << 8 | V;
     }
-    const double l = Li, s = Si;
-    const double M2 = l < 128 ? (255 + s) * l / 65025 : (l + s - l * s / 255) / 255;
-    const double M1 = l / 127.5 - M2;
-    return Alpha | uint32_t(HslChannel(Hi + 85, M1, M2)) << 16 | uint32_t(HslChannel(Hi, M1, M2)) << 8
-           | uint32_t(HslChannel(Hi - 85, M1, M2));
+    const uint8_t *V = &Channels.Values[size_t((Li * 256 + Si) * HslChannelSlots)];
+    const uint8_t *Slot = &Channels.SlotOfPosition[size_t(Hi + 85)];
+    return Alpha | uint32_t(V[Slot[85]]) << 16 | uint32_t(V[Slot[0]]) << 8 | uint32_t(V[Slot[-85]]);
 }
 
 void ComposeHslTables(LHslTables &T)
 {
+    HslChannels();   // built here, before any rows are worked on threads
     const THslIndices &I = HslIndices();
     T.HueOfClass.resize(I.Hue.size());
     T.SatOfClass.resize(I.Sat.size());
@@ -204,13 +240,14 @@ void ComposeHslTables(LHslTables &T)
 }
 } // namespace
 
-uint32_t HslAdjustPixel(uint32_t Pixel, const LHslTables &T) { return HslPixel(Pixel, T, HslIndices()); }
+uint32_t HslAdjustPixel(uint32_t Pixel, const LHslTables &T) { return HslPixel(Pixel, T, HslIndices(), HslChannels()); }
 
 void HslAdjustRow(uint32_t *Row, int Count, const LHslTables &T)
 {
     const THslIndices &I = HslIndices();
+    const THslChannels &Channels = HslChannels();
     for (int X = 0; X < Count; ++X)
-        Row[X] = HslPixel(Row[X], T, I);
+        Row[X] = HslPixel(Row[X], T, I, Channels);
 }
 
 int LApplyChannelTables(LBitmap &Bitmap, const LColorTable &Red, const LColorTable &Green, const LColorTable &Blue)

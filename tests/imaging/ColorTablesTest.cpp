@@ -70,4 +70,16 @@ TEST(ColorTables, HueSaturationLightnessOnThePixelScale)
     EXPECT_EQ(Grey >> 8 & 0xFF, Grey & 0xFF);
     BuildHslTables(0, 0, 100, T);
     EXPECT_GT(HslAdjustPixel(0xFF404040u, T) & 0xFF, 0x40u);
+    // The channels come from tables worked out by the formula; these are the formula's own
+    // results (each sector, grey, black and white, a half-transparent pixel).
+    BuildHslTables(40, 20, -10, T);
+    const uint32_t Cases[][2] = {{0xFF3366CCu, 0xFF5722CFu}, {0x80FF0000u, 0x80F29F00u}, {0xFF00FF00u, 0xFF00F29Fu},
+                                 {0xFF102030u, 0xFF110C2Fu}, {0xFFF0E0D0u, 0xFFE6EEBBu}, {0x40808080u, 0x40797979u},
+                                 {0xFF7F0180u, 0xFF78002Au}, {0xFFFFFFFFu, 0xFFF3F3F3u}};
+    for (const auto &Case : Cases) {
+        EXPECT_EQ(HslAdjustPixel(Case[0], T), Case[1]) << std::hex << Case[0];
+        uint32_t Row[3] = {Case[0], Case[0], Case[0]};
+        HslAdjustRow(Row, 3, T);
+        EXPECT_EQ(Row[2], Case[1]) << std::hex << Case[0];
+    }
 }
