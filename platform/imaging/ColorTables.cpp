@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <new>
+#include <sys/mman.h>
 #include <vector>
 
 const LBalanceProfile LBalanceProfileA = {0,  14, 22, 26, 29, 30, 31, 32, 32, 32, 31, 30, 29, 28,
@@ -173,22 +176,32 @@ const THslIndices &HslIndices()
 // 128 .. 169 by the same values the rise takes at 170 - X, M1 from 170 on (the rise's value at 0).
 // So the 43 values of the rise and the M2 value, worked out once for every lightness and
 // saturation by the formula itself, give every channel of every colour.
-constexpr int HslRiseSteps = 43, HslChannelSlots = HslRiseSteps + 1;
+constexpr int HslRiseSteps = 43, HslChannelSlots = 64;   // a cache line for each lightness and saturation
 
 inline double HslM2(double L, double S) { return L < 128 ? (255 + S) * L / 65025 : (L + S - L * S / 255) / 255; }
 
 struct THslChannels {
-    std::vector<uint8_t> Values;   // [(Lightness * 256 + Saturation) * HslChannelSlots + slot]
+    // [(Lightness * 256 + Saturation) * HslChannelSlots + slot], on large pages where the
+    // system has them (pixels look in at random, so small pages would miss their map)
+    uint8_t *Values;
     std::array<uint8_t, 426> SlotOfPosition{};   // [X + 85] for X -85 .. 340, before it wraps
 
-    THslChannels() : Values(size_t(256 * 256 * HslChannelSlots), 0)
+    THslChannels()
     {
+        constexpr size_t Size = size_t(256 * 256 * HslChannelSlots), Page = size_t(2) << 20;
+        Values = static_cast<uint8_t *>(std::aligned_alloc(Page, Size));   // kept for the process
+        if (!Values)
+            throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        madvise(Values, Size, MADV_HUGEPAGE);
+#endif
+        std::memset(Values, 0, Size);
         for (int L = 0; L < 256; ++L)
             for (int S = 1; S < 256; ++S) {
                 const double l = L, s = S;
                 const double M2 = HslM2(l, s), M1 = l / 127.5 - M2;
                 uint8_t *V = &Values[size_t((L * 256 + S) * HslChannelSlots)];
-                for (int X = 0; X < HslChannelSlots; ++X)
+                for (int X = 0; X <= HslRiseSteps; ++X)
                     V[X] = uint8_t(HslChannel(X, M1, M2));
             }
         for (int X = -85; X <= 340; ++X) {
@@ -205,26 +218,72 @@ const THslChannels &HslChannels()
     return Channels;
 }
 
-inline uint32_t HslPixel(uint32_t Pixel, const LHslTables &T, const THslIndices &I, const THslChannels &Channels)
+// Where a pixel looks into the hue, saturation and lightness tables.
+struct THslClasses {
+    uint32_t Hue, Sat, Light;
+};
+
+inline THslClasses HslClassesOf(uint32_t Pixel)
 {
     const int R = int(Pixel >> 16 & 0xFF), G = int(Pixel >> 8 & 0xFF), B = int(Pixel & 0xFF);
     const int Mx = std::max({R, G, B}), Mn = std::min({R, G, B});
     const int Range = Mx - Mn, Sum = Mx + Mn;
     const int Sector = Mx == R ? 0 : (Mx == G ? 1 : 2);
     const int Difference = Sector == 0 ? G - B : (Sector == 1 ? B - R : R - G);
-    const size_t HueClass = size_t((Sector * 256 + Range) * 511 + Difference + 255), SatClass = size_t(Range * 511 + Sum);
-    const bool Composed = !T.HueOfClass.empty();
-    const int Hi = Composed ? T.HueOfClass[HueClass] : T.Hue[I.Hue[HueClass]];
-    const int Li = T.Light[size_t(Sum >> 1)];
-    const int Si = Composed ? T.SatOfClass[SatClass] : T.Sat[I.Sat[SatClass]];
+    return {uint32_t((Sector * 256 + Range) * 511 + Difference + 255), uint32_t(Range * 511 + Sum), uint32_t(Sum >> 1)};
+}
+
+inline const uint8_t *HslChannelRow(const THslChannels &Channels, int Li, int Si)
+{
+    return Channels.Values + size_t((Li * 256 + Si) * HslChannelSlots);
+}
+
+inline uint32_t HslFinish(uint32_t Pixel, int Hi, int Li, int Si, const THslChannels &Channels)
+{
     const uint32_t Alpha = Pixel & 0xFF000000u;
     if (Si == 0) {
         const uint32_t V = uint32_t(std::clamp(Li, 0, 255));
         return Alpha | V << 16 | V << 8 | V;
     }
-    const uint8_t *V = &Channels.Values[size_t((Li * 256 + Si) * HslChannelSlots)];
+    const uint8_t *V = HslChannelRow(Channels, Li, Si);
     const uint8_t *Slot = &Channels.SlotOfPosition[size_t(Hi + 85)];
     return Alpha | uint32_t(V[Slot[85]]) << 16 | uint32_t(V[Slot[0]]) << 8 | uint32_t(V[Slot[-85]]);
+}
+
+inline uint32_t HslPixel(uint32_t Pixel, const LHslTables &T, const THslIndices &I, const THslChannels &Channels)
+{
+    const THslClasses K = HslClassesOf(Pixel);
+    const bool Composed = !T.HueOfClass.empty();
+    const int Hi = Composed ? T.HueOfClass[K.Hue] : T.Hue[I.Hue[K.Hue]];
+    const int Li = T.Light[K.Light];
+    const int Si = Composed ? T.SatOfClass[K.Sat] : T.Sat[I.Sat[K.Sat]];
+    return HslFinish(Pixel, Hi, Li, Si, Channels);
+}
+
+// A row in blocks, in three steps a block at a time, so the lookups of many pixels are on their
+// way at once: the classes (fetching their table entries ahead), the hue and saturation (and
+// the channel row ahead), then the channels.
+void HslComposedRow(uint32_t *Row, int Count, const LHslTables &T, const THslChannels &Channels)
+{
+    constexpr int Block = 32;
+    THslClasses K[Block];
+    uint8_t Hue[Block], Sat[Block];
+    for (int X0 = 0; X0 < Count; X0 += Block) {
+        const int N = std::min(Block, Count - X0);
+        uint32_t *P = Row + X0;
+        for (int I = 0; I < N; ++I) {
+            K[I] = HslClassesOf(P[I]);
+            __builtin_prefetch(&T.HueOfClass[K[I].Hue]);
+            __builtin_prefetch(&T.SatOfClass[K[I].Sat]);
+        }
+        for (int I = 0; I < N; ++I) {
+            Hue[I] = T.HueOfClass[K[I].Hue];
+            Sat[I] = T.SatOfClass[K[I].Sat];
+            __builtin_prefetch(HslChannelRow(Channels, T.Light[K[I].Light], Sat[I]));
+        }
+        for (int I = 0; I < N; ++I)
+            P[I] = HslFinish(P[I], Hue[I], T.Light[K[I].Light], Sat[I], Channels);
+    }
 }
 
 void ComposeHslTables(LHslTables &T)
@@ -246,6 +305,10 @@ void HslAdjustRow(uint32_t *Row, int Count, const LHslTables &T)
 {
     const THslIndices &I = HslIndices();
     const THslChannels &Channels = HslChannels();
+    if (!T.HueOfClass.empty()) {
+        HslComposedRow(Row, Count, T, Channels);
+        return;
+    }
     for (int X = 0; X < Count; ++X)
         Row[X] = HslPixel(Row[X], T, I, Channels);
 }
