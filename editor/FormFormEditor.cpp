@@ -682,7 +682,13 @@ bool TFormFormEditor::LoadSkin()
     const bool showCaption = skin.ReadBool(main, QStringLiteral("CBar_ShowCaption"), true);
     ToolBarButtons->setToolButtonStyle(showCaption ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
     color("CBar_FontColor", cbarFont);
-    bigCss += QStringLiteral(" QToolBar#ToolBarButtons QToolButton { color: %1; }").arg(CssColor(cbarFont));
+    // The bar's own background stays under a button the mouse is on or presses, framed in the
+    // caption's colour: the style's light hover panel left a light caption unreadable.
+    bigCss += QStringLiteral(" QToolBar#ToolBarButtons QToolButton { color: %1; background: transparent;"
+                             " border: 1px solid transparent; border-radius: 3px; }"
+                             " QToolBar#ToolBarButtons QToolButton:hover, QToolBar#ToolBarButtons QToolButton:pressed"
+                             " { border-color: %1; }")
+                  .arg(CssColor(cbarFont));
     ToolBarButtons->setStyleSheet(bigCss);
     const int size = skin.ReadInteger(main, QStringLiteral("CBar_Size"), PanelToolBarButtons->height());
     if (size != PanelToolBarButtons->height() && size > 0 && size < 400)

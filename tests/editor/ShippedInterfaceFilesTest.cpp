@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include <QAction>
 #include <QDir>
 #include <QDirIterator>
@@ -24,7 +27,9 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QRegularExpression>
 
 namespace {
@@ -164,6 +169,36 @@ TEST_F(ShippedFiles, SkinColoursApply)
     EXPECT_TRUE(Window->toolpanelEdit->styleSheet().contains(colour("TBar_Color").name()));
     EXPECT_TRUE(Window->ToolBarButtons->styleSheet().contains(colour("CBar_FontColor").name()));
     EXPECT_EQ(Window->PanelToolBarButtons->height(), skin.ReadInteger("main", "CBar_Size", 47));
+}
+
+// A big button under the mouse keeps the bar's background, so its caption stays readable.
+TEST_F(ShippedFiles, BigButtonUnderTheMouseKeepsItsCaptionReadable)
+{
+    Window->MarkStarted();
+    Window->resize(1000, 720);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    QToolButton *button = qobject_cast<QToolButton *>(Window->ToolBarButtons->widgetForAction(Window->Action(QStringLiteral("SBOpen"))));
+    ASSERT_TRUE(button && button->isVisible() && button->isEnabled());
+    // The button drawn as the pointer entering it leaves it (the offscreen platform does not
+    // always pass the entering on when an earlier window had the pointer).
+    QTest::mouseMove(Window->windowHandle(), button->mapTo(Window.get(), button->rect().center()));
+    button->setAttribute(Qt::WA_UnderMouse, true);
+    const QImage image = button->grab().toImage();
+    // The commonest colour of the caption's half, against the caption's colour.
+    std::map<QRgb, int> counts;
+    for (int y = image.height() / 2; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y) & 0xFFFFFF];
+    const QRgb background = std::max_element(counts.begin(), counts.end(), [](const auto &a, const auto &b) {
+                                return a.second < b.second;
+                            })->first;
+    const int v = TIniFile(Interf("ResInterf/Application.cfg")).ReadInteger("main", "CBar_FontColor", -1);
+    ASSERT_GE(v, 0);
+    const QColor caption(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
+    const QColor ground = QColor::fromRgb(background);
+    EXPECT_GT(std::abs(ground.lightness() - caption.lightness()), 100)
+        << "background " << ground.name().toStdString() << " under caption " << caption.name().toStdString();
 }
 
 TEST_F(ShippedFiles, InternetLinks)
