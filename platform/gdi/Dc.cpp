@@ -45,6 +45,8 @@ TDc::~TDc() { Flush(); }
 
 QSize TDc::DeviceSize() const
 {
+    if (FTurn && !FTurn->Target)
+        return FTurn->ViewSize;
     if (FImage)
         return FImage->size();
     if (FDevice)
@@ -90,6 +92,7 @@ void TDc::BeginPainter()
         return;
     }
     FPainter->setRenderHint(QPainter::Antialiasing, false);
+    FPainter->setTransform(PainterBase());
     FClipDirty = true;
 }
 

@@ -310,6 +310,21 @@ public:
 
     TEmfWriter *Recorder() const { return FRecorder; }
 
+    // Quarter-turned drawing. Between BeginTurn and EndTurn the context draws onto an unturned
+    // view of the device rectangle area: a device of area's size (width and height swapped for
+    // an odd number of quarters) whose pixels land in area turned clockwise by quarters * 90
+    // degrees, pixel for pixel as the unturned drawing turned. Device coordinates, regions, the
+    // device size and the clip all refer to the view meanwhile; the clip and meta regions are
+    // carried into it and back. A raster target draws into an unturned copy of area's pixels
+    // that EndTurn turns back into place (pixels drawn outside the view are lost); a paint device
+    // draws through the painter's transform. A metafile recorder, an open path or a turn already
+    // begun refuse (false).
+    bool BeginTurn(int quarters, const QRect &area);
+    void EndTurn();
+    bool Turned() const { return FTurn.has_value(); }
+    // The map of the view's pixels onto the device's: exact on whole pixels.
+    static QTransform QuarterTurn(int quarters, const QRect &area);
+
     // Work counting, which bounds what a hostile picture can cost. Drawing calls add the device
     // pixels they cover inside the visible box (lines their length, text its cell, gradients and
     // flood fills every pixel they shade or visit), region building the rows and spans it makes.
@@ -362,6 +377,23 @@ private:
     };
 
     void BeginPainter();
+    // The painter's transform when drawing in device coordinates: the turn on a paint device.
+    QTransform PainterBase() const;
+    // While it lives, the painter strokes through the turn of a paint device: the painter puts
+    // a line at a whole coordinate into the pixel after it, so a stroke turns about pixel
+    // centres where a fill turns about pixel edges.
+    class TStrokeTurn {
+    public:
+        explicit TStrokeTurn(TDc &dc);
+        ~TStrokeTurn();
+        TStrokeTurn(const TStrokeTurn &) = delete;
+        TStrokeTurn &operator=(const TStrokeTurn &) = delete;
+
+    private:
+        TDc &FDc;
+        bool FSet = false;
+    };
+    void CarryRegions(const QTransform &map);
     void SetupMapModeExtents();
     std::optional<TRegion> EffectiveClip() const;
     void ApplyClip();
@@ -416,8 +448,18 @@ private:
     qint64 AreaWithin(const QRectF &deviceBounds) const;
     qint64 AreaWithin(const QRect &deviceBounds) const;
 
+    struct TTurn {
+        QTransform ToDevice, ToView;
+        QRect Area;
+        QSize ViewSize;
+        int Quarters = 0;
+        QImage *Target = nullptr; // the raster target while its view is drawn on
+        QImage View;
+    };
+
     TDcTarget FTarget = dtRaster;
     QImage *FImage = nullptr;
+    std::optional<TTurn> FTurn;
     QImage FWorkImage; // 32-bit stand-in for a non-paintable image
     bool FUsesWorkImage = false;
     QPaintDevice *FDevice = nullptr;

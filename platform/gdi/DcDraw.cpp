@@ -261,6 +261,7 @@ void TDc::StrokeDevicePolyline(const QPolygon &points, bool closed)
         return;
     if (!PreparePaint())
         return;
+    const TStrokeTurn turn(*this);
     FPainter->setBrush(Qt::NoBrush);
     if (!onePixel) {
         UsePenForStroke();
@@ -378,6 +379,7 @@ void TDc::StrokeDevicePath(const QPainterPath &path)
     }
     if (!SpendWork(PathStrokeWork(path, VisibleBox(), PenIsOnePixel() ? 1 : DevicePenWidth())) || !PreparePaint())
         return;
+    const TStrokeTurn turn(*this);
     FPainter->setBrush(Qt::NoBrush);
     UsePenForStroke();
     FPainter->drawPath(path);

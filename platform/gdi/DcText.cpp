@@ -369,7 +369,7 @@ void TDc::DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, 
             FPainter->restore();
         return;
     }
-    FPainter->setTransform(toDevice);
+    FPainter->setTransform(toDevice * PainterBase());
     if (FState.BkMode == bmOpaque && !(rect && (options & etoOpaque)))
         FPainter->fillRect(cell, ColorRefToQColor(FState.BkColor));
     FPainter->setRenderHint(QPainter::TextAntialiasing, true);
@@ -386,7 +386,7 @@ void TDc::DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, 
     const double deviceEm = DeviceEm(l.Font, toDevice);
     if (deviceEm > 400 || std::min(scaleX, scaleY) < 0.02 || std::max(scaleX, scaleY) / std::min(scaleX, scaleY) > 20) {
         if (!SpendWork(OutlineWork(text, deviceEm))) {
-            FPainter->resetTransform();
+            FPainter->setTransform(PainterBase());
             FPainter->setRenderHint(QPainter::Antialiasing, false);
             if (clipped) {
                 FPainter->restore();
@@ -411,7 +411,7 @@ void TDc::DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, 
         for (int i = 0; i < text.size(); ++i)
             FPainter->drawText(o + QPointF(l.Offsets[i], 0), QString(text[i]));
     }
-    FPainter->resetTransform();
+    FPainter->setTransform(PainterBase());
     FPainter->setRenderHint(QPainter::Antialiasing, false);
     if (clipped) {
         FPainter->restore();
