@@ -3,10 +3,13 @@
 #include "document/form/QvCustomForm.h"
 #include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
+#include "platform/rt/Paths.h"
 #include "printing/PrintPrinter.h"
 #include "printing/QtPrinterDevice.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 
@@ -16,9 +19,16 @@ int PrintToPdfFile(TPrintPrinter &printer, bool cutOutlines, bool &split)
     TFileDialogRequest request;
     request.Filter = QStringLiteral("PDF files (*.pdf)|*.pdf");
     request.DefaultExt = QStringLiteral("pdf");
+    // Beside the design, or for a design not saved yet among the user's documents; never in
+    // whatever folder the program was started from.
     const QString design = TessaroGlobals().DesignInfo.DesignPath;
-    if (!design.isEmpty())
+    if (!design.isEmpty()) {
+        request.Folder = IncludeTrailingSlash(QFileInfo(design).absolutePath());
         request.FileName = QFileInfo(design).completeBaseName() + QStringLiteral(".pdf");
+    } else {
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        request.Folder = IncludeTrailingSlash(QFileInfo(documents).isDir() ? documents : QDir::homePath());
+    }
     const QString path = DialogService().SaveFileName(request);
     if (path.isEmpty())
         return 0;

@@ -9,11 +9,16 @@
 #include "foundation/state/TessaroGlobal.h"
 #include "printing/PrintPrinter.h"
 #include "printing/QtPrinterDevice.h"
+#include "platform/rt/DialogService.h"
+#include "platform/rt/Paths.h"
 #include "tests/document/DesignTestSupport.h"
 #include "tests/editor/ProgramFixture.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -70,7 +75,39 @@ protected:
     std::unique_ptr<TSheetLayoutWindowScope> SheetScope;
 };
 
+// The dialog service that also keeps what each save dialog was asked with.
+class TRecordingDialogs : public TScriptedDialogService {
+public:
+    QString SaveFileName(TFileDialogRequest &request) override
+    {
+        Requests.push_back(request);
+        return TScriptedDialogService::SaveFileName(request);
+    }
+    std::vector<TFileDialogRequest> Requests;
+};
+
 } // namespace
+
+TEST_F(PrintCommand, ThePdfFileIsOfferedBesideTheDesignOrAmongTheUsersDocuments)
+{
+    TFormFormEditor window(Program.Path());
+    OpenDesign();
+    TRecordingDialogs dialogs;
+    const TDialogServiceScope scope(dialogs);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString designs = Home.File(QStringLiteral("designs/card.shp"));
+    for (const QString &design : {QString(), designs}) {
+        TessaroGlobals().DesignInfo.DesignPath = design;
+        dialogs.QueueAnswer(IDOK);
+        dialogs.QueueCancel(TScriptedDialogService::dkSaveFile);
+        window.Action(QStringLiteral("SendToPrintMI"))->trigger();
+    }
+    ASSERT_EQ(dialogs.Requests.size(), 2u);
+    EXPECT_EQ(dialogs.Requests[0].Folder, IncludeTrailingSlash(QFileInfo(documents).isDir() ? documents : QDir::homePath()));
+    EXPECT_EQ(dialogs.Requests[1].Folder, IncludeTrailingSlash(QFileInfo(designs).absolutePath()));
+    EXPECT_EQ(dialogs.Requests[1].FileName, QStringLiteral("card.pdf"));
+    EXPECT_EQ(dialogs.PendingAnswers(), 0);
+}
 
 TEST_F(PrintCommand, WithoutAPrinterTheSheetGoesIntoAPdfFile)
 {
