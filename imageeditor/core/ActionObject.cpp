@@ -327,7 +327,7 @@ int MakeUndoRecord(TUndoRec &Rec, const QRect &Rect, const LBitmap *Bitmap, int 
 }
 
 int MakePartUndoRecord(TUndoRec &Rec, const QRect &Rect, const LBitmap &Bitmap, int LayerID, int Top,
-                       const std::vector<std::pair<int, int>> &Spans)
+                       const std::vector<std::pair<int, int>> &Spans, bool CopyPixels)
 {
     if (!Bitmap.IsAllocated() || Bitmap.BitsPerPixel != 32 || Top < 0 || Top + qint64(Spans.size()) > Bitmap.Height)
         return MakeUndoRecord(Rec, Rect, &Bitmap, LayerID);
@@ -354,11 +354,12 @@ int MakePartUndoRecord(TUndoRec &Rec, const QRect &Rect, const LBitmap &Bitmap, 
     size_t Bytes = 0;
     for (const auto &[First, Last] : Spans)
         Bytes += First <= Last ? size_t(Last - First + 1) * 4 : 0;
-    LParallelRows(int(Spans.size()), Bytes, [&](int Begin, int End) {
-        for (int I = Begin; I < End; ++I)
-            if (const auto [First, Last] = Spans[size_t(I)]; First <= Last)
-                std::memcpy(Copy->Row(I), Bitmap.Row(Top + I) + size_t(First) * 4, size_t(Last - First + 1) * 4);
-    });
+    if (CopyPixels)
+        LParallelRows(int(Spans.size()), Bytes, [&](int Begin, int End) {
+            for (int I = Begin; I < End; ++I)
+                if (const auto [First, Last] = Spans[size_t(I)]; First <= Last)
+                    std::memcpy(Copy->Row(I), Bitmap.Row(Top + I) + size_t(First) * 4, size_t(Last - First + 1) * 4);
+        });
     Rec.Bitmap = std::move(Copy);
     Rec.Rect = Rect;
     Rec.Width = Bitmap.Width;

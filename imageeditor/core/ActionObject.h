@@ -184,9 +184,12 @@ public:
 int MakeUndoRecord(TUndoRec &Rec, const QRect &Rect, const LBitmap *Bitmap, int LayerID);
 // A snapshot of some pixels of a 32-bit layer bitmap only, for a step that changes no pixel
 // outside them and keeps the layer's size: per row from Top, the columns First..Last of
-// Spans (a row with First > Last keeps nothing). The restore puts them back in place.
+// Spans (a row with First > Last keeps nothing). The restore puts them back in place. With
+// CopyPixels false a part record is made with room for the pixels alone, which the caller fills
+// (row K from column 0: span K); a record of the whole layer, where the spans do not allow a
+// part one, is always filled.
 int MakePartUndoRecord(TUndoRec &Rec, const QRect &Rect, const LBitmap &Bitmap, int LayerID, int Top,
-                       const std::vector<std::pair<int, int>> &Spans);
+                       const std::vector<std::pair<int, int>> &Spans, bool CopyPixels = true);
 // The snapshot of the context's current layer; a failure sets status 10.
 void MakeContextUndoRecord(TUndoRec &Rec, TConnectorObject &Context);
 // Puts Rec's pixels and rectangle back into the bitmap layer it was taken of; Rec keeps them.

@@ -320,20 +320,24 @@ void MergeStrokeIntoLayer(LBitmap &LayerBitmap, const LBitmap &Stroke, QRect &La
 }
 
 void MergeStrokeSpans(LBitmap &LayerBitmap, const LBitmap &Stroke, QRect &LayerRect, const QRect &B,
-                      const TRowSpans &Spans, int OpacityPercent)
+                      const TRowSpans &Spans, int OpacityPercent, LBitmap *Keep)
 {
+    TRowSpans Clipped(size_t(std::max(0, B.height())));
+    for (int K = 0; K < B.height() && size_t(K) < Spans.size(); ++K)
+        Clipped[size_t(K)] = {std::max(Spans[size_t(K)].first, B.left()), std::min(Spans[size_t(K)].second, B.right())};
+    const TPixelView32 KeepView = Keep ? PixelView(*Keep) : TPixelView32();
     if (B.isEmpty() || !Is32(LayerBitmap) || !Is32(Stroke) || !WholeBitmap(Stroke).contains(B)
         || Spans.size() < size_t(B.height()) || LayerBitmap.Width != LayerRect.width()
         || LayerBitmap.Height != LayerRect.height()) {
+        if (!KeepView.IsNull() && Is32(LayerBitmap) && LayerRect.contains(B) && Spans.size() >= size_t(B.height()))
+            BlendLayerSpans(PixelView(LayerBitmap), LayerRect.topLeft(), PixelView(LayerBitmap), B.top(), Clipped, 0, &KeepView);
         MergeStrokeIntoLayer(LayerBitmap, Stroke, LayerRect, B, OpacityPercent);
         return;
     }
     const TColor32 Master = TColor32(std::clamp(OpacityPercent * 255 / 100, 0, 255));
-    TRowSpans Clipped(size_t(B.height()));
-    for (int K = 0; K < B.height(); ++K)
-        Clipped[size_t(K)] = {std::max(Spans[size_t(K)].first, B.left()), std::min(Spans[size_t(K)].second, B.right())};
     if (LayerRect.contains(B)) {
-        BlendLayerSpans(PixelView(LayerBitmap), LayerRect.topLeft(), PixelView(Stroke), B.top(), Clipped, Master);
+        BlendLayerSpans(PixelView(LayerBitmap), LayerRect.topLeft(), PixelView(Stroke), B.top(), Clipped, Master,
+                        KeepView.IsNull() ? nullptr : &KeepView);
         return;
     }
     const QRect U = LayerRect | B;

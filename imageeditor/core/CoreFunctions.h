@@ -61,9 +61,11 @@ void ClearLeadBitmap(LBitmap &Bitmap);
 void MergeStrokeIntoLayer(LBitmap &LayerBitmap, const LBitmap &Stroke, QRect &LayerRect, const QRect &B,
                           int OpacityPercent);
 // The same for the stroke pixels within the rows' spans alone (Spans[K]: the columns of row
-// B.top() + K that may hold paint), where the rest of B is known to be empty.
+// B.top() + K that may hold paint), where the rest of B is known to be empty. Where the layer
+// holds B, Keep (when not null) takes in row K from column 0 the layer's pixels of span K
+// clipped to B as they were before the merge.
 void MergeStrokeSpans(LBitmap &LayerBitmap, const LBitmap &Stroke, QRect &LayerRect, const QRect &B,
-                      const TRowSpans &Spans, int OpacityPercent);
+                      const TRowSpans &Spans, int OpacityPercent, LBitmap *Keep = nullptr);
 bool CopySelectedPart(const LBitmap &LayerBitmap, const QRect &ImageRect, QRect &R, const LBitmap &Mask, LBitmap &Out,
                       const QRect &Bounds);
 // The preview size for a W x H source in a BW x BH box.

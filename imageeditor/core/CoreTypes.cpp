@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <emmintrin.h>
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -427,9 +428,10 @@ void BlendLayerRow(TColor32 *Dst, const TColor32 *Src, int Count, TColor32 Maste
 }
 
 void BlendLayerSpans(const TPixelView32 &Dst, QPoint Offset, const TPixelView32 &Src, int Top, const TRowSpans &Spans,
-                     TColor32 Master)
+                     TColor32 Master, const TPixelView32 *Keep)
 {
-    if (Dst.IsNull() || Src.IsNull() || Spans.empty() || (Master & 0xFF) == 0)
+    const bool Blends = (Master & 0xFF) != 0;
+    if (Dst.IsNull() || Src.IsNull() || Spans.empty() || (!Blends && !Keep))
         return;
     size_t Pixels = 0;
     for (const auto &[First, Last] : Spans)
@@ -439,8 +441,13 @@ void BlendLayerSpans(const TPixelView32 &Dst, QPoint Offset, const TPixelView32 
         for (int K = Begin; K < End; ++K) {
             const auto [First, Last] = Spans[size_t(K)];
             const int Y = Top + K;
-            if (First <= Last)
-                BlendLayerRow(Dst.Row(Y - Offset.y()) - Offset.x() + First, Src.Row(Y) + First, Last - First + 1, Master);
+            if (First > Last)
+                continue;
+            TColor32 *Row = Dst.Row(Y - Offset.y()) - Offset.x() + First;
+            if (Keep)
+                std::memcpy(Keep->Row(K), Row, size_t(Last - First + 1) * sizeof(TColor32));
+            if (Blends)
+                BlendLayerRow(Row, Src.Row(Y) + First, Last - First + 1, Master);
         }
     });
 }

@@ -81,9 +81,11 @@ void BlendLayerRow(TColor32 *Dst, const TColor32 *Src, int Count, TColor32 Maste
 using TRowSpans = std::vector<std::pair<int, int>>;
 // Blends Src onto Dst with the layer blend at master value Master, pixel for pixel within the
 // spans only: Spans[K] holds the columns of Src's row Top + K, and Src's pixel (X, Y) lands on
-// Dst's (X - Offset.x(), Y - Offset.y()). The spans must lie inside both views.
+// Dst's (X - Offset.x(), Y - Offset.y()). The spans must lie inside both views. Where Keep is
+// not null, row K of Keep takes from its column 0 Dst's pixels of span K as they were before the
+// blend (an undo record filled in the same pass).
 void BlendLayerSpans(const TPixelView32 &Dst, QPoint Offset, const TPixelView32 &Src, int Top, const TRowSpans &Spans,
-                     TColor32 Master);
+                     TColor32 Master, const TPixelView32 *Keep = nullptr);
 // A pixel view of a 32-bit bitmap; null for any other depth or an unallocated one.
 TPixelView32 PixelView(LBitmap &Bitmap);
 TPixelView32 PixelView(const LBitmap &Bitmap);

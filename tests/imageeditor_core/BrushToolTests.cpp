@@ -674,3 +674,28 @@ TEST(BrushTool, HolesOfAThinnedMapPaintAsThePixelByPixelPath)
     EXPECT_EQ(FreeBuffer, SelectedBuffer);
     EXPECT_EQ(FreeMerged, SelectedMerged);
 }
+
+// The undo record of a stroke is taken in the merge's own pass, row by row before the blend:
+// over a layer at every opacity, the one that blends nothing included, the undo brings back
+// every byte.
+TEST(BrushTool, UndoOfAStrokeRestoresTheLayerAtEveryOpacity)
+{
+    for (int Opacity : {100, 37, 0}) {
+        SCOPED_TRACE(Opacity);
+        TBrushFixture F(70, 50, 0xB0306090u);
+        F.Layer->SetOpacity(Opacity);
+        F.Doc.Sync();
+        F.Tool->SetBrushType(btBrush);
+        F.Tool->SetDiameter(23);
+        F.Tool->SetPower(60);
+        const QByteArray Before = Bytes(F.Layer->LeadBitmap);
+        F.Press(4, 6);
+        for (const QPoint P : {QPoint(20, 15), QPoint(22, 16), QPoint(60, 44)})
+            F.Move(P.x(), P.y());
+        F.Release(60, 44);
+        const QByteArray Merged = Bytes(F.Layer->LeadBitmap);
+        EXPECT_EQ(Merged == Before, Opacity == 0);
+        F.Undo();
+        EXPECT_EQ(Bytes(F.Layer->LeadBitmap), Before);
+    }
+}

@@ -834,7 +834,9 @@ bool TBrushParentObject::MergeStrokeBuffer(bool Snapshot)
     if (L.contains(B) && C.LayerBitmap->BitsPerPixel == 32 && C.LayerBitmap->Width == L.width()
         && C.LayerBitmap->Height == L.height()) {
         // The merge changes no pixel outside the rows' painted spans: the undo record keeps
-        // those alone, instead of a copy of the whole layer made at the press.
+        // those alone, instead of a copy of the whole layer made at the press, and takes them
+        // in the merge's own pass, each row just before it is blended.
+        LBitmap *Keep = nullptr;
         if (Snapshot) {
             std::vector<std::pair<int, int>> Kept;
             Kept.reserve(size_t(B.height()));
@@ -842,11 +844,13 @@ bool TBrushParentObject::MergeStrokeBuffer(bool Snapshot)
                 const auto [First, Last] = FSpans[size_t(Y)];
                 Kept.emplace_back(std::max(First, B.left()) - L.left(), std::min(Last, B.right()) - L.left());
             }
-            if (MakePartUndoRecord(UndoRec, L, *C.LayerBitmap, C.LayerID, B.top() - L.top(), Kept) != LSuccess)
+            if (MakePartUndoRecord(UndoRec, L, *C.LayerBitmap, C.LayerID, B.top() - L.top(), Kept, false) != LSuccess)
                 C.Status = scCommandUndoFailed;
+            else if (!UndoRec.Part.isNull())
+                Keep = UndoRec.Bitmap.get();
         }
         const TRowSpans Rows(FSpans.begin() + B.top(), FSpans.begin() + B.bottom() + 1);
-        MergeStrokeSpans(*C.LayerBitmap, *C.StrokeBuffer, C.LayerRect, B, Rows, C.LayerOpacity);
+        MergeStrokeSpans(*C.LayerBitmap, *C.StrokeBuffer, C.LayerRect, B, Rows, C.LayerOpacity, Keep);
     } else {
         if (Snapshot)
             SaveUndoState();   // the layer may grow: all of it
