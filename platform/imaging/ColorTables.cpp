@@ -4,6 +4,7 @@
 #include "platform/rt/Numbers.h"
 
 #include <algorithm>
+#include <immintrin.h>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -139,10 +140,16 @@ namespace {
 // built once with the formula's own arithmetic, so every colour gets the very indices the
 // formula gives, without its divisions and branches per pixel.
 struct THslIndices {
-    std::vector<uint8_t> Hue;   // [(Sector * 256 + Range) * 511 + Difference + 255]
-    std::vector<uint8_t> Sat;   // [Range * 511 + Sum]
+    // Packed so that the tables a row looks into stay in the processor's nearer caches: the
+    // differences of a range r take the 2r + 1 places from r * r on, and the sums of a range
+    // are told apart by the smallest channel.
+    static size_t HueAt(int Sector, int Range, int Difference) { return size_t(Sector * 65536 + Range * Range + Difference + Range); }
+    static size_t SatAt(int Range, int Smallest) { return size_t(Range * 256 + Smallest); }
 
-    THslIndices() : Hue(3 * 256 * 511, 0), Sat(256 * 511, 0)
+    std::vector<uint8_t> Hue;   // [HueAt(Sector, Range, Difference)]
+    std::vector<uint8_t> Sat;   // [SatAt(Range, Smallest)]
+
+    THslIndices() : Hue(3 * 65536, 0), Sat(65536, 0)
     {
         for (int Range = 1; Range < 256; ++Range) {
             const double D = Range;
@@ -154,12 +161,13 @@ struct THslIndices {
                         Hf += 255;
                     else if (Hf > 255)
                         Hf -= 255;
-                    Hue[size_t((Sector * 256 + Range) * 511 + Difference + 255)] = uint8_t(std::clamp(int(std::trunc(Hf)), 0, 255));
+                    Hue[HueAt(Sector, Range, Difference)] = uint8_t(std::clamp(int(std::trunc(Hf)), 0, 255));
                 }
-            for (int Sum = Range; Sum <= 510 - Range; ++Sum) {
+            for (int Smallest = 0; Smallest + Range <= 255; ++Smallest) {
+                const int Sum = 2 * Smallest + Range;
                 const double Lf = Sum / 2.0;
                 const double Sf = Lf < 128 ? D * 255 / Sum : D * 255 / (511 - Sum);
-                Sat[size_t(Range * 511 + Sum)] = uint8_t(std::clamp(int(std::trunc(Sf)), 0, 255));
+                Sat[SatAt(Range, Smallest)] = uint8_t(std::clamp(int(std::trunc(Sf)), 0, 255));
             }
         }
     }
@@ -230,7 +238,7 @@ inline THslClasses HslClassesOf(uint32_t Pixel)
     const int Range = Mx - Mn, Sum = Mx + Mn;
     const int Sector = Mx == R ? 0 : (Mx == G ? 1 : 2);
     const int Difference = Sector == 0 ? G - B : (Sector == 1 ? B - R : R - G);
-    return {uint32_t((Sector * 256 + Range) * 511 + Difference + 255), uint32_t(Range * 511 + Sum), uint32_t(Sum >> 1)};
+    return {uint32_t(THslIndices::HueAt(Sector, Range, Difference)), uint32_t(THslIndices::SatAt(Range, Mn)), uint32_t(Sum >> 1)};
 }
 
 inline const uint8_t *HslChannelRow(const THslChannels &Channels, int Li, int Si)
@@ -260,29 +268,58 @@ inline uint32_t HslPixel(uint32_t Pixel, const LHslTables &T, const THslIndices 
     return HslFinish(Pixel, Hi, Li, Si, Channels);
 }
 
+// The classes of eight pixels at once, as HslClassesOf finds them (ties of the largest channel
+// going to red, then green).
+__attribute__((target("avx2"))) void HslClassesOf8(const uint32_t *Pixels, uint32_t *Hue, uint32_t *Sat, uint32_t *Light)
+{
+    const __m256i V = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Pixels));
+    const __m256i Byte = _mm256_set1_epi32(0xFF);
+    const __m256i R = _mm256_and_si256(_mm256_srli_epi32(V, 16), Byte), G = _mm256_and_si256(_mm256_srli_epi32(V, 8), Byte);
+    const __m256i B = _mm256_and_si256(V, Byte);
+    const __m256i Mx = _mm256_max_epi32(R, _mm256_max_epi32(G, B)), Mn = _mm256_min_epi32(R, _mm256_min_epi32(G, B));
+    const __m256i Range = _mm256_sub_epi32(Mx, Mn);
+    const __m256i IsR = _mm256_cmpeq_epi32(Mx, R), IsG = _mm256_andnot_si256(IsR, _mm256_cmpeq_epi32(Mx, G));
+    const __m256i Sector = _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_set1_epi32(2 * 65536), _mm256_set1_epi32(65536), IsG),
+                                              _mm256_setzero_si256(), IsR);
+    const __m256i Difference = _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_sub_epi32(R, G), _mm256_sub_epi32(B, R), IsG),
+                                                  _mm256_sub_epi32(G, B), IsR);
+    const __m256i HueAt = _mm256_add_epi32(_mm256_add_epi32(Sector, _mm256_mullo_epi32(Range, Range)), _mm256_add_epi32(Difference, Range));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(Hue), HueAt);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(Sat), _mm256_add_epi32(_mm256_slli_epi32(Range, 8), Mn));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(Light), _mm256_srli_epi32(_mm256_add_epi32(Mx, Mn), 1));
+}
+
 // A row in blocks, in three steps a block at a time, so the lookups of many pixels are on their
 // way at once: the classes (fetching their table entries ahead), the hue and saturation (and
 // the channel row ahead), then the channels.
 void HslComposedRow(uint32_t *Row, int Count, const LHslTables &T, const THslChannels &Channels)
 {
+    static const bool Avx2 = __builtin_cpu_supports("avx2");
     constexpr int Block = 32;
-    THslClasses K[Block];
+    uint32_t HueAt[Block], SatAt[Block], LightAt[Block];
     uint8_t Hue[Block], Sat[Block];
     for (int X0 = 0; X0 < Count; X0 += Block) {
         const int N = std::min(Block, Count - X0);
         uint32_t *P = Row + X0;
-        for (int I = 0; I < N; ++I) {
-            K[I] = HslClassesOf(P[I]);
-            __builtin_prefetch(&T.HueOfClass[K[I].Hue]);
-            __builtin_prefetch(&T.SatOfClass[K[I].Sat]);
+        int I = 0;
+        if (Avx2)
+            for (; I + 8 <= N; I += 8)
+                HslClassesOf8(P + I, HueAt + I, SatAt + I, LightAt + I);
+        for (; I < N; ++I) {
+            const THslClasses K = HslClassesOf(P[I]);
+            HueAt[I] = K.Hue, SatAt[I] = K.Sat, LightAt[I] = K.Light;
         }
-        for (int I = 0; I < N; ++I) {
-            Hue[I] = T.HueOfClass[K[I].Hue];
-            Sat[I] = T.SatOfClass[K[I].Sat];
-            __builtin_prefetch(HslChannelRow(Channels, T.Light[K[I].Light], Sat[I]));
+        for (I = 0; I < N; ++I) {
+            __builtin_prefetch(&T.HueOfClass[HueAt[I]]);
+            __builtin_prefetch(&T.SatOfClass[SatAt[I]]);
         }
-        for (int I = 0; I < N; ++I)
-            P[I] = HslFinish(P[I], Hue[I], T.Light[K[I].Light], Sat[I], Channels);
+        for (I = 0; I < N; ++I) {
+            Hue[I] = T.HueOfClass[HueAt[I]];
+            Sat[I] = T.SatOfClass[SatAt[I]];
+            __builtin_prefetch(HslChannelRow(Channels, T.Light[LightAt[I]], Sat[I]));
+        }
+        for (I = 0; I < N; ++I)
+            P[I] = HslFinish(P[I], Hue[I], T.Light[LightAt[I]], Sat[I], Channels);
     }
 }
 

@@ -35,8 +35,9 @@ void BuildColorBalanceTables(int Cyan, int Magenta, int Yellow, LColorTable &Red
 struct LHslTables {
     std::array<int, 256> Hue{}, Light{}, Sat{};
     // The hue and saturation tables applied to the indices every colour class takes into them
-    // (by sector, max - min, the difference of the other two channels and max + min), built
-    // with the tables, so a pixel looks its values up once.
+    // (the hue by sector, max - min and the difference of the other two channels, the
+    // saturation by max - min and min), built with the tables, so a pixel looks its values up
+    // once.
     std::vector<uint8_t> HueOfClass, SatOfClass;
 };
 void BuildHslTables(int Hue, int Saturation, int Lightness, LHslTables &Tables);
