@@ -287,6 +287,8 @@ public:
     // the escapement and the move to the reference point.
     QTransform TextLinear(TGraphicsMode mode) const;
     QSize TextExtent(const QString &text) const; // logical units
+    // TextExtent(QString(c)).width() of each character c of the text, the font resolved once.
+    QVector<int> CharWidths(const QString &text) const;
     TTextMetric TextMetrics() const;
     // The outline of the text as TextOut would place it, in logical coordinates.
     QPainterPath TextPath(int x, int y, const QString &text) const;

@@ -68,6 +68,20 @@ struct TFontCache {
         Advances.emplace(text, width);
         return width;
     }
+
+    // Advance(QString(c)), kept by character: a layout along a path measures each letter.
+    mutable std::unordered_map<char16_t, qreal> CharAdvances;
+
+    qreal CharAdvance(QChar c) const
+    {
+        if (const auto it = CharAdvances.find(c.unicode()); it != CharAdvances.end())
+            return it->second;
+        const qreal width = Advance(QString(c));
+        if (CharAdvances.size() >= 4096)
+            CharAdvances.clear();
+        CharAdvances.emplace(c.unicode(), width);
+        return width;
+    }
 };
 
 struct TFontKeyHash {
@@ -214,6 +228,22 @@ QSize TDc::TextExtent(const QString &text) const
 {
     const TTextLayout l = LayOut(FState.Font, text, nullptr, FState.CharExtra, BreakExtras(text));
     return QSize(int(std::lround(l.Width)), int(std::lround(l.Ascent + l.Descent)));
+}
+
+QVector<int> TDc::CharWidths(const QString &text) const
+{
+    QVector<int> widths;
+    widths.reserve(text.size());
+    if (FState.CharExtra != 0 || (FState.BreakCount > 0 && FState.BreakExtra != 0)) {
+        for (const QChar c : text)
+            widths.append(TextExtent(QString(c)).width());
+        return widths;
+    }
+    // Without extra spacing a text's extent is its advance (LayOut).
+    const TFontCache &cached = CachedFont(FState.Font);
+    for (const QChar c : text)
+        widths.append(int(std::lround(cached.CharAdvance(c))));
+    return widths;
 }
 
 TTextMetric TDc::TextMetrics() const { return MeasureFont(FState.Font); }
@@ -369,22 +399,37 @@ void TDc::DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, 
             FPainter->restore();
         return;
     }
-    FPainter->setTransform(toDevice * PainterBase());
+    // Very large or strongly distorted glyphs go through outlines: the glyph cache of the font
+    // engine is made for text sizes, not for posters or degenerate transforms.
+    const double scaleX = std::hypot(toDevice.m11(), toDevice.m12()), scaleY = std::hypot(toDevice.m21(), toDevice.m22());
+    const double deviceEm = DeviceEm(l.Font, toDevice);
+    const bool outlined =
+        deviceEm > 400 || std::min(scaleX, scaleY) < 0.02 || std::max(scaleX, scaleY) / std::min(scaleX, scaleY) > 20;
+    // Upright text moved by whole pixels draws its glyphs at the moved place as they would be
+    // drawn moved by the painter; changing the painter's transform and smoothing for every line
+    // makes it set up its pen again, which costs a line a good part of its drawing. Smoothing
+    // plays no part in drawing cached glyphs; underlines and strike-outs are lines, which it
+    // does change.
+    const bool shifted = !outlined && l.Offsets.isEmpty() && toDevice.type() <= QTransform::TxTranslate
+                         && toDevice.dx() == std::floor(toDevice.dx()) && toDevice.dy() == std::floor(toDevice.dy())
+                         && !l.Font.underline() && !l.Font.strikeOut() && PainterBase().type() == QTransform::TxNone
+                         && FPainter->transform().type() == QTransform::TxNone;
+    const QPointF shift = shifted ? QPointF(toDevice.dx(), toDevice.dy()) : QPointF();
+    if (!shifted)
+        FPainter->setTransform(toDevice * PainterBase());
     if (FState.BkMode == bmOpaque && !(rect && (options & etoOpaque)))
-        FPainter->fillRect(cell, ColorRefToQColor(FState.BkColor));
-    FPainter->setRenderHint(QPainter::TextAntialiasing, true);
-    FPainter->setRenderHint(QPainter::Antialiasing, true);
+        FPainter->fillRect(cell.translated(shift), ColorRefToQColor(FState.BkColor));
+    if (!FPainter->testRenderHint(QPainter::TextAntialiasing))
+        FPainter->setRenderHint(QPainter::TextAntialiasing, true);
+    if (!shifted)
+        FPainter->setRenderHint(QPainter::Antialiasing, true);
     // A font or pen set again marks the painter's state changed, which costs every line of a
     // text as much as a good part of its drawing.
     if (FPainter->font() != l.Font)
         FPainter->setFont(l.Font);
     if (const QColor pen = ColorRefToQColor(FState.TextColor); FPainter->pen() != QPen(pen))
         FPainter->setPen(pen);
-    // Very large or strongly distorted glyphs go through outlines: the glyph cache of the font
-    // engine is made for text sizes, not for posters or degenerate transforms.
-    const double scaleX = std::hypot(toDevice.m11(), toDevice.m12()), scaleY = std::hypot(toDevice.m21(), toDevice.m22());
-    const double deviceEm = DeviceEm(l.Font, toDevice);
-    if (deviceEm > 400 || std::min(scaleX, scaleY) < 0.02 || std::max(scaleX, scaleY) / std::min(scaleX, scaleY) > 20) {
+    if (outlined) {
         if (!SpendWork(OutlineWork(text, deviceEm))) {
             FPainter->setTransform(PainterBase());
             FPainter->setRenderHint(QPainter::Antialiasing, false);
@@ -404,15 +449,17 @@ void TDc::DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, 
     } else if (l.Offsets.isEmpty()) {
         // A single character needs no shaping: its glyph goes straight through the raw font,
         // which spares the text layout of every character of text along a path.
-        if (!(text.size() == 1 && DrawSingleGlyph(*FPainter, l, FState.Font, o, text)))
-            FPainter->drawText(o, text);
+        if (!(text.size() == 1 && DrawSingleGlyph(*FPainter, l, FState.Font, o + shift, text)))
+            FPainter->drawText(o + shift, text);
     } else if (DrawPlacedGlyphs(*FPainter, l, o, text)) {
     } else {
         for (int i = 0; i < text.size(); ++i)
             FPainter->drawText(o + QPointF(l.Offsets[i], 0), QString(text[i]));
     }
-    FPainter->setTransform(PainterBase());
-    FPainter->setRenderHint(QPainter::Antialiasing, false);
+    if (!shifted) {
+        FPainter->setTransform(PainterBase());
+        FPainter->setRenderHint(QPainter::Antialiasing, false);
+    }
     if (clipped) {
         FPainter->restore();
         FClipDirty = true;
