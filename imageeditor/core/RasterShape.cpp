@@ -5,8 +5,10 @@
 #include "platform/gdi/Dc.h"
 #include "platform/rt/Numbers.h"
 
+#include <QLineF>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -97,9 +99,10 @@ QPointF BezierPoint(const QPointF &P0, const QPointF &P1, const QPointF &P2, con
 
 // The samples K = 0 .. N - 1 of a cubic at K / N, rounded to pixels: BezierPoint's arithmetic
 // in its own order, four samples at a time where the processor can.
-void SampleCubicPlain(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3, int From, int N, QPoint *Out)
+void SampleCubicPlain(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3, int From, int To, int N,
+                      QPoint *Out)
 {
-    for (int K = From; K < N; ++K) {
+    for (int K = From; K < To; ++K) {
         const QPointF B = BezierPoint(P0, P1, P2, P3, double(K) / N);
         Out[K] = QPoint(RoundSample(B.x()), RoundSample(B.y()));
     }
@@ -108,42 +111,51 @@ void SampleCubicPlain(const QPointF &P0, const QPointF &P1, const QPointF &P2, c
 #if defined(__x86_64__)
 // No fused multiply-add here: every product and sum rounds as in the plain form.
 __attribute__((target("avx2"))) void SampleCubic256(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3, int N,
-                                                    QPoint *Out)
+                                                    int From, int To, QPoint *Out)
 {
     const __m256d Count = _mm256_set1_pd(N), One = _mm256_set1_pd(1), Three = _mm256_set1_pd(3);
     const __m256d X0 = _mm256_set1_pd(P0.x()), X1 = _mm256_set1_pd(P1.x()), X2 = _mm256_set1_pd(P2.x()), X3 = _mm256_set1_pd(P3.x());
     const __m256d Y0 = _mm256_set1_pd(P0.y()), Y1 = _mm256_set1_pd(P1.y()), Y2 = _mm256_set1_pd(P2.y()), Y3 = _mm256_set1_pd(P3.y());
-    int K = 0;
-    for (; K + 4 <= N; K += 4) {
-        const __m256d T = _mm256_div_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(K, K + 1, K + 2, K + 3)), Count);
-        const __m256d U = _mm256_sub_pd(One, T);
-        const __m256d A = _mm256_mul_pd(_mm256_mul_pd(U, U), U);
-        const __m256d ThreeU = _mm256_mul_pd(Three, U);
-        const __m256d B = _mm256_mul_pd(_mm256_mul_pd(ThreeU, U), T);
-        const __m256d C = _mm256_mul_pd(_mm256_mul_pd(ThreeU, T), T);
-        const __m256d D = _mm256_mul_pd(_mm256_mul_pd(T, T), T);
-        const __m256d SX = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(A, X0), _mm256_mul_pd(B, X1)), _mm256_mul_pd(C, X2)),
-                                         _mm256_mul_pd(D, X3));
-        const __m256d SY = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(A, Y0), _mm256_mul_pd(B, Y1)), _mm256_mul_pd(C, Y2)),
-                                         _mm256_mul_pd(D, Y3));
-        const __m128i X = _mm256_cvtpd_epi32(SX), Y = _mm256_cvtpd_epi32(SY);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + K), _mm_unpacklo_epi32(X, Y));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + K + 2), _mm_unpackhi_epi32(X, Y));
+    // The divisions of a block go first, so that the products wait on none of them.
+    constexpr int Block = 64;
+    alignas(32) double Ts[Block];
+    int K = From;
+    while (K + 4 <= To) {
+        const int InBlock = std::min(Block, (To - K) & ~3);
+        for (int I = 0; I < InBlock; I += 4)
+            _mm256_store_pd(Ts + I, _mm256_div_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(K + I, K + I + 1, K + I + 2, K + I + 3)), Count));
+        for (int I = 0; I < InBlock; I += 4, K += 4) {
+            const __m256d T = _mm256_load_pd(Ts + I);
+            const __m256d U = _mm256_sub_pd(One, T);
+            const __m256d A = _mm256_mul_pd(_mm256_mul_pd(U, U), U);
+            const __m256d ThreeU = _mm256_mul_pd(Three, U);
+            const __m256d B = _mm256_mul_pd(_mm256_mul_pd(ThreeU, U), T);
+            const __m256d C = _mm256_mul_pd(_mm256_mul_pd(ThreeU, T), T);
+            const __m256d D = _mm256_mul_pd(_mm256_mul_pd(T, T), T);
+            const __m256d SX = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(A, X0), _mm256_mul_pd(B, X1)), _mm256_mul_pd(C, X2)),
+                                             _mm256_mul_pd(D, X3));
+            const __m256d SY = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(A, Y0), _mm256_mul_pd(B, Y1)), _mm256_mul_pd(C, Y2)),
+                                             _mm256_mul_pd(D, Y3));
+            const __m128i X = _mm256_cvtpd_epi32(SX), Y = _mm256_cvtpd_epi32(SY);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + K), _mm_unpacklo_epi32(X, Y));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + K + 2), _mm_unpackhi_epi32(X, Y));
+        }
     }
-    SampleCubicPlain(P0, P1, P2, P3, K, N, Out);
+    SampleCubicPlain(P0, P1, P2, P3, K, To, N, Out);
 }
 #endif
 
-void SampleCubic(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3, int N, QPoint *Out)
+// The samples K = From .. To - 1 of a cubic at K / N, into Out[K].
+void SampleCubic(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3, int N, int From, int To, QPoint *Out)
 {
 #if defined(__x86_64__)
     static const bool Avx2 = __builtin_cpu_supports("avx2");
     if (Avx2) {
-        SampleCubic256(P0, P1, P2, P3, N, Out);
+        SampleCubic256(P0, P1, P2, P3, N, From, To, Out);
         return;
     }
 #endif
-    SampleCubicPlain(P0, P1, P2, P3, 0, N, Out);
+    SampleCubicPlain(P0, P1, P2, P3, From, To, N, Out);
 }
 
 double DistanceToChord(const QPointF &P, const QPointF &A, const QPointF &B)
@@ -155,25 +167,29 @@ double DistanceToChord(const QPointF &P, const QPointF &A, const QPointF &B)
     return std::abs(D.x() * (A.y() - P.y()) - D.y() * (A.x() - P.x())) / Len;
 }
 
-// Whether P1 and P2 lie within a pixel of the chord P0 P3: DistanceToChord(P, P0, P3) < 1 for
-// both, with the chord measured once and no division (|c| / Len < 1 exactly when |c| < Len).
-bool FlatWithinPixel(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3)
+// Adds to Sum the length of a cubic Bezier segment as the sum of the whole-pixel chords of its
+// pieces, halved until each is flat to a pixel (24 halvings at most), the pieces taken from the
+// start; true, with the rest left out, once Sum reaches Cap.
+bool CurveLengthUpTo(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3, int Depth, qint64 &Sum,
+                     double Cap)
 {
+    // A piece is flat when P1 and P2 lie within a pixel of the chord P0 P3: |c| / Len < 1 is
+    // tested as |c| < Len, without a division. The chord's length is also the piece's.
     const QPointF D = P3 - P0;
     const double Len = std::sqrt(D.x() * D.x() + D.y() * D.y());
-    if (Len < 1e-9)
-        return DistanceToChord(P1, P0, P3) < 1 && DistanceToChord(P2, P0, P3) < 1;
-    return std::abs(D.x() * (P0.y() - P1.y()) - D.y() * (P0.x() - P1.x())) < Len
-           && std::abs(D.x() * (P0.y() - P2.y()) - D.y() * (P0.x() - P2.x())) < Len;
-}
-
-int CurveLengthAt(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3, int Depth)
-{
-    if (Depth >= 24 || FlatWithinPixel(P0, P1, P2, P3))
-        return int(std::sqrt((P3.x() - P0.x()) * (P3.x() - P0.x()) + (P3.y() - P0.y()) * (P3.y() - P0.y())));
+    bool Flat = Depth >= 24;
+    if (!Flat && Len < 1e-9)
+        Flat = DistanceToChord(P1, P0, P3) < 1 && DistanceToChord(P2, P0, P3) < 1;
+    else if (!Flat)
+        Flat = std::abs(D.x() * (P0.y() - P1.y()) - D.y() * (P0.x() - P1.x())) < Len
+               && std::abs(D.x() * (P0.y() - P2.y()) - D.y() * (P0.x() - P2.x())) < Len;
+    if (Flat) {
+        Sum += int(Len);
+        return double(Sum) >= Cap;
+    }
     const QPointF P01 = (P0 + P1) / 2, P12 = (P1 + P2) / 2, P23 = (P2 + P3) / 2;
     const QPointF P012 = (P01 + P12) / 2, P123 = (P12 + P23) / 2, Mid = (P012 + P123) / 2;
-    return CurveLengthAt(P0, P01, P012, Mid, Depth + 1) + CurveLengthAt(Mid, P123, P23, P3, Depth + 1);
+    return CurveLengthUpTo(P0, P01, P012, Mid, Depth + 1, Sum, Cap) || CurveLengthUpTo(Mid, P123, P23, P3, Depth + 1, Sum, Cap);
 }
 
 bool SpanFits(const tArrPointShape &Points)
@@ -261,9 +277,22 @@ void tRasterShape::BuildEllipse()
 
 void tRasterShape::BuildCurve()
 {
-    const tArrPointShape P = AbsoluteControlPoints();
+    tCurveSampler Sampler;
+    Sampler.Start(AbsoluteControlPoints(), Outline);
+    Sampler.SampleTo(Sampler.Size());
+}
+
+void tCurveSampler::Start(const tArrPointShape &P, tArrPointShape &Out)
+{
+    FSegments.clear();
+    FSegment = 0;
+    FDone = 0;
+    Out.clear();
+    FOut = nullptr;
+    FSize = 0;
     if (!SpanFits(P))
         return;
+    qint64 Total = 0;
     for (int S = 0; S + 3 < P.size(); S += 3) {
         const QPointF P0(P[S]), P1(P[S + 1]), P2(P[S + 2]), P3(P[S + 3]);
         auto Length = [](const QPointF &A, const QPointF &B) {
@@ -273,14 +302,40 @@ void tRasterShape::BuildCurve()
         if (L <= 0)
             continue;
         const int N = RoundInt(L);
-        if (Outline.size() + qint64(N) > MaxOutlinePoints) {
-            Outline.clear();
+        // Past the limit the outline stays empty.
+        if (Total + N > tRasterShape::MaxOutlinePoints) {
+            FSegments.clear();
             return;
         }
-        const qsizetype At = Outline.size();
-        Outline.resize(At + N);
-        SampleCubic(P0, P1, P2, P3, N, Outline.data() + At);
+        if (N > 0)
+            FSegments.push_back({P0, P1, P2, P3, N, int(Total)});
+        Total += N;
     }
+    Out.resize(Total);
+    FOut = Out.data();
+    FSize = int(Total);
+}
+
+void tCurveSampler::SampleTo(int Count)
+{
+    Count = std::min(Count, FSize);
+    while (FDone < Count) {
+        const TSegment &S = FSegments[FSegment];
+        const int From = FDone - S.At, To = std::min(S.N, Count - S.At);
+        SampleCubic(S.P0, S.P1, S.P2, S.P3, S.N, From, To, FOut + S.At);
+        FDone = S.At + To;
+        if (To == S.N)
+            ++FSegment;
+    }
+}
+
+tArrPointShape tRasterShape::CurvePoints(const tArrPointShape &Points, double NewScaleY, double NewScaleX)
+{
+    tRasterShape S;
+    S.ScaleX = NewScaleX;
+    S.ScaleY = NewScaleY;
+    S.ControlPoints = Points;
+    return S.AbsoluteControlPoints();
 }
 
 void tRasterShape::BuildAt(int Type, const TShapeCorners &NewCorners, bool Reverse, float NewAngle)
@@ -336,7 +391,15 @@ QRect tRasterShape::Bounds() const
     return QRect(QPoint(L, T), QPoint(R, B));
 }
 
-TShapeCorners tRasterShape::SetControlPoints(const tArrPointShape &Points, double NewScaleY, double NewScaleX)
+void tRasterShape::SampleCurve(const tArrPointShape &Points, double NewScaleY, double NewScaleX, tArrPointShape &Out)
+{
+    tCurveSampler Sampler;
+    Sampler.Start(CurvePoints(Points, NewScaleY, NewScaleX), Out);
+    Sampler.SampleTo(Sampler.Size());
+}
+
+TShapeCorners tRasterShape::SetControlPoints(const tArrPointShape &Points, double NewScaleY, double NewScaleX,
+                                             tArrPointShape *Sampled)
 {
     Angle = 0;
     ScaleX = NewScaleX;
@@ -345,7 +408,10 @@ TShapeCorners tRasterShape::SetControlPoints(const tArrPointShape &Points, doubl
     Corners = TShapeCorners{};
     ControlPoints = Points;
     Outline.clear();
-    BuildCurve();
+    if (Sampled)
+        Outline.swap(*Sampled);
+    else
+        BuildCurve();
     if (!Outline.isEmpty()) {
         const QRect B = Bounds();
         Corners = {B.topLeft(), B.topRight(), B.bottomRight(), B.bottomLeft()};
@@ -374,7 +440,20 @@ tArrPointShape tRasterShape::AbsoluteControlPoints() const
 
 int tRasterShape::CurveLength(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3)
 {
-    return CurveLengthAt(P0, P1, P2, P3, 0);
+    qint64 Sum = 0;
+    CurveLengthUpTo(P0, P1, P2, P3, 0, Sum, std::numeric_limits<double>::infinity());
+    return int(Sum);
+}
+
+bool tRasterShape::CurveShorterThan(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3, double Length)
+{
+    // The measured length, a sum of chords cut to whole pixels, is at most the curve's, and
+    // that at most its control polygon's: a polygon clearly shorter answers without measuring.
+    const double Polygon = QLineF(P0, P1).length() + QLineF(P1, P2).length() + QLineF(P2, P3).length();
+    if (Polygon * (1 + 1e-9) + 1e-6 < Length)
+        return true;
+    qint64 Sum = 0;
+    return !CurveLengthUpTo(P0, P1, P2, P3, 0, Sum, Length);
 }
 
 double tRasterShape::OutlineLength(const tArrPointShape &Points, int From)

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QVector>
 #include <array>
+#include <vector>
 
 class TDc;
 struct TViewRec;
@@ -47,10 +48,20 @@ public:
     // Angle 0, the given scale, Points (absolute image points) as control points; the outline
     // is sampled from them and, when not empty, the corners become its bounding rectangle's and
     // the control points are made relative to the new centre.
-    TShapeCorners SetControlPoints(const tArrPointShape &Points, double NewScaleY, double NewScaleX);
+    // Sampled, when given, is the outline SampleCurve gave for the same points and scale; it
+    // becomes the outline (Sampled takes the old one's storage).
+    TShapeCorners SetControlPoints(const tArrPointShape &Points, double NewScaleY, double NewScaleX,
+                                   tArrPointShape *Sampled = nullptr);
+    // The outline SetControlPoints samples for these points and scale, into Out (whose storage
+    // is reused).
+    static void SampleCurve(const tArrPointShape &Points, double NewScaleY, double NewScaleX, tArrPointShape &Out);
+    // The absolute points SetControlPoints samples the outline from.
+    static tArrPointShape CurvePoints(const tArrPointShape &Points, double NewScaleY, double NewScaleX);
     tArrPointShape AbsoluteControlPoints() const;
     // Length of one cubic Bezier segment by halving until each piece is flat to a pixel.
     static int CurveLength(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3);
+    // CurveLength(...) < Length, measuring no further than needed.
+    static bool CurveShorterThan(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3, double Length);
     void ScaleCurveToLength(double Length);
     void Assign(const tRasterShape &Source) { *this = Source; }
     void Clear();
@@ -68,6 +79,28 @@ private:
     void BuildRectangle();
     void BuildEllipse();
     void BuildCurve();
+};
+
+// Samples the outline of a curve through absolute control points a part at a time, as
+// tRasterShape builds it, for a reader that looks along it before all of it is needed.
+class tCurveSampler {
+public:
+    // Out gets the outline's size (its storage reused) and receives the samples.
+    void Start(const tArrPointShape &AbsolutePoints, tArrPointShape &Out);
+    int Size() const { return FSize; }
+    int Done() const { return FDone; }
+    // Samples until Count points (at most Size) are there.
+    void SampleTo(int Count);
+
+private:
+    struct TSegment {
+        QPointF P0, P1, P2, P3;
+        int N, At;
+    };
+    std::vector<TSegment> FSegments;
+    size_t FSegment = 0;
+    int FDone = 0, FSize = 0;
+    QPoint *FOut = nullptr;
 };
 
 // Image point to view point with the view's scale (rounded) and its screen origin.

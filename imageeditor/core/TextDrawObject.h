@@ -126,6 +126,7 @@ public:
     // The rest length of a curve outline for the plain text (negative when it does not fit).
     double CurveRestLength() const;
     double CurveRestLength(const QVector<int> &Widths) const;
+    static double CurveRestLength(const tArrPointShape &Outline, const QVector<int> &Widths);
     // The width of each letter of the plain text.
     QVector<int> LetterWidths() const;
 

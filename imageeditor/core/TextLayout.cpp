@@ -12,6 +12,11 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -346,15 +351,32 @@ QVector<int> TTextDrawObject::LetterWidths() const
 {
     // Measured once per letter of the text, each distinct character once.
     const QString Plain = GetPlainText();
-    QHash<QChar, int> Known;
+    QString Distinct;
+    // Where each character stands in Distinct: Latin-1 in a table, the rest in a hash.
+    std::array<int, 256> Latin;
+    Latin.fill(-1);
+    QHash<QChar, int> Others;
     QVector<int> Widths;
     Widths.reserve(Plain.size());
     for (const QChar C : Plain) {
-        auto It = Known.find(C);
-        if (It == Known.end())
-            It = Known.insert(C, TextWidth(QString(C)));
-        Widths.append(It.value());
+        int &Slot = C.unicode() < 256 ? Latin[C.unicode()] : *Others.insert(C, Others.value(C, -1));
+        if (Slot < 0) {
+            Slot = int(Distinct.size());
+            Distinct += C;
+        }
+        Widths.append(Slot);
     }
+    QVector<int> Measured;
+    if (const auto &Measurer = WidthMeasurer()) {
+        for (const QChar C : Distinct)
+            Measured.append(Measurer(*this, QString(C)));
+    } else {
+        TDc &Dc = MeasuringCanvas();
+        Dc.SelectFont(LayerFont(1, 1, 0));
+        Measured = Dc.CharWidths(Distinct);
+    }
+    for (int &W : Widths)
+        W = Measured[W];
     return Widths;
 }
 
@@ -365,7 +387,11 @@ double TTextDrawObject::CurveRestLength() const
 
 double TTextDrawObject::CurveRestLength(const QVector<int> &Widths) const
 {
-    const tArrPointShape &P = Shape.Outline;
+    return CurveRestLength(Shape.Outline, Widths);
+}
+
+double TTextDrawObject::CurveRestLength(const tArrPointShape &P, const QVector<int> &Widths)
+{
     if (P.isEmpty())
         return Widths.isEmpty() ? 0 : -1;
     QPoint R = P[0];
@@ -394,6 +420,138 @@ double TTextDrawObject::CurveRestLength(const QVector<int> &Widths) const
 
 namespace {
 
+// How a text fits an outline, as CurveRestLength's value R decides it for a tolerance: short
+// (R < 0, the letters run past the end), fitting (0 <= R <= tolerance) or long.
+enum class TCurveFit { Short, Fits, Long };
+
+// The squared distance beyond which a point lies farther than Need: d2 > Need^2 for the whole
+// number d2 exactly when d2 > floor(Need^2).
+qint64 SquaredReach(double Need)
+{
+    const double Need2 = Need * Need;
+    return Need2 >= 9.2e18 ? std::numeric_limits<qint64>::max() : qint64(std::floor(Need2));
+}
+
+int FirstBeyondPlain(const QPoint *P, int Size, int Index, const QPoint &R, qint64 Reach)
+{
+    for (; Index < Size; ++Index) {
+        const qint64 DX = qint64(P[Index].x()) - R.x(), DY = qint64(P[Index].y()) - R.y();
+        if (DX * DX + DY * DY > Reach)
+            break;
+    }
+    return Index;
+}
+
+int WalkLettersPlain(const QPoint *P, int Size, const std::vector<qint64> &Reaches)
+{
+    int Index = 0;
+    for (const qint64 Reach : Reaches) {
+        Index = FirstBeyondPlain(P, Size, Index, P[Index], Reach);
+        if (Index >= Size)
+            return Size;
+    }
+    return Index;
+}
+
+#if defined(__x86_64__)
+// Which of the four points from P lie beyond the reach from R, as the bits 0, 2, 4 and 6: the
+// differences, clamped to 16 bits, squared and summed in each point's 64 bits. A clamped
+// difference makes d2 at least 32767^2, beyond any reach this is used for, as the true d2 is; an
+// unclamped one gives d2 exactly.
+__attribute__((target("avx2"))) inline unsigned Beyond4(const QPoint *P, __m256i Origin, __m256i Limit)
+{
+    const __m256i Low = _mm256_set1_epi32(-32767), High = _mm256_set1_epi32(32767);
+    const __m256i D = _mm256_max_epi32(
+        Low, _mm256_min_epi32(High, _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(P)), Origin)));
+    const __m256i Squares = _mm256_mullo_epi32(D, D);
+    const __m256i D2 = _mm256_add_epi32(Squares, _mm256_srli_epi64(Squares, 32));
+    return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(D2, Limit)))) & 0x55u;
+}
+
+__attribute__((target("avx2"))) inline int FirstBeyond256(const QPoint *P, int Size, int Index, const QPoint &R, qint64 Reach)
+{
+    if (Reach >= qint64(32767) * 32767)
+        return FirstBeyondPlain(P, Size, Index, R, Reach);
+    const __m256i Origin = _mm256_set1_epi64x(qint64(quint32(R.x())) | qint64(quint64(quint32(R.y())) << 32));
+    const __m256i Limit = _mm256_set1_epi32(int(Reach));
+    // A letter spans about eight points: sixteen looked at together mostly find its end without
+    // a second look.
+    for (; Index + 16 <= Size; Index += 16) {
+        const unsigned Mask = Beyond4(P + Index, Origin, Limit) | Beyond4(P + Index + 4, Origin, Limit) << 8
+                              | Beyond4(P + Index + 8, Origin, Limit) << 16 | Beyond4(P + Index + 12, Origin, Limit) << 24;
+        if (Mask)
+            return Index + __builtin_ctz(Mask) / 2;
+    }
+    for (; Index + 4 <= Size; Index += 4)
+        if (const unsigned Mask = Beyond4(P + Index, Origin, Limit))
+            return Index + __builtin_ctz(Mask) / 2;
+    return FirstBeyondPlain(P, Size, Index, R, Reach);
+}
+
+// How far ahead of the letters the outline is sampled: sampling the points ahead goes on while
+// the letters before them are looked at, each of which waits on the one before.
+constexpr int SampledAhead = 32;
+
+__attribute__((target("avx2"))) int WalkLetters256(tCurveSampler &Sampler, const QPoint *P, const std::vector<qint64> &Reaches)
+{
+    const int Size = Sampler.Size();
+    int Index = 0;
+    for (const qint64 Reach : Reaches) {
+        if (Sampler.Done() < Size && Sampler.Done() < Index + SampledAhead)
+            Sampler.SampleTo(Index + SampledAhead + 256);
+        const QPoint R = P[Index];
+        for (int From = Index;;) {
+            const int Done = Sampler.Done();
+            Index = FirstBeyond256(P, Done, From, R, Reach);
+            if (Index < Done)
+                break;
+            if (Done >= Size)
+                return Size;
+            Sampler.SampleTo(Done + SampledAhead);
+            From = Done;
+        }
+    }
+    return Index;
+}
+#endif
+
+// Where the letters end along the outline the sampler makes (CurveRestLength's walk): the index
+// of the point the last letter reaches, or the outline's size when they run past its end.
+int LettersEnd(tCurveSampler &Sampler, const QPoint *P, const std::vector<qint64> &Reaches)
+{
+#if defined(__x86_64__)
+    static const bool Avx2 = __builtin_cpu_supports("avx2");
+    if (Avx2)
+        return WalkLetters256(Sampler, P, Reaches);
+#endif
+    Sampler.SampleTo(Sampler.Size());
+    return WalkLettersPlain(P, Sampler.Size(), Reaches);
+}
+
+// CurveRestLength's walk, deciding only what the fit needs: the rest is summed in the same
+// order only until it passes the tolerance.
+TCurveFit CurveFitOf(tCurveSampler &Sampler, const tArrPointShape &Outline, const std::vector<qint64> &Reaches,
+                     double Tolerance)
+{
+    const int Size = Sampler.Size();
+    if (Size == 0)
+        return Reaches.empty() ? TCurveFit::Fits : TCurveFit::Short;
+    const QPoint *P = Outline.constData();
+    const int Index = LettersEnd(Sampler, P, Reaches);
+    if (Index >= Size)
+        return TCurveFit::Short;
+    double L = 0;
+    for (int I = Index + 1; I < Size; ++I) {
+        if (I >= Sampler.Done())
+            Sampler.SampleTo(I + SampledAhead);
+        const double DX = double(P[I].x()) - P[I - 1].x(), DY = double(P[I].y()) - P[I - 1].y();
+        L += std::sqrt(DX * DX + DY * DY);
+        if (L > Tolerance)
+            return TCurveFit::Long;
+    }
+    return TCurveFit::Fits;
+}
+
 // The start arch grown K times: 6 pixels a growth from the point, 3 about it.
 std::array<QPointF, 4> StartArch(double X, double Y, double C, bool Centred, int K)
 {
@@ -406,9 +564,9 @@ std::array<QPointF, 4> StartArch(double X, double Y, double C, bool Centred, int
     return {QPointF(X, Y), QPointF(X, Y + C + D), QPointF(X + C + D, Y + C + D), QPointF(X + C + D, Y)};
 }
 
-int ArchLength(const std::array<QPointF, 4> &P)
+bool ArchShorterThan(const std::array<QPointF, 4> &P, double Length)
 {
-    return tRasterShape::CurveLength(P[0], P[1], P[2], P[3]);
+    return tRasterShape::CurveShorterThan(P[0], P[1], P[2], P[3], Length);
 }
 
 } // namespace
@@ -426,16 +584,16 @@ void TTextDrawObject::FitNewCurve(int X, int Y, bool Centred)
     // The arch grows until it is as long as the target: its length grows with each growth, so
     // the first long enough is found by doubling and halving instead of one growth at a time.
     int K = 0;
-    if (ArchLength(StartArch(X, Y, C, Centred, 0)) < Target) {
+    if (ArchShorterThan(StartArch(X, Y, C, Centred, 0), Target)) {
         constexpr int MaxGrowths = 4 * tRasterShape::MaxExtent;
         int Low = 0, High = 1;
-        while (High < MaxGrowths && ArchLength(StartArch(X, Y, C, Centred, High)) < Target) {
+        while (High < MaxGrowths && ArchShorterThan(StartArch(X, Y, C, Centred, High), Target)) {
             Low = High;
             High = std::min(2 * High, MaxGrowths);
         }
         while (High - Low > 1) {
             const int Mid = Low + (High - Low) / 2;
-            (ArchLength(StartArch(X, Y, C, Centred, Mid)) < Target ? Low : High) = Mid;
+            (ArchShorterThan(StartArch(X, Y, C, Centred, Mid), Target) ? Low : High) = Mid;
         }
         K = High;
     }
@@ -445,46 +603,74 @@ void TTextDrawObject::FitNewCurve(int X, int Y, bool Centred)
         Q[size_t(I)] = QPoint(RoundInt(P[size_t(I)].x()), RoundInt(P[size_t(I)].y()));
     const double Tolerance = std::max(5, H / 2);
     auto Points = [&Q] { return tArrPointShape(Q.begin(), Q.end()); };
-    std::array<QPoint, 4> Best = Q;
-    double BestMiss = -1;
-    int Growths = 0, Shrinks = 0;
+    const std::array<QPoint, 4> Start = Q;
+    tArrPointShape Sampled;
+    tCurveSampler Sampler;
+    // How far each letter reaches along the outline (CurveRestLength's advance), squared.
+    std::vector<qint64> Reaches;
+    Reaches.reserve(size_t(Widths.size()));
+    for (const int W : Widths)
+        Reaches.push_back(SquaredReach(W + W / 12.0));
     // The fit ends within the tolerance, or after a bounded number of adjustments with the
-    // closest fit found.
+    // closest fit found. Only that last case needs each miss exactly: the fit runs deciding
+    // short, fitting or long alone, and again measuring every miss if it reaches the bound.
     constexpr int MaxAdjustments = 1000;
-    for (int Adjustment = 0;; ++Adjustment) {
-        Shape.SetControlPoints(Points(), ScaleY, ScaleX);
-        const double R = CurveRestLength(Widths);
-        const double Miss = R < 0 ? -R : std::max(0.0, R - Tolerance);
-        if (BestMiss < 0 || Miss < BestMiss) {
-            BestMiss = Miss;
-            Best = Q;
+    auto Fit = [&](bool Exact) {
+        Q = Start;
+        std::array<QPoint, 4> Best = Q;
+        double BestMiss = -1;
+        int Growths = 0, Shrinks = 0;
+        for (int Adjustment = 0;; ++Adjustment) {
+            TCurveFit Verdict;
+            if (Exact) {
+                tRasterShape::SampleCurve(Points(), ScaleY, ScaleX, Sampled);
+                const double R = CurveRestLength(Sampled, Widths);
+                const double Miss = R < 0 ? -R : std::max(0.0, R - Tolerance);
+                if (BestMiss < 0 || Miss < BestMiss) {
+                    BestMiss = Miss;
+                    Best = Q;
+                }
+                Verdict = Miss == 0 ? TCurveFit::Fits : R <= 0 ? TCurveFit::Short : TCurveFit::Long;
+            } else {
+                Sampler.Start(tRasterShape::CurvePoints(Points(), ScaleY, ScaleX), Sampled);
+                Verdict = CurveFitOf(Sampler, Sampled, Reaches, Tolerance);
+                if (Verdict == TCurveFit::Fits)
+                    Sampler.SampleTo(Sampler.Size());
+            }
+            if (Verdict == TCurveFit::Fits) {
+                Shape.SetControlPoints(Points(), ScaleY, ScaleX, &Sampled);
+                return true;
+            }
+            if (Adjustment >= MaxAdjustments) {
+                if (!Exact)
+                    return false;
+                Q = Best;
+                Shape.SetControlPoints(Points(), ScaleY, ScaleX);
+                return true;
+            }
+            const bool Grow = Verdict == TCurveFit::Short;
+            (Grow ? Growths : Shrinks)++;
+            const int Stage = (Shrinks < 2 || Growths < 2) ? 1 : (Shrinks < 4 || Growths < 4) ? 2 : 3;
+            const int Sign = Grow ? 1 : -1;
+            if (!Centred) {
+                const int D = Sign * (Stage == 1 ? 4 : Stage == 2 ? 2 : 1);
+                Q[1].ry() += D;
+                Q[2] += QPoint(D, D);
+                Q[3].rx() += D;
+            } else if (Stage < 3) {
+                const int D = Sign * (Stage == 1 ? 2 : 1);
+                Q[0] += QPoint(-D, -D);
+                Q[1] += QPoint(-D, D);
+                Q[2] += QPoint(D, D);
+                Q[3] += QPoint(D, -D);
+            } else {
+                Q[0].rx() -= Sign;
+                Q[1].rx() -= Sign;
+            }
         }
-        if (Miss == 0)
-            return;
-        if (Adjustment >= MaxAdjustments)
-            break;
-        const bool Grow = R <= 0;
-        (Grow ? Growths : Shrinks)++;
-        const int Stage = (Shrinks < 2 || Growths < 2) ? 1 : (Shrinks < 4 || Growths < 4) ? 2 : 3;
-        const int Sign = Grow ? 1 : -1;
-        if (!Centred) {
-            const int D = Sign * (Stage == 1 ? 4 : Stage == 2 ? 2 : 1);
-            Q[1].ry() += D;
-            Q[2] += QPoint(D, D);
-            Q[3].rx() += D;
-        } else if (Stage < 3) {
-            const int D = Sign * (Stage == 1 ? 2 : 1);
-            Q[0] += QPoint(-D, -D);
-            Q[1] += QPoint(-D, D);
-            Q[2] += QPoint(D, D);
-            Q[3] += QPoint(D, -D);
-        } else {
-            Q[0].rx() -= Sign;
-            Q[1].rx() -= Sign;
-        }
-    }
-    Q = Best;
-    Shape.SetControlPoints(Points(), ScaleY, ScaleX);
+    };
+    if (!Fit(false))
+        Fit(true);
 }
 
 void TTextDrawObject::FitRegionToText()
