@@ -427,20 +427,78 @@ private:
         const char *end = nullptr;
         if (value == std::trunc(value) && std::fabs(value) < 9007199254740992.0)
             end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr;
-        else if (FPlainDigits && std::fabs(value) >= 1e-3 && std::fabs(value) < 1e15)
-            end = ShortestDecimal(value, digits, digits + sizeof digits);
+        else if (FPlainDigits && std::fabs(value) >= 1e-3 && std::fabs(value) < 1e15) {
+            end = FewDecimals(value, digits);
+            if (!end)
+                end = ShortestDecimal(value, digits, digits + sizeof digits);
+        }
         if (!end) {
             AppendText(NumberText(value, FLocale));
             return;
         }
-        Reserve(size_t(end - digits));
-        for (const char *at = digits; at != end; ++at)
-            FParts.Block.push_back(*at == '.' ? FDecimalPoint : char16_t(*at));
+        const size_t count = size_t(end - digits);
+        Reserve(count);
+        const size_t at = FParts.Block.size();
+        FParts.Block.resize(at + count);
+        char16_t *out = FParts.Block.data() + at;
+        for (size_t k = 0; k < count; ++k)
+            out[k] = digits[k] == '.' ? FDecimalPoint : char16_t(digits[k]);
     }
     static const char *ShortestDecimal(double value, char *begin, char *end)
     {
         const auto written = std::to_chars(begin, end, value, std::chars_format::fixed);
         return written.ec == std::errc() ? written.ptr : nullptr;
+    }
+    // A number of up to six decimals (prices, measures, halves and eighths) written as its
+    // whole digits, without the general conversion's cost: when value * 10^k is a whole m below
+    // 2^53 and m / 10^k gives value back, m's digits with the point k places from the right read
+    // back, and m is the closest such text; it is the shortest when no text of fewer decimals
+    // reads back, which is checked for the nearest candidates of each fewer. nullptr for others
+    // (the general conversion writes them).
+    static char *FewDecimals(double value, char *out)
+    {
+        static constexpr uint64_t Powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+        const auto readsBackWith = [value](int decimals) {
+            const double scale = double(Powers[decimals]);
+            const double nearest = std::nearbyint(value * scale);
+            for (const double m : {nearest, nearest - 1, nearest + 1})
+                if (m / scale == value)
+                    return true;
+            return false;
+        };
+        for (int k = 1; k <= 6; ++k) {
+            const double scale = double(Powers[k]);
+            const double scaled = value * scale;
+            if (scaled != std::trunc(scaled))
+                continue;
+            if (std::fabs(scaled) >= 9007199254740992.0)
+                return nullptr;
+            if (scaled / scale != value)
+                continue;
+            for (int fewer = 1; fewer < k; ++fewer)
+                if (readsBackWith(fewer))
+                    return nullptr;
+            uint64_t whole = uint64_t(std::fabs(scaled));
+            if (value < 0)
+                *out++ = '-';
+            out = std::to_chars(out, out + 24, whole / Powers[k]).ptr;
+            uint64_t fraction = whole % Powers[k];
+            int decimals = k;
+            while (decimals > 0 && fraction % 10 == 0) {
+                fraction /= 10;
+                --decimals;
+            }
+            if (decimals > 0) {
+                *out++ = '.';
+                for (int d = decimals - 1; d >= 0; --d) {
+                    out[d] = char('0' + fraction % 10);
+                    fraction /= 10;
+                }
+                out += decimals;
+            }
+            return out;
+        }
+        return nullptr;
     }
     // What CutText keeps of a text.
     static qsizetype CutLength(QStringView text)
@@ -524,13 +582,14 @@ bool TSheetCells::FindRegion(int32_t &lastRow, int32_t &lastColumn)
         return false;
 
     // The column occupancy of the rows up to the one below the region; a row's first column is
-    // found by a search, as the region grows one row down at a time.
+    // found by a cursor that only moves on, as the region grows one row down at a time.
     std::vector<bool> occupied(size_t(MaxColumns) + 1, false);
-    size_t next = 0;   // first cell not yet taken into the occupancy
+    size_t next = 0;    // first cell not yet taken into the occupancy
+    size_t rowAt = 0;   // first cell of the row last asked for, or of the rows after it
     auto firstColumnOf = [&](uint32_t row) -> int32_t {
-        const auto at = std::lower_bound(FCells.begin(), FCells.end(), row,
-                                         [](const TCell &cell, uint32_t r) { return cell.Row < r; });
-        return at != FCells.end() && at->Row == row ? at->Column : MaxColumns + 1;
+        while (rowAt < FCells.size() && FCells[rowAt].Row < row)
+            ++rowAt;
+        return rowAt < FCells.size() && FCells[rowAt].Row == row ? FCells[rowAt].Column : MaxColumns + 1;
     };
     auto takeRowsUpTo = [&](uint32_t row) {
         while (next < FCells.size() && FCells[next].Row <= row)

@@ -113,12 +113,18 @@ TEST(SheetReaderCells, NumberTextsOfTheRegionAreTheLocalesOwn)
 {
     std::vector<double> values{0.1 + 0.2, 1.0 / 3, -2.5, 0.001, 0.00099999, 0.0012345, 999999999999999.9,
                                1e15 + 0.5, 123456789.125, -0.0015, 5e-324, 1.7976931348623157e308,
-                               std::nan(""), 4.35, 1e21, -1e-7};
+                               std::nan(""), 4.35, 1e21, -1e-7, 0.000999999, 1234567890.123456, 8.9999999999999982,
+                               4503599627370495.5, 0.0105, 2.675};
     std::mt19937_64 random(7);
     for (int k = 0; k < 3000; ++k) {
         const double magnitude = std::pow(10.0, std::uniform_real_distribution<double>(-5, 16)(random));
         values.push_back((k % 2 ? -1 : 1) * magnitude * std::uniform_real_distribution<double>(0.1, 1)(random));
         values.push_back(double(k % 1000) / 8.0);
+        values.push_back(double(k - 1500) / 100.0);
+        values.push_back(double(k) * 1.000001 / 7.0);
+        values.push_back(std::nextafter(double(k) / 1000.0 + 0.001, 1e9));
+        const double decimals = std::pow(10.0, double(random() % 7));
+        values.push_back(double(int64_t(random() % 2000000000000000ull) - 1000000000000000ll) / decimals);
     }
     for (const QLocale &each : {QLocale::c(), QLocale(QLocale::German), QLocale(QLocale::Arabic, QLocale::Egypt)}) {
         QLocale::setDefault(each);
