@@ -262,7 +262,15 @@ void TEditDocument::ApplyChanges()
     PullConnectorState();
     ShowCursor(Context.Cursor);
     quint64 Changes = Context.Changes;
-    UpdateActionStates();
+    // The refresh of the action states copies the document into the context again; a layer
+    // rectangle the step moved or grew lives only there until bit 8 takes it into the layer.
+    const QRect StepLayerRect = Context.LayerRect;
+    const auto RefreshActionStates = [&] {
+        UpdateActionStates();
+        if (Changes & chLayerRect)
+            Context.LayerRect = StepLayerRect;
+    };
+    RefreshActionStates();
     const int Status = Context.Status;
     if (Status == scOk) {
         if (Changes & chNewDocument) {
@@ -278,7 +286,7 @@ void TEditDocument::ApplyChanges()
             case chColorSwatches: SetColorSwatches(Context.ForeColor, Context.BackColor); break;
             case chPushTool:
                 PushToolHistory();
-                UpdateActionStates();   // the enabling above was refreshed before the new step
+                RefreshActionStates();   // the enabling above was refreshed before the new step
                 break;
             case chLayerRect:
                 if (HasValidLayer())
