@@ -437,6 +437,19 @@ void TGraphicButton::hideEvent(QHideEvent *event)
         releaseMouse();
 }
 
+// A disabled widget is sent no mouse events, so a button disabled while it holds the grab it took
+// on entering (a scroll button that reaches its end under the pointer) would never see the
+// pointer leave and keep every click of the window from then on.
+void TGraphicButton::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && !isEnabled() && QWidget::mouseGrabber() == this) {
+        FInside = false;
+        FLastPos = QPoint(-1, -1);
+        releaseMouse();
+    }
+}
+
 void TGraphicButton::CopyFrom(const TGraphicButton &source)
 {
     setGeometry(source.geometry());
