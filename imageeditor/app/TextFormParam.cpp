@@ -185,6 +185,7 @@ TFormTextParam::TFormTextParam(QWidget *Parent, const TIniFile *Ini) : QDialog(P
     m_paintBoxText->setObjectName(QStringLiteral("m_paintBoxText"));
     Sheet2Layout->addWidget(m_paintBoxText, 0, Qt::AlignTop);
     auto *Effects = new QVBoxLayout;
+    Effects->setSpacing(2);
     m_checkShadow = new QCheckBox(QStringLiteral("Show Shadow"), Sheet2);
     m_checkShadow->setObjectName(QStringLiteral("m_checkShadow"));
     QFont Bold = m_checkShadow->font();
@@ -209,6 +210,8 @@ TFormTextParam::TFormTextParam(QWidget *Parent, const TIniFile *Ini) : QDialog(P
     m_groupTextOuter = new QGroupBox(QStringLiteral("Outline"), Sheet2);
     m_groupTextOuter->setObjectName(QStringLiteral("m_groupTextOuter"));
     auto *OuterLayout = new QVBoxLayout(m_groupTextOuter);
+    OuterLayout->setContentsMargins(6, 2, 6, 4);
+    OuterLayout->setSpacing(2);
     m_editTextOuter = Spin(m_groupTextOuter, QStringLiteral("m_editTextOuter"), 0, 20, 0);
     m_editTextOuter->EditorEnabled = false;
     AddLabelled(OuterLayout, m_groupTextOuter, QStringLiteral("LabelTextOuter"), QStringLiteral("Width(pixels)"), m_editTextOuter);

@@ -29,6 +29,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -340,4 +342,41 @@ TEST(TextToolEndToEnd, AFreeTransformKeepsTheTextLayersMarginOnce)
     EXPECT_EQ(Text->Rect, Grown.adjusted(-Text->Margin, -Text->Margin, Text->Margin, Text->Margin));
     Dialogs.QueueAnswer(IDNO);
     Main.close();
+}
+
+// The Effects page as a user opens it: each field, label and colour swatch whole, none over
+// another, the outline group's width field as tall as the shadow's.
+TEST(TextToolEndToEnd, TheEffectsPageShowsEveryFieldWhole)
+{
+    TScriptedDialogService Dialogs;
+    TDialogServiceScope Scope(Dialogs);
+    TFormTextParam Dialog;
+    TTextParamRecord R;
+    Dialog.LoadRecord(R);
+    Dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dialog));
+    QTabBar *Tabs = Dialog.m_pageTextControl->tabBar();
+    UserClick(Tabs, Tabs->tabRect(1).center());
+    ASSERT_EQ(Dialog.m_pageTextControl->currentIndex(), 1);
+    QApplication::processEvents();
+
+    auto Overlaps = [](QWidget *Container) {
+        QStringList Found;
+        QList<QWidget *> Shown;
+        for (QWidget *W : Container->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (W->isVisible() && !W->objectName().startsWith(QLatin1String("qt_")))
+                Shown.append(W);
+        for (int I = 0; I < Shown.size(); ++I) {
+            if (!Container->rect().contains(Shown[I]->geometry()))
+                Found << Shown[I]->objectName() + " outside";
+            for (int J = I + 1; J < Shown.size(); ++J)
+                if (Shown[I]->geometry().intersects(Shown[J]->geometry()))
+                    Found << Shown[I]->objectName() + " over " + Shown[J]->objectName();
+        }
+        return Found;
+    };
+    QWidget *Page = Dialog.m_pageTextControl->widget(1);
+    EXPECT_EQ(Overlaps(Page).join(", ").toStdString(), "");
+    EXPECT_EQ(Overlaps(Dialog.m_groupTextOuter).join(", ").toStdString(), "");
+    EXPECT_GE(Dialog.m_editTextOuter->height(), Dialog.m_editDistShadow->height());
 }
