@@ -541,10 +541,15 @@ void TFilterPreviewDialog::ScaleChanged()
 {
     FScaleFactor = float(FScale->Value()) / 100.0f;
     BuildPreview();
-    FPreview.RunAgain();
+    RunAtScale();
     FBox->update();
     FPan = QPoint(int((std::abs(FDest.left()) + FBox->width() / 2) / FScaleFactor),
                   int((std::abs(FDest.top()) + FBox->height() / 2) / FScaleFactor));
+}
+
+void TFilterPreviewDialog::RunAtScale()
+{
+    FPreview.RunAgain();
 }
 
 void TFilterPreviewDialog::ValueChanged()

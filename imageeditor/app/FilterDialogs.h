@@ -153,6 +153,8 @@ protected:
     // A parameter changed (or the mouse let go of the preview): the preview is built again and
     // the command runs on it with the dialog's values.
     virtual void ValueChanged();
+    // The scale changed: the command runs on the new copy with the values it was last given.
+    virtual void RunAtScale();
 
 private:
     void ScaleChanged();

@@ -243,6 +243,14 @@ void TFilterOthersDialog::ListClicked()
     RunChosen();
 }
 
+// Until a filter is chosen the context's parameters are an earlier command's: the copy shows the
+// layer as it is.
+void TFilterOthersDialog::RunAtScale()
+{
+    if (FList->currentRow() >= 0)
+        TFilterPreviewDialog::RunAtScale();
+}
+
 void TFilterOthersDialog::ValueChanged()
 {
     ListClicked();

@@ -33,6 +33,7 @@ public:
 
 protected:
     void ValueChanged() override;
+    void RunAtScale() override;
 
 private:
     void SetEditMode(bool On);

@@ -2,10 +2,14 @@
 // the saved picture, and listed again by the next editor window.
 #include "imageeditor/app/FilterOthersDialog.h"
 #include "imageeditor/app/FormMain.h"
+#include "imageeditor/app/ImageDocument.h"
+#include "imageeditor/app/ImageForm.h"
 #include "imageeditor/app/PluginState.h"
+#include "imageeditor/core/DrawObject.h"
 #include "imageeditor/core/filters/MatrixFilters.h"
 #include "platform/rt/DialogService.h"
 #include "tests/common/TestSupport.h"
+#include "tests/imageeditor_app/EditorTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 TEST(FilterOthersEndToEnd, ANewFilterIsSavedAppliedAndListedInTheNextEditor)
@@ -71,4 +76,71 @@ TEST(FilterOthersEndToEnd, ANewFilterIsSavedAppliedAndListedInTheNextEditor)
     }
     UserMatrixFilters().clear();
     PluginState().ModuleFolder.clear();
+}
+
+// Opened again with no filter chosen, the dialog previews and applies nothing, whatever filter
+// the parameters of an earlier run still name.
+TEST(FilterOthersEndToEnd, WithNoFilterChosenThePreviewAndOkLeaveThePicture)
+{
+    TScriptedDialogService Dialogs;
+    TDialogServiceScope Scope(Dialogs);
+    TTempFolder Temp;
+    const QString Plugin = Temp.Path() + "/Plugin/";
+    QDir().mkpath(Plugin + "Filters");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TESSARO_PROGRAM_FOLDER) + "Plugins/PluginEditImage/Gravelin.ini", Plugin + "Gravelin.ini"));
+    QFile Filters(Plugin + "Filters/filters.txt");
+    ASSERT_TRUE(Filters.open(QIODevice::WriteOnly));
+    Filters.write("[Filter0]\nName=Same\nSize=3\nD=1\nBias=0\nLine0=0;0;0;\nLine1=0;1;0;\nLine2=0;0;0;\n"
+                  "[Filter1]\nName=Half\nSize=3\nD=2\nBias=0\nLine0=0;0;0;\nLine1=0;1;0;\nLine2=0;0;0;\n");
+    Filters.close();
+    PluginState().ModuleFolder = Plugin;
+    QImage Picture(40, 30, QImage::Format_RGB32);
+    Picture.fill(qRgb(50, 60, 70));
+    ASSERT_TRUE(Picture.save(Temp.File("card.png")));
+    TFormMain Main(TFormMain::PluginMode);
+    Main.resize(1000, 700);
+    ASSERT_TRUE(Main.OpenForEditing(Temp.File("card.png"), nullptr));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
+    ASSERT_EQ(UserMatrixFilters().size(), 2u);
+    auto WhenShown = [](std::function<void(TFilterOthersDialog &)> Answer) {
+        auto *Poll = new QTimer;
+        QObject::connect(Poll, &QTimer::timeout, Poll, [Poll, Answer] {
+            auto *Dialog = qobject_cast<TFilterOthersDialog *>(QApplication::activeModalWidget());
+            if (!Dialog || !Dialog->isVisible())
+                return;
+            Poll->stop();
+            Poll->deleteLater();
+            Answer(*Dialog);
+        });
+        Poll->start(20);
+    };
+
+    // "Half" chosen and cancelled: the parameters name it still.
+    WhenShown([](TFilterOthersDialog &Dialog) {
+        QTest::qWait(50);
+        QListWidget *List = Dialog.List();
+        UserClick(List->viewport(), List->visualItemRect(List->item(1)).center());
+        EXPECT_EQ(List->currentRow(), 1);
+        UserClick(Dialog.CancelButton());
+    });
+    Main.Action("ActionOtherFilters")->trigger();
+
+    QRgb Previewed = 0;
+    WhenShown([&](TFilterOthersDialog &Dialog) {
+        QTest::qWait(50);
+        EXPECT_EQ(Dialog.List()->currentRow(), -1);
+        const QImage Preview = Dialog.PreviewImage();
+        if (!Preview.isNull())
+            Previewed = Preview.pixel(Preview.width() / 2, Preview.height() / 2);
+        UserClick(Dialog.OkButton());
+    });
+    Main.Action("ActionOtherFilters")->trigger();
+    EXPECT_EQ(Previewed & 0xFFFFFFu, 0x323C46u);
+    auto *Document = dynamic_cast<TImageDocument *>(Main.Document());
+    ASSERT_NE(Document, nullptr);
+    const auto *Layer = dynamic_cast<const TBitmapObject *>(Document->Form()->Layers[0].get());
+    ASSERT_NE(Layer, nullptr);
+    EXPECT_EQ(reinterpret_cast<const quint32 *>(Layer->LeadBitmap.Row(15))[20] & 0xFFFFFFu, 0x323C46u);
+    Dialogs.QueueAnswer(IDNO);
+    Main.close();
 }
