@@ -85,6 +85,14 @@ TEST(FilterOthersEndToEnd, WithNoFilterChosenThePreviewAndOkLeaveThePicture)
     TScriptedDialogService Dialogs;
     TDialogServiceScope Scope(Dialogs);
     TTempFolder Temp;
+    // The filter list and the plug-in folder are the library's own: they go with the test.
+    struct TForget {
+        ~TForget()
+        {
+            UserMatrixFilters().clear();
+            PluginState().ModuleFolder.clear();
+        }
+    } Forget;
     const QString Plugin = Temp.Path() + "/Plugin/";
     QDir().mkpath(Plugin + "Filters");
     ASSERT_TRUE(QFile::copy(QStringLiteral(TESSARO_PROGRAM_FOLDER) + "Plugins/PluginEditImage/Gravelin.ini", Plugin + "Gravelin.ini"));
