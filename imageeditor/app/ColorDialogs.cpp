@@ -227,9 +227,14 @@ void THslDialog::showEvent(QShowEvent *Event)
 void THslDialog::ValueChanged()
 {
     BuildPreview();
+    RunAtScale();
+    PaintBox()->update();
+}
+
+void THslDialog::RunAtScale()
+{
     FPreview.Run(Spin(QStringLiteral("NvSpinEdit1"))->Value(), Spin(QStringLiteral("NvSpinEdit2"))->Value(),
                  Spin(QStringLiteral("NvSpinEdit3"))->Value());
-    PaintBox()->update();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -64,6 +64,7 @@ public:
 
 protected:
     void ValueChanged() override;
+    void RunAtScale() override;
     void showEvent(QShowEvent *Event) override;
 
 private:

@@ -547,9 +547,14 @@ void TFilterPreviewDialog::ScaleChanged()
                   int((std::abs(FDest.top()) + FBox->height() / 2) / FScaleFactor));
 }
 
+// The first fit comes before any change of the dialog's own: the context's parameters are then
+// still an earlier command's, so the dialog's shown value is handed over.
 void TFilterPreviewDialog::RunAtScale()
 {
-    FPreview.RunAgain();
+    if (TNvSpinEdit *Value = Spin(QStringLiteral("NvSpinEdit1")))
+        FPreview.Run(Value->Value());
+    else
+        FPreview.RunAgain();
 }
 
 void TFilterPreviewDialog::ValueChanged()

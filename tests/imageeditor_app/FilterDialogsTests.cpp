@@ -316,3 +316,49 @@ TEST(FilterDialogsEndToEnd, MedianThroughTheEditorWindowAndCancelOfErosion)
     EXPECT_TRUE(Previewed);
     EXPECT_EQ(std::memcmp(Layer.Bits(), AfterMedian.Bits(), Layer.DataSize()), 0);
 }
+
+// The oil paint dialog opened after another command previews the sample size it shows, not the
+// value the earlier command left in the parameters.
+TEST(FilterDialogsEndToEnd, OilPaintOpensWithThePreviewOfItsShownValue)
+{
+    TScriptedDialogService Dialogs;
+    TDialogServiceScope Scope(Dialogs);
+    TTempFolder Temp;
+    QImage Picture(64, 48, QImage::Format_RGB32);
+    for (int Y = 0; Y < 48; ++Y)
+        for (int X = 0; X < 64; ++X)
+            Picture.setPixel(X, Y, ((X / 3 + Y / 2) & 1) ? qRgb(250, 240, 10) : qRgb(10, 30, 200));
+    ASSERT_TRUE(Picture.save(Temp.File("card.png")));
+    TFormMain Main(TFormMain::PluginMode);
+    Main.resize(1000, 700);
+    ASSERT_TRUE(Main.OpenForEditing(Temp.File("card.png"), nullptr));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
+
+    QTimer::singleShot(50, [&] {
+        auto *Dialog = qobject_cast<TFilterParamsDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(Dialog, nullptr);
+        Dialog->Spin("NvSpinEdit1")->SetValue(9);
+        Dialog->CancelButton()->click();
+    });
+    Main.Action("ActionMedian")->trigger();
+
+    QImage AtOpen, AfterChange;
+    int Shown = 0;
+    QTimer::singleShot(80, [&] {
+        auto *Dialog = qobject_cast<TFilterPreviewDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(Dialog, nullptr);
+        QTest::qWait(50);
+        AtOpen = Dialog->PreviewImage();
+        Shown = Dialog->Spin("NvSpinEdit1")->Value();
+        Dialog->Spin("NvSpinEdit1")->SetValue(Shown + 1);
+        Dialog->Spin("NvSpinEdit1")->SetValue(Shown);
+        AfterChange = Dialog->PreviewImage();
+        Dialog->CancelButton()->click();
+    });
+    Main.Action("ActionOilify")->trigger();
+    EXPECT_EQ(Shown, 2);
+    ASSERT_FALSE(AtOpen.isNull());
+    EXPECT_TRUE(AtOpen == AfterChange);
+    Dialogs.QueueAnswer(IDNO);
+    Main.close();
+}
