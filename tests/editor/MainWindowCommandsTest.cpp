@@ -781,9 +781,12 @@ TEST_F(MainWindowCommands, EveryEnabledEntryRunsThroughItsMenuInEditAndPlacingMo
             SelectRegion(i);
         return i >= 0 && Frame().Objects[size_t(i)]->SecondSide ? Window->EditWindow2() : Window->EditWindow1();
     };
+    // A design with a calendar is one of the calendar partition, whose calendar entries show.
+    TessaroGlobals().DesignInfo.PartitionId = QStringLiteral("7");
     for (const QString &name : regions) {
         region = name;
         Reopen(pristine);
+        ASSERT_TRUE(Window->Action(QStringLiteral("CalendarButton"))->isVisible());
         walk(Window->Menu(QStringLiteral("MenuAttributes")), [&] {
             TFormEditWin *edit = selectRegion();
             RightClick(edit == Window->EditWindow1() ? BlockCentreInWindow() : edit->rect().center(), edit);
@@ -808,7 +811,10 @@ TEST_F(MainWindowCommands, EveryEnabledEntryRunsThroughItsMenuInEditAndPlacingMo
     }
     for (const char *picture : {"Photo", "Rounded", "Back", "Calendar"})
         EXPECT_TRUE(ran.contains(QStringLiteral("EditImageMI@") + QLatin1String(picture))) << picture;
-    EXPECT_TRUE(ran.contains(QStringLiteral("CalendarMI@Calendar")) || !Window->Action(QStringLiteral("CalendarButton"))->isVisible());
+    EXPECT_TRUE(ran.contains(QStringLiteral("CalendarMI@Calendar")));
+    for (const QString &name : regions)
+        EXPECT_TRUE(ran.contains(QStringLiteral("BackCardorCalendarMI@") + name)) << name.toStdString();
+    TessaroGlobals().DesignInfo.PartitionId.clear();
 
     // Every menu of the bar once in edit mode, then placing mode.
     region.clear();
