@@ -441,13 +441,6 @@ void TWorkFrame::PrepareObjectBitmap(QImage &bitmap, uint32_t colour, bool whole
     }
 }
 
-void TWorkFrame::RotateImages(int angle)
-{
-    for (const auto &object : Objects)
-        if (auto *image = dynamic_cast<TQvImageObject *>(object.get()))
-            image->RotateImage(angle, Rotation);
-}
-
 bool TWorkFrame::MergeSelectedObjects(int frameWidth, int frameHeight, bool wholeFrame, const TRenderContext &view)
 {
     std::vector<int> list;

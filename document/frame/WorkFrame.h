@@ -70,7 +70,6 @@ public:
     // Sizes the picture to the default frame size (whole frame) or to the current region's
     // extent and fills it with the colour, or with the gradient from it.
     void PrepareObjectBitmap(QImage &bitmap, uint32_t colour, bool wholeFrame, const TGradientBlock &gradient);
-    void RotateImages(int angle);
     // Draws the selected objects (not contours, not calendars) into one picture region, with the
     // view's scale and mode; true when anything was merged.
     bool MergeSelectedObjects(int frameWidth, int frameHeight, bool wholeFrame,

@@ -12,6 +12,14 @@
 
 #include <optional>
 
+namespace {
+
+// Device pixels around a turned cell that its drawing may still reach: the print's clip runs a
+// few design pixels past the cell, and outlines reach a pixel beyond their region.
+int TurnMargin(double zoom) { return RoundInt(4 * zoom) + 2; }
+
+}   // namespace
+
 void TWorkFrame::RenderToDC(TDc &dc, TRenderContext &context, int angle, int, int, int width, int height)
 {
     if (angle < 0)
@@ -24,19 +32,41 @@ void TWorkFrame::RenderToDC(TDc &dc, TRenderContext &context, int angle, int, in
         angle = 360 - angle;
     const int turn = angle % 360;
     const std::optional<TRegion> clip = context.FrameClip;
+    const int offsetX = Shapes->DrawOffsetX, offsetY = Shapes->DrawOffsetY;
+    TBitmapSmart *const background = context.Background;
+    bool turned = false;
     const auto restore = qScopeGuard([&] {
+        if (turned)
+            dc.EndTurn();
         context.FrameClip = clip;
-        if (turn > 0) {
-            SetRotation(0, width, height);
-            Shapes->RestoreFromBackup();
-            RotateImages(360 - turn);
-        }
+        context.Background = background;
+        Shapes->DrawOffsetX = offsetX;
+        Shapes->DrawOffsetY = offsetY;
         Shapes->FrameWidth = frameWidth;
     });
     if (turn > 0) {
-        SetRotation(turn, width, height);
-        Shapes->RotateAll(Shapes->RotationCentreX, Shapes->RotationCentreY, Shapes->StartAngle);
-        RotateImages(turn);
+        // The unturned frame is drawn onto a view of the cell that the device context turns into
+        // place, as the sheet turns the unturned frame's picture: the cell's rectangle is where
+        // the caller's offset puts the turned frame.
+        const double zoom = Shapes->Zoom;
+        const bool across = turn % 180 != 0;
+        const int unturnedWidth = across ? height : width;
+        const int second = context.SecondSide ? Shapes->FrameWidth : 0;
+        const int originX = offsetX + Shapes->ScrollOriginX, originY = offsetY + Shapes->ScrollOriginY;
+        const int margin = TurnMargin(zoom);
+        const QRect cell(originX + (second ? RoundInt((second - width) * zoom) : 0), originY, RoundInt(width * zoom),
+                         RoundInt(height * zoom));
+        const QRect area = cell.adjusted(-margin, -margin, margin, margin);
+        if (!dc.BeginTurn(turn / 90, area))
+            return;
+        turned = true;
+        const QTransform toView = TDc::QuarterTurn(turn / 90, area).inverted();
+        Shapes->DrawOffsetX = margin - Shapes->ScrollOriginX - (second ? RoundInt((second - unturnedWidth) * zoom) : 0);
+        Shapes->DrawOffsetY = margin - Shapes->ScrollOriginY;
+        if (clip)
+            context.FrameClip = clip->Transformed(toView);
+        // The render background is a picture of the device's pixels, which the view is not.
+        context.Background = nullptr;
     }
     dc.SetBkMode(bmTransparent);
     DrawContour(dc, context, -1);

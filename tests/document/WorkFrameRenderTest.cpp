@@ -97,8 +97,7 @@ TEST_F(WorkFrameRenderTest, AtNinetyDegreesBothSidesTurnAsTheSheetTurnsThem)
     EXPECT_EQ(ColourBounds(front, Red), QRect(10, 151, 19, 39));
     const QImage back = Render(1, 90, H, W);
     const QRect blue = ColourBounds(back, Blue), sheetBlue = ColourBounds(sheet.SidePicture(0, 1), Blue);
-    EXPECT_EQ(blue.size(), sheetBlue.size());
-    EXPECT_LE((blue.topLeft() - sheetBlue.topLeft()).manhattanLength(), 1) << "within the pixel edge";
+    EXPECT_EQ(blue, sheetBlue);
 
     TWorkFrame &frame = Doc.Work();
     EXPECT_EQ(frame.Shapes->Points, points) << "the unturned points come back";
@@ -158,7 +157,8 @@ TEST_F(WorkFrameRenderTest, TurnedPicturesPrintWhereTheSheetShowsThem)
 }
 
 // A metafile picture turns with its cell to the corner the turn gives it, a turn by 180
-// degrees included, and lies as near the sheet's as at a quarter turn.
+// degrees included, where the sheet shows it (it lay two pixels off at each reversed edge while
+// a print turned the frame's model instead of its drawing).
 TEST_F(WorkFrameRenderTest, ATurnedMetafileLiesAtTheCornerTheTurnGivesIt)
 {
     TEmfWriter writer(40, 10);
@@ -177,9 +177,138 @@ TEST_F(WorkFrameRenderTest, ATurnedMetafileLiesAtTheCornerTheTurnGivesIt)
         const QRect shown = ColourBounds(Shown(angle), Cyan);
         const QRect printed = ColourBounds(Render(0, angle, across ? H : W, across ? W : H), Cyan);
         ASSERT_FALSE(shown.isNull());
-        EXPECT_EQ(printed.size(), shown.size());
-        EXPECT_LE(std::abs(printed.left() - shown.left()), 2);
-        EXPECT_LE(std::abs(printed.top() - shown.top()), 2);
+        EXPECT_EQ(printed, shown);
+    }
+}
+
+}   // namespace
+
+namespace {
+
+// A frame with every object kind, gradients at an angle, a metafile and a translucent picture,
+// printed by RenderToDC at each turn of its cell, on both sides, with the contour clipping
+// the objects or not.
+class TurnedCellPrintTest : public TDesignTest {
+protected:
+    static constexpr int W = 560, H = 320;
+
+    void SetUp() override
+    {
+        TDesignTest::SetUp();
+        TWorkFrame &frame = Doc.Work();
+        FillEveryKind(frame);
+        auto *sloped = static_cast<TQvImageObject *>(AddRect(frame, okImage, 300, 200, 389, 259, 0x2080FF));
+        sloped->SetFillColors(frame.GetRegionCount() - 1, 0x2080FF, 0xFF4000);
+        sloped->GradientAngle = 30;
+        auto *across = static_cast<TQvImageObject *>(AddRect(frame, okImage, 400, 200, 459, 289, 0x00FFFF));
+        across->SetFillColors(frame.GetRegionCount() - 1, 0x00FFFF, 0x800080);
+        TEmfWriter writer(40, 20);
+        writer.Dc().FillRect(0, 0, 40, 20, TBrush(MakeColorRef(0, 200, 255)));
+        writer.Dc().SelectPen(TPen(psSolid, 1, 0));
+        writer.Dc().MoveTo(0, 0);
+        writer.Dc().LineTo(39, 19);
+        const QString emf = Folder.Path() + "pictures/cell.emf";
+        QFile out(emf);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(writer.Finish().SaveToBytes());
+        out.close();
+        AddPicture(emf, 470, 200, 539, 269, stNatural);
+        AddPicture(emf, 300, 265, 359, 299, stStretch);
+        QImage translucent(30, 20, QImage::Format_ARGB32);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 30; ++x)
+                translucent.setPixel(x, y, qRgba(250, 8 * x, 12 * y, 120 + 6 * x));
+        AddPicture(Picture("glass.png", translucent), 200, 250, 259, 299, stProportional);
+        // The back: a gradient, a picture and a text where the sheet's second side shows them.
+        const int back = frame.Shapes->FrameWidth - W;
+        auto *backFill = static_cast<TQvImageObject *>(AddRect(frame, okImage2, back + 40, 150, back + 139, 229, 0xFF00FF));
+        backFill->SetFillColors(frame.GetRegionCount() - 1, 0xFF00FF, 0x00FF80);
+        backFill->GradientAngle = 60;
+        auto *backPicture = static_cast<TQvImageObject *>(AddRect(frame, okImage2, back + 160, 150, back + 259, 219, 0));
+        backPicture->SetPictureFile(emf, false);
+        backPicture->Info.StretchMode = stStretch;
+        backPicture->LoadImage();
+        auto *backText = static_cast<TQvTextObject *>(AddRect(frame, okText2, back + 300, 150, back + 499, 199, 0));
+        backText->Info.Text = "On the back";
+    }
+
+    TQvImageObject *AddPicture(const QString &file, int left, int top, int right, int bottom, uint8_t stretch)
+    {
+        auto *object = static_cast<TQvImageObject *>(AddRect(Doc.Work(), okImage, left, top, right, bottom, 0x00FF00));
+        object->SetPictureFile(file, false);
+        object->Info.StretchMode = stretch;
+        object->LoadImage();
+        EXPECT_TRUE(object->HasPicture()) << file.toStdString();
+        return object;
+    }
+
+    QImage Printed(int side, int angle)
+    {
+        const bool across = angle % 180 != 0;
+        const int width = across ? H : W, height = across ? W : H;
+        TWorkFrame &frame = Doc.Work();
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        TRenderContext context = ProgramRenderContext();
+        context.SecondSide = side == 1;
+        frame.SetDrawOffset(side == 1 ? width - frame.Shapes->FrameWidth : 0, 0);
+        {
+            TDc dc(&image);
+            frame.RenderToDC(dc, context, angle, 0, 0, width, height);
+        }
+        frame.SetDrawOffset(0, 0);
+        return image;
+    }
+
+    // A paper of its own turns the cells by every angle; the standard papers only by 90 degrees.
+    QImage Shown(int side, int angle, bool ownPaper = true)
+    {
+        Doc.ExtraPaperName = ownPaper ? QStringLiteral("Turned cells") : QString();
+        TQvCustomBitmapForm sheet;
+        sheet.AddPlacement();
+        sheet.SetPlacementPosition(0, 0, 0, angle);
+        sheet.RenderPlacement(0, W, H, 1.0, Doc);
+        return sheet.SidePicture(0, side).convertToFormat(QImage::Format_RGB32);
+    }
+
+    TRenderDocument Doc{true};
+};
+
+constexpr QRgb ContourColour = 0xFFF7F7;
+
+int DifferingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
+    return differing;
+}
+
+// The sheet shows the unturned frame's picture turned; the print of a turned cell is that
+// picture, pixel for pixel, but for the contour colour the sheet paints the frame's outside in.
+// (The back of a paper of its own is shown turned as the front at a quarter turn, where the
+// print turns it the other way round: the back is compared on a standard paper there.)
+TEST_F(TurnedCellPrintTest, ATurnedCellPrintsWhatTheSheetShows)
+{
+    for (const bool contour : {false, true}) {
+        TessaroGlobals().PlacingMode = contour ? 1 : 0;
+        Doc.Work().Shapes->Shapes.front().ContourMark = contour ? 1 : 0;
+        for (const int side : {0, 1}) {
+            for (const int angle : {0, 90, 180, 270}) {
+                if (side == 1 && angle == 270)
+                    continue;
+                SCOPED_TRACE(testing::Message() << "contour " << contour << " side " << side << " angle " << angle);
+                QImage shown = Shown(side, angle, side == 0 || angle != 90);
+                for (int y = 0; y < shown.height(); ++y)
+                    for (int x = 0; x < shown.width(); ++x)
+                        if ((shown.pixel(x, y) & 0xFFFFFF) == ContourColour)
+                            shown.setPixel(x, y, 0xFFFFFFFF);
+                EXPECT_EQ(DifferingPixels(Printed(side, angle), shown), 0);
+            }
+        }
     }
 }
 
