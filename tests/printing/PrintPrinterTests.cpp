@@ -824,6 +824,92 @@ TEST_F(PrintPass, RealFramesLandAtTheirSheetPositionLessTheUnprintableMargin)
     EXPECT_FALSE(Bounds(Device.Pages()[1], qRgb(0, 255, 0)).isValid());
 }
 
+// A cell turned by a quarter prints on the page what the sheet shows of it, pixel for pixel on a
+// printer of the design's own resolution: the frame's gradient and block included.
+TEST_F(PrintPass, ATurnedCellPrintsOnThePageWhatTheSheetShows)
+{
+    TImagePrinterDevice device(TImagePrinterDevice::A4(150));
+    TScriptedChoices choices;
+    TPrintPrinter printer(&device, &choices);
+    TSheetDesign design(false, 100, 100);
+    TQvCustomFrame &frame = *design.Document.Frames[0];
+    TSheetDesign::AddBlock(frame, okImage, 160, 90, 120, 80, 0x2080FF);
+    auto *sloped = static_cast<TQvImageObject *>(frame.Objects.back().get());
+    sloped->SetFillColors(frame.GetRegionCount() - 1, 0x2080FF, 0xFF4000);
+    sloped->GradientAngle = 30;
+    design.Sheet.SetPlacementPosition(0, 100, 100, 90);
+    design.Sheet.RenderPlacement(0, 300, 200, 1.0, design.Document);
+    const TBitmapPlacement &cell = design.Sheet.PlacementAt(0);
+    ASSERT_EQ(QSize(cell.Width, cell.Height), QSize(200, 300));
+    QImage shown = design.Sheet.SidePicture(0, 0).convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if ((shown.pixel(x, y) & 0xFFFFFF) == 0xFFF7F7) // the contour colour, outside the frame
+                shown.setPixel(x, y, White);
+
+    printer.SetSource(&design.Source);
+    bool split = false;
+    ASSERT_EQ(printer.PrintPasses(false, split), 1);
+    ASSERT_EQ(device.Pages().size(), 1);
+    const QImage printed = device.Pages()[0].copy(cell.Left, cell.Top, cell.Width, cell.Height);
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            differing += (printed.pixel(x, y) & 0xFFFFFF) != (shown.pixel(x, y) & 0xFFFFFF);
+    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(Bounds(printed, qRgb(0, 255, 0)).isValid());
+}
+
+// A PDF file draws the turned cell through the painter's transform, as vectors: raster at the
+// design's resolution, its block and its gradient lie where the sheet shows them.
+TEST_F(PrintPass, ATurnedCellPrintsIntoAPdfFileWhereTheSheetShowsIt)
+{
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed; scripts/deps.sh installs it";
+    TTempFolder folder;
+    const QString path = folder.File(QStringLiteral("turned.pdf"));
+    auto pdf = TQtPrinterDevice::PdfFile(path, 150);
+    TScriptedChoices choices;
+    TPrintPrinter printer(pdf.get(), &choices);
+    TSheetDesign design(false, 100, 100);
+    TQvCustomFrame &frame = *design.Document.Frames[0];
+    TSheetDesign::AddBlock(frame, okImage, 160, 90, 120, 80, 0x2080FF);
+    static_cast<TQvImageObject *>(frame.Objects.back().get())->SetFillColors(frame.GetRegionCount() - 1, 0x2080FF, 0xFF4000);
+    design.Sheet.SetPlacementPosition(0, 100, 100, 90);
+    design.Sheet.RenderPlacement(0, 300, 200, 1.0, design.Document);
+    const TBitmapPlacement &cell = design.Sheet.PlacementAt(0);
+    const QImage shown = design.Sheet.SidePicture(0, 0).convertToFormat(QImage::Format_RGB32);
+    printer.SetSource(&design.Source);
+    bool split = false;
+    ASSERT_EQ(printer.PrintPasses(false, split), 1);
+    ASSERT_TRUE(pdf->Finish());
+    QProcess raster;
+    raster.start(pdftoppm, {"-r", "150", "-png", "-singlefile", "-aa", "no", "-aaVector", "no", path,
+                            folder.File(QStringLiteral("page"))});
+    ASSERT_TRUE(raster.waitForFinished(120000));
+    ASSERT_EQ(raster.exitCode(), 0);
+    const QImage page = QImage(folder.File(QStringLiteral("page.png"))).convertToFormat(QImage::Format_RGB32);
+    const QImage printed = page.copy(cell.Left, cell.Top, cell.Width, cell.Height);
+    const QRect block = Bounds(printed, qRgb(0, 255, 0)), sheetBlock = Bounds(shown, qRgb(0, 255, 0));
+    ASSERT_TRUE(sheetBlock.isValid());
+    EXPECT_LE((block.topLeft() - sheetBlock.topLeft()).manhattanLength(), 1);
+    EXPECT_LE((block.bottomRight() - sheetBlock.bottomRight()).manhattanLength(), 1);
+    // The gradient runs the way the sheet shows it: its corners have the sheet's colours.
+    QRect gradient;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (const QRgb c = shown.pixel(x, y) & 0xFFFFFF; c != 0xFFFFFF && c != 0x00FF00 && c != 0xFFF7F7)
+                gradient = gradient.united(QRect(x, y, 1, 1));
+    ASSERT_TRUE(gradient.isValid());
+    const QRect inset = gradient.adjusted(4, 4, -4, -4);
+    for (const QPoint &corner : {inset.topLeft(), inset.topRight(), inset.bottomLeft(), inset.bottomRight()}) {
+        SCOPED_TRACE(testing::Message() << corner.x() << "," << corner.y());
+        const QRgb a = printed.pixel(corner), b = shown.pixel(corner);
+        EXPECT_LE(std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)), 24);
+    }
+}
+
 TEST_F(PrintPass, APlacementNotDrawnYetIsDrawnWhenPrintedAsAShownOneIs)
 {
     TSheetDesign shown(true, 125, 220);
