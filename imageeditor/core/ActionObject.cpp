@@ -408,6 +408,17 @@ void RestoreUndoRecord(const TUndoRec &Rec, TConnectorObject &Context)
     }
 }
 
+int MakeRecordLike(TUndoRec &Rec, const TUndoRec &Shape, TConnectorObject &Context)
+{
+    FreeUndoRecord(Rec);
+    const TBitmapObject *Layer = BitmapLayerAt(Context, FindLayerByID(Context.Layers, Shape.LayerID));
+    if (!Layer || !Shape.Bitmap)
+        return LFailure;
+    if (Shape.Part.isNull())
+        return MakeUndoRecord(Rec, Layer->Rect, &Layer->LeadBitmap, Shape.LayerID);
+    return MakePartUndoRecord(Rec, Layer->Rect, Layer->LeadBitmap, Shape.LayerID, Shape.Part.top(), Shape.Spans, true);
+}
+
 void FreeUndoRecord(TUndoRec &Rec)
 {
     if (!Rec.TempFile.isEmpty() && QFile::exists(Rec.TempFile))

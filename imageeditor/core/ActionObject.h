@@ -194,6 +194,9 @@ int MakePartUndoRecord(TUndoRec &Rec, const QRect &Rect, const LBitmap &Bitmap, 
 void MakeContextUndoRecord(TUndoRec &Rec, TConnectorObject &Context);
 // Puts Rec's pixels and rectangle back into the bitmap layer it was taken of; Rec keeps them.
 void RestoreUndoRecord(const TUndoRec &Rec, TConnectorObject &Context);
+// A record of the layer's present pixels where Shape would restore them (the same spans, or the
+// whole layer and its rectangle), so that restoring it after Shape brings the present back.
+int MakeRecordLike(TUndoRec &Rec, const TUndoRec &Shape, TConnectorObject &Context);
 // Deletes the reserved file when it exists and frees the pixels and the clone.
 void FreeUndoRecord(TUndoRec &Rec);
 void SnapshotLayers(TConnectorObject &Context, TaUndoRec &Recs, const QVector<int> &Indexes);

@@ -897,6 +897,27 @@ bool TBrushParentObject::Execute()
     return true;
 }
 
+void TBrushParentObject::Undo()
+{
+    if (IsLowMemory() || MakeRecordLike(FRedoRec, UndoRec, *Connector) != LSuccess)
+        FreeUndoRecord(FRedoRec);   // redo then replays the points
+    TMouseAction::Undo();
+}
+
+void TBrushParentObject::Redo()
+{
+    if (!FRedoRec.Bitmap) {
+        Execute();
+        return;
+    }
+    TConnectorObject &C = *Connector;
+    RestoreUndoRecord(FRedoRec, C);
+    FreeUndoRecord(FRedoRec);
+    C.Modified = true;
+    C.Changes = chRepaint | chLayerRect | chResetStroke;
+    C.StrokeBufferInUse = false;
+}
+
 void TBrushParentObject::Draw2(TDc &Canvas)
 {
     if (!CoreGlobals().PointerInside)

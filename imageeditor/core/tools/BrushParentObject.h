@@ -89,6 +89,12 @@ public:
     void MouseMove(TShiftState Shift, int ImageX, int ImageY, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int ImageX, int ImageY, int X, int Y) override;
     bool Execute() override;
+    // Undo keeps the stroke's own pixels before it restores the layer, and redo puts them back:
+    // a replay of the points would not lay the same dabs (the live stroke paints the point where
+    // each batch of moves ends once more at the start of the next batch, the history copy's
+    // points are interpolated anew, its colour is frozen and its density pattern drawn anew).
+    void Undo() override;
+    void Redo() override;
     void Draw2(TDc &Canvas) override;
     void Assign(TMouseAction &Source) override;
     void WriteToIni(TIniFile &IniFile, const QString &Section) override;
@@ -114,6 +120,7 @@ private:
     void RefreshColor();
 
     TArrayOfPoint FPoints;
+    TUndoRec FRedoRec;              // the stroke's pixels while it is undone
     int FFirstUnpainted = 0;
     std::vector<float> FMap;        // Diameter rows of Diameter weights
     std::vector<float> FStrength;   // k = s + (1 - s) * w per cell, or -1 where the cell does not paint

@@ -1,0 +1,105 @@
+// A brush stroke dragged over the document window in several batches of moves, taken back with
+// the Undo key and brought again from the Edit menu's Redo, leaves the layer's pixels exactly as
+// the stroke left them: soft and translucent brushes, on a layer at full and at partial opacity.
+#include "imageeditor/app/EditorCommands.h"
+#include "imageeditor/app/FormMain.h"
+#include "imageeditor/app/ImageDocument.h"
+#include "imageeditor/app/ImageForm.h"
+#include "imageeditor/app/LayerBar.h"
+#include "imageeditor/app/NvSpinEdit.h"
+#include "imageeditor/app/ToolOptionBars.h"
+#include "imageeditor/core/DrawObject.h"
+#include "imageeditor/core/tools/BrushParentObject.h"
+#include "platform/rt/DialogService.h"
+#include "tests/common/TestSupport.h"
+#include "tests/imageeditor_app/EditorTestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray LayerBytes(const TFormImage &Form)
+{
+    const LBitmap &Pixels = static_cast<const TBitmapObject &>(*Form.Layers[0]).LeadBitmap;
+    QByteArray Bytes;
+    for (int Y = 0; Y < Pixels.Height; ++Y)
+        Bytes.append(reinterpret_cast<const char *>(Pixels.Row(Y)), qsizetype(Pixels.Width) * 4);
+    return Bytes;
+}
+
+} // namespace
+
+TEST(BrushRedoEndToEnd, RedoGivesBackTheStrokesOwnPixels)
+{
+    TScriptedDialogService Dialogs;
+    TDialogServiceScope Scope(Dialogs);
+    TTempFolder Temp;
+    QImage Picture(90, 60, QImage::Format_ARGB32);
+    for (int Y = 0; Y < Picture.height(); ++Y)
+        for (int X = 0; X < Picture.width(); ++X)
+            Picture.setPixel(X, Y, qRgba(20 + X, 160, 3 * Y, 120 + X));
+    ASSERT_TRUE(Picture.save(Temp.File("card.png")));
+    TFormMain Main(TFormMain::PluginMode);
+    Main.resize(1000, 700);
+    ASSERT_TRUE(Main.OpenForEditing(Temp.File("card.png"), nullptr));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
+    auto *Document = dynamic_cast<TImageDocument *>(Main.Document());
+    ASSERT_NE(Document, nullptr);
+    TFormImage &Form = *Document->Form();
+    TEditorCommands &Commands = Main.Commands();
+    Main.Action("ActionBrush")->trigger();
+    auto *Brush = dynamic_cast<TBrushParentObject *>(Main.Runner().CurrentTool());
+    ASSERT_NE(Brush, nullptr);
+    TToolOptionBars &Bars = *Commands.OptionBars();
+    QWidget *V = Form.viewport();
+    const QPoint Origin = Form.View.ScreenRect.topLeft();
+
+    struct TCase {
+        const char *Name;
+        int LayerOpacity, Size, Hardness, Opacity;
+    };
+    const TCase Cases[] = {{"soft at 100", 100, 17, 30, 100},
+                           {"translucent at 100", 100, 12, 100, 45},
+                           {"soft at 37", 37, 17, 30, 100},
+                           {"translucent at 37", 37, 12, 100, 45}};
+    int Row = 12;
+    for (const TCase &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Commands.LayerBar()->Opacity()->SetValue(Case.LayerOpacity);
+        ASSERT_EQ(Form.Layers[0]->Opacity, Case.LayerOpacity * 255 / 100);
+        Bars.Spin("NvSpinEditBrushSize")->SetValue(Case.Size);
+        Bars.Spin("NvSpinEditBrushHardness")->SetValue(Case.Hardness);
+        Bars.Spin("NvSpinEditBrushOpacity")->SetValue(Case.Opacity);
+        ASSERT_EQ(Brush->Diameter, Case.Size);
+        const QByteArray Before = LayerBytes(Form);
+
+        // Each move is a batch of dabs; the path turns back on itself so that dabs overlap.
+        UserMove(V, Origin + QPoint(8, Row));
+        UserPress(V, Origin + QPoint(8, Row));
+        for (const QPoint P : {QPoint(23, Row), QPoint(41, Row + 6), QPoint(44, Row + 7), QPoint(60, Row),
+                               QPoint(35, Row + 2), QPoint(80, Row + 9)})
+            UserMove(V, Origin + P);
+        UserRelease(V, Origin + QPoint(80, Row + 9));
+        const QByteArray Stroked = LayerBytes(Form);
+        ASSERT_NE(Stroked, Before);
+
+        Form.setFocus();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : V, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(LayerBytes(Form), Before);
+        ASSERT_TRUE(Main.Action("ActionRedoStep")->isEnabled());
+        Main.Action("ActionRedoStep")->trigger();
+        EXPECT_TRUE(LayerBytes(Form) == Stroked);
+        // Undone and redone once more: the same two states.
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : V, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(LayerBytes(Form) == Before);
+        Main.Action("ActionRedoStep")->trigger();
+        EXPECT_TRUE(LayerBytes(Form) == Stroked);
+        Row += 12;
+    }
+    Dialogs.QueueAnswer(IDNO);
+    Main.close();
+}
