@@ -424,6 +424,12 @@ void ResampleFiltered(const LBitmap &Src, LBitmap &Dst, int Kind)
             else
                 FilterDownPlain(Rows.data(), Wy, Down.Taps, Dst.Width, Dst.Row(Y));
         }
+        // Rows of an uncommonly wide or steep resize are not kept after it.
+        constexpr size_t Keep = size_t(4) << 20;
+        if (Ring.capacity() * sizeof(int16_t) > Keep)
+            std::vector<int16_t>().swap(Ring);
+        if (Premultiplied.capacity() * sizeof(int16_t) > Keep)
+            std::vector<int16_t>().swap(Premultiplied);
     });
 }
 
