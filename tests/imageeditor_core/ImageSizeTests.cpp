@@ -103,14 +103,15 @@ TEST(Resample, TransparentPixelsLendNoColourAndReductionsSkipNoPixel)
 }
 
 // An even colour stays exactly that colour at every size, odd widths and their last pixels
-// included (the rows are worked two pixels at a time), half and full transparency alike; and a
-// halving by the nearest pixel takes every other column.
+// included (the rows are worked four pixels at a time), full, half and all but full
+// transparency alike (alpha 4 is the least the integer filtering keeps exact); and a halving by
+// the nearest pixel takes every other column.
 TEST(Resample, AnEvenColourStaysExactAtEverySize)
 {
     struct TCase {
         int W, H;
     };
-    for (const TColor32 Colour : {0xFF336699u, 0x80C01020u})
+    for (const TColor32 Colour : {0xFF336699u, 0x80C01020u, 0x04FF7F01u})
         for (const int Kind : {LResampleNearest, LResampleBilinear, LResampleBicubic})
             for (const TCase Size : {TCase{1, 1}, TCase{3, 2}, TCase{7, 5}, TCase{15, 9}, TCase{33, 1}}) {
                 LBitmap B;
