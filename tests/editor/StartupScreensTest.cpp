@@ -128,15 +128,28 @@ TEST_F(StartupScreens, TheClipPlaysInTheMiddleOfABlackScreenThenTheSplashFollows
         GTEST_SKIP() << "no video backend";
     Install(QStringLiteral("logo.avi"));
     TAboutForm about(true);
+    // The screen is looked at every tenth of a second while the clip plays, and its brightest
+    // picture kept: on a loaded machine the first frames can come late.
     QImage grabbed;
     QRect videoRect;
-    QTimer::singleShot(1200, [&] {
-        if (TLogoForm *logo = LogoForm()) {
-            grabbed = logo->grab().toImage();
+    int mostLit = -1;
+    QTimer look;
+    look.setInterval(100);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        TLogoForm *logo = LogoForm();
+        if (!logo)
+            return;
+        const QImage now = logo->grab().toImage();
+        const int lit = LitPixels(now, logo->VideoRect());
+        if (lit > mostLit) {
+            mostLit = lit;
+            grabbed = now;
             videoRect = logo->VideoRect();
         }
     });
+    look.start();
     const TStartupScreens shown = ShowStartupScreens(nullptr, about);
+    look.stop();
     EXPECT_TRUE(shown.VideoShown);
     EXPECT_EQ(shown.SplashTicks, 3);
     EXPECT_EQ(LogoForm(), nullptr);
