@@ -319,8 +319,8 @@ public:
     // device size and the clip all refer to the view meanwhile; the clip and meta regions are
     // carried into it and back. A raster target draws into an unturned copy of area's pixels
     // that EndTurn turns back into place (pixels drawn outside the view are lost); a paint device
-    // draws through the painter's transform. A metafile recorder, an open path or a turn already
-    // begun refuse (false).
+    // draws through the painter's transform. A metafile recorder, an open path, a turn already
+    // begun, and on a raster an area off the picture or many times its size refuse (false).
     bool BeginTurn(int quarters, const QRect &area);
     void EndTurn();
     bool Turned() const { return FTurn.has_value(); }

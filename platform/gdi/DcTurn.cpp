@@ -91,6 +91,11 @@ bool TDc::BeginTurn(int quarters, const QRect &area)
     if (FTarget == dtRaster) {
         if (!FImage || FImage->isNull())
             return false;
+        // The view holds the whole area: one that shows nothing, or far larger than the picture
+        // it lands on, is refused rather than allocated.
+        const qint64 imagePixels = qint64(FImage->width()) * FImage->height();
+        if (!area.intersects(FImage->rect()) || qint64(area.width()) * area.height() > 4 * imagePixels + (1 << 20))
+            return false;
         Flush();
         turn.Target = FImage;
         turn.View = TurnedPart(*FImage, area, 4 - q);

@@ -212,6 +212,9 @@ TEST(DcTurn, ATurnIsRefusedWhereItCannotBeDrawn)
     ASSERT_TRUE(dc.BeginTurn(1, QRect(0, 0, 4, 6)));
     EXPECT_FALSE(dc.BeginTurn(1, QRect(0, 0, 4, 6))) << "one turn at a time";
     dc.EndTurn();
+    EXPECT_FALSE(dc.BeginTurn(1, QRect(20, 0, 4, 6))) << "off the picture";
+    EXPECT_FALSE(dc.BeginTurn(1, QRect(0, 0, 1 << 20, 1 << 20))) << "not allocated";
+    EXPECT_FALSE(dc.Turned());
     dc.BeginPath();
     EXPECT_FALSE(dc.BeginTurn(2, QRect(0, 0, 4, 6)));
     dc.AbortPath();
