@@ -192,6 +192,16 @@ bool CurveLengthUpTo(const QPointF &P0, const QPointF &P1, const QPointF &P2, co
     return CurveLengthUpTo(P0, P01, P012, Mid, Depth + 1, Sum, Cap) || CurveLengthUpTo(Mid, P123, P23, P3, Depth + 1, Sum, Cap);
 }
 
+// The length of the control polygons of the 2^Levels pieces a cubic halves into.
+double PolygonLength(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3, int Levels)
+{
+    if (Levels == 0)
+        return QLineF(P0, P1).length() + QLineF(P1, P2).length() + QLineF(P2, P3).length();
+    const QPointF P01 = (P0 + P1) / 2, P12 = (P1 + P2) / 2, P23 = (P2 + P3) / 2;
+    const QPointF P012 = (P01 + P12) / 2, P123 = (P12 + P23) / 2, Mid = (P012 + P123) / 2;
+    return PolygonLength(P0, P01, P012, Mid, Levels - 1) + PolygonLength(Mid, P123, P23, P3, Levels - 1);
+}
+
 bool SpanFits(const tArrPointShape &Points)
 {
     if (Points.isEmpty())
@@ -448,9 +458,9 @@ int tRasterShape::CurveLength(const QPointF &P0, const QPointF &P1, const QPoint
 bool tRasterShape::CurveShorterThan(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3, double Length)
 {
     // The measured length, a sum of chords cut to whole pixels, is at most the curve's, and
-    // that at most its control polygon's: a polygon clearly shorter answers without measuring.
-    const double Polygon = QLineF(P0, P1).length() + QLineF(P1, P2).length() + QLineF(P2, P3).length();
-    if (Polygon * (1 + 1e-9) + 1e-6 < Length)
+    // that at most the length of the control polygons of its halves, quarters or eighths: such
+    // polygons clearly shorter answer without measuring.
+    if (PolygonLength(P0, P1, P2, P3, 3) * (1 + 1e-9) + 1e-6 < Length)
         return true;
     qint64 Sum = 0;
     return !CurveLengthUpTo(P0, P1, P2, P3, 0, Sum, Length);

@@ -157,8 +157,8 @@ TTextLayout LayOut(const TFont &font, const QString &text, const QVector<int> *d
     const QFontMetricsF &m = *cached.Metrics;
     l.Ascent = m.ascent();
     l.Descent = m.descent();
-    l.Offsets.reserve(text.size());
     if (dx && dx->size() >= text.size()) {
+        l.Offsets.reserve(text.size());
         qreal x = 0;
         for (int i = 0; i < text.size(); ++i) {
             l.Offsets.append(x);
@@ -166,6 +166,7 @@ TTextLayout LayOut(const TFont &font, const QString &text, const QVector<int> *d
         }
         l.Width = x;
     } else if (charExtra != 0 || !breakExtras.isEmpty()) {
+        l.Offsets.reserve(text.size());
         qreal x = 0;
         for (int i = 0; i < text.size(); ++i) {
             l.Offsets.append(x);
@@ -427,8 +428,18 @@ void TDc::DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, 
     // text as much as a good part of its drawing.
     if (FPainter->font() != l.Font)
         FPainter->setFont(l.Font);
-    if (const QColor pen = ColorRefToQColor(FState.TextColor); FPainter->pen() != QPen(pen))
-        FPainter->setPen(pen);
+    // The text pen of the last colour is kept: a pen made for every line costs an allocation,
+    // and one the painter holds already compares at once.
+    thread_local QColor textPenColor;
+    thread_local QPen textPen;
+    if (const QColor pen = ColorRefToQColor(FState.TextColor); pen != textPenColor || FPainter->pen() != textPen) {
+        if (pen != textPenColor) {
+            textPenColor = pen;
+            textPen = QPen(pen);
+        }
+        if (FPainter->pen() != textPen)
+            FPainter->setPen(textPen);
+    }
     if (outlined) {
         if (!SpendWork(OutlineWork(text, deviceEm))) {
             FPainter->setTransform(PainterBase());
