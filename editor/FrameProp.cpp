@@ -126,19 +126,27 @@ TFormFrameProp::TFormFrameProp(TToolWindowHost &host, QWidget *parent)
     QHBoxLayout *corner = fields.Row;
 
     auto *bar1 = new QHBoxLayout;
-    SBDelete = ToolWindowButton(QStringLiteral("SBDelete"), CaptionTextOr(8, QStringLiteral("Delete")), this);
-    SBcopy = ToolWindowButton(QStringLiteral("SBcopy"), CaptionTextOr(9, QStringLiteral("Copy")), this);
-    SBPaste = ToolWindowButton(QStringLiteral("SBPaste"), CaptionTextOr(10, QStringLiteral("Paste")), this);
-    toBackButton = ToolWindowButton(QStringLiteral("toBackButton"), CaptionTextOr(14, QStringLiteral("To back")), this);
-    toFrontButton = ToolWindowButton(QStringLiteral("toFrontButton"), CaptionTextOr(13, QStringLiteral("To front")), this);
+    SBDelete = ToolWindowButton(QStringLiteral("SBDelete"), CaptionTextOr(8, QStringLiteral("Delete")),
+                                TToolGlyph::Delete, this);
+    SBcopy =
+        ToolWindowButton(QStringLiteral("SBcopy"), CaptionTextOr(9, QStringLiteral("Copy")), TToolGlyph::Copy, this);
+    SBPaste = ToolWindowButton(QStringLiteral("SBPaste"), CaptionTextOr(10, QStringLiteral("Paste")), TToolGlyph::Paste,
+                               this);
+    toBackButton = ToolWindowButton(QStringLiteral("toBackButton"), CaptionTextOr(14, QStringLiteral("To back")),
+                                    TToolGlyph::ToBack, this);
+    toFrontButton = ToolWindowButton(QStringLiteral("toFrontButton"), CaptionTextOr(13, QStringLiteral("To front")),
+                                     TToolGlyph::ToFront, this);
     for (QToolButton *b : {SBDelete, SBcopy, SBPaste, toBackButton, toFrontButton})
         bar1->addWidget(b);
     bar1->addStretch();
     auto *bar2 = new QHBoxLayout;
     const bool sideHints = TessaroGlobals().CaptionList.size() > 236;
-    sbFirstSec = ToolWindowButton(QStringLiteral("sbFirstSec"), sideHints ? CaptionText(234) : QString(), this);
-    SBFirst = ToolWindowButton(QStringLiteral("SBFirst"), sideHints ? CaptionText(235) : QString(), this);
-    sbSec = ToolWindowButton(QStringLiteral("sbSec"), sideHints ? CaptionText(236) : QString(), this);
+    sbFirstSec = ToolWindowButton(QStringLiteral("sbFirstSec"), sideHints ? CaptionText(234) : QString(),
+                                  TToolGlyph::BothSides, this);
+    SBFirst = ToolWindowButton(QStringLiteral("SBFirst"), sideHints ? CaptionText(235) : QString(),
+                               TToolGlyph::FirstSide, this);
+    sbSec = ToolWindowButton(QStringLiteral("sbSec"), sideHints ? CaptionText(236) : QString(), TToolGlyph::SecondSide,
+                             this);
     for (QToolButton *b : {sbFirstSec, SBFirst, sbSec}) {
         b->setCheckable(true);
         bar2->addWidget(b);

@@ -55,17 +55,27 @@ TFormFramesList::TFormFramesList(TToolWindowHost &host, QWidget *parent)
     EditY = fields.Y;
     QHBoxLayout *corner = fields.Row;
 
-    SBDelete = ToolWindowButton(QStringLiteral("SBDelete"), CaptionTextOr(8, QStringLiteral("Delete")), this);
-    SBcopy = ToolWindowButton(QStringLiteral("SBcopy"), CaptionTextOr(9, QStringLiteral("Copy")), this);
-    SBPaste = ToolWindowButton(QStringLiteral("SBPaste"), CaptionTextOr(10, QStringLiteral("Paste")), this);
-    SBtoBack = ToolWindowButton(QStringLiteral("SBtoBack"), CaptionTextOr(14, QStringLiteral("To back")), this);
-    SBtoFront = ToolWindowButton(QStringLiteral("SBtoFront"), CaptionTextOr(13, QStringLiteral("To front")), this);
-    SBRotate = ToolWindowButton(QStringLiteral("SBRotate"), CaptionTextOr(11, QStringLiteral("Rotate")), this);
-    SBMakeCopy = ToolWindowButton(QStringLiteral("SBMakeCopy"), CaptionTextOr(12, QStringLiteral("Make copies")), this);
+    SBDelete = ToolWindowButton(QStringLiteral("SBDelete"), CaptionTextOr(8, QStringLiteral("Delete")),
+                                TToolGlyph::Delete, this);
+    SBcopy =
+        ToolWindowButton(QStringLiteral("SBcopy"), CaptionTextOr(9, QStringLiteral("Copy")), TToolGlyph::Copy, this);
+    SBPaste = ToolWindowButton(QStringLiteral("SBPaste"), CaptionTextOr(10, QStringLiteral("Paste")), TToolGlyph::Paste,
+                               this);
+    SBtoBack = ToolWindowButton(QStringLiteral("SBtoBack"), CaptionTextOr(14, QStringLiteral("To back")),
+                                TToolGlyph::ToBack, this);
+    SBtoFront = ToolWindowButton(QStringLiteral("SBtoFront"), CaptionTextOr(13, QStringLiteral("To front")),
+                                 TToolGlyph::ToFront, this);
+    SBRotate = ToolWindowButton(QStringLiteral("SBRotate"), CaptionTextOr(11, QStringLiteral("Rotate")),
+                                TToolGlyph::Rotate, this);
+    SBMakeCopy = ToolWindowButton(QStringLiteral("SBMakeCopy"), CaptionTextOr(12, QStringLiteral("Make copies")),
+                                  TToolGlyph::MakeCopies, this);
     const bool sideHints = TessaroGlobals().CaptionList.size() > 236;
-    SBFirstSec = ToolWindowButton(QStringLiteral("SBFirstSec"), sideHints ? CaptionText(234) : QString(), this);
-    SBFirst = ToolWindowButton(QStringLiteral("SBFirst"), sideHints ? CaptionText(235) : QString(), this);
-    SBSec = ToolWindowButton(QStringLiteral("SBSec"), sideHints ? CaptionText(236) : QString(), this);
+    SBFirstSec = ToolWindowButton(QStringLiteral("SBFirstSec"), sideHints ? CaptionText(234) : QString(),
+                                  TToolGlyph::BothSides, this);
+    SBFirst = ToolWindowButton(QStringLiteral("SBFirst"), sideHints ? CaptionText(235) : QString(),
+                               TToolGlyph::FirstSide, this);
+    SBSec = ToolWindowButton(QStringLiteral("SBSec"), sideHints ? CaptionText(236) : QString(), TToolGlyph::SecondSide,
+                             this);
     auto *bar1 = new QHBoxLayout;
     for (QToolButton *b : {SBDelete, SBcopy, SBPaste, SBtoBack, SBtoFront})
         bar1->addWidget(b);

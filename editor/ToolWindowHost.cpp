@@ -5,12 +5,16 @@
 #include <QKeyEvent>
 #include <QToolButton>
 
-QToolButton *ToolWindowButton(const QString &name, const QString &hint, QWidget *parent)
+QToolButton *ToolWindowButton(const QString &name, const QString &hint, TToolGlyph glyph, QWidget *parent)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(name);
     b->setToolTip(hint);
-    b->setText(name);
+    b->setAccessibleName(hint);
+    b->setIcon(ToolWindowGlyph(glyph));
+    b->setIconSize(QSize(16, 16));
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    b->setAutoRaise(true);
     return b;
 }
 

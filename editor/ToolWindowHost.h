@@ -3,6 +3,8 @@
 // list window of placing mode) ask of the main window: its display unit, its commands and the
 // controls they enable, its edit windows. The main window implements it; without one the
 // windows run no commands (tests record them).
+#include "editor/ToolWindowGlyph.h"
+
 #include <QColor>
 #include <QString>
 
@@ -56,8 +58,8 @@ public:
 // The tool windows' background.
 constexpr QRgb ToolWindowColour = 0xFFD3EFFB;   // red 211, green 239, blue 251
 
-// A tool window's button: named and labelled by name, with its hint.
-QToolButton *ToolWindowButton(const QString &name, const QString &hint, QWidget *parent);
+// A tool window's speed button: named, showing its picture, with its hint.
+QToolButton *ToolWindowButton(const QString &name, const QString &hint, TToolGlyph glyph, QWidget *parent);
 // Hands the main window's keys (F2, F4 pressed; F1 released) on to it; true when handed on.
 bool ForwardMainWindowKey(TToolWindowHost &host, QKeyEvent *event, bool released);
 
