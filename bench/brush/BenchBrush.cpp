@@ -2,7 +2,8 @@
 // layer, made by the pointer events of a drag (press, 999 moves five pixels apart, release:
 // snapshot for undo, dabs into the stroke buffer, merge into the layer), against 1,000
 // alpha-blended QPainter draws of a 100-pixel soft dab image at the same places in the same run;
-// and the undo of that stroke against a plain copy of the layer. Goals, as medians of the paired
+// and the undo of that stroke against a plain copy of the layer; the clearing of the stroke
+// buffer after the stroke, its dabbed spans alone against the whole buffer (figures only). Goals, as medians of the paired
 // runs of the rounds: the stroke at most 1.5 times QPainter on premultiplied pixels (its fastest
 // format; the layer's own is straight alpha, shown beside it) and the undo at most 2 times the copy.
 #include "imageeditor/core/CoreFunctions.h"
@@ -44,6 +45,7 @@ struct TScene {
     QImage CanvasPremultiplied{Width, Height, QImage::Format_ARGB32_Premultiplied};
     QImage DabPremultiplied;
     LBitmap Copy;
+    TRowSpans LastSpans;   // what the last stroke dabbed into the stroke buffer
 
     TScene()
     {
@@ -94,14 +96,20 @@ struct TScene {
         C.Status = 1;
     }
 
-    // What the document window does after a stroke: the history copy, the buffer cleared.
+    // What the document window does after a stroke: the history copy, the buffer's dabbed spans
+    // cleared.
     void AfterStroke()
     {
         LastStroke = std::make_unique<TBrushParentObject>(C);
         LastStroke->Assign(*Tool);
-        FillBitmapValue(StrokeBuffer, clEmpty32);
+        LastSpans = C.StrokeSpans;
+        ClearStrokeSpans();
+        C.StrokeSpans.clear();
+        C.StrokeSpansCover = false;
         Sync();
     }
+    void ClearStrokeSpans() { FillRowSpans(StrokeBuffer, LastSpans, clEmpty32); }
+    void ClearStrokeBuffer() { FillBitmapValue(StrokeBuffer, clEmpty32); }
 
     void Stroke()
     {
@@ -180,6 +188,27 @@ void StrokeUndo(benchmark::State &State)
     }
 }
 
+void ClearSpans(benchmark::State &State)
+{
+    TScene &S = Scene();
+    if (S.LastSpans.empty()) {
+        S.Stroke();
+        S.AfterStroke();
+    }
+    for (auto _ : State) {
+        S.ClearStrokeSpans();
+        benchmark::DoNotOptimize(S.StrokeBuffer.Bits());
+    }
+}
+
+void ClearWhole(benchmark::State &State)
+{
+    for (auto _ : State) {
+        Scene().ClearStrokeBuffer();
+        benchmark::DoNotOptimize(Scene().StrokeBuffer.Bits());
+    }
+}
+
 void LayerCopy(benchmark::State &State)
 {
     for (auto _ : State) {
@@ -199,6 +228,8 @@ void RegisterRound()
     benchmark::RegisterBenchmark("Stroke/painter", PainterDabs)->UseRealTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Undo/brush", StrokeUndo)->UseRealTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Undo/copy", LayerCopy)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Clear/spans", ClearSpans)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Clear/whole", ClearWhole)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
@@ -218,6 +249,8 @@ int main(int argc, char **argv)
     Show("stroke / QPainter premultiplied (1.5)", "Stroke/brush/manual_time", "Stroke/painter_premultiplied/real_time", 1.5);
     Show("stroke / QPainter straight alpha (1.5)", "Stroke/brush/manual_time", "Stroke/painter/real_time", 1.5);
     Show("undo / plain copy of the layer (2.0)", "Undo/brush/real_time", "Undo/copy/real_time", 2.0);
+    if (const auto Clear = Reporter.PairedRatio("Clear/spans/real_time", "Clear/whole/real_time"))
+        std::printf("  %-44s %6.3f\n", "clear the stroke's spans / the whole buffer", *Clear);
     benchmark::Shutdown();
     return Reporter.ExitStatus();
 }

@@ -107,6 +107,11 @@ public:
     LBitmap *StrokeBuffer = nullptr;
     QRect DocumentRect;
     bool StrokeBufferInUse = false;
+    // Per row of the stroke buffer, the first and last column the painting tool dabbed since the
+    // buffer was last cleared (first > last: none). With StrokeSpansCover set the buffer holds
+    // nothing outside them, and clearing it clears these spans alone.
+    TRowSpans StrokeSpans;
+    bool StrokeSpansCover = false;
     TColor32 ForeColor = 0;
     TColor32 BackColor = 0;
     int Status = 0;

@@ -135,6 +135,19 @@ void FillBitmapValue(LBitmap &Bitmap, TColor32 Value)
         std::fill_n(Row32(Bitmap, Y), Bitmap.Width, Value);
 }
 
+void FillRowSpans(LBitmap &Bitmap, const TRowSpans &Spans, TColor32 Value)
+{
+    if (!Is32(Bitmap))
+        return;
+    const int Rows = std::min(Bitmap.Height, int(Spans.size()));
+    for (int Y = 0; Y < Rows; ++Y) {
+        const int First = std::max(0, Spans[size_t(Y)].first);
+        const int Last = std::min(Bitmap.Width - 1, Spans[size_t(Y)].second);
+        if (First <= Last)
+            std::fill_n(Row32(Bitmap, Y) + First, Last - First + 1, Value);
+    }
+}
+
 void SetAlphaAll(LBitmap &Bitmap, int Alpha)
 {
     if (!Is32(Bitmap))

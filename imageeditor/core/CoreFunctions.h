@@ -37,6 +37,9 @@ bool CreateBitmap32(LBitmap &Bitmap, int W, int H, TColor32 Value = clEmpty32);
 
 // Bitmap pixels.
 void FillBitmapValue(LBitmap &Bitmap, TColor32 Value);
+// Fills each row's span (first and last column; first > last: none) from row 0, clipped to the
+// bitmap.
+void FillRowSpans(LBitmap &Bitmap, const TRowSpans &Spans, TColor32 Value);
 void SetAlphaAll(LBitmap &Bitmap, int Alpha);
 // Bounding rectangle of the pixels with alpha 3 or more; (width, height, -1, -1) when none.
 void ContentBounds(const LBitmap &Bitmap, QRect &R);

@@ -355,10 +355,17 @@ void TEditDocument::ResetStrokeBuffer()
     const int W = View.ImageRect.width(), H = View.ImageRect.height();
     StrokeRect = View.ImageRect;
     Context.DocumentRect = View.ImageRect;
-    if (StrokeBuffer.Width == W && StrokeBuffer.Height == H && StrokeBuffer.IsAllocated())
+    const bool Kept = StrokeBuffer.Width == W && StrokeBuffer.Height == H && StrokeBuffer.IsAllocated();
+    // After a painting stroke only what it dabbed is cleared: a large picture's buffer is tens of
+    // megabytes, its stroke a small part of it.
+    if (Kept && Context.StrokeSpansCover && Context.StrokeSpans.size() <= size_t(H))
+        FillRowSpans(StrokeBuffer, Context.StrokeSpans, clEmpty32);
+    else if (Kept)
         FillBitmapValue(StrokeBuffer, clEmpty32);
     else
         CreateBitmap32(StrokeBuffer, W, H, clEmpty32);
+    Context.StrokeSpans.clear();
+    Context.StrokeSpansCover = false;
     Context.StrokeBufferInUse = false;
 }
 

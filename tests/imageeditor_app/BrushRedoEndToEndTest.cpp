@@ -103,3 +103,58 @@ TEST(BrushRedoEndToEnd, RedoGivesBackTheStrokesOwnPixels)
     Dialogs.QueueAnswer(IDNO);
     Main.close();
 }
+
+// After each stroke the document window empties the stroke buffer again, also of the faint dabs
+// of a stroke too light to be merged, which stay until the next stroke's release.
+TEST(BrushRedoEndToEnd, TheStrokeBufferIsEmptyAgainAfterEachStroke)
+{
+    TScriptedDialogService Dialogs;
+    TDialogServiceScope Scope(Dialogs);
+    TTempFolder Temp;
+    QImage Picture(90, 60, QImage::Format_RGB32);
+    Picture.fill(qRgb(0, 160, 0));
+    ASSERT_TRUE(Picture.save(Temp.File("card.png")));
+    TFormMain Main(TFormMain::PluginMode);
+    Main.resize(1000, 700);
+    ASSERT_TRUE(Main.OpenForEditing(Temp.File("card.png"), nullptr));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
+    auto *Document = dynamic_cast<TImageDocument *>(Main.Document());
+    ASSERT_NE(Document, nullptr);
+    TFormImage &Form = *Document->Form();
+    Main.Action("ActionBrush")->trigger();
+    TToolOptionBars &Bars = *Main.Commands().OptionBars();
+    Bars.Spin("NvSpinEditBrushSize")->SetValue(15);
+    QWidget *V = Form.viewport();
+    const QPoint Origin = Form.View.ScreenRect.topLeft();
+    const auto Drag = [&](QPoint From, QPoint To) {
+        UserMove(V, Origin + From);
+        UserPress(V, Origin + From);
+        UserMove(V, Origin + (From + To) / 2);
+        UserMove(V, Origin + To);
+        UserRelease(V, Origin + To);
+    };
+    const auto BufferIsEmpty = [&] {
+        const LBitmap &B = Form.StrokeBuffer;
+        for (int Y = 0; Y < B.Height; ++Y)
+            for (int X = 0; X < B.Width; ++X)
+                if (reinterpret_cast<const TColor32 *>(B.Row(Y))[X] != clEmpty32)
+                    return false;
+        return true;
+    };
+
+    Drag(QPoint(10, 10), QPoint(70, 20));
+    EXPECT_EQ(Form.History().Count(), 2);
+    EXPECT_TRUE(BufferIsEmpty());
+    // Too faint to merge: no history step, its dabs left in the buffer...
+    Bars.Spin("NvSpinEditBrushOpacity")->SetValue(1);
+    Drag(QPoint(10, 45), QPoint(80, 50));
+    EXPECT_EQ(Form.History().Count(), 2);
+    EXPECT_FALSE(BufferIsEmpty());
+    // ...until the next stroke, elsewhere, is released.
+    Bars.Spin("NvSpinEditBrushOpacity")->SetValue(100);
+    Drag(QPoint(40, 5), QPoint(45, 25));
+    EXPECT_EQ(Form.History().Count(), 3);
+    EXPECT_TRUE(BufferIsEmpty());
+    Dialogs.QueueAnswer(IDNO);
+    Main.close();
+}

@@ -822,6 +822,26 @@ QRect TBrushParentObject::StrokeContentBounds() const
     return Right < 0 ? QRect() : RectOf(Left, Top, Right, Bottom);
 }
 
+bool TBrushParentObject::HandOverSpans()
+{
+    TConnectorObject &C = *Connector;
+    TRowSpans &Kept = C.StrokeSpans;
+    const int Rows = C.StrokeBuffer ? C.StrokeBuffer->Height : 0;
+    if (!FSpans.empty() && int(FSpans.size()) != Rows)
+        return false;
+    if (Kept.empty()) {
+        Kept = FSpans;
+        return true;
+    }
+    if (int(Kept.size()) != Rows)
+        return false;
+    for (size_t Y = 0; Y < FSpans.size(); ++Y) {
+        Kept[Y].first = std::min(Kept[Y].first, FSpans[Y].first);
+        Kept[Y].second = std::max(Kept[Y].second, FSpans[Y].second);
+    }
+    return true;
+}
+
 bool TBrushParentObject::MergeStrokeBuffer(bool Snapshot)
 {
     TConnectorObject &C = *Connector;
@@ -872,8 +892,12 @@ void TBrushParentObject::MouseUp(TMouseButton, TShiftState, int, int, int, int)
     FStroking = false;
     TConnectorObject &C = *Connector;
     FDirty = QRect();
+    // The stroke's faint dabs stay in the buffer when nothing is merged: their spans are kept
+    // for the next clearing.
+    const bool Covered = HandOverSpans();
     if (FBufferPainted && !MergeStrokeBuffer(true))
         return;
+    C.StrokeSpansCover = Covered;
     C.Changes = chPushTool | chRepaint | chLayerRect | chResetStroke | (C.StrokeBufferInUse ? quint64(chFreeComposite) : 0);
     C.Modified = true;
     C.StrokeBufferInUse = false;
@@ -889,8 +913,10 @@ bool TBrushParentObject::Execute()
     const bool IntoBuffer = BrushType == btBrush || BrushType == btPen;
     FBufferPainted = IntoBuffer;
     C.StrokeBufferInUse = IntoBuffer;
+    const bool Covered = HandOverSpans();
     if (IntoBuffer && !MergeStrokeBuffer())
         return false;
+    C.StrokeSpansCover = Covered;
     C.Modified = true;
     C.Changes = chRepaint | chLayerRect | chResetStroke;
     C.StrokeBufferInUse = false;
@@ -913,6 +939,7 @@ void TBrushParentObject::Redo()
     TConnectorObject &C = *Connector;
     RestoreUndoRecord(FRedoRec, C);
     FreeUndoRecord(FRedoRec);
+    C.StrokeSpansCover = true;   // the buffer was not painted: only spans kept before are cleared
     C.Modified = true;
     C.Changes = chRepaint | chLayerRect | chResetStroke;
     C.StrokeBufferInUse = false;

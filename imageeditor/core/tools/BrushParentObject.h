@@ -116,6 +116,9 @@ private:
     // own merge; a replay keeps the record it has).
     bool MergeStrokeBuffer(bool Snapshot = false);
     void MarkSpans(const QRect &R);
+    // Adds the stroke's spans to those the context keeps of the stroke buffer; false when they
+    // cannot be (the buffer changed its height), and the buffer is then cleared whole.
+    bool HandOverSpans();
     QRect StrokeContentBounds() const;
     void RefreshColor();
 
