@@ -133,6 +133,8 @@ void TFormFormEditor::MenuPopupRules(QMenu *menu)
         const bool current = frame && frame->GetSelectedEditKind(kind);
         show("Popuponotherside", current && kind != 0 && doc->TwoSided);
         enable("EditImageMI", current && (kind == 3 || kind == 6 || kind == 7 || kind == 8));
+        // The click that opened the menu may have made a region current: the big button agrees.
+        enable("ImageEditBut", enabled("EditImageMI"));
         for (const char *entry : {"PopupProperties", "PopupBringtoFront", "PopupSendtoBack"})
             show(entry, current);
         enable("DeleteObjectMI", nonCalendar);

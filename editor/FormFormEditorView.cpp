@@ -6,6 +6,7 @@
 #include "document/form/WorkForm.h"
 #include "editor/EditMouse.h"
 #include "editor/FramePlacing.h"
+#include "editor/FrameProp.h"
 #include "editor/SheetLayoutHost.h"
 #include "foundation/state/IniApp.h"
 #include "foundation/state/TessaroGlobal.h"
@@ -935,4 +936,8 @@ void TFormFormEditor::UpdateControls(bool documentOpen)
     EnableObjectButtons(false);
     if (!Action(QStringLiteral("ArrowButton"))->isChecked())
         sbTypeShape(Action(QStringLiteral("ArrowButton")));
+    // Back in edit mode a region can still be current: its buttons follow it, as the context
+    // menu does.
+    if (!placing && doc && FFrameProp)
+        FFrameProp->ShowShapeInfo();
 }
