@@ -42,14 +42,9 @@ TEST(BrushRedoEndToEnd, RedoGivesBackTheStrokesOwnPixels)
     for (int Y = 0; Y < Picture.height(); ++Y)
         for (int X = 0; X < Picture.width(); ++X)
             Picture.setPixel(X, Y, qRgba(20 + X, 160, 3 * Y, 120 + X));
-    ASSERT_TRUE(Picture.save(Temp.File("card.png")));
     TFormMain Main(TFormMain::PluginMode);
-    Main.resize(1000, 700);
-    ASSERT_TRUE(Main.OpenForEditing(Temp.File("card.png"), nullptr));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
-    auto *Document = dynamic_cast<TImageDocument *>(Main.Document());
-    ASSERT_NE(Document, nullptr);
-    TFormImage &Form = *Document->Form();
+    ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
+    TFormImage &Form = DocumentFormOf(Main);
     TEditorCommands &Commands = Main.Commands();
     Main.Action("ActionBrush")->trigger();
     auto *Brush = dynamic_cast<TBrushParentObject *>(Main.Runner().CurrentTool());
@@ -113,14 +108,9 @@ TEST(BrushRedoEndToEnd, TheStrokeBufferIsEmptyAgainAfterEachStroke)
     TTempFolder Temp;
     QImage Picture(90, 60, QImage::Format_RGB32);
     Picture.fill(qRgb(0, 160, 0));
-    ASSERT_TRUE(Picture.save(Temp.File("card.png")));
     TFormMain Main(TFormMain::PluginMode);
-    Main.resize(1000, 700);
-    ASSERT_TRUE(Main.OpenForEditing(Temp.File("card.png"), nullptr));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
-    auto *Document = dynamic_cast<TImageDocument *>(Main.Document());
-    ASSERT_NE(Document, nullptr);
-    TFormImage &Form = *Document->Form();
+    ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
+    TFormImage &Form = DocumentFormOf(Main);
     Main.Action("ActionBrush")->trigger();
     TToolOptionBars &Bars = *Main.Commands().OptionBars();
     Bars.Spin("NvSpinEditBrushSize")->SetValue(15);

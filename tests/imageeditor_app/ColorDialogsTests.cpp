@@ -13,6 +13,7 @@
 #include "imageeditor/core/filters/FilterCommand.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/IniFile.h"
+#include "tests/imageeditor_app/EditorTestSupport.h"
 #include "tests/imageeditor_core/ActionTestDocument.h"
 
 #include <QAction>
@@ -199,14 +200,9 @@ TEST(ColorDialogsEndToEnd, BrightnessPreviewsInTheWindowCancelRestoresAndOkKeeps
     TTempFolder Temp;
     QImage Picture(64, 48, QImage::Format_RGB32);
     Picture.fill(qRgb(40, 80, 120));
-    ASSERT_TRUE(Picture.save(Temp.File("card.png")));
     TFormMain Main(TFormMain::PluginMode);
-    Main.resize(1000, 700);
-    ASSERT_TRUE(Main.OpenForEditing(Temp.File("card.png"), nullptr));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
-    auto *Document = dynamic_cast<TImageDocument *>(Main.Document());
-    ASSERT_NE(Document, nullptr);
-    TFormImage &Form = *Document->Form();
+    ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
+    TFormImage &Form = DocumentFormOf(Main);
     const QPoint At = Form.View.ScreenRect.topLeft() + QPoint(20, 20);
     ASSERT_TRUE(Main.Action("ActionContrast")->isEnabled());
 

@@ -1,7 +1,13 @@
 #pragma once
 // What the end-to-end tests of the image editor share: a command of their own for the editor to
 // run, and mouse events sent to a document window's picture view.
+#include "imageeditor/app/FormMain.h"
+#include "imageeditor/app/ImageDocument.h"
+#include "imageeditor/app/ImageForm.h"
 #include "imageeditor/core/ActionObject.h"
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QImage>
@@ -61,3 +67,17 @@ inline void UserClick(QWidget *W, QPoint P = QPoint(-1, -1))
     UserMove(W, P);
     QTest::mouseClick(W->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, InTopWindow(W, P));
 }
+
+// Picture saved as card.png in Temp and opened in Main as the host hands a picture over, the
+// window at a size that shows the panels and exposed. Call it under ASSERT_NO_FATAL_FAILURE.
+inline void OpenForEditingShown(TFormMain &Main, const TTempFolder &Temp, const QImage &Picture)
+{
+    ASSERT_TRUE(Picture.save(Temp.File("card.png")));
+    Main.resize(1000, 700);
+    ASSERT_TRUE(Main.OpenForEditing(Temp.File("card.png"), nullptr));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
+    ASSERT_NE(dynamic_cast<TImageDocument *>(Main.Document()), nullptr);
+}
+
+// The document window of the picture Main has open.
+inline TFormImage &DocumentFormOf(TFormMain &Main) { return *dynamic_cast<TImageDocument *>(Main.Document())->Form(); }

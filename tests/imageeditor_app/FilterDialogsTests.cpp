@@ -14,6 +14,7 @@
 #include "platform/imaging/ColorFilters.h"
 #include "platform/rt/DialogService.h"
 #include "platform/rt/IniFile.h"
+#include "tests/imageeditor_app/EditorTestSupport.h"
 #include "tests/imageeditor_core/ActionTestDocument.h"
 
 #include <QAction>
@@ -268,14 +269,9 @@ TEST(FilterDialogsEndToEnd, MedianThroughTheEditorWindowAndCancelOfErosion)
     for (int Y = 0; Y < 48; ++Y)
         for (int X = 0; X < 64; ++X)
             Picture.setPixel(X, Y, ((X / 3 + Y / 2) & 1) ? qRgb(250, 240, 10) : qRgb(10, 30, 200));
-    ASSERT_TRUE(Picture.save(Temp.File("card.png")));
     TFormMain Main(TFormMain::PluginMode);
-    Main.resize(1000, 700);
-    ASSERT_TRUE(Main.OpenForEditing(Temp.File("card.png"), nullptr));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
-    auto *Document = dynamic_cast<TImageDocument *>(Main.Document());
-    ASSERT_NE(Document, nullptr);
-    TFormImage &Form = *Document->Form();
+    ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
+    TFormImage &Form = DocumentFormOf(Main);
     auto &Layer = static_cast<TBitmapObject &>(*Form.Layers[0]).LeadBitmap;
     LBitmap Before;
     LCopyBitmap(Before, Layer);
@@ -328,11 +324,8 @@ TEST(FilterDialogsEndToEnd, OilPaintOpensWithThePreviewOfItsShownValue)
     for (int Y = 0; Y < 48; ++Y)
         for (int X = 0; X < 64; ++X)
             Picture.setPixel(X, Y, ((X / 3 + Y / 2) & 1) ? qRgb(250, 240, 10) : qRgb(10, 30, 200));
-    ASSERT_TRUE(Picture.save(Temp.File("card.png")));
     TFormMain Main(TFormMain::PluginMode);
-    Main.resize(1000, 700);
-    ASSERT_TRUE(Main.OpenForEditing(Temp.File("card.png"), nullptr));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
+    ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
 
     QTimer::singleShot(50, [&] {
         auto *Dialog = qobject_cast<TFilterParamsDialog *>(QApplication::activeModalWidget());

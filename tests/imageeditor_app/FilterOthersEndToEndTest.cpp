@@ -104,11 +104,8 @@ TEST(FilterOthersEndToEnd, WithNoFilterChosenThePreviewAndOkLeaveThePicture)
     PluginState().ModuleFolder = Plugin;
     QImage Picture(40, 30, QImage::Format_RGB32);
     Picture.fill(qRgb(50, 60, 70));
-    ASSERT_TRUE(Picture.save(Temp.File("card.png")));
     TFormMain Main(TFormMain::PluginMode);
-    Main.resize(1000, 700);
-    ASSERT_TRUE(Main.OpenForEditing(Temp.File("card.png"), nullptr));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
+    ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
     ASSERT_EQ(UserMatrixFilters().size(), 2u);
     auto WhenShown = [](std::function<void(TFilterOthersDialog &)> Answer) {
         auto *Poll = new QTimer;

@@ -10,6 +10,7 @@
 #include "imageeditor/core/ImageSize.h"
 #include "platform/rt/DialogService.h"
 #include "tests/common/TestSupport.h"
+#include "tests/imageeditor_app/EditorTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -100,11 +101,8 @@ TEST(ImageSizeEndToEnd, HalvedThroughTheDialogIntoTheSavedFile)
     for (int Y = 0; Y < 30; ++Y)
         for (int X = 0; X < 40; ++X)
             Picture.setPixel(X, Y, qRgb(250, 250, 0));
-    ASSERT_TRUE(Picture.save(Temp.File("card.png")));
     TFormMain Main(TFormMain::PluginMode);
-    Main.resize(1000, 700);
-    ASSERT_TRUE(Main.OpenForEditing(Temp.File("card.png"), nullptr));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
+    ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
     ASSERT_TRUE(Main.Action("ActionImageSize")->isEnabled());
     QTimer::singleShot(50, [] {
         auto *Dialog = qobject_cast<TFormImageSize *>(QApplication::activeModalWidget());

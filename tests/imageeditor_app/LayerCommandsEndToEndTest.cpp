@@ -6,6 +6,7 @@
 #include "imageeditor/core/DrawObject.h"
 #include "platform/rt/DialogService.h"
 #include "tests/common/TestSupport.h"
+#include "tests/imageeditor_app/EditorTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,14 +24,9 @@ TEST(LayerCommandsEndToEnd, DuplicateTurnMergeAndRotateReachTheSavedFile)
     for (int Y = 5; Y < 15; ++Y)
         for (int X = 10; X < 20; ++X)
             Picture.setPixel(X, Y, qRgb(255, 0, 0));
-    ASSERT_TRUE(Picture.save(Temp.File("card.png")));
     TFormMain Main(TFormMain::PluginMode);
-    Main.resize(1000, 700);
-    ASSERT_TRUE(Main.OpenForEditing(Temp.File("card.png"), nullptr));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
-    auto *Document = dynamic_cast<TImageDocument *>(Main.Document());
-    ASSERT_NE(Document, nullptr);
-    TFormImage &Form = *Document->Form();
+    ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
+    TFormImage &Form = DocumentFormOf(Main);
 
     for (const char *Action : {"ActionDuplicateLayer", "ActionRot180", "ActionMergeLayers"}) {
         ASSERT_TRUE(Main.Action(Action)->isEnabled()) << Action;

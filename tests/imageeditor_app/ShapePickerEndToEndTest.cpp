@@ -39,12 +39,9 @@ TEST(ShapePickerEndToEnd, TheShapeButtonOpensThePickerAndADragStampsTheChosenSha
     TTempFolder Temp;
     QImage Picture(120, 80, QImage::Format_RGB32);
     Picture.fill(qRgb(0, 0, 255));
-    ASSERT_TRUE(Picture.save(Temp.File("card.png")));
     TFormMain Main(TFormMain::PluginMode);
-    Main.resize(1000, 700);
-    ASSERT_TRUE(Main.OpenForEditing(Temp.File("card.png"), nullptr));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
-    TFormImage &Form = *dynamic_cast<TImageDocument *>(Main.Document())->Form();
+    ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
+    TFormImage &Form = DocumentFormOf(Main);
     TEditorCommands &Commands = Main.Commands();
 
     // The shape tool from its button in the tool panel.

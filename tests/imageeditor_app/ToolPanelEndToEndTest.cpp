@@ -21,11 +21,8 @@ TEST(ToolPanelEndToEnd, AfterScrollingToTheEndTheToolButtonsStillTakeClicks)
     TTempFolder Temp;
     QImage Picture(120, 80, QImage::Format_RGB32);
     Picture.fill(qRgb(0, 0, 255));
-    ASSERT_TRUE(Picture.save(Temp.File("card.png")));
     TFormMain Main(TFormMain::PluginMode);
-    Main.resize(1000, 700);
-    ASSERT_TRUE(Main.OpenForEditing(Temp.File("card.png"), nullptr));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
+    ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
 
     TToolPanel *Panel = Main.Commands().ToolPanel();
     TGraphicButton *Down = Panel->ScrollButton(1);
