@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QScopeGuard>
 #include <cstring>
 #include <functional>
 #include <tuple>
@@ -577,11 +578,11 @@ TEST_F(FilterActions, SlowPreviewsShowAReducedRunFirst)
         Doc.Apply();
     }, {}}};
     const int Limit = TFilterPreview::ReducedPreviewAfterMs();
+    const auto RestoreLimit = qScopeGuard([Limit] { TFilterPreview::ReducedPreviewAfterMs() = Limit; });
     TFilterPreview::ReducedPreviewAfterMs() = -1;   // every full run counts as slow
     FakeDialog("TFormFilterAverage", {{5, 0, 0}, {9, 0, 0}}, mrOk);
     auto Command = Make("TFilterAverage");
     ASSERT_TRUE(RunCommand(*Command));
-    TFilterPreview::ReducedPreviewAfterMs() = Limit;
     // The first change runs in full; the second shows the reduced run, then the full one.
     ASSERT_EQ(Shown.size(), 3u);
     LBitmap Reference;
