@@ -58,6 +58,21 @@ void Type(QWidget *W, const QString &Text)
         QTest::keyClick(W->window()->windowHandle(), C.toLatin1());
 }
 
+// With the text tool chosen: a click at (30, 40) of the picture, "Bold" typed into the dialog and
+// OK; Text is the layer it placed over the picture.
+void PlaceBoldText(TFormImage &Form, TTextDrawObject *&Text)
+{
+    WhenDialogShows([&](TFormTextParam &Dialog) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Dialog.m_memoText->hasFocus(); }, 5000));
+        Type(Dialog.m_memoText, "Bold");
+        UserClick(Dialog.ButtonOK);
+    });
+    UserClick(Form.viewport(), Form.View.ScreenRect.topLeft() + QPoint(30, 40));
+    ASSERT_EQ(Form.Layers.size(), 2u);
+    Text = dynamic_cast<TTextDrawObject *>(Form.Layers[1].get());
+    ASSERT_NE(Text, nullptr);
+}
+
 int DarkPixels(const QImage &Image, const QRect &R)
 {
     int N = 0;
@@ -216,15 +231,8 @@ TEST(TextToolEndToEnd, APlacedTextSavedAsPsdKeepsItsLookAsAPixelLayer)
     UserClick(TextButton);
     QWidget *V = Form.viewport();
     const QPoint Origin = Form.View.ScreenRect.topLeft();
-    WhenDialogShows([&](TFormTextParam &Dialog) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Dialog.m_memoText->hasFocus(); }, 5000));
-        Type(Dialog.m_memoText, "Bold");
-        UserClick(Dialog.ButtonOK);
-    });
-    UserClick(V, Origin + QPoint(30, 40));
-    ASSERT_EQ(Form.Layers.size(), 2u);
-    auto *Text = dynamic_cast<TTextDrawObject *>(Form.Layers[1].get());
-    ASSERT_NE(Text, nullptr);
+    TTextDrawObject *Text = nullptr;
+    ASSERT_NO_FATAL_FAILURE(PlaceBoldText(Form, Text));
     const QRect Place = Text->Rect;
     QApplication::processEvents();
     const QImage Shown = V->grab().toImage();
@@ -274,16 +282,8 @@ TEST(TextToolEndToEnd, AFreeTransformKeepsTheTextLayersMarginOnce)
     TFormImage &Form = DocumentFormOf(Main);
     Main.Action("ActionText")->trigger();
     QWidget *V = Form.viewport();
-    const QPoint Origin = Form.View.ScreenRect.topLeft();
-    WhenDialogShows([&](TFormTextParam &Dialog) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Dialog.m_memoText->hasFocus(); }, 5000));
-        Type(Dialog.m_memoText, "Bold");
-        UserClick(Dialog.ButtonOK);
-    });
-    UserClick(V, Origin + QPoint(30, 40));
-    ASSERT_EQ(Form.Layers.size(), 2u);
-    auto *Text = dynamic_cast<TTextDrawObject *>(Form.Layers[1].get());
-    ASSERT_NE(Text, nullptr);
+    TTextDrawObject *Text = nullptr;
+    ASSERT_NO_FATAL_FAILURE(PlaceBoldText(Form, Text));
     ASSERT_GT(Text->Margin, 0);
     auto Pixels = [&Text] {
         const std::unique_ptr<TBitmapObject> B = TextToBitmap(*Text);
