@@ -100,6 +100,15 @@ public:
     template <typename T>
     void Then(std::function<void(T *)> step) { Then<T>(std::function<bool(T *)>(), step); }
     bool Done() const { return FSteps.empty(); }
+    // Runs the event loop until every step is done or the script's patience runs out.
+    bool RunToEnd()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!Done() && timer.elapsed() < ScriptPatienceMs)
+            QTest::qWait(20);
+        return Done();
+    }
 
 private:
     // A step may open a modal window of its own; the next steps run inside its loop.
@@ -124,6 +133,20 @@ private:
     QElapsedTimer FSince;
     std::deque<std::function<std::function<void()>()>> FSteps;
 };
+
+// The new-design dialog answered for an A5 landscape two-sided design named "Party".
+void ChooseA5LandscapeTwoSidedParty(TScript &script)
+{
+    script.Then<TQvFormNewForm>([](TQvFormNewForm *d) {
+        d->ComboBoxSize->setFocus();
+        KeyTo(d, Qt::Key_Down);   // A4 to A5
+        ClickOn(d->Landscape);
+        ClickOn(d->SideTwo);
+        d->EditTemplateName->clear();
+        TypeTo(d->EditTemplateName, "Party");
+        ClickOn(d->ButtonOK);
+    });
+}
 
 bool CopyFolder(const QString &from, const QString &to)
 {
@@ -385,26 +408,14 @@ TEST_F(DesignManager, FromTheStartScreenThroughTheGalleryToAnA5LandscapeTwoSided
         KeyTo(v, Qt::Key_Escape);
     });
     script.Then<TGalleryForm>([&](TGalleryForm *g) { ClickItem(g->ListView, 1); });
-    script.Then<TQvFormNewForm>([](TQvFormNewForm *d) {
-        d->ComboBoxSize->setFocus();
-        KeyTo(d, Qt::Key_Down);   // A4 to A5
-        ClickOn(d->Landscape);
-        ClickOn(d->SideTwo);
-        d->EditTemplateName->clear();
-        TypeTo(d->EditTemplateName, "Party");
-        ClickOn(d->ButtonOK);
-    });
+    ChooseA5LandscapeTwoSidedParty(script);
 
     QStringList unexpected;
     Dialogs.SetUnexpectedHandler([&](const QString &text) { unexpected.append(text); });
     TFormFormEditor window(Program.Path());
     window.resize(1000, 720);
     window.show();
-    QElapsedTimer timer;
-    timer.start();
-    while (!script.Done() && timer.elapsed() < ScriptPatienceMs)
-        QTest::qWait(20);
-    ASSERT_TRUE(script.Done());
+    ASSERT_TRUE(script.RunToEnd());
     QTest::qWait(100);
     EXPECT_TRUE(largeShown);
     EXPECT_TRUE(unexpected.isEmpty()) << qPrintable(unexpected.join(u'|'));
@@ -723,25 +734,13 @@ TEST_F(DesignManager, TheShippedTemplateSetFromTheStartScreenToATwoSidedA5Card)
         KeyTo(v, Qt::Key_Escape);
     });
     script.Then<TGalleryForm>([](TGalleryForm *g) { ClickItem(g->ListView, 1); });
-    script.Then<TQvFormNewForm>([](TQvFormNewForm *d) {
-        d->ComboBoxSize->setFocus();
-        KeyTo(d, Qt::Key_Down);   // A4 to A5
-        ClickOn(d->Landscape);
-        ClickOn(d->SideTwo);
-        d->EditTemplateName->clear();
-        TypeTo(d->EditTemplateName, "Party");
-        ClickOn(d->ButtonOK);
-    });
+    ChooseA5LandscapeTwoSidedParty(script);
     QStringList unexpected;
     Dialogs.SetUnexpectedHandler([&](const QString &text) { unexpected.append(text); });
     TFormFormEditor window(Program.Path());
     window.resize(1000, 720);
     window.show();
-    QElapsedTimer timer;
-    timer.start();
-    while (!script.Done() && timer.elapsed() < ScriptPatienceMs)
-        QTest::qWait(20);
-    ASSERT_TRUE(script.Done());
+    ASSERT_TRUE(script.RunToEnd());
     QTest::qWait(100);
     EXPECT_TRUE(unexpected.isEmpty()) << qPrintable(unexpected.join(u'|'));
     EXPECT_EQ(businessCards, QStringLiteral("Business Cards"));

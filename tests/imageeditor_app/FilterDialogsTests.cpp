@@ -260,15 +260,26 @@ TEST_F(FilterDialogs, ClosingOrRescalingWhileThePreviewRunsLeavesTheCopyToTheRun
     EXPECT_EQ(Pixels(Layer()), Pixels(Original));
 }
 
+namespace {
+
+// Yellow and blue stripes, slanted, that every filter of the tests changes visibly.
+QImage StripedPicture()
+{
+    QImage Picture(64, 48, QImage::Format_RGB32);
+    for (int Y = 0; Y < 48; ++Y)
+        for (int X = 0; X < 64; ++X)
+            Picture.setPixel(X, Y, ((X / 3 + Y / 2) & 1) ? qRgb(250, 240, 10) : qRgb(10, 30, 200));
+    return Picture;
+}
+
+} // namespace
+
 TEST(FilterDialogsEndToEnd, MedianThroughTheEditorWindowAndCancelOfErosion)
 {
     TScriptedDialogService Dialogs;
     TDialogServiceScope Scope(Dialogs);
     TTempFolder Temp;
-    QImage Picture(64, 48, QImage::Format_RGB32);
-    for (int Y = 0; Y < 48; ++Y)
-        for (int X = 0; X < 64; ++X)
-            Picture.setPixel(X, Y, ((X / 3 + Y / 2) & 1) ? qRgb(250, 240, 10) : qRgb(10, 30, 200));
+    const QImage Picture = StripedPicture();
     TFormMain Main(TFormMain::PluginMode);
     ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
     TFormImage &Form = DocumentFormOf(Main);
@@ -320,10 +331,7 @@ TEST(FilterDialogsEndToEnd, OilPaintOpensWithThePreviewOfItsShownValue)
     TScriptedDialogService Dialogs;
     TDialogServiceScope Scope(Dialogs);
     TTempFolder Temp;
-    QImage Picture(64, 48, QImage::Format_RGB32);
-    for (int Y = 0; Y < 48; ++Y)
-        for (int X = 0; X < 64; ++X)
-            Picture.setPixel(X, Y, ((X / 3 + Y / 2) & 1) ? qRgb(250, 240, 10) : qRgb(10, 30, 200));
+    const QImage Picture = StripedPicture();
     TFormMain Main(TFormMain::PluginMode);
     ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
 
