@@ -426,38 +426,6 @@ void BlurBand(const TGaussKernel &kernel, int channels, const TBandLines &L, int
     }
 }
 
-// In place, the lines around each boundary between bands as they were, because the band on
-// either side writes what the other still reads; copied on all threads before any band starts.
-class TBoundaryLines {
-public:
-    bool Keep(const LPixelView &picture, const QRect &work, int reach, int bands, const std::function<int(int band)> &start)
-    {
-        Stride = size_t(work.width()) * size_t(picture.Channels);
-        From.resize(size_t(bands));
-        Lines.resize(size_t(bands));
-        for (int K = 1; K < bands; ++K) {
-            From[size_t(K)] = std::max(work.top(), start(K) - reach);
-            const int To = std::min(work.bottom() + 1, start(K) + reach);
-            Lines[size_t(K)].reset(new (std::nothrow) uchar[size_t(To - From[size_t(K)]) * Stride]);
-            if (!Lines[size_t(K)])
-                return false;
-        }
-        LParallelRows(bands - 1, Stride * size_t(2 * reach) * size_t(bands), [&](int k0, int k1) {
-            for (int K = k0 + 1; K <= k1; ++K)
-                for (int Y = From[size_t(K)]; Y < std::min(work.bottom() + 1, start(K) + reach); ++Y)
-                    std::memcpy(Line(K, Y), picture.At(work.left(), Y), Stride);
-        });
-        return true;
-    }
-    // Line y as it was, near the boundary above band k.
-    uchar *Line(int k, int y) const { return Lines[size_t(k)].get() + size_t(y - From[size_t(k)]) * Stride; }
-
-private:
-    size_t Stride = 0;
-    std::vector<int> From;
-    std::vector<std::unique_ptr<uchar[]>> Lines;
-};
-
 class TExactGauss : public LPixelFilter {
 public:
     explicit TExactGauss(int radius) : Kernel(radius) {}
@@ -474,7 +442,7 @@ public:
         const unsigned Hardware = std::max(1u, std::thread::hardware_concurrency());
         const int Bands = std::max(1, std::min(int(Hardware) * 2, W.height() / (8 * Reach)));
         auto Start = [&](int K) { return W.top() + int(int64_t(W.height()) * K / Bands); };
-        TBoundaryLines Saved;
+        LBoundaryLines Saved;
         if (InPlace && !Saved.Keep(C.Target, W, Reach, Bands, Start))
             return false;
         TBufferPool<TBandBuffers> Pool;

@@ -27,6 +27,26 @@ LCallerRestoresAfterStop::LCallerRestoresAfterStop() { ++CallerRestores; }
 LCallerRestoresAfterStop::~LCallerRestoresAfterStop() { --CallerRestores; }
 bool LCallerRestoresAfterStop::Active() { return CallerRestores > 0; }
 
+bool LBoundaryLines::Keep(const LPixelView &picture, const QRect &work, int reach, int bands, const std::function<int(int band)> &start)
+{
+    FStride = size_t(work.width()) * size_t(picture.Channels);
+    FFrom.resize(size_t(bands));
+    FLines.resize(size_t(bands));
+    for (int K = 1; K < bands; ++K) {
+        FFrom[size_t(K)] = std::max(work.top(), start(K) - reach);
+        const int To = std::min(work.bottom() + 1, start(K) + reach);
+        FLines[size_t(K)].reset(new (std::nothrow) uchar[size_t(To - FFrom[size_t(K)]) * FStride]);
+        if (!FLines[size_t(K)])
+            return false;
+    }
+    LParallelRows(bands - 1, FStride * size_t(2 * reach) * size_t(bands), [&](int k0, int k1) {
+        for (int K = k0 + 1; K <= k1; ++K)
+            for (int Y = FFrom[size_t(K)]; Y < std::min(work.bottom() + 1, start(K) + reach); ++Y)
+                std::memcpy(Line(K, Y), picture.At(work.left(), Y), FStride);
+    });
+    return true;
+}
+
 void LUseOwnThreadsOnly()
 {
     static const bool Done = [] {

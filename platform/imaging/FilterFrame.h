@@ -17,6 +17,8 @@
 #include <QRect>
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <vector>
 
 // A view of pixels in the bitmap's own coordinates: Rect is the part the memory holds.
 struct LPixelView {
@@ -85,6 +87,23 @@ public:
 // piece done on the calling thread it reports the share done to the status callback. Returns
 // false when the callback asked to stop (the pieces not yet started are skipped).
 bool LRunPieces(int pieces, size_t bytesOfWork, const std::function<void(int piece)> &work);
+
+// For a filter that works in place in bands: the lines around each boundary between bands as
+// they were, because the band on either side writes what the other still reads. Keep copies
+// them (on all threads) before any band starts: lines start(k) - reach .. start(k) + reach - 1
+// of the work area, for the bands k = 1 .. bands - 1.
+class LBoundaryLines {
+public:
+    // False when the memory for them was refused.
+    bool Keep(const LPixelView &picture, const QRect &work, int reach, int bands, const std::function<int(int band)> &start);
+    // Line y (from the work area's left column) as it was, near the boundary above band k.
+    uchar *Line(int k, int y) const { return FLines[size_t(k)].get() + size_t(y - FFrom[size_t(k)]) * FStride; }
+
+private:
+    size_t FStride = 0;
+    std::vector<int> FFrom;
+    std::vector<std::unique_ptr<uchar[]>> FLines;
+};
 
 // Switches off the thread pool of the image-processing library: parallel work is ours.
 void LUseOwnThreadsOnly();

@@ -3,6 +3,7 @@
 #include "platform/imaging/FilterCv.h"
 #include "platform/imaging/FilterFrame.h"
 #include "platform/imaging/ParallelRows.h"
+#include "platform/imaging/SquareMorphology.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -408,18 +409,18 @@ int LBinaryFilterBitmap(LBitmap &bitmap, int style)
 {
     if (style < LErosionOmni || style > LDilationDiagonal)
         return LErrorInvalidArgument;
-    cv::Mat Element;
+    const bool Dilate = style >= LDilationOmni;
     switch (style % 4) {
-    case 0: Element = cv::Mat::ones(3, 3, CV_8U); break;
-    case 1: Element = cv::Mat::ones(1, 3, CV_8U); break;
-    case 2: Element = cv::Mat::ones(3, 1, CV_8U); break;
-    default:
-        Element = cv::Mat::zeros(3, 3, CV_8U);
-        for (int I = 0; I < 3; ++I)
-            Element.at<uchar>(I, I) = Element.at<uchar>(I, 2 - I) = 1;
-        break;
+    case 0: return LSquareMorphology(bitmap, true, true, Dilate);
+    case 1: return LSquareMorphology(bitmap, true, false, Dilate);
+    case 2: return LSquareMorphology(bitmap, false, true, Dilate);
+    default: break;
     }
-    return Morphology(bitmap, Element, style >= LDilationOmni);
+    // The diagonals are no line across and down; beyond the edge OpenCV ignores the pixels.
+    cv::Mat Element = cv::Mat::zeros(3, 3, CV_8U);
+    for (int I = 0; I < 3; ++I)
+        Element.at<uchar>(I, I) = Element.at<uchar>(I, 2 - I) = 1;
+    return Morphology(bitmap, Element, Dilate);
 }
 
 int LMinFilterBitmap(LBitmap &bitmap, int size)

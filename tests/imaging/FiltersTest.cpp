@@ -320,6 +320,57 @@ TEST(SpatialFilters, MorphologyDirections)
     EXPECT_EQ(LMinFilterBitmap(B, 0), LErrorInvalidArgument);
 }
 
+TEST(SpatialFilters, MorphologyIsTheExtremeOfItsNeighboursInThePicture)
+{
+    // Every style against the least or greatest of its shape's pixels that lie in the picture,
+    // on pictures of one pixel, one row, one column, and tall enough for many bands (whose rows
+    // meet where one band's output is the next one's neighbour), with and without a region.
+    const std::vector<std::vector<QPoint>> Shapes = {
+        {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}},
+        {{-1, 0}, {0, 0}, {1, 0}},
+        {{0, -1}, {0, 0}, {0, 1}},
+        {{-1, -1}, {1, -1}, {0, 0}, {-1, 1}, {1, 1}},
+    };
+    auto Model = [&](const LBitmap &From, int Style, const QRegion &Area) {
+        LBitmap Result = Copy(From);
+        const int Ch = From.BitsPerPixel / 8;
+        for (int y = 0; y < From.Height; ++y)
+            for (int x = 0; x < From.Width; ++x)
+                for (int k = 0; k < Ch && Area.contains(QPoint(x, y)); ++k) {
+                    int V = Style >= LDilationOmni ? 0 : 255;
+                    for (const QPoint &P : Shapes[size_t(Style % 4)])
+                        if (QRect(0, 0, From.Width, From.Height).contains(x + P.x(), y + P.y()))
+                            V = Style >= LDilationOmni ? std::max<int>(V, At(From, x + P.x(), y + P.y(), k))
+                                                       : std::min<int>(V, At(From, x + P.x(), y + P.y(), k));
+                    At(Result, x, y, k) = uchar(V);
+                }
+        return Result;
+    };
+    struct TCase {
+        int W, H, Bits;
+        bool InRegion;
+    } Cases[] = {{1, 1, 24, false}, {1, 9, 32, false}, {9, 1, 24, false}, {2, 2, 32, false},
+                 {37, 23, 24, false}, {61, 2000, 24, false}, {45, 1500, 32, false}, {70, 90, 32, true}, {33, 80, 24, true}};
+    for (const TCase &C : Cases)
+        for (int Style = LErosionOmni; Style <= LDilationDiagonal; ++Style) {
+            LBitmap From = Filled(C.W, C.H, C.Bits, 0);
+            uint32_t Seed = uint32_t(C.W * 131 + C.H * 7 + Style);
+            for (int y = 0; y < C.H; ++y)
+                for (int x = 0; x < C.W; ++x)
+                    for (int k = 0; k < C.Bits / 8; ++k)
+                        At(From, x, y, k) = uchar((Seed = Seed * 1103515245u + 12345u) >> 24);
+            LBitmap B = Copy(From);
+            QRegion Area(0, 0, C.W, C.H);
+            if (C.InRegion) {
+                Area = QRegion(C.W / 5, C.H / 6, C.W / 2, C.H / 2, QRegion::Ellipse) + QRegion(3, C.H - 3, C.W - 5, 3);
+                const TRegion Region(Area);
+                ASSERT_EQ(LSetBitmapRgnHandle(B, &Region, LRgnSet), LSuccess);
+            }
+            ASSERT_EQ(LBinaryFilterBitmap(B, Style), LSuccess);
+            EXPECT_TRUE(SamePixels(B, Model(From, Style, Area))) << C.W << " x " << C.H << " " << C.Bits << " style " << Style;
+        }
+}
+
 TEST(SpatialFilters, MedianIsPerChannel)
 {
     // A 3 x 3 picture whose channels rise in different directions; the median of each channel
