@@ -16,6 +16,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 int Pieces(int units)
@@ -225,21 +229,180 @@ __attribute__((target(TESSARO_AVX512))) void FilterColumn512(const float *const 
 {
     FilterColumnBody<true, 128>(l, r, w, o, n);
 }
-__attribute__((target("avx2,fma"))) void FilterLine256(const uchar *e8, float *e, float *o, int n, int ch, const float *w, int r)
-{
-    FilterLineBody<true, 64>(e8, e, o, n, ch, w, r);
-}
-__attribute__((target("avx2,fma"))) void FilterColumn256(const float *const *l, int r, const float *w, uchar *o, int n)
-{
-    FilterColumnBody<true, 64>(l, r, w, o, n);
-}
 __attribute__((target(TESSARO_AVX512))) bool FilterColumnRows512(const float *const *l, int r, const float *w, uchar *const *o, int n)
 {
     return FilterColumnRowsBody<TFloats16, true>(l, r, w, o, n);
 }
+
+// The same sums in AVX2 written out by hand, the reach and the channels known to the compiler:
+// from the plain loops it built the row pass's vectors element by element and kept the column
+// pass's block of lines on the stack. Each output is summed as above (the centre weighed, then
+// each pair of taps added and weighed in a fused multiply-add, nearest first), so the values
+// are the same to the bit; the rounding to nearest even is the conversion's own.
+#define TESSARO_AVX2_INLINE __attribute__((target("avx2,fma"), always_inline)) inline
+
+// Vectors x 8 row-filtered values from the line widened to float; Centre is the first one's
+// pixel in it.
+template <int Ch, int Reach, int Vectors>
+TESSARO_AVX2_INLINE void RowTaps256(const float *centre, float *out, const float *w)
+{
+    __m256 Sums[Vectors];
+    const __m256 Middle = _mm256_set1_ps(w[Reach]);
+    #pragma GCC unroll 4
+    for (int V = 0; V < Vectors; ++V)
+        Sums[V] = _mm256_mul_ps(Middle, _mm256_loadu_ps(centre + 8 * V));
+#pragma GCC unroll 32
+    for (int J = 1; J <= Reach; ++J) {
+        const __m256 Weight = _mm256_set1_ps(w[Reach + J]);
+        #pragma GCC unroll 4
+        for (int V = 0; V < Vectors; ++V) {
+            const __m256 Pair = _mm256_add_ps(_mm256_loadu_ps(centre + 8 * V + J * Ch), _mm256_loadu_ps(centre + 8 * V - J * Ch));
+            Sums[V] = _mm256_fmadd_ps(Pair, Weight, Sums[V]);
+        }
+    }
+    #pragma GCC unroll 4
+    for (int V = 0; V < Vectors; ++V)
+        _mm256_storeu_ps(out + 8 * V, Sums[V]);
+}
+
+template <int Ch, int Reach>
+__attribute__((target("avx2,fma"))) void RowPass256(const float *extended, float *out, int n, const float *w)
+{
+    const float *Centre = extended + Reach * Ch;
+    int X = 0;
+    for (; X + 32 <= n; X += 32)
+        RowTaps256<Ch, Reach, 4>(Centre + X, out + X, w);
+    for (; X + 8 <= n; X += 8)
+        RowTaps256<Ch, Reach, 1>(Centre + X, out + X, w);
+    if (X < n && n >= 8) {
+        // The last values as one more vector ending at n (those it repeats come out the same).
+        RowTaps256<Ch, Reach, 1>(Centre + n - 8, out + n - 8, w);
+        return;
+    }
+    for (; X < n; ++X) {
+        float Sum = w[Reach] * Centre[X];
+        for (int J = 1; J <= Reach; ++J)
+            Sum = std::fma(Centre[X + J * Ch] + Centre[X - J * Ch], w[Reach + J], Sum);
+        out[X] = Sum;
+    }
+}
+
+// Rows x 8 outputs of the column pass from lines[0 .. 2 x Reach + Rows - 1] (row k's centre
+// line is lines[k + Reach]), rounded and saturated to bytes, stored at column x of each row.
+// CentreFused: the first step is the centre's product added in a fused multiply-add to the
+// nearest pair's rounded product, as the four-line blocks of the small reaches always summed.
+template <int Reach, int Rows, bool CentreFused>
+TESSARO_AVX2_INLINE void ColumnTaps256(const float *const *lines, const float *w, uchar *const *out, int x)
+{
+    __m256 Sums[Rows];
+    const __m256 Middle = _mm256_set1_ps(w[Reach]);
+    constexpr int First = CentreFused ? 2 : 1;
+    if constexpr (CentreFused) {
+        const __m256 Nearest = _mm256_set1_ps(w[Reach + 1]);
+        #pragma GCC unroll 4
+        for (int K = 0; K < Rows; ++K) {
+            const __m256 Pair = _mm256_add_ps(_mm256_loadu_ps(lines[K + Reach + 1] + x), _mm256_loadu_ps(lines[K + Reach - 1] + x));
+            Sums[K] = _mm256_fmadd_ps(_mm256_loadu_ps(lines[K + Reach] + x), Middle, _mm256_mul_ps(Pair, Nearest));
+        }
+    } else {
+        #pragma GCC unroll 4
+        for (int K = 0; K < Rows; ++K)
+            Sums[K] = _mm256_mul_ps(Middle, _mm256_loadu_ps(lines[K + Reach] + x));
+    }
+#pragma GCC unroll 32
+    for (int J = First; J <= Reach; ++J) {
+        const __m256 Weight = _mm256_set1_ps(w[Reach + J]);
+        #pragma GCC unroll 4
+        for (int K = 0; K < Rows; ++K) {
+            const __m256 Pair = _mm256_add_ps(_mm256_loadu_ps(lines[K + Reach + J] + x), _mm256_loadu_ps(lines[K + Reach - J] + x));
+            Sums[K] = _mm256_fmadd_ps(Pair, Weight, Sums[K]);
+        }
+    }
+    // Never negative: saturating packs clamp at 255. Each row's eight bytes end up side by side.
+    const __m256i Order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    if constexpr (Rows == 4) {
+        const __m256i Low = _mm256_packus_epi32(_mm256_cvtps_epi32(Sums[0]), _mm256_cvtps_epi32(Sums[1]));
+        const __m256i High = _mm256_packus_epi32(_mm256_cvtps_epi32(Sums[2]), _mm256_cvtps_epi32(Sums[3]));
+        const __m256i Bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(Low, High), Order);
+        const __m128i First = _mm256_castsi256_si128(Bytes), Second = _mm256_extracti128_si256(Bytes, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out[0] + x), First);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out[1] + x), _mm_unpackhi_epi64(First, First));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out[2] + x), Second);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out[3] + x), _mm_unpackhi_epi64(Second, Second));
+    } else {
+        static_assert(Rows == 1);
+        const __m256i Words = _mm256_packus_epi32(_mm256_cvtps_epi32(Sums[0]), _mm256_cvtps_epi32(Sums[0]));
+        const __m256i Bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(Words, Words), Order);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out[0] + x), _mm256_castsi256_si128(Bytes));
+    }
+}
+
+// The columns past the last whole vector are summed as FilterColumnBlock sums them; with the
+// centre fused they must be (the blocks of the small reaches always ended so), otherwise one
+// more vector ending at n serves them.
+template <int Reach, int Rows, bool CentreFused>
+__attribute__((target("avx2,fma"))) void ColumnPass256(const float *const *lines, const float *w, uchar *const *out, int n)
+{
+    int X = 0;
+    for (; X + 8 <= n; X += 8)
+        ColumnTaps256<Reach, Rows, CentreFused>(lines, w, out, X);
+    if (!CentreFused && X < n && n >= 8) {
+        ColumnTaps256<Reach, Rows, false>(lines, w, out, n - 8);
+        return;
+    }
+    #pragma GCC unroll 4
+    for (int K = 0; K < Rows; ++K)
+        for (int T = X; T < n; ++T)
+            FilterColumnBlock<true, 1>(lines + K, Reach, w, T, out[K]);
+}
+
+// The reaches of the radii up to LGaussianExactRadius (three standard deviations).
+#define TESSARO_GAUSS_REACHES(CASE) CASE(3) CASE(6) CASE(9) CASE(12) CASE(15) CASE(18) CASE(21) CASE(24)
+
+__attribute__((target("avx2,fma"))) void FilterLine256(const uchar *e8, float *e, float *o, int n, int ch, const float *w, int r)
+{
+    const int Total = n + 2 * r * ch;
+    int I = 0;
+    for (; I + 8 <= Total; I += 8)
+        _mm256_storeu_ps(e + I, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(e8 + I)))));
+    for (; I < Total; ++I)
+        e[I] = e8[I];
+#define TESSARO_ROW_CASE(R)                                                                                                           \
+    case R:                                                                                                                           \
+        return ch == 3 ? RowPass256<3, R>(e, o, n, w) : RowPass256<4, R>(e, o, n, w);
+    if (ch == 3 || ch == 4)
+        switch (r) {
+            TESSARO_GAUSS_REACHES(TESSARO_ROW_CASE)
+        default: break;
+        }
+#undef TESSARO_ROW_CASE
+    int X = 0;
+    for (; X + 8 <= n; X += 8)
+        FilterLineBlock<true, 8>(e + X, o + X, ch, w, r);
+    for (; X < n; ++X)
+        FilterLineBlock<true, 1>(e + X, o + X, ch, w, r);
+}
+__attribute__((target("avx2,fma"))) void FilterColumn256(const float *const *l, int r, const float *w, uchar *o, int n)
+{
+    uchar *const Out[1] = {o};
+#define TESSARO_COLUMN_CASE(R)                                                                                                        \
+    case R: return ColumnPass256<R, 1, false>(l, w, Out, n);
+    switch (r) {
+        TESSARO_GAUSS_REACHES(TESSARO_COLUMN_CASE)
+    default: break;
+    }
+#undef TESSARO_COLUMN_CASE
+    FilterColumnBody<true, 64>(l, r, w, o, n);
+}
 __attribute__((target("avx2,fma"))) bool FilterColumnRows256(const float *const *l, int r, const float *w, uchar *const *o, int n)
 {
-    return FilterColumnRowsBody<TFloats8, true>(l, r, w, o, n);
+#define TESSARO_COLUMN_ROWS_CASE(R)                                                                                                   \
+    case R: ColumnPass256<R, ColumnRows, (R <= 12)>(l, w, o, n); return true;
+    switch (r) {
+        TESSARO_GAUSS_REACHES(TESSARO_COLUMN_ROWS_CASE)
+    default: return false;
+    }
+#undef TESSARO_COLUMN_ROWS_CASE
 }
 #endif
 bool FilterColumnRowsPlain(const float *const *l, int r, const float *w, uchar *const *o, int n)
