@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 
 void SetDatabaseFolder(const QString &folder)
@@ -52,12 +53,35 @@ TFormDBDirectory::TFormDBDirectory(const TDBTexts &texts, QWidget *parent) : QDi
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     if (!TessaroGlobals().DatabaseFolder.isEmpty()) {
-        const QModelIndex start = FModel->index(ExcludeTrailingSlash(TessaroGlobals().DatabaseFolder));
-        FTree->scrollTo(start);
-        FTree->expand(start);
-        const QSignalBlocker quiet(FTree->selectionModel());
-        FTree->setCurrentIndex(start);
+        FStart = ExcludeTrailingSlash(TessaroGlobals().DatabaseFolder);
+        // The model reads each folder above the start in the background and sorts it later:
+        // the rows that come in push the start down, so it is shown again after each change,
+        // until the user moves in the tree.
+        auto reveal = [this] {
+            if (!FStart.isEmpty())
+                QTimer::singleShot(0, this, &TFormDBDirectory::RevealStart);
+        };
+        connect(FModel, &QFileSystemModel::directoryLoaded, this, reveal);
+        connect(FModel, &QAbstractItemModel::rowsInserted, this, reveal);
+        connect(FModel, &QAbstractItemModel::layoutChanged, this, reveal);
+        connect(FTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { FStart.clear(); });
+        RevealStart();
     }
+}
+
+void TFormDBDirectory::RevealStart()
+{
+    if (FStart.isEmpty())
+        return;
+    const QModelIndex start = FModel->index(FStart);
+    if (!start.isValid())
+        return;
+    for (QModelIndex above = start.parent(); above.isValid(); above = above.parent())
+        FTree->expand(above);
+    FTree->expand(start);
+    FTree->scrollTo(start, QAbstractItemView::PositionAtCenter);
+    const QSignalBlocker quiet(FTree->selectionModel());
+    FTree->setCurrentIndex(start);
 }
 
 void TFormDBDirectory::ChooseFolder(const QString &folder)

@@ -26,6 +26,11 @@ public:
     void accept() override;
 
 private:
+    // Expands the tree down to the folder the window started at, scrolls to it and makes it current.
+    void RevealStart();
+
+    // The folder the window started at, while the user has not moved away from it.
+    QString FStart;
     QLineEdit *FEdit = nullptr;
     QTreeView *FTree = nullptr;
     QFileSystemModel *FModel = nullptr;

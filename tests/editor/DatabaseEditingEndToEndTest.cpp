@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -176,6 +177,49 @@ TEST_F(DatabaseEditing, TheDatabaseFolderIsChangedAndKept)
     EXPECT_EQ(TessaroGlobals().DatabaseFolder, chosen + "/");
     EXPECT_TRUE(QFileInfo(chosen + "/Image").isDir());
     EXPECT_EQ(SettingsStore().ReadString(TessaroGlobals().Param.RegistryKey + "DataBase Editor", "HDPath"), chosen + "/");
+}
+
+TEST_F(DatabaseEditing, TheFolderWindowOpensAtTheDatabaseFolderAndCancelKeepsIt)
+{
+    const QString deep = Home.File(QStringLiteral("letters/2026/databases"));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    SetDatabaseFolder(deep);
+    bool inSight = false;
+    QColor rowColour, highlight;
+    WhenShown<TFormDBDirectory>([&](TFormDBDirectory &folder) {
+        QTreeView *tree = folder.Tree();
+        const auto *model = static_cast<const QFileSystemModel *>(tree->model());
+        // The tree reads the folders above in the background; each one read pushes the rows
+        // below it down. (Other programs come and go in the temporary folder, hence the margin.)
+        const bool readAbove = QTest::qWaitFor(
+            [&] {
+                for (QDir above(deep); above.cdUp();) {
+                    const auto present = above.entryList(QDir::AllDirs | QDir::NoDotAndDotDot).size();
+                    if (model->rowCount(model->index(above.absolutePath())) < std::max<qsizetype>(1, present * 9 / 10))
+                        return false;
+                }
+                return true;
+            },
+            10000);
+        EXPECT_TRUE(readAbove);
+        QTest::qWait(100);
+        // Then the folder's own entry is current and in sight.
+        const QModelIndex current = tree->currentIndex();
+        inSight = current.isValid() && model->filePath(current) == deep &&
+                  tree->viewport()->rect().contains(tree->visualRect(current));
+        if (inSight) {
+            const QRect row = tree->visualRect(tree->currentIndex());
+            const QImage shot = tree->viewport()->grab().toImage();
+            rowColour = shot.pixelColor(shot.width() - 4, row.center().y());
+            highlight = tree->palette().color(QPalette::Active, QPalette::Highlight);
+        }
+        Click(tree->viewport(), QPoint(tree->viewport()->width() / 2, 4));
+        Key(tree, Qt::Key_Escape);
+    });
+    ChooseDatabaseMenu("DBDirectoryMI");
+    EXPECT_TRUE(inSight);
+    EXPECT_EQ(rowColour, highlight);
+    EXPECT_EQ(TessaroGlobals().DatabaseFolder, deep + "/");
 }
 
 TEST_F(DatabaseEditing, ARegionBoundToTheDatabaseShowsTheRecordChosenInThePicker)
