@@ -166,10 +166,19 @@ void TFormFormEditor::UpdateToolWindows(bool documentOpen)
         FToolLinks = std::make_unique<TToolWindowLinks>(*this);
     if (!FToolLinksScope && !WorkFormWindows())
         FToolLinksScope = std::make_unique<TWorkFormWindowsScope>(*FToolLinks);
-    if (!FFrameProp)
+    // The Database menu comes with a design after the tool windows showed: their database
+    // rows follow it from then on.
+    QAction *database = Action(QStringLiteral("DBEditorMI"));
+    if (!FFrameProp) {
         FFrameProp = new TFormFrameProp(*FToolHost, this);
-    if (!FFramesList)
+        connect(database, &QAction::visibleChanged, FFrameProp,
+                [this] { FFrameProp->ShowDatabaseCombo(FToolHost->DatabaseEditorShown()); });
+    }
+    if (!FFramesList) {
         FFramesList = new TFormFramesList(*FToolHost, this);
+        connect(database, &QAction::visibleChanged, FFramesList,
+                [this] { FFramesList->ShowDatabaseLabel(FToolHost->DatabaseEditorShown()); });
+    }
     FFramesList->SetDocument(OpenDocument(), SheetLayout());
     const bool placing = TessaroGlobals().PlacingMode != 0;
     FFrameProp->setVisible(!placing && isVisible());

@@ -179,6 +179,22 @@ TEST_F(DatabaseEditing, TheDatabaseFolderIsChangedAndKept)
     EXPECT_EQ(SettingsStore().ReadString(TessaroGlobals().Param.RegistryKey + "DataBase Editor", "HDPath"), chosen + "/");
 }
 
+TEST_F(DatabaseEditing, TheFramePropertiesWindowOffersTheDatabasesOnTheFirstDesignOpened)
+{
+    // The fixture opened the program's first design: the Database menu came with it.
+    ASSERT_TRUE(Window->Action("DBEditorMI")->isVisible());
+    TFormFrameProp *properties = Window->FrameProperties();
+    ASSERT_TRUE(properties && properties->isVisible());
+    auto *offered = properties->findChild<QComboBox *>(QStringLiteral("ComboBoxDB"));
+    ASSERT_TRUE(offered);
+    EXPECT_TRUE(offered->isVisible());
+    // The drop-down list is painted where it stands, not the window's plain background.
+    const QImage shot = properties->grab().toImage();
+    const QRect at = offered->geometry();
+    EXPECT_NE(shot.pixelColor(at.left() + at.width() / 3, at.center().y()),
+              properties->palette().color(QPalette::Window));
+}
+
 TEST_F(DatabaseEditing, TheFolderWindowOpensAtTheDatabaseFolderAndCancelKeepsIt)
 {
     const QString deep = Home.File(QStringLiteral("letters/2026/databases"));
