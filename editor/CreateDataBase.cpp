@@ -16,6 +16,8 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
+
 TFormCreateDb::TFormCreateDb(const TDBTexts &texts, TPrintDB &db, bool newDatabase, QWidget *parent)
     : QDialog(parent), FTexts(texts), FDb(db), FNew(newDatabase)
 {
@@ -45,6 +47,11 @@ TFormCreateDb::TFormCreateDb(const TDBTexts &texts, TPrintDB &db, bool newDataba
     FTypeList = new QComboBox(FGrid->viewport());
     FTypeList->addItems({texts.Caption(52), texts.Caption(53)});
     FTypeList->hide();
+    // The type list stands over the type column: the column is as wide as the list needs to
+    // show its longest type whole, the name column takes the rest.
+    const int typeWidth = std::max(FGrid->columnWidth(1), FTypeList->sizeHint().width());
+    FGrid->setColumnWidth(0, FGrid->columnWidth(0) + FGrid->columnWidth(1) - typeWidth);
+    FGrid->setColumnWidth(1, typeWidth);
     connect(FTypeList, &QComboBox::activated, this, &TFormCreateDb::TypeChosen);
     connect(FGrid, &QTableWidget::currentCellChanged, this, &TFormCreateDb::CellChanged);
     connect(FGrid->verticalScrollBar(), &QScrollBar::valueChanged, this, &TFormCreateDb::PlaceTypeList);
@@ -70,7 +77,7 @@ TFormCreateDb::TFormCreateDb(const TDBTexts &texts, TPrintDB &db, bool newDataba
     if (!FNew) {
         // Restructuring changes records: saving is the only way out.
         FSave->setText(texts.Message(22));
-        FSave->move(200, FSave->y());
+        FSave->setGeometry(200, FSave->y(), std::max(FSave->width(), FSave->sizeHint().width()), FSave->height());
         FCancel->hide();
         setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) & ~Qt::WindowCloseButtonHint);
     }

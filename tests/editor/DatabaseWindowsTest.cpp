@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -85,6 +86,14 @@ protected:
             }
         });
         timer->start();
+    }
+    // Whether a text reaches this column of a grabbed control (dark pixels in its middle half).
+    static bool InkInColumn(const QImage &shot, int x)
+    {
+        for (int y = shot.height() / 4; y < shot.height() * 3 / 4; ++y)
+            if (shot.pixelColor(x, y).lightness() < 110)
+                return true;
+        return false;
     }
     void SaveDatabase(const QString &name, const QList<TDBFields> &fields, const QList<QStringList> &records)
     {
@@ -179,6 +188,15 @@ TEST_F(DatabaseWindows, StructureEditorRefusesNamesDifferingInCaseAndEmptiesRety
     ASSERT_TRUE(QTest::qWaitFor([choices] { return choices->isVisible(); }, 2000));
     Click(choices->viewport(), choices->visualRect(choices->model()->index(1, 0)).center());
     EXPECT_EQ(full.Fields[1].FieldType, ftPicture);
+    // The longest type and the save button's longer text show whole, clear of their edges.
+    QComboBox *type = restructure.TypeList();
+    QStyleOptionComboBox field;
+    field.initFrom(type);
+    const QRect text = type->style()->subControlRect(QStyle::CC_ComboBox, &field, QStyle::SC_ComboBoxEditField, type);
+    EXPECT_FALSE(InkInColumn(type->grab().toImage(), text.right() - 1));
+    const QImage save = restructure.SaveButton()->grab().toImage();
+    EXPECT_FALSE(InkInColumn(save, 2));
+    EXPECT_FALSE(InkInColumn(save, save.width() - 3));
     EXPECT_EQ(full.Records[0], (QStringList{"Anna", ""}));
     EXPECT_EQ(full.Records[1], (QStringList{"Bob", ""}));
     Key(restructure.Grid(), Qt::Key_Escape);
