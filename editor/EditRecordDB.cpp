@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -23,6 +24,29 @@ namespace {
 
 constexpr int PreviewSide = 180;
 constexpr int GridWidth = 320;
+
+// The value cells' editor: Escape cancels the whole record, as the window's prompt says, not
+// only the value being typed (the editor is closed first, so the window shows no stale text
+// when it is used again).
+class TRecordValueDelegate : public QStyledItemDelegate {
+public:
+    explicit TRecordValueDelegate(QDialog &window) : QStyledItemDelegate(&window), FWindow(window) {}
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *editor = qobject_cast<QWidget *>(object);
+        if (editor && event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+            QMetaObject::invokeMethod(&FWindow, &QDialog::reject, Qt::QueuedConnection);
+            return true;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    QDialog &FWindow;
+};
 
 }   // namespace
 
@@ -38,6 +62,7 @@ TFormEditRecordDB::TFormEditRecordDB(const TDBTexts &texts, TPrintDB &db, QWidge
     FGrid->verticalHeader()->hide();
     FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     FGrid->installEventFilter(this);
+    FGrid->setItemDelegate(new TRecordValueDelegate(*this));
     int nameWidth = 0;
     const QFontMetrics metrics(FGrid->font());
     QStringList pictureNames;

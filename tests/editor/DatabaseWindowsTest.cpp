@@ -287,6 +287,44 @@ TEST_F(DatabaseWindows, WithTheFilterOnTheRowsOwnRecordIsEdited)
     grid.close();
 }
 
+// Escape cancels the record editor, as its prompt says, also in the middle of typing a value:
+// nothing is kept, and the next record edited shows its own values.
+TEST_F(DatabaseWindows, EscapeWhileTypingAValueCancelsTheRecord)
+{
+    SaveDatabase("Towns.pdb", {{ftText, "Name"}, {ftText, "City"}}, {{"Anna", "Brno"}, {"Bob", "Praha"}});
+    const QByteArray saved = Folder.Read("Towns.pdb");
+    TPrintDB db;
+    db.Name = "Towns.pdb";
+    ASSERT_TRUE(db.Open(true));
+    TFormEditDB grid(Texts, db);
+    Show(grid);
+    bool closedByEscape = false;
+    WhenModal<TFormEditRecordDB>([&](TFormEditRecordDB &editor) {
+        Click(editor.Grid()->viewport(), editor.Grid()->visualRect(editor.Grid()->model()->index(0, 1)).center());
+        Type(editor.Grid(), "Zed");
+        Key(editor.Grid(), Qt::Key_Escape);
+        closedByEscape = QTest::qWaitFor([&] { return !editor.isVisible(); }, 2000);
+        if (!closedByEscape)
+            editor.reject();
+    });
+    ClickCell(grid.Grid(), 0, 0);
+    Key(grid.Grid(), Qt::Key_Return);
+    EXPECT_TRUE(closedByEscape);
+    EXPECT_EQ(db.Records[0], (QStringList{"Anna", "Brno"}));
+    EXPECT_EQ(Folder.Read("Towns.pdb"), saved);
+
+    QStringList shown;
+    WhenModal<TFormEditRecordDB>([&](TFormEditRecordDB &editor) {
+        shown = editor.Values();
+        Key(editor.Grid(), Qt::Key_F2);
+    });
+    ClickCell(grid.Grid(), 1, 0);
+    Key(grid.Grid(), Qt::Key_Return);
+    EXPECT_EQ(shown, (QStringList{"Bob", "Praha"}));
+    EXPECT_EQ(db.Records[1], (QStringList{"Bob", "Praha"}));
+    grid.close();
+}
+
 TEST_F(DatabaseWindows, PicturesAreTakenIntoTheImageFolderWithoutTruncatingTheirOwn)
 {
     QImage picture(16, 16, QImage::Format_RGB32);
