@@ -433,6 +433,195 @@ void ResampleFiltered(const LBitmap &Src, LBitmap &Dst, int Kind)
     });
 }
 
+// Halving both sides, the most common reduction, with the kernels widened by two: every output
+// takes the same taps of its own pairs of source pixels, the triangle's 1, 3, 3, 1 (in eighths)
+// and the cubic's -3, -9, 29, 111, 111, 29, -9, -3 (in 256ths), each exactly its 14-bit weight of
+// the general path, and the taps beyond an edge repeat the edge pixel as there. So the
+// arithmetic is the general path's to the bit, only without weights to load: the source pixels
+// are split into even and odd ones as they are premultiplied, a few hundred at a time in the
+// first level cache, and each output sums pairs of them of equal weight.
+constexpr int HalvingChunk = 256;   // outputs filtered across from one premultiplied piece
+constexpr int HalvingOpaque = 255 * 64;
+
+__attribute__((target("avx2"))) inline __m256i Load4(const int16_t *Pixels)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Pixels));
+}
+
+// The pairs of taps of equal weight side by side for the multiply-adds, the low or high halves of
+// each lane.
+template <bool LowHalves>
+__attribute__((target("avx2"))) inline __m256i Beside(__m256i A, __m256i B)
+{
+    return LowHalves ? _mm256_unpacklo_epi16(A, B) : _mm256_unpackhi_epi16(A, B);
+}
+
+// Premultiplied source pixels 2i (into Even) and 2i + 1 (into Odd) for i in [From, To), the
+// indices beyond the row's ends taking its end pixels.
+__attribute__((target("avx2"))) void PremultiplyPairs(const uint8_t *Row, int Width, int From, int To, int16_t *Even, int16_t *Odd)
+{
+    const __m256i Split = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const __m256i Alphas = _mm256_set1_epi32(int32_t(0xFF000000u));
+    for (int I = From; I < To; ++I, Even += 4, Odd += 4) {
+        if (I >= 0 && I + 4 <= To && 2 * I + 8 <= Width) {
+            const __m256i Eight = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(Row + 8 * I)), Split);
+            const __m128i E = _mm256_castsi256_si128(Eight), O = _mm256_extracti128_si256(Eight, 1);
+            if (_mm256_testc_si256(Eight, Alphas)) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(Even), _mm256_slli_epi16(_mm256_cvtepu8_epi16(E), 6));
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(Odd), _mm256_slli_epi16(_mm256_cvtepu8_epi16(O), 6));
+            } else {
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(Even), Premultiplied4(E));
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(Odd), Premultiplied4(O));
+            }
+            I += 3, Even += 12, Odd += 12;
+            continue;
+        }
+        PremultiplyPlain(Row + 4 * std::clamp(2 * I, 0, Width - 1), Even, 1);
+        PremultiplyPlain(Row + 4 * std::clamp(2 * I + 1, 0, Width - 1), Odd, 1);
+    }
+}
+
+// Four outputs across from the even and odd pixels of their pairs (E[x] = p[2x], O[x] = p[2x+1]).
+__attribute__((target("avx2"))) inline __m256i LinearAcross4(const int16_t *E, const int16_t *O)
+{
+    // The sum p[2x-1] + 3 p[2x] + 3 p[2x+1] + p[2x+2] reaches 17 bits; with a the four taps' sum
+    // and v the middle pair's (16 bits each), floor((a + 2v + 4) / 8) = floor((a / 2 + v + 2) / 4).
+    const __m256i V = _mm256_add_epi16(Load4(E), Load4(O));
+    const __m256i A = _mm256_add_epi16(V, _mm256_add_epi16(Load4(O - 4), Load4(E + 4)));
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_srli_epi16(A, 1), V), _mm256_set1_epi16(2)), 2);
+}
+
+// The cubic's sum of four pairs of equal weight (each pair's sum at most 2 x 255 x 64, so 16
+// bits), rounded from 256ths; Near and Far are the weights of the inner and outer two pairs.
+__attribute__((target("avx2"))) inline __m256i CubicPairs(__m256i S0, __m256i S1, __m256i S2, __m256i S3)
+{
+    const __m256i Near = _mm256_set1_epi32(111 | 29 << 16), Far = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(-9)) | uint32_t(uint16_t(-3)) << 16));
+    const __m256i Round = _mm256_set1_epi32(128);
+    const __m256i Low = _mm256_add_epi32(_mm256_madd_epi16(Beside<true>(S0, S1), Near), _mm256_madd_epi16(Beside<true>(S2, S3), Far));
+    const __m256i High = _mm256_add_epi32(_mm256_madd_epi16(Beside<false>(S0, S1), Near), _mm256_madd_epi16(Beside<false>(S2, S3), Far));
+    return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(Low, Round), 8), _mm256_srai_epi32(_mm256_add_epi32(High, Round), 8));
+}
+
+__attribute__((target("avx2"))) inline __m256i CubicAcross4(const int16_t *E, const int16_t *O)
+{
+    return CubicPairs(_mm256_add_epi16(Load4(E), Load4(O)), _mm256_add_epi16(Load4(O - 4), Load4(E + 4)),
+                      _mm256_add_epi16(Load4(E - 4), Load4(O + 4)), _mm256_add_epi16(Load4(O - 8), Load4(E + 8)));
+}
+
+// One source row filtered across into Outputs (a multiple of four) halved pixels.
+template <bool Cubic>
+__attribute__((target("avx2"))) void HalveAcross(const uint8_t *Row, int Width, int Outputs, int16_t *Even, int16_t *Odd, int16_t *Out)
+{
+    for (int X0 = 0; X0 < Outputs; X0 += HalvingChunk) {
+        const int N = std::min(HalvingChunk, Outputs - X0);
+        PremultiplyPairs(Row, Width, X0 - 2, X0 + N + 2, Even, Odd);
+        for (int X = 0; X < N; X += 4, Out += 16) {
+            const int16_t *E = Even + 4 * (X + 2), *O = Odd + 4 * (X + 2);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out), Cubic ? CubicAcross4(E, O) : LinearAcross4(E, O));
+        }
+    }
+}
+
+// Four straight pixels from their premultiplied channels, as Unpremultiplied256 gives them.
+__attribute__((target("avx2"))) inline __m128i StraightFour(__m256i P)
+{
+    // Pixels 0 and 2, then 1 and 3, in 32-bit lanes, the order FilterDown256 packs.
+    const __m256i Sums02 = _mm256_slli_epi32(_mm256_srai_epi32(_mm256_unpacklo_epi16(P, P), 16), WeightBits);
+    const __m256i Sums13 = _mm256_slli_epi32(_mm256_srai_epi32(_mm256_unpackhi_epi16(P, P), 16), WeightBits);
+    const __m256i Words = _mm256_packs_epi32(Unpremultiplied256(Sums02), Unpremultiplied256(Sums13));
+    const __m128i Four = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(Words, Words), 0x08));
+    const __m128i Empty = _mm_cmpeq_epi32(_mm_and_si128(Four, _mm_set1_epi32(int32_t(0xFF000000u))), _mm_setzero_si128());
+    return _mm_blendv_epi8(Four, _mm_set1_epi32(0x01000000), Empty);
+}
+
+// Eight output pixels from their premultiplied channels: opaque ones straight at once (their
+// colour over 64, which the division gives exactly at full alpha), others through the division.
+__attribute__((target("avx2"))) inline void StoreEight(__m256i P0, __m256i P1, uint8_t *Out)
+{
+    const __m256i Alpha = _mm256_set1_epi64x(int64_t(0xFFFF000000000000ull));
+    const __m256i Full = _mm256_set1_epi16(HalvingOpaque);
+    if (_mm256_testc_si256(_mm256_and_si256(_mm256_cmpeq_epi16(P0, Full), _mm256_cmpeq_epi16(P1, Full)), Alpha)) {
+        const __m256i Half = _mm256_set1_epi16(32);
+        const __m256i Bytes = _mm256_packus_epi16(_mm256_srai_epi16(_mm256_add_epi16(P0, Half), 6), _mm256_srai_epi16(_mm256_add_epi16(P1, Half), 6));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out), _mm256_permute4x64_epi64(Bytes, 0xD8));
+        return;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(Out), StraightFour(P0));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + 16), StraightFour(P1));
+}
+
+// Filtered rows overshoot 16 bits when two are summed, so pairs of rows go to the multiply-adds
+// as they are: inner rows with 111 and 29, outer rows with -9 and -3.
+template <bool LowHalves>
+__attribute__((target("avx2"))) inline __m256i CubicDown(const __m256i *R)
+{
+    const __m256i Near = _mm256_set1_epi32(111 | 29 << 16), Far = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(-9)) | uint32_t(uint16_t(-3)) << 16));
+    const __m256i Inner = _mm256_add_epi32(_mm256_madd_epi16(Beside<LowHalves>(R[3], R[2]), Near), _mm256_madd_epi16(Beside<LowHalves>(R[4], R[5]), Near));
+    const __m256i Outer = _mm256_add_epi32(_mm256_madd_epi16(Beside<LowHalves>(R[1], R[0]), Far), _mm256_madd_epi16(Beside<LowHalves>(R[6], R[7]), Far));
+    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(Inner, Outer), _mm256_set1_epi32(128)), 8);
+}
+
+// Four outputs down from the filtered rows of their pairs (R[k] the row 2y - taps / 2 + 1 + k).
+template <bool Cubic>
+__attribute__((target("avx2"))) inline __m256i HalveDown4(const int16_t *const *R, int X)
+{
+    if constexpr (Cubic) {
+        __m256i Rows[8];
+        for (int K = 0; K < 8; ++K)
+            Rows[K] = Load4(R[K] + 4 * X);
+        return _mm256_packs_epi32(CubicDown<true>(Rows), CubicDown<false>(Rows));
+    } else {
+        const __m256i V = _mm256_add_epi16(Load4(R[1] + 4 * X), Load4(R[2] + 4 * X));
+        const __m256i A = _mm256_add_epi16(V, _mm256_add_epi16(Load4(R[0] + 4 * X), Load4(R[3] + 4 * X)));
+        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_srli_epi16(A, 1), V), _mm256_set1_epi16(2)), 2);
+    }
+}
+
+template <bool Cubic>
+__attribute__((target("avx2"))) void HalveDown(const int16_t *const *R, int Width, uint8_t *Out)
+{
+    int X = 0;
+    for (; X + 8 <= Width; X += 8)
+        StoreEight(HalveDown4<Cubic>(R, X), HalveDown4<Cubic>(R, X + 4), Out + 4 * X);
+    if (X < Width) {
+        alignas(32) uint8_t Rest[32];
+        StoreEight(HalveDown4<Cubic>(R, X), HalveDown4<Cubic>(R, X + 4), Rest);
+        std::memcpy(Out + 4 * X, Rest, size_t(Width - X) * 4);
+    }
+}
+
+// Each piece of output rows filters its source rows across once into a ring of as many rows as
+// the vertical taps, as the general path does.
+template <bool Cubic>
+void ResampleHalving(const LBitmap &Src, LBitmap &Dst)
+{
+    constexpr int Taps = Cubic ? 8 : 4;
+    const int Outputs = (Dst.Width + 7) & ~7;
+    const size_t Width4 = size_t(Outputs) * 4;
+    const size_t Work = size_t(Src.Width) * size_t(Src.Height) * 4 * (Cubic ? 3 : 2);
+    LParallelRows(Dst.Height, Work, [&](int Y0, int Y1) {
+        thread_local std::vector<int16_t> Pairs, Ring;
+        Pairs.resize(size_t(HalvingChunk + 8) * 8);
+        Ring.resize(Width4 * Taps);
+        int16_t *Even = Pairs.data(), *Odd = Pairs.data() + size_t(HalvingChunk + 8) * 4;
+        int Filtered = std::max(0, 2 * Y0 - Taps / 2 + 1) - 1;   // the last source row in the ring
+        const int16_t *R[Taps];
+        for (int Y = Y0; Y < Y1; ++Y) {
+            const int Top = 2 * Y - Taps / 2 + 1;
+            for (; Filtered < std::min(Top + Taps - 1, Src.Height - 1);) {
+                ++Filtered;
+                HalveAcross<Cubic>(Src.Row(Filtered), Src.Width, Outputs, Even, Odd, &Ring[size_t(Filtered % Taps) * Width4]);
+            }
+            for (int K = 0; K < Taps; ++K)
+                R[K] = &Ring[size_t(std::clamp(Top + K, 0, Src.Height - 1) % Taps) * Width4];
+            HalveDown<Cubic>(R, Dst.Width, Dst.Row(Y));
+        }
+        constexpr size_t Keep = size_t(4) << 20;
+        if (Ring.capacity() * sizeof(int16_t) > Keep)
+            std::vector<int16_t>().swap(Ring);
+    });
+}
+
 } // namespace
 
 int LResampleBitmapInto(const LBitmap &Source, LBitmap &Destination, int Kind)
@@ -441,8 +630,14 @@ int LResampleBitmapInto(const LBitmap &Source, LBitmap &Destination, int Kind)
         return LErrorNoBitmap;
     if (Source.BitsPerPixel != 32 || Destination.BitsPerPixel != 32 || Source.Width <= 0 || Source.Height <= 0)
         return LErrorInvalidArgument;
+    static const bool Avx2 = __builtin_cpu_supports("avx2");
+    const bool Halving = Source.Width == 2 * Destination.Width && Source.Height == 2 * Destination.Height;
     if (Kind == LResampleNearest)
         ResampleNearest(Source, Destination);
+    else if (Halving && Avx2 && Kind == LResampleBicubic)
+        ResampleHalving<true>(Source, Destination);
+    else if (Halving && Avx2)
+        ResampleHalving<false>(Source, Destination);
     else
         ResampleFiltered(Source, Destination, Kind == LResampleBicubic ? LResampleBicubic : LResampleBilinear);
     return LSuccess;

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
 namespace {
 
 std::unique_ptr<TNonMouseAction> PlayImageSize(TTestDocument &Doc, const QStringList &Values)
@@ -17,6 +22,57 @@ std::unique_ptr<TNonMouseAction> PlayImageSize(TTestDocument &Doc, const QString
     Doc.C.Status = scOk;
     Step->PrepareUndo();
     return Step;
+}
+
+// A halving by the documented integer arithmetic, pixel by pixel: premultiplied channels with six
+// bits of fraction, the kernel widened by two as fixed taps in 256ths (the taps beyond an edge
+// repeat the edge pixel), each pass rounded, then the colour divided by the alpha.
+std::vector<uint32_t> HalvedByTheArithmetic(const LBitmap &Src, int Kind)
+{
+    static const int Linear[4] = {32, 96, 96, 32}, Cubic[8] = {-3, -9, 29, 111, 111, 29, -9, -3};
+    const int *W = Kind == LResampleBicubic ? Cubic : Linear;
+    const int Taps = Kind == LResampleBicubic ? 8 : 4;
+    const int Sw = Src.Width, Sh = Src.Height, Dw = Sw / 2, Dh = Sh / 2;
+    auto Floor256 = [](int Sum) { return (Sum + 128 - (Sum + 128 < 0 ? 255 : 0)) / 256; };
+    std::vector<int> Premultiplied(size_t(Sw) * size_t(Sh) * 4), Across(size_t(Dw) * size_t(Sh) * 4);
+    for (int Y = 0; Y < Sh; ++Y)
+        for (int X = 0; X < Sw; ++X) {
+            uint32_t P;
+            std::memcpy(&P, Src.Row(Y) + 4 * X, 4);
+            const int A = int(P >> 24);
+            int *Q = &Premultiplied[(size_t(Y) * size_t(Sw) + size_t(X)) * 4];
+            for (int C = 0; C < 3; ++C)
+                Q[C] = (int((P >> (8 * C)) & 0xFF) * A * 64 + 127) / 255;
+            Q[3] = A * 64;
+        }
+    for (int Y = 0; Y < Sh; ++Y)
+        for (int X = 0; X < Dw; ++X)
+            for (int C = 0; C < 4; ++C) {
+                int Sum = 0;
+                for (int K = 0; K < Taps; ++K)
+                    Sum += W[K] * Premultiplied[(size_t(Y) * size_t(Sw) + size_t(std::clamp(2 * X - Taps / 2 + 1 + K, 0, Sw - 1))) * 4 + size_t(C)];
+                Across[(size_t(Y) * size_t(Dw) + size_t(X)) * 4 + size_t(C)] = Floor256(Sum);
+            }
+    std::vector<uint32_t> Out(size_t(Dw) * size_t(Dh));
+    for (int Y = 0; Y < Dh; ++Y)
+        for (int X = 0; X < Dw; ++X) {
+            int P[4];
+            for (int C = 0; C < 4; ++C) {
+                int Sum = 0;
+                for (int K = 0; K < Taps; ++K)
+                    Sum += W[K] * Across[(size_t(std::clamp(2 * Y - Taps / 2 + 1 + K, 0, Sh - 1)) * size_t(Dw) + size_t(X)) * 4 + size_t(C)];
+                P[C] = Floor256(Sum);
+            }
+            const int Alpha = std::clamp((P[3] + 32) >> 6, 0, 255);
+            uint32_t Pixel = 0x01000000u;
+            if (Alpha > 0) {
+                Pixel = uint32_t(Alpha) << 24;
+                for (int C = 0; C < 3; ++C)
+                    Pixel |= uint32_t(std::clamp(int(float(P[C]) * 255.0f / float(P[3]) + 0.5f), 0, 255)) << (8 * C);
+            }
+            Out[size_t(Y) * size_t(Dw) + size_t(X)] = Pixel;
+        }
+    return Out;
 }
 
 } // namespace
@@ -128,4 +184,37 @@ TEST(Resample, AnEvenColourStaysExactAtEverySize)
     ASSERT_EQ(LResampleBitmap(Columns, 5, 1, LResampleNearest), LSuccess);
     for (int X = 0; X < 5; ++X)
         EXPECT_EQ(TTestDocument::PixelAt(Columns, X, 0), 0xFF000000u | uint32_t(2 * X + 1));
+}
+
+// Halving, the common reduction, gives the bytes of the integer arithmetic at every size (edges,
+// odd sizes, rows of more than a few hundred pixels, several threads' pieces) and every alpha,
+// in runs of opaque pixels and among translucent ones.
+TEST(Resample, HalvingGivesTheBytesOfTheIntegerArithmetic)
+{
+    struct TCase {
+        int W, H;
+    };
+    std::mt19937 Random(7);
+    for (const TCase Size : {TCase{2, 2}, TCase{4, 2}, TCase{6, 10}, TCase{14, 6}, TCase{18, 18}, TCase{34, 4}, TCase{526, 12},
+                             TCase{1210, 610}})
+        for (const int Kind : {LResampleBilinear, LResampleBicubic}) {
+            LBitmap Src;
+            ASSERT_EQ(LCreateBitmap(Src, Size.W, Size.H, 32), LSuccess);
+            for (int Y = 0; Y < Size.H; ++Y)
+                for (int X = 0; X < Size.W; ++X) {
+                    static const uint32_t Alphas[] = {0, 1, 3, 4, 128, 254, 255};
+                    const uint32_t Band = uint32_t(X / 24 + Y / 16) % 3;   // opaque, mixed, any alpha
+                    const uint32_t A = Band == 0 ? 255u : Band == 1 ? Alphas[Random() % 7] : Random() % 256;
+                    const uint32_t P = (A << 24) | (Random() & 0xFFFFFFu);
+                    std::memcpy(Src.Row(Y) + 4 * X, &P, 4);
+                }
+            const std::vector<uint32_t> Expected = HalvedByTheArithmetic(Src, Kind);
+            LBitmap Half;
+            ASSERT_EQ(LCreateBitmap(Half, Size.W / 2, Size.H / 2, 32, false), LSuccess);
+            ASSERT_EQ(LResampleBitmapInto(Src, Half, Kind), LSuccess);
+            for (int Y = 0; Y < Half.Height; ++Y)
+                for (int X = 0; X < Half.Width; ++X)
+                    ASSERT_EQ(TTestDocument::PixelAt(Half, X, Y), Expected[size_t(Y) * size_t(Half.Width) + size_t(X)])
+                        << Kind << " " << Size.W << "x" << Size.H << " at " << X << "," << Y;
+        }
 }
