@@ -699,3 +699,38 @@ TEST(BrushTool, UndoOfAStrokeRestoresTheLayerAtEveryOpacity)
         EXPECT_EQ(Bytes(F.Layer->LeadBitmap), Before);
     }
 }
+
+// A drag of many short moves, as a user paints: each batch of dabs is the last point again and
+// the new one, their dabs overlapping almost wholly. The stroke buffer and the merged layer of a
+// large soft brush, hard and half hard, over an opaque and a translucent layer, are held by the
+// digests the code before gave.
+TEST(BrushTool, ADragOfShortMovesKeepsItsPixels)
+{
+    struct TCase {
+        const char *Name;
+        int Diameter, Power;
+        TColor32 Fill;
+        const char *Buffer, *Layer;
+    };
+    const TCase Cases[] = {
+        {"hard over opaque", 100, 100, 0xFFFFFFFFu, "4dc83420b9022b04", "0c36b20b213f7423"},
+        {"half hard over translucent", 81, 50, 0x90406080u, "0e3545635f9cb8fc", "44e3841ad8e4188f"},
+    };
+    const auto Digest = [](const LBitmap &B) {
+        return QCryptographicHash::hash(Bytes(B), QCryptographicHash::Sha1).toHex().left(16).toStdString();
+    };
+    for (const TCase &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TBrushFixture F(420, 330, Case.Fill);
+        F.Doc.C.ForeColor = 0xFFC02020u;
+        F.Tool->SetBrushType(btBrush);
+        F.Tool->SetDiameter(Case.Diameter);
+        F.Tool->SetPower(Case.Power);
+        F.Press(0, 0);
+        for (int I = 1; I < 90; ++I)
+            F.Move(I * 4 + I % 3, I * 3 - I % 2);
+        EXPECT_EQ(Digest(F.Doc.StrokeBuffer), Case.Buffer);
+        F.Release(89 * 4 + 2, 89 * 3 - 1);
+        EXPECT_EQ(Digest(F.Layer->LeadBitmap), Case.Layer);
+    }
+}
