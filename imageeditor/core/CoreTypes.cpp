@@ -322,6 +322,14 @@ bool HasAvx2()
     return Has;
 }
 
+// Whether every source alpha laid over an opaque pixel leaves it opaque, as the alpha table says
+// (its column for 255 is 255 throughout).
+bool OpaqueStaysOpaque()
+{
+    static const bool Stays = std::all_of(BrushMap.begin(), BrushMap.end(), [](const auto &Row) { return Row[255] == 255; });
+    return Stays;
+}
+
 // Round((f * a + b * (255 - a)) / 255) in each 16-bit lane, as Div255 rounds.
 __attribute__((target("avx2"))) inline __m256i MixChannels16(__m256i F16, __m256i B16, __m256i A16, __m256i I16)
 {
@@ -343,9 +351,16 @@ __attribute__((target("avx2"))) void BlendLayerEight(TColor32 *Dst, const TColor
     const __m256i W = _mm256_srli_epi32(Product, 8);
     const __m256i Rounded = _mm256_add_epi32(Product, _mm256_set1_epi32(128));
     const __m256i A = _mm256_srli_epi32(_mm256_add_epi32(Rounded, _mm256_srli_epi32(Rounded, 8)), 8);
-    const __m256i Index = _mm256_or_si256(_mm256_slli_epi32(Fa, 8), _mm256_srli_epi32(B, 24));
-    const __m256i Words = _mm256_i32gather_epi32(reinterpret_cast<const int *>(BrushMap.data()), _mm256_srli_epi32(Index, 2), 4);
-    const __m256i NewAlpha = _mm256_srlv_epi32(Words, _mm256_slli_epi32(_mm256_and_si256(Index, _mm256_set1_epi32(3)), 3));
+    const __m256i Ba = _mm256_srli_epi32(B, 24);
+    __m256i NewAlpha;
+    if (OpaqueStaysOpaque() && _mm256_movemask_epi8(_mm256_cmpeq_epi32(Ba, _mm256_set1_epi32(255))) == -1) {
+        NewAlpha = _mm256_set1_epi32(255);   // over an opaque layer: no table to read
+    } else {
+        const __m256i Index = _mm256_or_si256(_mm256_slli_epi32(Fa, 8), Ba);
+        const __m256i Words =
+            _mm256_i32gather_epi32(reinterpret_cast<const int *>(BrushMap.data()), _mm256_srli_epi32(Index, 2), 4);
+        NewAlpha = _mm256_srlv_epi32(Words, _mm256_slli_epi32(_mm256_and_si256(Index, _mm256_set1_epi32(3)), 3));
+    }
     // A in every byte of its pixel, and 255 - A.
     const __m256i Spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8,
                                             8, 12, 12, 12, 12);
@@ -390,6 +405,10 @@ void BlendLayerRow(TColor32 *Dst, const TColor32 *Src, int Count, TColor32 Maste
         }
         const bool Uniform =
             SameColour && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(B, 24), _mm_set1_epi32(AlphaB))) == 0xFFFF;
+        if (Uniform && W == 0 && AlphaB > 1) {
+            X += 4;   // a clear source over pixels none of which is empty changes nothing
+            continue;
+        }
         if (!Uniform || W == 0 || AlphaB <= 1) {
 #if defined(__x86_64__) || defined(__i386__)
             if (Wide && X + 8 <= Count) {
@@ -437,7 +456,9 @@ void BlendLayerSpans(const TPixelView32 &Dst, QPoint Offset, const TPixelView32 
     for (const auto &[First, Last] : Spans)
         if (First <= Last)
             Pixels += size_t(Last - First + 1);
-    LParallelRows(int(Spans.size()), Pixels * sizeof(TColor32), [&](int Begin, int End) {
+    // Each pixel is read from the source and read and written in the target (and copied into
+    // the record): all of it counts as the work the row pool splits.
+    LParallelRows(int(Spans.size()), Pixels * sizeof(TColor32) * (Keep ? 4 : 3), [&](int Begin, int End) {
         for (int K = Begin; K < End; ++K) {
             const auto [First, Last] = Spans[size_t(K)];
             const int Y = Top + K;

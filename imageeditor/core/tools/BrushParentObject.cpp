@@ -347,6 +347,11 @@ void TBrushParentObject::PaintPendingDabs()
     const bool Flat = std::all_of(FBrushAlpha.begin(), FBrushAlpha.end(), [&](quint8 A) { return A == FBrushAlpha[0]; });
     FFlatAlpha = Flat ? FBrushAlpha[0] : -1;
     const QRect Document = C.View.ImageRect;
+    // Where the brush allows it, the dabs of the batch are laid some at a time, row by row.
+    const bool Together = (BrushType == btBrush || BrushType == btPen) && C.StrokeBuffer && C.StrokeBuffer->IsAllocated()
+        && LaysDabsTogether(*C.StrokeBuffer);
+    std::array<TDabPlace, 8> Pending;
+    int PendingCount = 0;
     try {
         for (int I = FFirstUnpainted; I < FPoints.size(); ++I) {
             FDab = DabRect(FPoints[I]);
@@ -363,7 +368,15 @@ void TBrushParentObject::PaintPendingDabs()
                 MarkSpans(Clipped);
                 FColumnOffset = Clipped.left() - FDab.left();
                 FRowOffset = Clipped.top() - FDab.top();
-                ApplyDab(Clipped, *C.StrokeBuffer, Document);
+                if (Together) {
+                    Pending[size_t(PendingCount++)] = TDabPlace{Clipped, FRowOffset, FColumnOffset};
+                    if (PendingCount == int(Pending.size())) {
+                        ApplyDabs(Pending.data(), PendingCount, *C.StrokeBuffer);
+                        PendingCount = 0;
+                    }
+                } else {
+                    ApplyDab(Clipped, *C.StrokeBuffer, Document);
+                }
                 C.DirtyRect = FDirty;
                 FBufferPainted = true;
             } else if (BrushType == btEraser || BrushType == btRedEye) {
@@ -382,6 +395,8 @@ void TBrushParentObject::PaintPendingDabs()
                 FBufferPainted = false;
             }
         }
+        if (PendingCount > 0)
+            ApplyDabs(Pending.data(), PendingCount, *C.StrokeBuffer);
     } catch (const std::exception &) {
         // A failing dab ends this batch; the stroke goes on with the next one.
     }
@@ -391,6 +406,8 @@ void TBrushParentObject::PaintPendingDabs()
 }
 
 namespace {
+
+using TDabPlace = TBrushParentObject::TDabPlace;
 
 // Everything one dab needs, handed to the row loops below.
 struct TDabJob {
@@ -482,52 +499,76 @@ bool HasAvx2()
 // product (1 - k) * t is the cell's own, made once (FlatTerm). The sum is the same float sum as
 // PaintPixel's; it lies in 0..255 (k in 0..1, alphas in 0..255, a few units of rounding), so
 // the clamp has nothing to do and the truncation is the alpha.
-__attribute__((target("avx2"))) inline __m256i BrushFlat8(__m256i P, __m256 Kx, __m256 Term, __m256i Colour)
+__attribute__((target("avx2"), always_inline)) inline __m256i BrushFlat8(__m256i P, __m256 Kx, __m256 Term, __m256i Colour)
 {
     const __m256 Sum = _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(P, 24)), Kx), Term);
     return _mm256_or_si256(Colour, _mm256_slli_epi32(_mm256_cvttps_epi32(Sum), 24));
 }
 
-// One call lays a whole dab, its row loop in the same vector code, so the constants stay in
-// registers and no row pays for a call. Cells whose strength is below 0 (a thinned map's holes)
-// keep their pixel.
-__attribute__((target("avx2"))) void PaintBrushDabFlat(const TDabJob &J, const QRect &Cl, LBitmap &Target)
+// Eight pixels from Line under the strengths from K and the terms from T. Cells whose strength is
+// below 0 (a thinned map's holes) keep their pixel.
+__attribute__((target("avx2"), always_inline)) inline __m256i BrushFlatCells8(const TColor32 *Line, const float *K, const float *T,
+                                                                             bool Holes, __m256i Colour)
 {
-    const __m256 Zero = _mm256_setzero_ps();
+    const __m256i P = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Line));
+    const __m256 Kx = _mm256_loadu_ps(K);
+    const __m256i Out = BrushFlat8(P, Kx, _mm256_loadu_ps(T), Colour);
+    return Holes ? _mm256_blendv_epi8(P, Out, _mm256_castps_si256(_mm256_cmp_ps(Kx, _mm256_setzero_ps(), _CMP_GE_OQ))) : Out;
+}
+
+// One row of a dab: Count pixels from Line.
+__attribute__((target("avx2"), always_inline)) inline void PaintBrushRowFlat(TColor32 *Line, const float *K, const float *T, int Count,
+                                                                            bool Holes, __m256i Colour)
+{
+    if (Count >= 8) {
+        // The last eight pixels are made from their pixels before the row is painted and stored
+        // after it: where they overlap the blocks before they are the same values, so a row of
+        // any length needs no masked store (slow on some processors).
+        const __m256i Tail = BrushFlatCells8(Line + Count - 8, K + Count - 8, T + Count - 8, Holes, Colour);
+        for (int X = 0; X + 8 <= Count; X += 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(Line + X), BrushFlatCells8(Line + X, K + X, T + X, Holes, Colour));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(Line + Count - 8), Tail);
+        return;
+    }
+    __m256i In = _mm256_cmpgt_epi32(_mm256_set1_epi32(Count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    auto *At = reinterpret_cast<int *>(Line);
+    const __m256 Kx = _mm256_maskload_ps(K, In);
+    if (Holes)
+        In = _mm256_and_si256(In, _mm256_castps_si256(_mm256_cmp_ps(Kx, _mm256_setzero_ps(), _CMP_GE_OQ)));
+    _mm256_maskstore_epi32(At, In, BrushFlat8(_mm256_maskload_epi32(At, In), Kx, _mm256_maskload_ps(T, In), Colour));
+}
+
+// Dabs laid together, row by row: each row of the target takes the dabs that cross it in their
+// order, so every pixel meets them in the order they were made (the same pixels as one dab after
+// the other), while the row and the map rows the next dab reads are still in the nearest cache.
+// The dabs of a drag overlap almost wholly: the point where a batch of moves ended, again, and
+// the next.
+__attribute__((target("avx2"))) void PaintBrushDabsFlat(const TDabJob &J, const TDabPlace *Dabs, int Count, LBitmap &Target)
+{
     const __m256i Colour = _mm256_set1_epi32(int(J.Rgb));
-    const __m256i Lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const int ToMap = J.ColumnOffset - Cl.left();
-    for (int Y = Cl.top(); Y <= Cl.bottom(); ++Y) {
-        const int MapRow = Y - Cl.top() + J.RowOffset;
-        if (MapRow < 0 || MapRow >= J.Diameter)
-            continue;
-        const int First = std::max(Cl.left(), J.RowFirst[MapRow] - ToMap);
-        const int Last = std::min(Cl.right(), J.RowLast[MapRow] - ToMap);
-        if (First > Last)
-            continue;
-        TColor32 *Line = PixelRow(Target, Y) + First;
-        const float *K = J.Strength + size_t(MapRow) * size_t(J.Diameter) + First + ToMap;
-        const float *Term = J.FlatTerm + size_t(MapRow) * size_t(J.Diameter) + First + ToMap;
-        const int Count = Last - First + 1;
-        const bool Holes = !J.RowDense[MapRow];
-        int X = 0;
-        for (; X + 8 <= Count; X += 8) {
-            auto *At = reinterpret_cast<__m256i *>(Line + X);
-            const __m256i P = _mm256_loadu_si256(At);
-            const __m256 Kx = _mm256_loadu_ps(K + X);
-            __m256i Out = BrushFlat8(P, Kx, _mm256_loadu_ps(Term + X), Colour);
-            if (Holes)
-                Out = _mm256_blendv_epi8(P, Out, _mm256_castps_si256(_mm256_cmp_ps(Kx, Zero, _CMP_GE_OQ)));
-            _mm256_storeu_si256(At, Out);
+    int Top = INT_MAX, Bottom = INT_MIN;
+    for (int D = 0; D < Count; ++D) {
+        Top = std::min(Top, Dabs[D].Clip.top());
+        Bottom = std::max(Bottom, Dabs[D].Clip.bottom());
+    }
+    for (int Y = Top; Y <= Bottom; ++Y) {
+        TColor32 *Row = PixelRow(Target, Y);
+        for (int D = 0; D < Count; ++D) {
+            const TDabPlace &P = Dabs[D];
+            if (Y < P.Clip.top() || Y > P.Clip.bottom())
+                continue;
+            const int MapRow = Y - P.Clip.top() + P.RowOffset;
+            if (MapRow < 0 || MapRow >= J.Diameter)
+                continue;
+            // Column X of the target is column X + ToMap of the map row; only the painting span.
+            const int ToMap = P.ColumnOffset - P.Clip.left();
+            const int First = std::max(P.Clip.left(), J.RowFirst[MapRow] - ToMap);
+            const int Last = std::min(P.Clip.right(), J.RowLast[MapRow] - ToMap);
+            if (First > Last)
+                continue;
+            const size_t Cell = size_t(MapRow) * size_t(J.Diameter) + size_t(First + ToMap);
+            PaintBrushRowFlat(Row + First, J.Strength + Cell, J.FlatTerm + Cell, Last - First + 1, !J.RowDense[MapRow], Colour);
         }
-        if (X == Count)
-            continue;
-        __m256i In = _mm256_cmpgt_epi32(_mm256_set1_epi32(Count - X), Lanes);
-        auto *At = reinterpret_cast<int *>(Line + X);
-        const __m256 Kx = _mm256_maskload_ps(K + X, In);
-        if (Holes)
-            In = _mm256_and_si256(In, _mm256_castps_si256(_mm256_cmp_ps(Kx, Zero, _CMP_GE_OQ)));
-        _mm256_maskstore_epi32(At, In, BrushFlat8(_mm256_maskload_epi32(At, In), Kx, _mm256_maskload_ps(Term + X, In), Colour));
     }
 }
 #endif
@@ -568,7 +609,8 @@ void PaintDabRows(const TDabJob &J, const QRect &Cl, LBitmap &Target)
 #if defined(__x86_64__) || defined(__i386__)
     if constexpr (Kind == rkBrush && !WithMask)
         if (J.WideAlpha && J.FlatTerm) {
-            PaintBrushDabFlat(J, Cl, Target);
+            const TDabPlace Place{Cl, J.RowOffset, J.ColumnOffset};
+            PaintBrushDabsFlat(J, &Place, 1, Target);
             return;
         }
 #endif
@@ -661,6 +703,36 @@ void TBrushParentObject::ApplyDab(const QRect &Cl, LBitmap &Target, const QRect 
     case prRedEye: PaintDab<rkRedEye>(Job, Cl, Target); break;
     case prNone: break;
     }
+}
+
+bool TBrushParentObject::LaysDabsTogether(const LBitmap &Target) const
+{
+#if defined(__x86_64__) || defined(__i386__)
+    const TSelectionObject *Selection = Connector->Selection;
+    return FRoutine == prBrush && FFlatAlpha >= 0 && Target.BitsPerPixel == 32 && (!Selection || Selection->IsEmpty)
+        && HasAvx2();
+#else
+    (void)Target;
+    return false;
+#endif
+}
+
+void TBrushParentObject::ApplyDabs(const TDabPlace *Dabs, int Count, LBitmap &Target)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (!FStrengthValid)
+        RebuildStrengths();
+    FDabsApplied += Count;
+    if (FFlatTermAlpha != FFlatAlpha)
+        RebuildFlatTerms();
+    const TDabJob Job{FStrength.data(), FMap.data(), FRowFirst.data(), FRowLast.data(), FRowDense.data(), Diameter, 0, 0, nullptr,
+                      QRect(), Color & 0x00FFFFFFu, 0, FBrushAlpha.data(), IgnoreRadius, nullptr, FFlatTerm.data()};
+    PaintBrushDabsFlat(Job, Dabs, Count, Target);
+#else
+    (void)Dabs;
+    (void)Count;
+    (void)Target;
+#endif
 }
 
 // Strokes ----------------------------------------------------------------------------------------
@@ -768,7 +840,7 @@ int FirstPainted(const TColor32 *Line, int First, int Last)
     return X;
 }
 
-// The last painted column of First..Last, where First is painted.
+// The last painted column of First..Last, or First - 1.
 int LastPainted(const TColor32 *Line, int First, int Last)
 {
     int X = Last;
@@ -777,7 +849,7 @@ int LastPainted(const TColor32 *Line, int First, int Last)
         if (const int Mask = PaintedMask4(Line + X - 3))
             return X - 3 + 31 - __builtin_clz(unsigned(Mask));
 #endif
-    while (Line[X] <= 0x02FFFFFFu)
+    while (X >= First && Line[X] <= 0x02FFFFFFu)
         --X;
     return X;
 }
@@ -787,39 +859,62 @@ int LastPainted(const TColor32 *Line, int First, int Last)
 // The stroke buffer is empty outside the rows' painted spans (the document window clears it
 // after every merge), so its content bounds and the merge look at those spans only: a stroke
 // across a large picture then costs what its dabs cover, not the whole buffer.
+// Each edge of the bounds is found by looking at the fewest rows: the top and bottom from the
+// first and last rows down and up, the left only in rows whose span reaches left of the left
+// edge found so far (starting from the row that reaches furthest left), and the right alike.
+// The rows' spans are the union of their dabs' rectangles, so in a stroke only the rows near
+// its ends and sides are read, most of them out of the cache by now.
 QRect TBrushParentObject::StrokeContentBounds() const
 {
     const LBitmap &Stroke = *Connector->StrokeBuffer;
-    int Left = INT_MAX, Top = INT_MAX, Right = -1, Bottom = -1;
-    // The rows' ends are far apart in memory and mostly out of the cache by now: they are asked
-    // for some rows ahead, so that their reads overlap.
-    constexpr int Ahead = 24;
     const int Rows = int(FSpans.size());
-    const auto Prefetch = [&](int Y) {
-        if (const auto [First, Last] = FSpans[size_t(Y)]; First <= Last) {
-            __builtin_prefetch(Stroke.Row(Y) + size_t(First) * 4);
-            __builtin_prefetch(Stroke.Row(Y) + size_t(Last) * 4);
-        }
+    const auto Line = [&](int Y) { return reinterpret_cast<const TColor32 *>(Stroke.Row(Y)); };
+    const auto Painted = [&](int Y) {
+        const auto [First, Last] = FSpans[size_t(Y)];
+        return First <= Last && FirstPainted(Line(Y), First, Last) <= Last;
     };
-    for (int Y = 0; Y < std::min(Ahead, Rows); ++Y)
-        Prefetch(Y);
-    for (int Y = 0; Y < Rows; ++Y) {
-        if (Y + Ahead < Rows)
-            Prefetch(Y + Ahead);
+    int Top = 0;
+    while (Top < Rows && !Painted(Top))
+        ++Top;
+    if (Top == Rows)
+        return QRect();
+    int Bottom = Rows - 1;
+    while (!Painted(Bottom))
+        --Bottom;
+    int Widest = Top, WidestRight = Top;
+    for (int Y = Top; Y <= Bottom; ++Y) {
         const auto [First, Last] = FSpans[size_t(Y)];
         if (First > Last)
             continue;
-        const TColor32 *Line = reinterpret_cast<const TColor32 *>(Stroke.Row(Y));
-        const int X0 = FirstPainted(Line, First, Last);
-        if (X0 > Last)
-            continue;
-        const int X1 = LastPainted(Line, X0, Last);
-        Left = std::min(Left, X0);
-        Right = std::max(Right, X1);
-        Top = std::min(Top, Y);
-        Bottom = Y;
+        if (First < FSpans[size_t(Widest)].first)
+            Widest = Y;
+        if (Last > FSpans[size_t(WidestRight)].second)
+            WidestRight = Y;
     }
-    return Right < 0 ? QRect() : RectOf(Left, Top, Right, Bottom);
+    int Left = INT_MAX, Right = -1;
+    const auto NarrowLeft = [&](int Y) {
+        const auto [First, Last] = FSpans[size_t(Y)];
+        if (First >= Left || First > Last)
+            return;
+        const int End = std::min(Last, Left - 1);
+        if (const int X = FirstPainted(Line(Y), First, End); X <= End)
+            Left = X;
+    };
+    const auto NarrowRight = [&](int Y) {
+        const auto [First, Last] = FSpans[size_t(Y)];
+        if (Last <= Right || First > Last)
+            return;
+        const int Begin = std::max(First, Right + 1);
+        if (const int X = LastPainted(Line(Y), Begin, Last); X >= Begin)
+            Right = X;
+    };
+    NarrowLeft(Widest);
+    NarrowRight(WidestRight);
+    for (int Y = Top; Y <= Bottom; ++Y) {
+        NarrowLeft(Y);
+        NarrowRight(Y);
+    }
+    return RectOf(Left, Top, Right, Bottom);
 }
 
 bool TBrushParentObject::HandOverSpans()

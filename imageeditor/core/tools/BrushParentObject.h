@@ -75,6 +75,13 @@ public:
     // Applies one dab for every point not painted yet.
     virtual void PaintPendingDabs();
 
+    // Where a dab lies in the target (C of ApplyDab) and the map cell at its top left.
+    struct TDabPlace {
+        QRect Clip;
+        int RowOffset = 0;
+        int ColumnOffset = 0;
+    };
+
     // Appends P to the stroke, with the interpolated points from the last point to it.
     void AddStrokePoint(const QPoint &P);
     const TArrayOfPoint &StrokePoints() const { return FPoints; }
@@ -112,6 +119,9 @@ private:
     void RebuildStrengths();
     void RebuildFlatTerms();
     bool PaintsIntoBuffer() const;
+    // Whether dabs into Target may be laid some at a time (ApplyDabs) instead of one by one.
+    bool LaysDabsTogether(const LBitmap &Target) const;
+    void ApplyDabs(const TDabPlace *Dabs, int Count, LBitmap &Target);
     // Snapshot: the undo record is taken here, of the pixels the merge changes (a stroke's
     // own merge; a replay keeps the record it has).
     bool MergeStrokeBuffer(bool Snapshot = false);
