@@ -734,3 +734,38 @@ TEST(BrushTool, ADragOfShortMovesKeepsItsPixels)
         EXPECT_EQ(Digest(F.Layer->LeadBitmap), Case.Layer);
     }
 }
+
+// The merge covers the stroke buffer's content bounds (its pixels above alpha 2), which are
+// found from the rows at the stroke's edges alone; the undo record keeps exactly those rows and
+// columns. Strokes that turn back, climb, run off the picture's edges or are a single click
+// each give the bounds a scan of every buffer pixel gives.
+TEST(BrushTool, TheMergeCoversExactlyTheStrokesPaintedBounds)
+{
+    const std::vector<std::vector<QPoint>> Paths = {
+        {QPoint(20, 20), QPoint(60, 90), QPoint(100, 25), QPoint(140, 100)},
+        {QPoint(150, 110), QPoint(120, 70), QPoint(118, 69), QPoint(40, 15)},
+        {QPoint(-8, 60), QPoint(30, -5), QPoint(90, 130), QPoint(175, 50)},
+        {QPoint(80, 60)},
+        {QPoint(30, 100), QPoint(31, 30), QPoint(130, 31), QPoint(129, 100), QPoint(32, 99)},
+    };
+    for (size_t I = 0; I < Paths.size(); ++I) {
+        SCOPED_TRACE(I);
+        TBrushFixture F(160, 120, 0xFF80A0C0u);
+        F.Tool->SetBrushType(btBrush);
+        F.Tool->SetDiameter(27);
+        F.Tool->SetPower(40);
+        const std::vector<QPoint> &Path = Paths[I];
+        F.Press(Path.front().x(), Path.front().y());
+        for (size_t K = 1; K < Path.size(); ++K)
+            F.Move(Path[K].x(), Path[K].y());
+        QRect Painted;
+        for (int Y = 0; Y < F.Doc.StrokeBuffer.Height; ++Y)
+            for (int X = 0; X < F.Doc.StrokeBuffer.Width; ++X)
+                if (TTestDocument::PixelAt(F.Doc.StrokeBuffer, X, Y) > 0x02FFFFFFu)
+                    Painted |= QRect(X, Y, 1, 1);
+        ASSERT_FALSE(Painted.isEmpty());
+        F.Release(Path.back().x(), Path.back().y());
+        ASSERT_FALSE(F.History.empty());
+        EXPECT_EQ(F.History.back()->UndoRec.Part, Painted);
+    }
+}
