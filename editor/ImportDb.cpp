@@ -5,6 +5,7 @@
 #include "document/database/SheetReader.h"
 #include "editor/WorkDataBase.h"
 #include "platform/rt/DialogService.h"
+#include "platform/rt/Paths.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QFileInfo>
@@ -140,7 +141,7 @@ void TFormImport::ShowProgress(int32_t row)
     FLastPaint.restart();
 }
 
-bool TFormImport::Import()
+bool TFormImport::Import(const QString &name)
 {
     QStringList fields;
     for (int i = 0; i < FTarget->count(); ++i)
@@ -148,7 +149,7 @@ bool TFormImport::Import()
     FProgress->setMaximum(std::max(1, FRegion.Rows));
     FLastPaint.invalidate();
     try {
-        ImportSheetRegion(FRegion, fields, FName->text(), FDb, [this](int32_t row) { ShowProgress(row); });
+        ImportSheetRegion(FRegion, fields, name, FDb, [this](int32_t row) { ShowProgress(row); });
         FDb.SaveToFile();
     } catch (const std::exception &) {
         FDb.Clear();
@@ -164,15 +165,20 @@ void TFormImport::OkClick()
         MessageBox(FTexts.Message(10), QString(), MB_OK);
         return;
     }
-    if (!CheckTypedDatabaseName(FTexts, ImportedDatabaseName(FName->text()).chopped(4)))
+    QString name = ImportedDatabaseName(FName->text());
+    if (!CheckTypedDatabaseName(FTexts, name.chopped(4)))
         return;
-    if (DatabaseFileExists(ImportedDatabaseName(FName->text())) &&
-        MessageBox(FTexts.Message(8), QString(), MB_OKCANCEL) != IDOK)
-        return;
+    if (DatabaseFileExists(name)) {
+        if (MessageBox(FTexts.Message(8), QString(), MB_OKCANCEL) != IDOK)
+            return;
+        // The database replaced is the file found, whatever the letter case typed: a second
+        // file beside it would be a second database that the list shows alike.
+        name = QFileInfo(FindFileCaseInsensitive(TPrintDB::FilePathOf(name))).fileName();
+    }
     bool imported = false;
     {
         TWaitCursor wait;
-        imported = Import();
+        imported = Import(name);
     }
     if (imported) {
         MessageBox(FTexts.Message(9), QString(), MB_OK);

@@ -42,7 +42,8 @@ private:
     void MoveSelected(QListWidget *from, QListWidget *to);
     void MoveAll(QListWidget *from, QListWidget *to);
     void UpdateButtons();
-    bool Import();
+    // Imports the chosen columns into the database of this name (with ".pdb") and saves it.
+    bool Import(const QString &name);
     void ShowProgress(int32_t row);
 
     const TDBTexts &FTexts;

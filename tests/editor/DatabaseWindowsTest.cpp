@@ -372,3 +372,32 @@ TEST_F(DatabaseWindows, ABadSpreadsheetKeepsTheOldDatabaseAndAFailedImportEndsWi
     EXPECT_FALSE(import.isVisible());
     EXPECT_EQ(db.FieldCount(), 0);
 }
+
+// The import's name in other letter case than a database's file: the question to replace it,
+// answered OK, replaces that file, and no second database that the list shows alike appears.
+TEST_F(DatabaseWindows, ReplacingADatabaseNamedInOtherLetterCaseReplacesItsFile)
+{
+    SaveDatabase("Friends.pdb", {{ftText, "Name"}}, {{"old"}});
+    Folder.Write("new.csv", "Name\nnew\n");
+    TPrintDB db;
+    TFormImport import(Texts, db);
+    ASSERT_TRUE(import.Prepare(Folder.File("new.csv")));
+    Show(import);
+    Click(import.MoveAllButton());
+    Click(import.NameEdit());
+    QTest::keyClick(import.windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    Type(import.NameEdit(), "friends");
+    ASSERT_EQ(import.NameEdit()->text(), "friends");
+    Dialogs.QueueAnswer(IDOK);   // replace it
+    Dialogs.QueueAnswer(IDOK);   // imported
+    Click(import.OkButton());
+    ASSERT_EQ(Dialogs.Questions().size(), 2u);
+    EXPECT_EQ(Dialogs.Questions()[0].Text, Texts.Message(8));
+    EXPECT_EQ(QDir(Folder.Path()).entryList({"*.pdb"}, QDir::Files), (QStringList{"Friends.pdb"}));
+    TPrintDB replaced;
+    replaced.Name = "Friends.pdb";
+    ASSERT_TRUE(replaced.Open(true));
+    ASSERT_EQ(replaced.RecordCount(), 1);
+    EXPECT_EQ(replaced.Records[0], (QStringList{"new"}));
+    EXPECT_EQ(DatabaseListNames(Folder.Path()), (QStringList{"Friends"}));
+}
