@@ -71,6 +71,8 @@ TFormImport::TFormImport(const TDBTexts &texts, TPrintDB &db, QWidget *parent) :
     FCancel->setGeometry(385, 346, 75, 25);
     FOk->setAutoDefault(false);
     FCancel->setAutoDefault(false);
+    // Return (after typing the name) is OK, wherever the focus is.
+    FOk->setDefault(true);
     connect(FOk, &QPushButton::clicked, this, &TFormImport::OkClick);
     connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
     UpdateButtons();

@@ -373,8 +373,9 @@ TEST_F(DatabaseWindows, ABadSpreadsheetKeepsTheOldDatabaseAndAFailedImportEndsWi
     EXPECT_EQ(db.FieldCount(), 0);
 }
 
-// The import's name in other letter case than a database's file: the question to replace it,
-// answered OK, replaces that file, and no second database that the list shows alike appears.
+// The import's name in other letter case than a database's file, and Return: the question to
+// replace it, answered OK, replaces that file, and no second database that the list shows
+// alike appears.
 TEST_F(DatabaseWindows, ReplacingADatabaseNamedInOtherLetterCaseReplacesItsFile)
 {
     SaveDatabase("Friends.pdb", {{ftText, "Name"}}, {{"old"}});
@@ -390,7 +391,8 @@ TEST_F(DatabaseWindows, ReplacingADatabaseNamedInOtherLetterCaseReplacesItsFile)
     ASSERT_EQ(import.NameEdit()->text(), "friends");
     Dialogs.QueueAnswer(IDOK);   // replace it
     Dialogs.QueueAnswer(IDOK);   // imported
-    Click(import.OkButton());
+    Key(import.NameEdit(), Qt::Key_Return);   // Return after the name is OK
+    EXPECT_EQ(import.result(), QDialog::Accepted);
     ASSERT_EQ(Dialogs.Questions().size(), 2u);
     EXPECT_EQ(Dialogs.Questions()[0].Text, Texts.Message(8));
     EXPECT_EQ(QDir(Folder.Path()).entryList({"*.pdb"}, QDir::Files), (QStringList{"Friends.pdb"}));
