@@ -12,6 +12,7 @@
 #include "platform/rt/DialogService.h"
 #include "platform/rt/Paths.h"
 #include "platform/rt/SafeFileWriter.h"
+#include "widgets/BandPaintStyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,6 +112,7 @@ void TFormEditDB::Build()
 
     FSearchGroup = new QGroupBox(this);
     FSearchGroup->setGeometry(160, 316, 150, 130);
+    PaintInBands(FSearchGroup);
     FNearest = new QRadioButton(FTexts.Caption(31), FSearchGroup);
     FNearest->setGeometry(8, 8, 134, 20);
     FNearest->setChecked(true);
@@ -124,6 +126,7 @@ void TFormEditDB::Build()
 
     auto *sortGroup = new QGroupBox(FTexts.Caption(34), this);
     sortGroup->setGeometry(320, 316, 130, 130);
+    PaintInBands(sortGroup);
     FAscending = new QRadioButton(FTexts.Caption(35), sortGroup);
     FAscending->setGeometry(8, 22, 114, 20);
     FAscending->setChecked(true);
@@ -135,6 +138,7 @@ void TFormEditDB::Build()
 
     auto *filterGroup = new QGroupBox(FTexts.Caption(38), this);
     filterGroup->setGeometry(460, 316, 150, 130);
+    PaintInBands(filterGroup);
     auto *fromLabel = new QLabel(FTexts.Caption(39), filterGroup);
     fromLabel->setGeometry(8, 24, 34, 18);
     FFrom = new QLineEdit(filterGroup);

@@ -8,6 +8,7 @@
 #include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "platform/ui/WaitCursor.h"
+#include "widgets/BandPaintStyle.h"
 #include "widgets/CaptionTexts.h"
 
 #include <QApplication>
@@ -57,6 +58,7 @@ TFormViewDB::TFormViewDB(TPrintDB &db, QWidget *parent) : QDialog(parent), FDb(d
 
     FSearchGroup = new QGroupBox(this);
     FSearchGroup->setGeometry(160, 296, 150, 130);
+    PaintInBands(FSearchGroup);
     FNearest = new QRadioButton(CaptionTextOr(101, QStringLiteral("Find nearest")), FSearchGroup);
     FNearest->setGeometry(8, 8, 134, 20);
     FNearest->setChecked(true);
@@ -70,6 +72,7 @@ TFormViewDB::TFormViewDB(TPrintDB &db, QWidget *parent) : QDialog(parent), FDb(d
 
     auto *sortGroup = new QGroupBox(CaptionTextOr(104, QStringLiteral("Sorting")), this);
     sortGroup->setGeometry(320, 296, 130, 130);
+    PaintInBands(sortGroup);
     FAscending = new QRadioButton(CaptionTextOr(105, QStringLiteral("Ascending")), sortGroup);
     FAscending->setGeometry(8, 22, 114, 20);
     FAscending->setChecked(true);
@@ -81,6 +84,7 @@ TFormViewDB::TFormViewDB(TPrintDB &db, QWidget *parent) : QDialog(parent), FDb(d
 
     auto *filterGroup = new QGroupBox(CaptionTextOr(108, QStringLiteral("Filtration")), this);
     filterGroup->setGeometry(460, 296, 150, 130);
+    PaintInBands(filterGroup);
     auto *fromLabel = new QLabel(CaptionTextOr(109, QStringLiteral("From")), filterGroup);
     fromLabel->setGeometry(8, 24, 34, 18);
     FFrom = new QLineEdit(filterGroup);
