@@ -5,8 +5,12 @@
 #include "imageeditor/core/TextToBitmap.h"
 #include "platform/gdi/Dc.h"
 
+#include "platform/rt/Numbers.h"
+
 #include <QImage>
+#include <array>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -278,6 +282,138 @@ TEST_F(TTextLayerTest, NewCurveFitsItsTextAndTheFitIsBounded)
     auto Restless = PlacedText("Never fits", 50, 50, shapeCurve);
     EXPECT_EQ(Restless->Shape.ControlPoints.size(), 4);
     EXPECT_LT(Calls, 1001 * 64);
+}
+
+namespace {
+
+// The new curve's fit as its rule reads, every step sampling the whole outline and walking
+// every letter: the start arch grown by doubling and halving until its measured length reaches
+// the target, then shrunk or grown until the rest length lies within the tolerance, or the
+// closest of 1,000 adjustments. The shape a layer at (X, Y) must get.
+tRasterShape PlainNewCurve(const TTextDrawObject &L, int X, int Y, bool Centred)
+{
+    const QVector<int> Widths = L.LetterWidths();
+    double T = 0;
+    for (const int W : Widths)
+        T += W;
+    const double C = T / 3;
+    const double Target = Centred ? T : double(Round(T + T / 5));
+    auto Arch = [&](int K) -> std::array<QPointF, 4> {
+        if (Centred) {
+            const double D = 3.0 * K;
+            return {QPointF(X - C / 2 - D, Y - C / 2 - D), QPointF(X - C / 2 - D, Y + C / 2 + D),
+                    QPointF(X + C / 2 + D, Y + C / 2 + D), QPointF(X + C / 2 + D, Y - C / 2 - D)};
+        }
+        const double D = 6.0 * K;
+        return {QPointF(X, Y), QPointF(X, Y + C + D), QPointF(X + C + D, Y + C + D), QPointF(X + C + D, Y)};
+    };
+    auto Shorter = [&](int K) {
+        const std::array<QPointF, 4> P = Arch(K);
+        return tRasterShape::CurveLength(P[0], P[1], P[2], P[3]) < Target;
+    };
+    int K = 0;
+    if (Shorter(0)) {
+        const int MaxGrowths = 4 * tRasterShape::MaxExtent;
+        int Low = 0, High = 1;
+        while (High < MaxGrowths && Shorter(High)) {
+            Low = High;
+            High = std::min(2 * High, MaxGrowths);
+        }
+        while (High - Low > 1) {
+            const int Mid = Low + (High - Low) / 2;
+            (Shorter(Mid) ? Low : High) = Mid;
+        }
+        K = High;
+    }
+    tArrPointShape Q;
+    for (const QPointF &P : Arch(K))
+        Q.append(QPoint(RoundInt(P.x()), RoundInt(P.y())));
+    const double Tolerance = std::max(5, L.FontHeight() / 2);
+    tArrPointShape Best = Q, Outline;
+    double BestMiss = -1;
+    int Growths = 0, Shrinks = 0;
+    for (int Adjustment = 0;; ++Adjustment) {
+        tRasterShape::SampleCurve(Q, L.ScaleY, L.ScaleX, Outline);
+        const double R = TTextDrawObject::CurveRestLength(Outline, Widths);
+        const double Miss = R < 0 ? -R : std::max(0.0, R - Tolerance);
+        if (BestMiss < 0 || Miss < BestMiss) {
+            BestMiss = Miss;
+            Best = Q;
+        }
+        if (Miss == 0)
+            break;
+        if (Adjustment >= 1000) {
+            Q = Best;
+            break;
+        }
+        const bool Grow = R <= 0;
+        (Grow ? Growths : Shrinks)++;
+        const int Stage = (Shrinks < 2 || Growths < 2) ? 1 : (Shrinks < 4 || Growths < 4) ? 2 : 3;
+        const int Sign = Grow ? 1 : -1;
+        if (!Centred) {
+            const int D = Sign * (Stage == 1 ? 4 : Stage == 2 ? 2 : 1);
+            Q[1].ry() += D;
+            Q[2] += QPoint(D, D);
+            Q[3].rx() += D;
+        } else if (Stage < 3) {
+            const int D = Sign * (Stage == 1 ? 2 : 1);
+            Q[0] += QPoint(-D, -D);
+            Q[1] += QPoint(-D, D);
+            Q[2] += QPoint(D, D);
+            Q[3] += QPoint(D, -D);
+        } else {
+            Q[0].rx() -= Sign;
+            Q[1].rx() -= Sign;
+        }
+    }
+    tRasterShape S;
+    S.SetControlPoints(Q, L.ScaleY, L.ScaleX);
+    return S;
+}
+
+} // namespace
+
+TEST_F(TTextLayerTest, ANewCurveIsTheRegionItsPlainFitGives)
+{
+    // Random letter widths (none, narrow, a font's, very wide), texts and places, the arch
+    // from a corner or about a centre, some layers scaled; a few in the real font.
+    std::mt19937 Random(36);
+    auto Uniform = [&Random](int Low, int High) { return std::uniform_int_distribution<int>(Low, High)(Random); };
+    std::array<int, 128> Width{};
+    const auto Measurer = [&Width](const TTextDrawObject &, const QString &S) {
+        int W = 0;
+        for (const QChar Ch : S)
+            W += Width[size_t(Ch.unicode() % 128)];
+        return W;
+    };
+    for (int Trial = 0; Trial < 1000; ++Trial) {
+        const int Widest = std::array{1, 12, 30, 60}[size_t(Uniform(0, 3))];
+        for (int &W : Width)
+            W = Uniform(0, Widest);
+        if (Trial % 50 == 0)
+            TTextDrawObject::WidthMeasurer() = nullptr;
+        else
+            TTextDrawObject::WidthMeasurer() = Measurer;
+        TTextDrawObject L;
+        const int Length = Uniform(0, 3) == 0 ? Uniform(0, 8) : Uniform(1, 300);
+        for (int I = 0; I < Length; ++I)
+            L.Text += QChar(Uniform(32, 126));
+        L.TextSize = Uniform(4, 40);
+        L.TypeShape = shapeCurve;
+        if (Uniform(0, 4) == 0) {
+            L.ScaleX = 0.5f + float(Uniform(0, 30)) / 20;
+            L.ScaleY = 0.5f + float(Uniform(0, 30)) / 20;
+        }
+        const int X = Uniform(-3000, 6000), Y = Uniform(-3000, 6000);
+        const bool Centred = Uniform(0, 1) == 1;
+        const tRasterShape Expected = PlainNewCurve(L, X, Y, Centred);
+        L.BuildRegion(X, Y, Centred);
+        SCOPED_TRACE(testing::Message() << "trial " << Trial << ", " << Length << " letters at (" << X << ", " << Y
+                                        << ")" << (Centred ? " centred" : ""));
+        ASSERT_EQ(L.Shape.ControlPoints, Expected.ControlPoints);
+        ASSERT_EQ(L.Shape.Corners, Expected.Corners);
+        ASSERT_EQ(L.Shape.Outline, Expected.Outline);
+    }
 }
 
 TEST_F(TTextLayerTest, ShadowFollowsItsAngle)
