@@ -98,8 +98,9 @@ QPointF BezierPoint(const QPointF &P0, const QPointF &P1, const QPointF &P2, con
 }
 
 // The samples K = 0 .. N - 1 of a cubic at K / N, rounded to pixels: BezierPoint's arithmetic
-// in its own order, four samples at a time where the processor can.
-void SampleCubicPlain(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3, int From, int To, int N,
+// in its own order, four samples at a time where the processor can. Never inlined into code
+// that may fuse multiplies and adds, which would round otherwise.
+__attribute__((noinline)) void SampleCubicPlain(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3, int From, int To, int N,
                       QPoint *Out)
 {
     for (int K = From; K < To; ++K) {
@@ -109,13 +110,121 @@ void SampleCubicPlain(const QPointF &P0, const QPointF &P1, const QPointF &P2, c
 }
 
 #if defined(__x86_64__)
-// No fused multiply-add here: every product and sum rounds as in the plain form.
+// A cubic's control points, each coordinate in all four lanes, and its sample count.
+struct TCubic256 {
+    __m256d X0, X1, X2, X3, Y0, Y1, Y2, Y3, Count;
+};
+
+__attribute__((target("avx2"), always_inline)) inline TCubic256 Cubic256(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3,
+                                                          int N)
+{
+    return {_mm256_set1_pd(P0.x()), _mm256_set1_pd(P1.x()), _mm256_set1_pd(P2.x()), _mm256_set1_pd(P3.x()),
+            _mm256_set1_pd(P0.y()), _mm256_set1_pd(P1.y()), _mm256_set1_pd(P2.y()), _mm256_set1_pd(P3.y()),
+            _mm256_set1_pd(N)};
+}
+
+// The four samples at the parameters T into Out[0 .. 3]. No fused multiply-add here: every
+// product and sum rounds as in the plain form.
+__attribute__((target("avx2"), always_inline)) inline void Sample4At(const TCubic256 &C, __m256d T, QPoint *Out)
+{
+    const __m256d One = _mm256_set1_pd(1), Three = _mm256_set1_pd(3);
+    const __m256d U = _mm256_sub_pd(One, T);
+    const __m256d A = _mm256_mul_pd(_mm256_mul_pd(U, U), U);
+    const __m256d ThreeU = _mm256_mul_pd(Three, U);
+    const __m256d B = _mm256_mul_pd(_mm256_mul_pd(ThreeU, U), T);
+    const __m256d Cc = _mm256_mul_pd(_mm256_mul_pd(ThreeU, T), T);
+    const __m256d D = _mm256_mul_pd(_mm256_mul_pd(T, T), T);
+    const __m256d SX = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(A, C.X0), _mm256_mul_pd(B, C.X1)), _mm256_mul_pd(Cc, C.X2)),
+                                     _mm256_mul_pd(D, C.X3));
+    const __m256d SY = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(A, C.Y0), _mm256_mul_pd(B, C.Y1)), _mm256_mul_pd(Cc, C.Y2)),
+                                     _mm256_mul_pd(D, C.Y3));
+    const __m128i X = _mm256_cvtpd_epi32(SX), Y = _mm256_cvtpd_epi32(SY);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(Out), _mm_unpacklo_epi32(X, Y));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + 2), _mm_unpackhi_epi32(X, Y));
+}
+
+// The samples K .. K + 3 into Out[K ..].
+__attribute__((target("avx2"), always_inline)) inline void Sample4(const TCubic256 &C, int K, QPoint *Out)
+{
+    const __m128i Ks = _mm_add_epi32(_mm_set1_epi32(K), _mm_setr_epi32(0, 1, 2, 3));
+    Sample4At(C, _mm256_div_pd(_mm256_cvtepi32_pd(Ks), C.Count), Out + K);
+}
+
+// Sample4 where multiplies and adds are never fused.
+__attribute__((target("avx2"), noinline)) void Sample4Exact(const TCubic256 &C, int K, QPoint *Out)
+{
+    Sample4(C, K, Out);
+}
+
+// The same samples from the cubic's polynomial in K (no division; fused multiply-adds). It
+// and the form above both lie within 2^-45 M of the exact point for coordinates up to M: a
+// coordinate farther than Near = 2^-36 M from every half-pixel rounds to the same pixel in both.
+// A block with one nearer is taken from the form above.
+struct TPolynomial256 {
+    __m256d AX, BX, CX, DX, AY, BY, CY, DY, Near;
+    TCubic256 Exact;
+};
+
+// False when the coordinates are too large for the polynomial (then the exact form serves).
+__attribute__((target("avx2,fma"))) inline bool Polynomial256(const QPointF &P0, const QPointF &P1, const QPointF &P2,
+                                                              const QPointF &P3, int N, TPolynomial256 &Out)
+{
+    const double M = 1 + std::max({std::abs(P0.x()), std::abs(P0.y()), std::abs(P1.x()), std::abs(P1.y()), std::abs(P2.x()),
+                                   std::abs(P2.y()), std::abs(P3.x()), std::abs(P3.y())});
+    if (M > double(1 << 26))
+        return false;
+    const double N1 = N, N2 = N1 * N1, N3 = N2 * N1;
+    // B(t) = P0 + t (3 (P1 - P0) + t (3 (P0 - 2 P1 + P2) + t (P3 - P0 + 3 (P1 - P2)))), t = K / N.
+    const QPointF A = (P3 - P0 + 3 * (P1 - P2)) / N3, B = 3 * (P0 - 2 * P1 + P2) / N2, C = 3 * (P1 - P0) / N1;
+    Out.AX = _mm256_set1_pd(A.x());
+    Out.BX = _mm256_set1_pd(B.x());
+    Out.CX = _mm256_set1_pd(C.x());
+    Out.DX = _mm256_set1_pd(P0.x());
+    Out.AY = _mm256_set1_pd(A.y());
+    Out.BY = _mm256_set1_pd(B.y());
+    Out.CY = _mm256_set1_pd(C.y());
+    Out.DY = _mm256_set1_pd(P0.y());
+    Out.Near = _mm256_set1_pd(0.5 - std::ldexp(M, -36));
+    Out.Exact = Cubic256(P0, P1, P2, P3, N);
+    return true;
+}
+
+__attribute__((target("avx2,fma"), always_inline)) inline void Sample4Polynomial(const TPolynomial256 &C, int K, QPoint *Out)
+{
+    const __m256d Ks = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(K), _mm_setr_epi32(0, 1, 2, 3)));
+    const __m256d SX = _mm256_fmadd_pd(_mm256_fmadd_pd(_mm256_fmadd_pd(C.AX, Ks, C.BX), Ks, C.CX), Ks, C.DX);
+    const __m256d SY = _mm256_fmadd_pd(_mm256_fmadd_pd(_mm256_fmadd_pd(C.AY, Ks, C.BY), Ks, C.CY), Ks, C.DY);
+    const __m256d RX = _mm256_round_pd(SX, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m256d RY = _mm256_round_pd(SY, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m256d Abs = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    const __m256d Off = _mm256_max_pd(_mm256_and_pd(_mm256_sub_pd(SX, RX), Abs), _mm256_and_pd(_mm256_sub_pd(SY, RY), Abs));
+    const __m256d Close = _mm256_cmp_pd(Off, C.Near, _CMP_GE_OQ);
+    if (!_mm256_testz_pd(Close, Close)) [[unlikely]] {
+        Sample4Exact(C.Exact, K, Out);
+        return;
+    }
+    const __m128i X = _mm256_cvtpd_epi32(RX), Y = _mm256_cvtpd_epi32(RY);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + K), _mm_unpacklo_epi32(X, Y));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + K + 2), _mm_unpackhi_epi32(X, Y));
+}
+
+__attribute__((target("avx2,fma"))) bool SampleCubicPolynomial256(const QPointF &P0, const QPointF &P1, const QPointF &P2,
+                                                                  const QPointF &P3, int N, int From, int To, QPoint *Out)
+{
+    TPolynomial256 C;
+    if (!Polynomial256(P0, P1, P2, P3, N, C))
+        return false;
+    int K = From;
+    for (; K + 4 <= To; K += 4)
+        Sample4Polynomial(C, K, Out);
+    SampleCubicPlain(P0, P1, P2, P3, K, To, N, Out);
+    return true;
+}
+
 __attribute__((target("avx2"))) void SampleCubic256(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3, int N,
                                                     int From, int To, QPoint *Out)
 {
-    const __m256d Count = _mm256_set1_pd(N), One = _mm256_set1_pd(1), Three = _mm256_set1_pd(3);
-    const __m256d X0 = _mm256_set1_pd(P0.x()), X1 = _mm256_set1_pd(P1.x()), X2 = _mm256_set1_pd(P2.x()), X3 = _mm256_set1_pd(P3.x());
-    const __m256d Y0 = _mm256_set1_pd(P0.y()), Y1 = _mm256_set1_pd(P1.y()), Y2 = _mm256_set1_pd(P2.y()), Y3 = _mm256_set1_pd(P3.y());
+    const TCubic256 C = Cubic256(P0, P1, P2, P3, N);
     // The divisions of a block go first, so that the products wait on none of them.
     constexpr int Block = 64;
     alignas(32) double Ts[Block];
@@ -123,23 +232,9 @@ __attribute__((target("avx2"))) void SampleCubic256(const QPointF &P0, const QPo
     while (K + 4 <= To) {
         const int InBlock = std::min(Block, (To - K) & ~3);
         for (int I = 0; I < InBlock; I += 4)
-            _mm256_store_pd(Ts + I, _mm256_div_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(K + I, K + I + 1, K + I + 2, K + I + 3)), Count));
-        for (int I = 0; I < InBlock; I += 4, K += 4) {
-            const __m256d T = _mm256_load_pd(Ts + I);
-            const __m256d U = _mm256_sub_pd(One, T);
-            const __m256d A = _mm256_mul_pd(_mm256_mul_pd(U, U), U);
-            const __m256d ThreeU = _mm256_mul_pd(Three, U);
-            const __m256d B = _mm256_mul_pd(_mm256_mul_pd(ThreeU, U), T);
-            const __m256d C = _mm256_mul_pd(_mm256_mul_pd(ThreeU, T), T);
-            const __m256d D = _mm256_mul_pd(_mm256_mul_pd(T, T), T);
-            const __m256d SX = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(A, X0), _mm256_mul_pd(B, X1)), _mm256_mul_pd(C, X2)),
-                                             _mm256_mul_pd(D, X3));
-            const __m256d SY = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(A, Y0), _mm256_mul_pd(B, Y1)), _mm256_mul_pd(C, Y2)),
-                                             _mm256_mul_pd(D, Y3));
-            const __m128i X = _mm256_cvtpd_epi32(SX), Y = _mm256_cvtpd_epi32(SY);
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + K), _mm_unpacklo_epi32(X, Y));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + K + 2), _mm_unpackhi_epi32(X, Y));
-        }
+            _mm256_store_pd(Ts + I, _mm256_div_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(K + I, K + I + 1, K + I + 2, K + I + 3)), C.Count));
+        for (int I = 0; I < InBlock; I += 4, K += 4)
+            Sample4At(C, _mm256_load_pd(Ts + I), Out + K);
     }
     SampleCubicPlain(P0, P1, P2, P3, K, To, N, Out);
 }
@@ -149,7 +244,9 @@ __attribute__((target("avx2"))) void SampleCubic256(const QPointF &P0, const QPo
 void SampleCubic(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3, int N, int From, int To, QPoint *Out)
 {
 #if defined(__x86_64__)
-    static const bool Avx2 = __builtin_cpu_supports("avx2");
+    static const bool Avx2 = __builtin_cpu_supports("avx2"), Fma = __builtin_cpu_supports("fma");
+    if (Avx2 && Fma && SampleCubicPolynomial256(P0, P1, P2, P3, N, From, To, Out))
+        return;
     if (Avx2) {
         SampleCubic256(P0, P1, P2, P3, N, From, To, Out);
         return;
@@ -337,6 +434,167 @@ void tCurveSampler::SampleTo(int Count)
         if (To == S.N)
             ++FSegment;
     }
+}
+
+namespace {
+
+int FirstBeyondPlain(const QPoint *P, int Size, int Index, const QPoint &R, qint64 Reach)
+{
+    for (; Index < Size; ++Index) {
+        const qint64 DX = qint64(P[Index].x()) - R.x(), DY = qint64(P[Index].y()) - R.y();
+        if (DX * DX + DY * DY > Reach)
+            break;
+    }
+    return Index;
+}
+
+#if defined(__x86_64__)
+// Which of the four points from P lie beyond the reach from R, as the bits 0, 2, 4 and 6: the
+// differences, clamped to 16 bits, squared and summed in each point's 64 bits. A clamped
+// difference makes d2 at least 32767^2, beyond any reach this is used for, as the true d2 is; an
+// unclamped one gives d2 exactly.
+__attribute__((target("avx2"))) inline unsigned Beyond4(const QPoint *P, __m256i Origin, __m256i Limit)
+{
+    const __m256i Low = _mm256_set1_epi32(-32767), High = _mm256_set1_epi32(32767);
+    const __m256i D = _mm256_max_epi32(
+        Low, _mm256_min_epi32(High, _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(P)), Origin)));
+    const __m256i Squares = _mm256_mullo_epi32(D, D);
+    const __m256i D2 = _mm256_add_epi32(Squares, _mm256_srli_epi64(Squares, 32));
+    return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(D2, Limit)))) & 0x55u;
+}
+
+__attribute__((target("avx2"))) inline int FirstBeyond256(const QPoint *P, int Size, int Index, const QPoint &R, qint64 Reach)
+{
+    if (Reach >= qint64(32767) * 32767)
+        return FirstBeyondPlain(P, Size, Index, R, Reach);
+    const __m256i Origin = _mm256_set1_epi64x(qint64(quint32(R.x())) | qint64(quint64(quint32(R.y())) << 32));
+    const __m256i Limit = _mm256_set1_epi32(int(Reach));
+    // A step of a text's walk spans about eight points: sixteen looked at together mostly find
+    // its end without a second look.
+    for (; Index + 16 <= Size; Index += 16) {
+        const unsigned Mask = Beyond4(P + Index, Origin, Limit) | Beyond4(P + Index + 4, Origin, Limit) << 8
+                              | Beyond4(P + Index + 8, Origin, Limit) << 16 | Beyond4(P + Index + 12, Origin, Limit) << 24;
+        if (Mask)
+            return Index + __builtin_ctz(Mask) / 2;
+    }
+    for (; Index + 4 <= Size; Index += 4)
+        if (const unsigned Mask = Beyond4(P + Index, Origin, Limit))
+            return Index + __builtin_ctz(Mask) / 2;
+    return FirstBeyondPlain(P, Size, Index, R, Reach);
+}
+#endif
+
+} // namespace
+
+// The walk of tCurveSampler::Walk over an outline with at least one point.
+struct tCurveWalk {
+    static int Plain(tCurveSampler &S, const std::vector<qint64> &Reaches)
+    {
+        S.SampleTo(S.FSize);
+        int Index = 0;
+        for (const qint64 Reach : Reaches) {
+            Index = FirstBeyondPlain(S.FOut, S.FSize, Index, S.FOut[Index], Reach);
+            if (Index >= S.FSize)
+                return S.FSize;
+        }
+        return Index;
+    }
+
+#if defined(__x86_64__)
+    // Each step waits on the one before, but the samples ahead do not: sampling a few points
+    // a step, well ahead of it, lets the processor do both at once.
+    __attribute__((target("avx2"))) static int Avx2(tCurveSampler &S, const std::vector<qint64> &Reaches)
+    {
+        constexpr int Ahead = 64;
+        const int Size = S.FSize;
+        QPoint *const P = S.FOut;
+        TAhead Sampling(S);
+        int &Done = Sampling.Done;
+        while (Done < Size && Done < Ahead)
+            Sampling.More();
+        int Index = 0;
+        for (const qint64 Reach : Reaches) {
+            if (Done < Size && Done < Index + Ahead) {
+                Sampling.More();
+                if (Done < Size)
+                    Sampling.More();
+            }
+            const QPoint R = P[Index];
+            for (int From = Index;;) {
+                Index = FirstBeyond256(P, Done, From, R, Reach);
+                if (Index < Done)
+                    break;
+                if (Done >= Size) {
+                    Sampling.Leave();
+                    return Size;
+                }
+                From = Done;
+                do
+                    Sampling.More();
+                while (Done < Size && Done < From + 16);
+            }
+        }
+        Sampling.Leave();
+        return Index;
+    }
+
+private:
+    // The sampler's state while it samples ahead of a walk, the segment being sampled in
+    // registers: its cubic, and where it starts and ends in the outline.
+    struct TAhead {
+        tCurveSampler &S;
+        int Done;
+        size_t Segment;
+        TCubic256 C{};
+        int At = 0, End = 0;
+
+        __attribute__((target("avx2"), always_inline)) explicit TAhead(tCurveSampler &Sampler)
+            : S(Sampler), Done(Sampler.FDone), Segment(Sampler.FSegment)
+        {
+            Enter();
+        }
+        __attribute__((target("avx2"), always_inline)) void Enter()
+        {
+            if (Segment < S.FSegments.size()) {
+                const tCurveSampler::TSegment &G = S.FSegments[Segment];
+                C = Cubic256(G.P0, G.P1, G.P2, G.P3, G.N);
+                At = G.At;
+                End = G.At + G.N;
+            }
+        }
+        // Four more points, or the rest of the segment and on into the next one.
+        __attribute__((target("avx2"), always_inline)) void More()
+        {
+            if (Done + 4 <= End) {
+                Sample4(C, Done - At, S.FOut + At);
+                Done += 4;
+                return;
+            }
+            const tCurveSampler::TSegment &G = S.FSegments[Segment];
+            SampleCubicPlain(G.P0, G.P1, G.P2, G.P3, Done - At, G.N, G.N, S.FOut + At);
+            Done = End;
+            ++Segment;
+            Enter();
+        }
+        void Leave()
+        {
+            S.FDone = Done;
+            S.FSegment = Segment;
+        }
+    };
+#endif
+};
+
+int tCurveSampler::Walk(const std::vector<qint64> &Reaches)
+{
+    if (FSize == 0)
+        return 0;
+#if defined(__x86_64__)
+    static const bool Avx2 = __builtin_cpu_supports("avx2");
+    if (Avx2)
+        return tCurveWalk::Avx2(*this, Reaches);
+#endif
+    return tCurveWalk::Plain(*this, Reaches);
 }
 
 tArrPointShape tRasterShape::CurvePoints(const tArrPointShape &Points, double NewScaleY, double NewScaleX)

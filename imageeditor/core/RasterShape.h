@@ -91,8 +91,14 @@ public:
     int Done() const { return FDone; }
     // Samples until Count points (at most Size) are there.
     void SampleTo(int Count);
+    // Where a walk along the outline ends, sampling it only a little ahead of the walk: from
+    // the first point, each step goes on to the first point farther from where it stands than
+    // the square root of its reach. The index of the point the last step reaches, or Size()
+    // when the outline ends first.
+    int Walk(const std::vector<qint64> &Reaches);
 
 private:
+    friend struct tCurveWalk;
     struct TSegment {
         QPointF P0, P1, P2, P3;
         int N, At;

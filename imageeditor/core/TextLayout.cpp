@@ -14,9 +14,6 @@
 #include <cmath>
 #include <limits>
 #include <vector>
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace {
 
@@ -432,101 +429,8 @@ qint64 SquaredReach(double Need)
     return Need2 >= 9.2e18 ? std::numeric_limits<qint64>::max() : qint64(std::floor(Need2));
 }
 
-int FirstBeyondPlain(const QPoint *P, int Size, int Index, const QPoint &R, qint64 Reach)
-{
-    for (; Index < Size; ++Index) {
-        const qint64 DX = qint64(P[Index].x()) - R.x(), DY = qint64(P[Index].y()) - R.y();
-        if (DX * DX + DY * DY > Reach)
-            break;
-    }
-    return Index;
-}
-
-int WalkLettersPlain(const QPoint *P, int Size, const std::vector<qint64> &Reaches)
-{
-    int Index = 0;
-    for (const qint64 Reach : Reaches) {
-        Index = FirstBeyondPlain(P, Size, Index, P[Index], Reach);
-        if (Index >= Size)
-            return Size;
-    }
-    return Index;
-}
-
-#if defined(__x86_64__)
-// Which of the four points from P lie beyond the reach from R, as the bits 0, 2, 4 and 6: the
-// differences, clamped to 16 bits, squared and summed in each point's 64 bits. A clamped
-// difference makes d2 at least 32767^2, beyond any reach this is used for, as the true d2 is; an
-// unclamped one gives d2 exactly.
-__attribute__((target("avx2"))) inline unsigned Beyond4(const QPoint *P, __m256i Origin, __m256i Limit)
-{
-    const __m256i Low = _mm256_set1_epi32(-32767), High = _mm256_set1_epi32(32767);
-    const __m256i D = _mm256_max_epi32(
-        Low, _mm256_min_epi32(High, _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(P)), Origin)));
-    const __m256i Squares = _mm256_mullo_epi32(D, D);
-    const __m256i D2 = _mm256_add_epi32(Squares, _mm256_srli_epi64(Squares, 32));
-    return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(D2, Limit)))) & 0x55u;
-}
-
-__attribute__((target("avx2"))) inline int FirstBeyond256(const QPoint *P, int Size, int Index, const QPoint &R, qint64 Reach)
-{
-    if (Reach >= qint64(32767) * 32767)
-        return FirstBeyondPlain(P, Size, Index, R, Reach);
-    const __m256i Origin = _mm256_set1_epi64x(qint64(quint32(R.x())) | qint64(quint64(quint32(R.y())) << 32));
-    const __m256i Limit = _mm256_set1_epi32(int(Reach));
-    // A letter spans about eight points: sixteen looked at together mostly find its end without
-    // a second look.
-    for (; Index + 16 <= Size; Index += 16) {
-        const unsigned Mask = Beyond4(P + Index, Origin, Limit) | Beyond4(P + Index + 4, Origin, Limit) << 8
-                              | Beyond4(P + Index + 8, Origin, Limit) << 16 | Beyond4(P + Index + 12, Origin, Limit) << 24;
-        if (Mask)
-            return Index + __builtin_ctz(Mask) / 2;
-    }
-    for (; Index + 4 <= Size; Index += 4)
-        if (const unsigned Mask = Beyond4(P + Index, Origin, Limit))
-            return Index + __builtin_ctz(Mask) / 2;
-    return FirstBeyondPlain(P, Size, Index, R, Reach);
-}
-
-// How far ahead of the letters the outline is sampled: sampling the points ahead goes on while
-// the letters before them are looked at, each of which waits on the one before.
+// How far ahead of the rest length's sum the outline is sampled.
 constexpr int SampledAhead = 32;
-
-__attribute__((target("avx2"))) int WalkLetters256(tCurveSampler &Sampler, const QPoint *P, const std::vector<qint64> &Reaches)
-{
-    const int Size = Sampler.Size();
-    int Index = 0;
-    for (const qint64 Reach : Reaches) {
-        if (Sampler.Done() < Size && Sampler.Done() < Index + SampledAhead)
-            Sampler.SampleTo(Index + SampledAhead + 256);
-        const QPoint R = P[Index];
-        for (int From = Index;;) {
-            const int Done = Sampler.Done();
-            Index = FirstBeyond256(P, Done, From, R, Reach);
-            if (Index < Done)
-                break;
-            if (Done >= Size)
-                return Size;
-            Sampler.SampleTo(Done + SampledAhead);
-            From = Done;
-        }
-    }
-    return Index;
-}
-#endif
-
-// Where the letters end along the outline the sampler makes (CurveRestLength's walk): the index
-// of the point the last letter reaches, or the outline's size when they run past its end.
-int LettersEnd(tCurveSampler &Sampler, const QPoint *P, const std::vector<qint64> &Reaches)
-{
-#if defined(__x86_64__)
-    static const bool Avx2 = __builtin_cpu_supports("avx2");
-    if (Avx2)
-        return WalkLetters256(Sampler, P, Reaches);
-#endif
-    Sampler.SampleTo(Sampler.Size());
-    return WalkLettersPlain(P, Sampler.Size(), Reaches);
-}
 
 // CurveRestLength's walk, deciding only what the fit needs: the rest is summed in the same
 // order only until it passes the tolerance.
@@ -537,7 +441,7 @@ TCurveFit CurveFitOf(tCurveSampler &Sampler, const tArrPointShape &Outline, cons
     if (Size == 0)
         return Reaches.empty() ? TCurveFit::Fits : TCurveFit::Short;
     const QPoint *P = Outline.constData();
-    const int Index = LettersEnd(Sampler, P, Reaches);
+    const int Index = Sampler.Walk(Reaches);
     if (Index >= Size)
         return TCurveFit::Short;
     double L = 0;

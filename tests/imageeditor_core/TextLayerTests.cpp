@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <array>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -286,11 +287,48 @@ TEST_F(TTextLayerTest, NewCurveFitsItsTextAndTheFitIsBounded)
 
 namespace {
 
+// The outline of a curve through absolute control points as its rule reads: each cubic's points
+// at K / N in the Bernstein form, N its control polygon's length / 1.8, rounded half to even;
+// empty past the extent or the point count a shape takes.
+tArrPointShape PlainCurveOutline(const tArrPointShape &P)
+{
+    tArrPointShape Out;
+    if (P.isEmpty())
+        return Out;
+    qint64 MinX = P[0].x(), MaxX = MinX, MinY = P[0].y(), MaxY = MinY;
+    for (const QPoint &Q : P) {
+        MinX = std::min<qint64>(MinX, Q.x());
+        MaxX = std::max<qint64>(MaxX, Q.x());
+        MinY = std::min<qint64>(MinY, Q.y());
+        MaxY = std::max<qint64>(MaxY, Q.y());
+    }
+    if (MaxX - MinX > tRasterShape::MaxExtent || MaxY - MinY > tRasterShape::MaxExtent)
+        return Out;
+    auto Length = [](const QPointF &A, const QPointF &B) {
+        return std::sqrt((B.x() - A.x()) * (B.x() - A.x()) + (B.y() - A.y()) * (B.y() - A.y()));
+    };
+    for (int S = 0; S + 3 < P.size(); S += 3) {
+        const QPointF P0(P[S]), P1(P[S + 1]), P2(P[S + 2]), P3(P[S + 3]);
+        const double L = (Length(P0, P1) + Length(P1, P2) + Length(P2, P3)) / 1.8;
+        if (L <= 0)
+            continue;
+        const int N = RoundInt(L);
+        if (Out.size() + N > tRasterShape::MaxOutlinePoints)
+            return {};
+        for (int K = 0; K < N; ++K) {
+            const double T = double(K) / N, U = 1 - T;
+            const QPointF B = U * U * U * P0 + 3 * U * U * T * P1 + 3 * U * T * T * P2 + T * T * T * P3;
+            Out.append(QPoint(int(std::lrint(B.x())), int(std::lrint(B.y()))));
+        }
+    }
+    return Out;
+}
+
 // The new curve's fit as its rule reads, every step sampling the whole outline and walking
 // every letter: the start arch grown by doubling and halving until its measured length reaches
 // the target, then shrunk or grown until the rest length lies within the tolerance, or the
-// closest of 1,000 adjustments. The shape a layer at (X, Y) must get.
-tRasterShape PlainNewCurve(const TTextDrawObject &L, int X, int Y, bool Centred)
+// closest of 1,000 adjustments. The absolute control points a layer at (X, Y) must get.
+tArrPointShape PlainNewCurve(const TTextDrawObject &L, int X, int Y, bool Centred)
 {
     const QVector<int> Widths = L.LetterWidths();
     double T = 0;
@@ -333,7 +371,7 @@ tRasterShape PlainNewCurve(const TTextDrawObject &L, int X, int Y, bool Centred)
     double BestMiss = -1;
     int Growths = 0, Shrinks = 0;
     for (int Adjustment = 0;; ++Adjustment) {
-        tRasterShape::SampleCurve(Q, L.ScaleY, L.ScaleX, Outline);
+        Outline = PlainCurveOutline(tRasterShape::CurvePoints(Q, L.ScaleY, L.ScaleX));
         const double R = TTextDrawObject::CurveRestLength(Outline, Widths);
         const double Miss = R < 0 ? -R : std::max(0.0, R - Tolerance);
         if (BestMiss < 0 || Miss < BestMiss) {
@@ -366,9 +404,7 @@ tRasterShape PlainNewCurve(const TTextDrawObject &L, int X, int Y, bool Centred)
             Q[1].rx() -= Sign;
         }
     }
-    tRasterShape S;
-    S.SetControlPoints(Q, L.ScaleY, L.ScaleX);
-    return S;
+    return Q;
 }
 
 } // namespace
@@ -406,13 +442,39 @@ TEST_F(TTextLayerTest, ANewCurveIsTheRegionItsPlainFitGives)
         }
         const int X = Uniform(-3000, 6000), Y = Uniform(-3000, 6000);
         const bool Centred = Uniform(0, 1) == 1;
-        const tRasterShape Expected = PlainNewCurve(L, X, Y, Centred);
+        const tArrPointShape Points = PlainNewCurve(L, X, Y, Centred);
+        tRasterShape Expected;
+        Expected.SetControlPoints(Points, L.ScaleY, L.ScaleX);
         L.BuildRegion(X, Y, Centred);
         SCOPED_TRACE(testing::Message() << "trial " << Trial << ", " << Length << " letters at (" << X << ", " << Y
                                         << ")" << (Centred ? " centred" : ""));
         ASSERT_EQ(L.Shape.ControlPoints, Expected.ControlPoints);
         ASSERT_EQ(L.Shape.Corners, Expected.Corners);
-        ASSERT_EQ(L.Shape.Outline, Expected.Outline);
+        ASSERT_EQ(L.Shape.Outline, PlainCurveOutline(tRasterShape::CurvePoints(Points, L.ScaleY, L.ScaleX)));
+    }
+}
+
+TEST_F(TTextLayerTest, ACurvesOutlineIsItsCubicsPointsRoundedHalfToEven)
+{
+    // Small whole-pixel cubics often pass exactly through half pixels (the arch's top at 7/36 of
+    // the way); large ones far from the origin and beyond 2^26 pixels, chains of two cubics.
+    std::mt19937 Random(17);
+    auto Uniform = [&Random](int Low, int High) { return std::uniform_int_distribution<int>(Low, High)(Random); };
+    const tArrPointShape Arch{{4159, 4629}, {4159, 4845}, {4375, 4845}, {4375, 4629}};
+    tArrPointShape Outline;
+    tRasterShape::SampleCurve(Arch, 1, 1, Outline);
+    ASSERT_EQ(Outline.size(), 360);
+    EXPECT_EQ(Outline[70], QPoint(4180, 4731));
+    EXPECT_EQ(Outline, PlainCurveOutline(Arch));
+    for (int Trial = 0; Trial < 3000; ++Trial) {
+        const int Spread = std::array{8, 60, 3000, 60000}[size_t(Uniform(0, 3))];
+        const int Far = std::array{0, 5000, 1 << 24, 1 << 28}[size_t(Uniform(0, 3))];
+        const QPoint Base(Uniform(-Far, Far), Uniform(-Far, Far));
+        tArrPointShape Points;
+        for (int I = 0, Count = Uniform(0, 1) ? 4 : 7; I < Count; ++I)
+            Points.append(Base + QPoint(Uniform(0, Spread), Uniform(0, Spread)));
+        tRasterShape::SampleCurve(Points, 1, 1, Outline);
+        ASSERT_EQ(Outline, PlainCurveOutline(Points)) << "trial " << Trial;
     }
 }
 
