@@ -5,7 +5,6 @@
 #include "platform/gdi/Dc.h"
 #include "platform/rt/Numbers.h"
 
-#include <QLineF>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -289,11 +288,130 @@ bool CurveLengthUpTo(const QPointF &P0, const QPointF &P1, const QPointF &P2, co
     return CurveLengthUpTo(P0, P01, P012, Mid, Depth + 1, Sum, Cap) || CurveLengthUpTo(Mid, P123, P23, P3, Depth + 1, Sum, Cap);
 }
 
+double PlainDistance(const QPointF &A, const QPointF &B)
+{
+    return std::sqrt((B.x() - A.x()) * (B.x() - A.x()) + (B.y() - A.y()) * (B.y() - A.y()));
+}
+
+#if defined(__x86_64__)
+// For each mask of four lanes, the 32-bit halves of the lanes set, in order, first.
+struct TCompaction {
+    alignas(32) int Lanes[16][8];
+    constexpr TCompaction() : Lanes{}
+    {
+        for (int Mask = 0; Mask < 16; ++Mask) {
+            int Out = 0;
+            for (int Lane = 0; Lane < 4; ++Lane)
+                if (Mask >> Lane & 1) {
+                    Lanes[Mask][Out++] = 2 * Lane;
+                    Lanes[Mask][Out++] = 2 * Lane + 1;
+                }
+            for (int Lane = 0; Out < 8; ++Lane) {
+                Lanes[Mask][Out++] = 2 * Lane;
+                Lanes[Mask][Out++] = 2 * Lane + 1;
+            }
+        }
+    }
+};
+constexpr TCompaction Compaction;
+
+// The pieces of one halving, each coordinate of each control point in an array of its own.
+struct TPieces {
+    std::array<std::vector<double>, 8> C; // X0, Y0, X1, Y1, X2, Y2, X3, Y3
+    void Reserve(size_t N)
+    {
+        for (std::vector<double> &V : C)
+            if (V.size() < N)
+                V.resize(N);
+    }
+};
+
+// CurveLengthUpTo(P0, P1, P2, P3, 0, Sum, Cap) for the whole cubic, one halving at a time and
+// four pieces at once: the same pieces (flat to a pixel or 24 halvings deep), the same
+// whole-pixel chords; their sum does not depend on the order they are added in. True once the
+// sum reaches Cap.
+__attribute__((target("avx2"))) bool CurveLengthReaches256(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3,
+                                                           double Cap)
+{
+    thread_local TPieces Now, Next;
+    Now.Reserve(4);
+    const double First[8] = {P0.x(), P0.y(), P1.x(), P1.y(), P2.x(), P2.y(), P3.x(), P3.y()};
+    for (int K = 0; K < 8; ++K)
+        Now.C[size_t(K)][0] = First[K];
+    size_t Count = 1;
+    qint64 Sum = 0;
+    const __m256d Half = _mm256_set1_pd(0.5), Tiny = _mm256_set1_pd(1e-9);
+    const __m256d Abs = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    for (int Depth = 0; Count > 0; ++Depth) {
+        Next.Reserve(2 * Count + 8);
+        size_t NextCount = 0;
+        for (size_t I = 0; I < Count; I += 4) {
+            const unsigned Valid = Count - I >= 4 ? 0xFu : (1u << (Count - I)) - 1;
+            __m256d V[8];
+            for (size_t K = 0; K < 8; ++K)
+                V[K] = _mm256_loadu_pd(Now.C[K].data() + I);
+            const __m256d DX = _mm256_sub_pd(V[6], V[0]), DY = _mm256_sub_pd(V[7], V[1]);
+            const __m256d Len = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(DX, DX), _mm256_mul_pd(DY, DY)));
+            unsigned Flat = Valid;
+            if (Depth < 24) {
+                const __m256d C1 = _mm256_and_pd(Abs, _mm256_sub_pd(_mm256_mul_pd(DX, _mm256_sub_pd(V[1], V[3])),
+                                                                    _mm256_mul_pd(DY, _mm256_sub_pd(V[0], V[2]))));
+                const __m256d C2 = _mm256_and_pd(Abs, _mm256_sub_pd(_mm256_mul_pd(DX, _mm256_sub_pd(V[1], V[5])),
+                                                                    _mm256_mul_pd(DY, _mm256_sub_pd(V[0], V[4]))));
+                Flat = unsigned(_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(C1, Len, _CMP_LT_OQ), _mm256_cmp_pd(C2, Len, _CMP_LT_OQ))));
+                // A piece whose ends meet is flat when its inner points lie near them.
+                if (const unsigned Degenerate = unsigned(_mm256_movemask_pd(_mm256_cmp_pd(Len, Tiny, _CMP_LT_OQ))) & Valid) {
+                    for (unsigned Lane = 0; Lane < 4; ++Lane)
+                        if (Degenerate >> Lane & 1) {
+                            const size_t J = I + Lane;
+                            const QPointF A(Now.C[0][J], Now.C[1][J]), B(Now.C[2][J], Now.C[3][J]), C(Now.C[4][J], Now.C[5][J]),
+                                D(Now.C[6][J], Now.C[7][J]);
+                            const bool Near = DistanceToChord(B, A, D) < 1 && DistanceToChord(C, A, D) < 1;
+                            Flat = (Flat & ~(1u << Lane)) | (unsigned(Near) << Lane);
+                        }
+                }
+                Flat &= Valid;
+            }
+            alignas(16) int Whole[4];
+            _mm_store_si128(reinterpret_cast<__m128i *>(Whole), _mm256_cvttpd_epi32(Len));
+            for (unsigned Lane = 0; Lane < 4; ++Lane)
+                Sum += qint64(Whole[Lane]) * (Flat >> Lane & 1);
+            const unsigned Split = ~Flat & Valid;
+            if (!Split)
+                continue;
+            // The halves, by de Casteljau's midpoints, stored with the split pieces first.
+            const __m256i Order = _mm256_load_si256(reinterpret_cast<const __m256i *>(Compaction.Lanes[Split]));
+            const size_t N = size_t(__builtin_popcount(Split));
+            for (size_t Axis = 0; Axis < 2; ++Axis) {
+                const __m256d A = V[Axis], B = V[2 + Axis], C = V[4 + Axis], D = V[6 + Axis];
+                const __m256d AB = _mm256_mul_pd(_mm256_add_pd(A, B), Half), BC = _mm256_mul_pd(_mm256_add_pd(B, C), Half);
+                const __m256d CD = _mm256_mul_pd(_mm256_add_pd(C, D), Half);
+                const __m256d ABC = _mm256_mul_pd(_mm256_add_pd(AB, BC), Half), BCD = _mm256_mul_pd(_mm256_add_pd(BC, CD), Half);
+                const __m256d Mid = _mm256_mul_pd(_mm256_add_pd(ABC, BCD), Half);
+                const __m256d Left[4] = {A, AB, ABC, Mid}, Right[4] = {Mid, BCD, CD, D};
+                for (size_t P = 0; P < 4; ++P) {
+                    _mm256_storeu_pd(Next.C[2 * P + Axis].data() + NextCount,
+                                     _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(Left[P]), Order)));
+                    _mm256_storeu_pd(Next.C[2 * P + Axis].data() + NextCount + N,
+                                     _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(Right[P]), Order)));
+                }
+            }
+            NextCount += 2 * N;
+        }
+        if (double(Sum) >= Cap)
+            return true;
+        std::swap(Now, Next);
+        Count = NextCount;
+    }
+    return double(Sum) >= Cap;
+}
+#endif
+
 // The length of the control polygons of the 2^Levels pieces a cubic halves into.
 double PolygonLength(const QPointF &P0, const QPointF &P1, const QPointF &P2, const QPointF &P3, int Levels)
 {
     if (Levels == 0)
-        return QLineF(P0, P1).length() + QLineF(P1, P2).length() + QLineF(P2, P3).length();
+        return PlainDistance(P0, P1) + PlainDistance(P1, P2) + PlainDistance(P2, P3);
     const QPointF P01 = (P0 + P1) / 2, P12 = (P1 + P2) / 2, P23 = (P2 + P3) / 2;
     const QPointF P012 = (P01 + P12) / 2, P123 = (P12 + P23) / 2, Mid = (P012 + P123) / 2;
     return PolygonLength(P0, P01, P012, Mid, Levels - 1) + PolygonLength(Mid, P123, P23, P3, Levels - 1);
@@ -453,7 +571,7 @@ int FirstBeyondPlain(const QPoint *P, int Size, int Index, const QPoint &R, qint
 // differences, clamped to 16 bits, squared and summed in each point's 64 bits. A clamped
 // difference makes d2 at least 32767^2, beyond any reach this is used for, as the true d2 is; an
 // unclamped one gives d2 exactly.
-__attribute__((target("avx2"))) inline unsigned Beyond4(const QPoint *P, __m256i Origin, __m256i Limit)
+__attribute__((target("avx2,fma"))) inline unsigned Beyond4(const QPoint *P, __m256i Origin, __m256i Limit)
 {
     const __m256i Low = _mm256_set1_epi32(-32767), High = _mm256_set1_epi32(32767);
     const __m256i D = _mm256_max_epi32(
@@ -463,7 +581,7 @@ __attribute__((target("avx2"))) inline unsigned Beyond4(const QPoint *P, __m256i
     return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(D2, Limit)))) & 0x55u;
 }
 
-__attribute__((target("avx2"))) inline int FirstBeyond256(const QPoint *P, int Size, int Index, const QPoint &R, qint64 Reach)
+__attribute__((target("avx2,fma"))) inline int FirstBeyond256(const QPoint *P, int Size, int Index, const QPoint &R, qint64 Reach)
 {
     if (Reach >= qint64(32767) * 32767)
         return FirstBeyondPlain(P, Size, Index, R, Reach);
@@ -503,7 +621,7 @@ struct tCurveWalk {
 #if defined(__x86_64__)
     // Each step waits on the one before, but the samples ahead do not: sampling a few points
     // a step, well ahead of it, lets the processor do both at once.
-    __attribute__((target("avx2"))) static int Avx2(tCurveSampler &S, const std::vector<qint64> &Reaches)
+    __attribute__((target("avx2,fma"))) static int Avx2(tCurveSampler &S, const std::vector<qint64> &Reaches)
     {
         constexpr int Ahead = 64;
         const int Size = S.FSize;
@@ -512,13 +630,13 @@ struct tCurveWalk {
         int &Done = Sampling.Done;
         while (Done < Size && Done < Ahead)
             Sampling.More();
+        // A few blocks a step, as many as the steps take on average, whether or not the walk
+        // needs them yet: sampling then never waits on where the walk stands.
+        const int Blocks = Reaches.empty() ? 0 : int(std::min<qint64>(16, Size / (4 * qint64(Reaches.size())) + 1));
         int Index = 0;
         for (const qint64 Reach : Reaches) {
-            if (Done < Size && Done < Index + Ahead) {
+            for (int B = 0; B < Blocks && Done < Size; ++B)
                 Sampling.More();
-                if (Done < Size)
-                    Sampling.More();
-            }
             const QPoint R = P[Index];
             for (int From = Index;;) {
                 Index = FirstBeyond256(P, Done, From, R, Reach);
@@ -545,28 +663,34 @@ private:
         tCurveSampler &S;
         int Done;
         size_t Segment;
-        TCubic256 C{};
+        TPolynomial256 C{};
+        bool Polynomial = false;
         int At = 0, End = 0;
 
-        __attribute__((target("avx2"), always_inline)) explicit TAhead(tCurveSampler &Sampler)
+        __attribute__((target("avx2,fma"), always_inline)) explicit TAhead(tCurveSampler &Sampler)
             : S(Sampler), Done(Sampler.FDone), Segment(Sampler.FSegment)
         {
             Enter();
         }
-        __attribute__((target("avx2"), always_inline)) void Enter()
+        __attribute__((target("avx2,fma"), always_inline)) void Enter()
         {
             if (Segment < S.FSegments.size()) {
                 const tCurveSampler::TSegment &G = S.FSegments[Segment];
-                C = Cubic256(G.P0, G.P1, G.P2, G.P3, G.N);
+                Polynomial = Polynomial256(G.P0, G.P1, G.P2, G.P3, G.N, C);
+                if (!Polynomial)
+                    C.Exact = Cubic256(G.P0, G.P1, G.P2, G.P3, G.N);
                 At = G.At;
                 End = G.At + G.N;
             }
         }
         // Four more points, or the rest of the segment and on into the next one.
-        __attribute__((target("avx2"), always_inline)) void More()
+        __attribute__((target("avx2,fma"), always_inline)) void More()
         {
             if (Done + 4 <= End) {
-                Sample4(C, Done - At, S.FOut + At);
+                if (Polynomial) [[likely]]
+                    Sample4Polynomial(C, Done - At, S.FOut + At);
+                else
+                    Sample4Exact(C.Exact, Done - At, S.FOut + At);
                 Done += 4;
                 return;
             }
@@ -590,7 +714,7 @@ int tCurveSampler::Walk(const std::vector<qint64> &Reaches)
     if (FSize == 0)
         return 0;
 #if defined(__x86_64__)
-    static const bool Avx2 = __builtin_cpu_supports("avx2");
+    static const bool Avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     if (Avx2)
         return tCurveWalk::Avx2(*this, Reaches);
 #endif
@@ -720,6 +844,11 @@ bool tRasterShape::CurveShorterThan(const QPointF &P0, const QPointF &P1, const 
     // polygons clearly shorter answer without measuring.
     if (PolygonLength(P0, P1, P2, P3, 3) * (1 + 1e-9) + 1e-6 < Length)
         return true;
+#if defined(__x86_64__)
+    static const bool Avx2 = __builtin_cpu_supports("avx2");
+    if (Avx2)
+        return !CurveLengthReaches256(P0, P1, P2, P3, Length);
+#endif
     qint64 Sum = 0;
     return !CurveLengthUpTo(P0, P1, P2, P3, 0, Sum, Length);
 }

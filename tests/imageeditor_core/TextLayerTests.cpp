@@ -454,6 +454,24 @@ TEST_F(TTextLayerTest, ANewCurveIsTheRegionItsPlainFitGives)
     }
 }
 
+TEST_F(TTextLayerTest, ACubicIsShorterThanALengthExactlyWhenItsMeasuredLengthIs)
+{
+    // Wide, tight and looping cubics, some with their ends in one point (measured by the inner
+    // points' distance to it), against lengths about their measured one.
+    std::mt19937 Random(23);
+    auto Uniform = [&Random](int Low, int High) { return std::uniform_int_distribution<int>(Low, High)(Random); };
+    for (int Trial = 0; Trial < 3000; ++Trial) {
+        const int Spread = std::array{2, 40, 3000, 200000}[size_t(Uniform(0, 3))];
+        auto Any = [&] { return QPointF(Uniform(0, Spread), Uniform(0, Spread)) / (Uniform(0, 1) ? 1 : 7); };
+        const QPointF P0 = Any(), P1 = Any(), P2 = Any(), P3 = Uniform(0, 4) == 0 ? P0 : Any();
+        const int Measured = tRasterShape::CurveLength(P0, P1, P2, P3);
+        for (const double Length : {Measured - 1.0, Measured - 0.5, double(Measured), Measured + 0.5, Measured + 1.0,
+                                    Measured * 1.3, Measured / 1.3})
+            ASSERT_EQ(tRasterShape::CurveShorterThan(P0, P1, P2, P3, Length), Measured < Length)
+                << "trial " << Trial << ", length " << Length;
+    }
+}
+
 TEST_F(TTextLayerTest, ACurvesOutlineIsItsCubicsPointsRoundedHalfToEven)
 {
     // Small whole-pixel cubics often pass exactly through half pixels (the arch's top at 7/36 of
