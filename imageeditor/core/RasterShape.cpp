@@ -512,11 +512,12 @@ void tCurveSampler::Start(const tArrPointShape &P, tArrPointShape &Out)
     FSegments.clear();
     FSegment = 0;
     FDone = 0;
-    Out.clear();
     FOut = nullptr;
     FSize = 0;
-    if (!SpanFits(P))
+    if (!SpanFits(P)) {
+        Out.clear();
         return;
+    }
     qint64 Total = 0;
     for (int S = 0; S + 3 < P.size(); S += 3) {
         const QPointF P0(P[S]), P1(P[S + 1]), P2(P[S + 2]), P3(P[S + 3]);
@@ -530,12 +531,17 @@ void tCurveSampler::Start(const tArrPointShape &P, tArrPointShape &Out)
         // Past the limit the outline stays empty.
         if (Total + N > tRasterShape::MaxOutlinePoints) {
             FSegments.clear();
+            Out.clear();
             return;
         }
         if (N > 0)
             FSegments.push_back({P0, P1, P2, P3, N, int(Total)});
         Total += N;
     }
+    // Every point is sampled over: an outline as long or longer is only cut (no filling), and
+    // a shared one is not copied first.
+    if (!Out.isDetached())
+        Out.clear();
     Out.resize(Total);
     FOut = Out.data();
     FSize = int(Total);
