@@ -193,18 +193,20 @@ __attribute__((target("avx2,fma"), always_inline)) inline void Sample4Polynomial
     const __m256d Ks = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(K), _mm_setr_epi32(0, 1, 2, 3)));
     const __m256d SX = _mm256_fmadd_pd(_mm256_fmadd_pd(_mm256_fmadd_pd(C.AX, Ks, C.BX), Ks, C.CX), Ks, C.DX);
     const __m256d SY = _mm256_fmadd_pd(_mm256_fmadd_pd(_mm256_fmadd_pd(C.AY, Ks, C.BY), Ks, C.CY), Ks, C.DY);
-    const __m256d RX = _mm256_round_pd(SX, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-    const __m256d RY = _mm256_round_pd(SY, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    // Adding 1.5 x 2^52 rounds to a whole number, half to even, and leaves it in the low 32
+    // bits (two's complement for coordinates this small).
+    const __m256d Magic = _mm256_set1_pd(6755399441055744.0);
+    const __m256d TX = _mm256_add_pd(SX, Magic), TY = _mm256_add_pd(SY, Magic);
     const __m256d Abs = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
-    const __m256d Off = _mm256_max_pd(_mm256_and_pd(_mm256_sub_pd(SX, RX), Abs), _mm256_and_pd(_mm256_sub_pd(SY, RY), Abs));
+    const __m256d Off = _mm256_max_pd(_mm256_and_pd(_mm256_sub_pd(SX, _mm256_sub_pd(TX, Magic)), Abs),
+                                      _mm256_and_pd(_mm256_sub_pd(SY, _mm256_sub_pd(TY, Magic)), Abs));
     const __m256d Close = _mm256_cmp_pd(Off, C.Near, _CMP_GE_OQ);
     if (!_mm256_testz_pd(Close, Close)) [[unlikely]] {
         Sample4Exact(C.Exact, K, Out);
         return;
     }
-    const __m128i X = _mm256_cvtpd_epi32(RX), Y = _mm256_cvtpd_epi32(RY);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + K), _mm_unpacklo_epi32(X, Y));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + K + 2), _mm_unpackhi_epi32(X, Y));
+    const __m256i XY = _mm256_blend_epi32(_mm256_castpd_si256(TX), _mm256_slli_epi64(_mm256_castpd_si256(TY), 32), 0xAA);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + K), XY);
 }
 
 __attribute__((target("avx2,fma"))) bool SampleCubicPolynomial256(const QPointF &P0, const QPointF &P1, const QPointF &P2,
@@ -573,37 +575,31 @@ int FirstBeyondPlain(const QPoint *P, int Size, int Index, const QPoint &R, qint
 }
 
 #if defined(__x86_64__)
-// Which of the four points from P lie beyond the reach from R, as the bits 0, 2, 4 and 6: the
-// differences, clamped to 16 bits, squared and summed in each point's 64 bits. A clamped
-// difference makes d2 at least 32767^2, beyond any reach this is used for, as the true d2 is; an
-// unclamped one gives d2 exactly.
-__attribute__((target("avx2,fma"))) inline unsigned Beyond4(const QPoint *P, __m256i Origin, __m256i Limit)
+// Which of the four points from P lie beyond the reach from R, as bits 0 to 3: the squared
+// distances exactly, in 64 bits (an outline's points lie within 2^17 of each other).
+__attribute__((target("avx2,fma"))) inline unsigned Beyond4(const QPoint *P, __m256i Origin, __m256i Reach)
 {
-    const __m256i Low = _mm256_set1_epi32(-32767), High = _mm256_set1_epi32(32767);
-    const __m256i D = _mm256_max_epi32(
-        Low, _mm256_min_epi32(High, _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(P)), Origin)));
-    const __m256i Squares = _mm256_mullo_epi32(D, D);
-    const __m256i D2 = _mm256_add_epi32(Squares, _mm256_srli_epi64(Squares, 32));
-    return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(D2, Limit)))) & 0x55u;
+    const __m256i D = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(P)), Origin);
+    const __m256i DY = _mm256_srli_epi64(D, 32);
+    const __m256i D2 = _mm256_add_epi64(_mm256_mul_epi32(D, D), _mm256_mul_epi32(DY, DY));
+    return unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(D2, Reach))));
 }
 
 __attribute__((target("avx2,fma"))) inline int FirstBeyond256(const QPoint *P, int Size, int Index, const QPoint &R, qint64 Reach)
 {
-    if (Reach >= qint64(32767) * 32767)
-        return FirstBeyondPlain(P, Size, Index, R, Reach);
     const __m256i Origin = _mm256_set1_epi64x(qint64(quint32(R.x())) | qint64(quint64(quint32(R.y())) << 32));
-    const __m256i Limit = _mm256_set1_epi32(int(Reach));
+    const __m256i Limit = _mm256_set1_epi64x(Reach);
     // A step of a text's walk spans about eight points: sixteen looked at together mostly find
     // its end without a second look.
     for (; Index + 16 <= Size; Index += 16) {
-        const unsigned Mask = Beyond4(P + Index, Origin, Limit) | Beyond4(P + Index + 4, Origin, Limit) << 8
-                              | Beyond4(P + Index + 8, Origin, Limit) << 16 | Beyond4(P + Index + 12, Origin, Limit) << 24;
+        const unsigned Mask = Beyond4(P + Index, Origin, Limit) | Beyond4(P + Index + 4, Origin, Limit) << 4
+                              | Beyond4(P + Index + 8, Origin, Limit) << 8 | Beyond4(P + Index + 12, Origin, Limit) << 12;
         if (Mask)
-            return Index + __builtin_ctz(Mask) / 2;
+            return Index + __builtin_ctz(Mask);
     }
     for (; Index + 4 <= Size; Index += 4)
         if (const unsigned Mask = Beyond4(P + Index, Origin, Limit))
-            return Index + __builtin_ctz(Mask) / 2;
+            return Index + __builtin_ctz(Mask);
     return FirstBeyondPlain(P, Size, Index, R, Reach);
 }
 #endif
