@@ -248,19 +248,19 @@ TESSARO_AVX2_INLINE void RowTaps256(const float *centre, float *out, const float
 {
     __m256 Sums[Vectors];
     const __m256 Middle = _mm256_set1_ps(w[Reach]);
-    #pragma GCC unroll 4
+    #pragma GCC unroll 8
     for (int V = 0; V < Vectors; ++V)
         Sums[V] = _mm256_mul_ps(Middle, _mm256_loadu_ps(centre + 8 * V));
 #pragma GCC unroll 32
     for (int J = 1; J <= Reach; ++J) {
         const __m256 Weight = _mm256_set1_ps(w[Reach + J]);
-        #pragma GCC unroll 4
+        #pragma GCC unroll 8
         for (int V = 0; V < Vectors; ++V) {
             const __m256 Pair = _mm256_add_ps(_mm256_loadu_ps(centre + 8 * V + J * Ch), _mm256_loadu_ps(centre + 8 * V - J * Ch));
             Sums[V] = _mm256_fmadd_ps(Pair, Weight, Sums[V]);
         }
     }
-    #pragma GCC unroll 4
+    #pragma GCC unroll 8
     for (int V = 0; V < Vectors; ++V)
         _mm256_storeu_ps(out + 8 * V, Sums[V]);
 }
@@ -270,8 +270,9 @@ __attribute__((target("avx2,fma"))) void RowPass256(const float *extended, float
 {
     const float *Centre = extended + Reach * Ch;
     int X = 0;
-    for (; X + 32 <= n; X += 32)
-        RowTaps256<Ch, Reach, 4>(Centre + X, out + X, w);
+    constexpr int Block = Ch == 3 ? 6 : 4;
+    for (; X + 8 * Block <= n; X += 8 * Block)
+        RowTaps256<Ch, Reach, Block>(Centre + X, out + X, w);
     for (; X + 8 <= n; X += 8)
         RowTaps256<Ch, Reach, 1>(Centre + X, out + X, w);
     if (X < n && n >= 8) {
@@ -757,10 +758,93 @@ __attribute__((target(TESSARO_AVX512))) void Recurse512(const uchar *s, size_t s
 {
     RecurseLanesBody<Lanes>(s, ss, d, ds, n, sums, P);
 }
+// The same recursions in AVX2 written out by hand, sixteen signals at a time over the whole
+// length: the compiler's form of the lane loops kept every state in memory and rounded the
+// outputs one by one. Two poles of sixteen signals are eight independent chains of multiply-adds,
+// enough to hide each step's latency, and their states stay in registers; the forward sums of
+// sixteen signals (4 KB per 64 samples) stay in the core's cache. Each step is summed as the
+// compiler contracts the plain form (the weight times the sample fused with the first product
+// of the state, the second product fused after), so the values are the same to the bit.
+struct TPole256 {
+    __m256 Re[2], Im[2];
+};
+
+TESSARO_AVX2_INLINE void LoadSamples256(const uchar *p, __m256 *x)
+{
+    x[0] = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p))));
+    x[1] = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + 8))));
+}
+
+TESSARO_AVX2_INLINE void StartPole256(TPole256 &s, const __m256 *x, float er, float ei)
+{
+    for (int V = 0; V < 2; ++V)
+        s.Re[V] = _mm256_mul_ps(_mm256_set1_ps(er), x[V]), s.Im[V] = _mm256_mul_ps(_mm256_set1_ps(ei), x[V]);
+}
+
+// s = weight x input + z x s: re' = wr x - zi im + zr re, im' = wi x + zr im + zi re.
+TESSARO_AVX2_INLINE void StepPole256(TPole256 &s, const __m256 *x, float wr, float wi, float zr, float zi)
+{
+    const __m256 Wr = _mm256_set1_ps(wr), Wi = _mm256_set1_ps(wi), Zr = _mm256_set1_ps(zr), Zi = _mm256_set1_ps(zi);
+    for (int V = 0; V < 2; ++V) {
+        const __m256 R = s.Re[V], I = s.Im[V];
+        s.Re[V] = _mm256_fnmadd_ps(Zi, I, _mm256_fmadd_ps(Wr, x[V], _mm256_mul_ps(Zr, R)));
+        s.Im[V] = _mm256_fmadd_ps(Zi, R, _mm256_fmadd_ps(Wi, x[V], _mm256_mul_ps(Zr, I)));
+    }
+}
+
+// Sixteen signals of n samples, sample i at src + i x srcStep; sums holds n x 16.
+__attribute__((target("avx2,fma"))) void RecurseSixteen256(const uchar *src, size_t srcStep, uchar *dst, size_t dstStep, int n, float *sums,
+                                                         const TComplexPoles &P)
+{
+    constexpr int Ahead = 32;
+    __m256 X[2], Next[2];
+    TPole256 S0, S1;
+    LoadSamples256(src, X);
+    StartPole256(S0, X, P.Er[0], P.Ei[0]);
+    StartPole256(S1, X, P.Er[1], P.Ei[1]);
+    for (int I = 0; I < n; ++I) {
+        // Down a column every sample is a line of its own, too far from the last for the
+        // processor to fetch it ahead by itself.
+        if (I + Ahead < n)
+            _mm_prefetch(reinterpret_cast<const char *>(src + size_t(I + Ahead) * srcStep), _MM_HINT_T0);
+        LoadSamples256(src + size_t(I) * srcStep, X);
+        StepPole256(S0, X, P.Ar[0], P.Ai[0], P.Zr[0], P.Zi[0]);
+        StepPole256(S1, X, P.Ar[1], P.Ai[1], P.Zr[1], P.Zi[1]);
+        for (int V = 0; V < 2; ++V)
+            _mm256_storeu_ps(sums + size_t(I) * 16 + 8 * V, _mm256_add_ps(S0.Re[V], S1.Re[V]));
+    }
+    // Backwards; in place the sample after is written already, so it is carried over.
+    LoadSamples256(src + size_t(n - 1) * srcStep, Next);
+    StartPole256(S0, Next, P.Fr[0], P.Fi[0]);
+    StartPole256(S1, Next, P.Fr[1], P.Fi[1]);
+    const __m256i Order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    for (int I = n - 1; I >= 0; --I) {
+        if (I >= Ahead)
+            _mm_prefetch(reinterpret_cast<const char *>(dst + size_t(I - Ahead) * dstStep), _MM_HINT_T0);
+        if (I < n - 1) {
+            LoadSamples256(src + size_t(I) * srcStep, X);
+            StepPole256(S0, Next, P.Br[0], P.Bi[0], P.Zr[0], P.Zi[0]);
+            StepPole256(S1, Next, P.Br[1], P.Bi[1], P.Zr[1], P.Zi[1]);
+            Next[0] = X[0], Next[1] = X[1];
+        }
+        __m256i Whole[2];
+        for (int V = 0; V < 2; ++V) {
+            const __m256 Sum = _mm256_loadu_ps(sums + size_t(I) * 16 + 8 * V);
+            Whole[V] = _mm256_cvtps_epi32(_mm256_add_ps(_mm256_add_ps(Sum, S0.Re[V]), S1.Re[V]));
+        }
+        // Saturating packs clamp to 0 .. 255; the sixteen bytes end up in order.
+        const __m256i Words = _mm256_packus_epi32(Whole[0], Whole[1]);
+        const __m256i Bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(Words, Words), Order);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + size_t(I) * dstStep), _mm256_castsi256_si128(Bytes));
+    }
+}
+
 template <int Lanes>
 __attribute__((target("avx2,fma"))) void Recurse256(const uchar *s, size_t ss, uchar *d, size_t ds, int n, float *sums, const TComplexPoles &P)
 {
-    RecurseLanesBody<Lanes>(s, ss, d, ds, n, sums, P);
+    static_assert(Lanes % 16 == 0);
+    for (int G = 0; G < Lanes; G += 16)
+        RecurseSixteen256(s + G, ss, d + G, ds, n, sums, P);
 }
 #endif
 template <int Lanes>

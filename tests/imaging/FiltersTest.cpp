@@ -18,6 +18,7 @@
 #include <functional>
 #include <set>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -508,6 +509,15 @@ TEST(BlurFilters, GaussianWithinOneLevelOfTheExactKernel)
         ASSERT_EQ(LGaussianFilterBitmap(B, Radius), LSuccess);
         EXPECT_LE(MaxDifference(B, Exact(From, Radius)), 1) << Radius;
     }
+    // Every radius of the kernel applied as it is, on four channels, and on pictures narrower
+    // than the vectors of a line.
+    for (int Radius = 1; Radius <= LGaussianExactRadius; ++Radius)
+        for (auto [W, H, Bits] : {std::tuple{61, 45, 32}, std::tuple{2, 40, 24}, std::tuple{1, 30, 32}, std::tuple{11, 9, 24}}) {
+            const LBitmap From = Patterned(W, H, Bits);
+            LBitmap B = Copy(From);
+            ASSERT_EQ(LGaussianFilterBitmap(B, Radius), LSuccess);
+            EXPECT_LE(MaxDifference(B, Exact(From, Radius)), 1) << Radius << " on " << W << " x " << H << " x " << Bits;
+        }
     LBitmap Flat = Filled(40, 30, 32, 0xC0204080);
     ASSERT_EQ(LGaussianFilterBitmap(Flat, 300), LSuccess);
     EXPECT_EQ(MaxDifference(Flat, Filled(40, 30, 32, 0xC0204080), 4), 0);
