@@ -883,6 +883,84 @@ struct TRecurseBuffers {
     }
 };
 
+#ifdef TESSARO_X86_VECTORS
+// Eight rows side by side and back, eight pixels at a time (four bytes of each row at each
+// pixel, as GatherRows and ScatterRows move them one by one): a transpose of eight by eight
+// four-byte words in registers.
+TESSARO_AVX2_INLINE void TransposeFour256(__m256i &a, __m256i &b, __m256i &c, __m256i &d)
+{
+    const __m256i AbLow = _mm256_unpacklo_epi32(a, b), AbHigh = _mm256_unpackhi_epi32(a, b);
+    const __m256i CdLow = _mm256_unpacklo_epi32(c, d), CdHigh = _mm256_unpackhi_epi32(c, d);
+    a = _mm256_unpacklo_epi64(AbLow, CdLow), b = _mm256_unpackhi_epi64(AbLow, CdLow);
+    c = _mm256_unpacklo_epi64(AbHigh, CdHigh), d = _mm256_unpackhi_epi64(AbHigh, CdHigh);
+}
+
+// Pixels 0 .. the returned count - 1 of eight rows into the samples.
+__attribute__((target("avx2,fma"))) int GatherEightRows256(const uchar *const *rows, int ch, int n, uchar *samples)
+{
+    // A 24-bit pixel's four bytes are the window at its first byte, taken apart from sixteen
+    // bytes per lane (pixels x .. x + 3 in the low lane, x + 4 .. x + 7 in the high one).
+    const __m256i Windows = _mm256_setr_epi8(0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11, 12, 0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11, 12);
+    // Whole loads inside the rows, and every pixel but the last.
+    const int End = ch == 3 ? n - 10 : n - 9;
+    int X = 0;
+    for (; X <= End; X += 8) {
+        __m256i D[8];
+        for (int R = 0; R < 8; ++R) {
+            const uchar *P = rows[R] + size_t(X) * size_t(ch);
+            if (ch == 3) {
+                const __m256i Both = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(P))),
+                                                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(P + 12)), 1);
+                D[R] = _mm256_shuffle_epi8(Both, Windows);
+            } else {
+                D[R] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(P));
+            }
+        }
+        TransposeFour256(D[0], D[1], D[2], D[3]);
+        TransposeFour256(D[4], D[5], D[6], D[7]);
+        uchar *Out = samples + size_t(X) * RowLanes;
+        for (int K = 0; K < 4; ++K) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + K * RowLanes), _mm256_permute2x128_si256(D[K], D[K + 4], 0x20));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + (K + 4) * RowLanes), _mm256_permute2x128_si256(D[K], D[K + 4], 0x31));
+        }
+    }
+    return X;
+}
+
+// Pixels 0 .. the returned count - 1 of the samples back into eight rows. A 24-bit row takes
+// twelve bytes a lane; the four more each store writes are written again by the next one.
+__attribute__((target("avx2,fma"))) int ScatterEightRows256(const uchar *samples, int ch, int n, uchar *const *rows)
+{
+    const __m256i Firsts = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1,
+                                            -1, -1);
+    // For 24 bits the last store's spare bytes must fall on a pixel that is written after it.
+    const int End = ch == 3 ? n - 10 : n - 9;
+    int X = 0;
+    for (; X <= End; X += 8) {
+        const uchar *In = samples + size_t(X) * RowLanes;
+        __m256i D[8];
+        for (int K = 0; K < 4; ++K) {
+            const __m256i A = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(In + K * RowLanes));
+            const __m256i B = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(In + (K + 4) * RowLanes));
+            D[K] = _mm256_permute2x128_si256(A, B, 0x20), D[K + 4] = _mm256_permute2x128_si256(A, B, 0x31);
+        }
+        TransposeFour256(D[0], D[1], D[2], D[3]);
+        TransposeFour256(D[4], D[5], D[6], D[7]);
+        for (int R = 0; R < 8; ++R) {
+            uchar *P = rows[R] + size_t(X) * size_t(ch);
+            if (ch == 3) {
+                const __m256i Packed = _mm256_shuffle_epi8(D[R], Firsts);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(P), _mm256_castsi256_si128(Packed));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(P + 12), _mm256_extracti128_si256(Packed, 1));
+            } else {
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(P), D[R]);
+            }
+        }
+    }
+    return X;
+}
+#endif
+
 class TRecursiveGauss : public LPixelFilter {
 public:
     explicit TRecursiveGauss(int radius) : Poles(radius), Reach(int(std::ceil(4.0 * radius)) + 1) {}
@@ -954,7 +1032,12 @@ private:
         const uchar *Rows[RowBlock];
         for (int R = 0; R < rows; ++R)
             Rows[R] = from.At(from.Rect.left(), y0 + R);
-        for (int X = 0; X < N - 1; ++X) {
+        int First = 0;
+#ifdef TESSARO_X86_VECTORS
+        if (rows == RowBlock && (Ch == 3 || Ch == 4) && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+            First = GatherEightRows256(Rows, Ch, N, samples);
+#endif
+        for (int X = First; X < N - 1; ++X) {
             uchar *Out = samples + size_t(X) * RowLanes;
             for (int R = 0; R < rows; ++R)
                 std::memcpy(Out + R * 4, Rows[R] + size_t(X) * size_t(Ch), 4);
@@ -971,7 +1054,12 @@ private:
         for (int R = 0; R < rows; ++R)
             Rows[R] = to.At(work.left(), y0 + R);
         const uchar *In = samples + size_t(work.left() - left) * RowLanes;
-        for (int X = 0; X < N - 1; ++X)
+        int First = 0;
+#ifdef TESSARO_X86_VECTORS
+        if (rows == RowBlock && (Ch == 3 || Ch == 4) && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+            First = ScatterEightRows256(In, Ch, N, Rows);
+#endif
+        for (int X = First; X < N - 1; ++X)
             for (int R = 0; R < rows; ++R)
                 std::memcpy(Rows[R] + size_t(X) * size_t(Ch), In + size_t(X) * RowLanes + R * 4, 4);
         for (int R = 0; R < rows; ++R)
