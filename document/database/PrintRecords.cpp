@@ -20,16 +20,23 @@ uint32_t ReadNumber(const char16_t *&at)
     return ((first & 0x7FFF) << 16) | uint32_t(*at++);
 }
 
-void WriteNumber(std::vector<char16_t> &block, size_t number)
+size_t UnitsOfNumber(size_t number)
 {
-    if (number < TwoUnits) {
-        block.push_back(char16_t(number));
-        return;
-    }
     if (number >= (size_t(1) << 31))
         throw std::bad_alloc();
-    block.push_back(char16_t(TwoUnits | (number >> 16)));
-    block.push_back(char16_t(number & 0xFFFF));
+    return number < TwoUnits ? 1 : 2;
+}
+
+// Writes a number counted by UnitsOfNumber and returns the unit after it.
+char16_t *PutNumber(char16_t *out, size_t number)
+{
+    if (number < TwoUnits) {
+        *out++ = char16_t(number);
+        return out;
+    }
+    *out++ = char16_t(TwoUnits | (number >> 16));
+    *out++ = char16_t(number & 0xFFFF);
+    return out;
 }
 
 }   // namespace
@@ -98,21 +105,24 @@ qsizetype TPrintRecords::ValueCount(qsizetype record) const
 
 uint32_t TPrintRecords::StorePiece(const std::vector<QStringView> &values)
 {
-    size_t units = 2 + 2 * values.size();
+    size_t units = UnitsOfNumber(values.size());
     for (const QStringView value : values)
-        units += size_t(value.size());
+        units += UnitsOfNumber(size_t(value.size())) + size_t(value.size());
     if (FBlock.size() + units > Limit) {
         Compact();
         if (FBlock.size() + units > Limit)
             throw std::bad_alloc();
     }
-    const uint32_t offset = uint32_t(FBlock.size());
-    WriteNumber(FBlock, values.size());
+    // The piece is sized once and written in place: a unit at a time through the vector, a
+    // database of many short values spends more on the vector's checks than on its characters.
+    const size_t offset = FBlock.size();
+    FBlock.resize(offset + units);
+    char16_t *out = PutNumber(FBlock.data() + offset, values.size());
     for (const QStringView value : values)
-        WriteNumber(FBlock, size_t(value.size()));
+        out = PutNumber(out, size_t(value.size()));
     for (const QStringView value : values)
-        FBlock.insert(FBlock.end(), value.utf16(), value.utf16() + value.size());
-    return offset;
+        out = std::copy_n(value.utf16(), value.size(), out);
+    return uint32_t(offset);
 }
 
 void TPrintRecords::Replace(qsizetype record, const std::vector<QStringView> &values)

@@ -39,16 +39,6 @@ QString TSheetRegion::Text(int32_t row, int32_t column) const
     return at != end && at->Column() == column ? TextOf(*at).toString() : QString();
 }
 
-const TSheetRegion::TCellText *TSheetRegion::RowBegin(int32_t row) const
-{
-    return FCells.data() + FRowStart[size_t(row)];
-}
-
-const TSheetRegion::TCellText *TSheetRegion::RowEnd(int32_t row) const
-{
-    return FCells.data() + FRowStart[size_t(row) + 1];
-}
-
 TSheetRegion TSheetRegion::FromParts(int32_t rows, int32_t columns, std::shared_ptr<const void> keep,
                                      std::span<const uint32_t> rowStarts, std::span<const TCellText> cells,
                                      std::span<const char16_t> block)

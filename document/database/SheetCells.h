@@ -47,8 +47,8 @@ public:
         static constexpr int LengthBits = 15;
         static constexpr uint32_t LengthMask = (uint32_t(1) << LengthBits) - 1;
     };
-    const TCellText *RowBegin(int32_t row) const;
-    const TCellText *RowEnd(int32_t row) const;
+    const TCellText *RowBegin(int32_t row) const { return FCells.data() + FRowStart[size_t(row)]; }
+    const TCellText *RowEnd(int32_t row) const { return FCells.data() + FRowStart[size_t(row) + 1]; }
     QStringView TextOf(const TCellText &cell) const
     {
         return QStringView(FBlock.data() + cell.Offset, qsizetype(cell.Length()));

@@ -5,6 +5,9 @@
 
 #include <QHash>
 
+#include <span>
+#include <vector>
+
 QString ImportedDatabaseName(const QString &typed)
 {
     return typed.endsWith(QStringLiteral(".pdb"), Qt::CaseInsensitive) ? typed : typed + QStringLiteral(".pdb");
@@ -36,6 +39,8 @@ void ImportSheetRegion(const TSheetRegion &region, const QStringList &fields, co
         if (!header.isEmpty())
             columnOfHeader.insert(header, c);
     }
+    // The fields each column feeds, then all of them in one list (column c's from feeds[c] up
+    // to feeds[c + 1]), so that a cell finds its fields without a list of its column's own.
     std::vector<QList<int32_t>> fieldsOfColumn(size_t(region.Columns));
     for (const QString &field : fields) {
         db.AddField();
@@ -45,28 +50,38 @@ void ImportSheetRegion(const TSheetRegion &region, const QStringList &fields, co
         if (column != columnOfHeader.constEnd())
             fieldsOfColumn[size_t(*column)].append(db.FieldCount() - 1);
     }
+    std::vector<uint32_t> feeds(size_t(region.Columns) + 1, 0);
+    std::vector<int32_t> fed;
+    for (size_t c = 0; c < fieldsOfColumn.size(); ++c) {
+        fed.insert(fed.end(), fieldsOfColumn[c].begin(), fieldsOfColumn[c].end());
+        feeds[c + 1] = uint32_t(fed.size());
+    }
 
     // Room for every record at once (each value's count and length take at most two units):
     // growing the records step by step would copy them and touch twice the memory.
+    const std::span<const TSheetRegion::TCellText> cells = region.Cells();
+    const std::span<const uint32_t> rowStarts = region.RowStarts();
     qsizetype units = qsizetype(records) * (2 + 2 * qsizetype(fields.size()));
-    for (int32_t row = 1; row < region.Rows; ++row)
-        for (const auto *cell = region.RowBegin(row); cell != region.RowEnd(row); ++cell)
-            units += qsizetype(cell->Length()) * fieldsOfColumn[size_t(cell->Column())].size();
+    for (size_t k = records > 0 ? rowStarts[1] : cells.size(); k < cells.size(); ++k) {
+        const size_t column = size_t(cells[k].Column());
+        units += qsizetype(cells[k].Length()) * qsizetype(feeds[column + 1] - feeds[column]);
+    }
     db.Records.Reserve(records, units);
-    db.Marks.reserve(records);
 
     // A record is made whole, as views of the region's texts, and then appended: the database
     // keeps its records compact, so one append costs less than a value set at a time.
     std::vector<QStringView> values;
     for (int32_t row = 1; row < region.Rows; ++row) {
         values.assign(size_t(db.FieldCount()), QStringView());
-        for (const auto *cell = region.RowBegin(row); cell != region.RowEnd(row); ++cell) {
-            for (const int32_t field : fieldsOfColumn[size_t(cell->Column())])
-                values[size_t(field)] = region.TextOf(*cell);
+        for (size_t k = rowStarts[size_t(row)]; k < rowStarts[size_t(row) + 1]; ++k) {
+            const size_t column = size_t(cells[k].Column());
+            const QStringView text = region.TextOf(cells[k]);
+            for (uint32_t f = feeds[column]; f < feeds[column + 1]; ++f)
+                values[size_t(fed[f])] = text;
         }
         db.Records.AppendRecord(values);
-        db.Marks.append(false);
         if (progress)
             progress(row + 1);
     }
+    db.Marks.fill(false, records);
 }

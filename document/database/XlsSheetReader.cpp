@@ -81,10 +81,14 @@ void SetDateText(TSheetCells &cells, int row, int column, unsigned char type, co
 
 // libfreexl hands out each string of the workbook's shared table at one address for as long as
 // the workbook is open: a cell showing one is kept as that shared string, so its text is copied
-// and converted once for all the cells that show it.
+// and converted once for all the cells that show it. The address is all a cell asks for: the
+// text itself, wherever libfreexl left it in memory, is read only once.
 class TSharedTexts {
 public:
     explicit TSharedTexts(TSheetCells &cells) : FCells(cells), FSlots(1024) {}
+    // The index a text of the table has among the cells' shared strings, or Empty for an empty
+    // one (an empty text is no cell).
+    static constexpr uint32_t Empty = UINT32_MAX;
     uint32_t IndexOf(const char *text)
     {
         for (size_t at = SlotOf(text);; at = (at + 1) & (FSlots.size() - 1)) {
@@ -109,11 +113,19 @@ private:
     uint32_t Add(TSlot &slot, const char *text)
     {
         const std::string_view whole(text);
+        if (whole.empty()) {
+            slot = {text, Empty};
+            return Grown(Empty);
+        }
         slot = {text, uint32_t(FCells.Shared.size())};
         FCells.Shared.emplace_back(whole.substr(0, std::min<size_t>(whole.size(), 4 * TSheetCells::MaxCellText)));
-        if (FCells.Shared.size() * 2 > FSlots.size())
+        return Grown(uint32_t(FCells.Shared.size() - 1));
+    }
+    uint32_t Grown(uint32_t index)
+    {
+        if (++FUsed * 2 > FSlots.size())
             Grow();
-        return uint32_t(FCells.Shared.size() - 1);
+        return index;
     }
     void Grow()
     {
@@ -131,6 +143,7 @@ private:
 
     TSheetCells &FCells;
     std::vector<TSlot> FSlots;   // a power of two, never more than half full
+    size_t FUsed = 0;
 };
 
 }   // namespace
@@ -167,8 +180,11 @@ void ReadXlsSheet(const QByteArray &bytes, TSheetCells &cells)
                     cells.SetUtf8(int(r), c, cell.value.text_value);
                 break;
             case FREEXL_CELL_SST_TEXT:
-                if (cell.value.text_value && *cell.value.text_value)
-                    cells.SetShared(int(r), c, shared.IndexOf(cell.value.text_value));
+                if (cell.value.text_value) {
+                    const uint32_t index = shared.IndexOf(cell.value.text_value);
+                    if (index != TSharedTexts::Empty)
+                        cells.SetShared(int(r), c, index);
+                }
                 break;
             case FREEXL_CELL_DATE:
             case FREEXL_CELL_DATETIME:
