@@ -632,7 +632,11 @@ void TSheetCells::WriteCurrentRegion(TRegionOutput &output)
         output.End({});
         return;
     }
-    output.Begin(lastRow + 1, lastColumn + 1, RegionCellCount(lastRow, lastColumn));
+    // Room for the cells of the region's rows: more than it takes only when cells lie beside the
+    // region, and room left over is never written.
+    const auto below = std::partition_point(FCells.begin(), FCells.end(),
+                                            [lastRow](const TCell &cell) { return cell.Row <= uint32_t(lastRow); });
+    output.Begin(lastRow + 1, lastColumn + 1, size_t(below - FCells.begin()));
     TSheetRegion::TParts chunk;
     TRegionWriter(*this, chunk, &output).WriteRows(lastRow, lastColumn);
     output.End(chunk.RowStart);

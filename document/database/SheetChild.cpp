@@ -3,6 +3,7 @@
 #include "document/database/SheetError.h"
 
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <malloc.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -211,6 +213,14 @@ void ThrowChildFailure(const std::string &said)
     throw ESheetError("the workbook cannot be read");
 }
 
+// The pages taken in advance beyond the end of what the child wrote.
+void GiveBackPagesPast(int fd, uint64_t taken)
+{
+    struct stat file {};
+    if (taken > 0 && fstat(fd, &file) == 0 && uint64_t(file.st_size) < taken)
+        fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, file.st_size, off_t(taken - uint64_t(file.st_size)));
+}
+
 // A part of the child's memory file, mapped as it stands and unmapped with the last region
 // that uses it.
 std::shared_ptr<const char> MapPart(int fd, uint64_t at, uint64_t size)
@@ -260,7 +270,7 @@ TSheetRegion TakeRegion(int fd)
 
 }   // namespace
 
-TSheetRegion ReadSheetInChild(const std::function<void(TSheetCells &)> &read)
+TSheetRegion ReadSheetInChild(const std::function<void(TSheetCells &)> &read, uint64_t expectedBytes)
 {
     TFd memory(memfd_create("tessaro-sheet-region", MFD_CLOEXEC));
     if (memory.Get() < 0)
@@ -279,9 +289,15 @@ TSheetRegion ReadSheetInChild(const std::function<void(TSheetCells &)> &read)
     }
     TChild child(pid);
     output.Close();
+    // The program would only wait while the child starts and reads: it takes the pages the
+    // region will fill meanwhile, so that the child only copies into them.
+    expectedBytes = std::min(expectedBytes, MaxChildOutput);
+    if (expectedBytes > 0)
+        fallocate(memory.Get(), FALLOC_FL_KEEP_SIZE, 0, off_t(expectedBytes));
     const std::string said = WaitForChild(input.Get());
     if (said.size() != 1 || said[0] != RegionReady)
         ThrowChildFailure(said);
     child.Release();
+    GiveBackPagesPast(memory.Get(), expectedBytes);
     return TakeRegion(memory.Get());
 }

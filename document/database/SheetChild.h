@@ -7,10 +7,12 @@
 // only an unreadable workbook behind.
 #include "document/database/SheetCells.h"
 
+#include <cstdint>
 #include <functional>
 
 constexpr int ChildReadSeconds = 30;
 
 // The region that read gives, read in a child process. Throws ESheetError with the child's
-// reason when read throws it there, and when the child does not end well.
-TSheetRegion ReadSheetInChild(const std::function<void(TSheetCells &)> &read);
+// reason when read throws it there, and when the child does not end well. expectedBytes, about
+// what the region will take in the hand-over (0 when unknown), is made ready while the child reads.
+TSheetRegion ReadSheetInChild(const std::function<void(TSheetCells &)> &read, uint64_t expectedBytes = 0);

@@ -36,7 +36,8 @@ TSheetRegion ReadSheetRegionAs(TSheetFormat format, const QByteArray &bytes)
 {
     switch (format) {
     case TSheetFormat::Xls:
-        return ReadSheetInChild([&bytes](TSheetCells &cells) { ReadXlsSheet(bytes, cells); });
+        // The region of a workbook of this format takes about what the file does.
+        return ReadSheetInChild([&bytes](TSheetCells &cells) { ReadXlsSheet(bytes, cells); }, uint64_t(bytes.size()));
     case TSheetFormat::Xlsx:
         // The zip's bounds are checked here too, so that a refused workbook never starts a child.
         CheckZipBounds(ReadZipDirectory(bytes));

@@ -123,7 +123,7 @@ private:
     }
     uint32_t Grown(uint32_t index)
     {
-        if (++FUsed * 2 > FSlots.size())
+        if (++FUsed * 4 > FSlots.size() * 3)
             Grow();
         return index;
     }
@@ -142,7 +142,9 @@ private:
     }
 
     TSheetCells &FCells;
-    std::vector<TSlot> FSlots;   // a power of two, never more than half full
+    // A power of two, never more than three quarters full: small enough to stay in the cache
+    // while every text cell asks it, with few steps to a slot.
+    std::vector<TSlot> FSlots;
     size_t FUsed = 0;
 };
 
