@@ -15,7 +15,10 @@ QStringList DatabaseListNames(const QString &folder)
 {
     QStringList names;
     const QDir dir(folder);
-    for (const QString &file : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted)) {
+    // In alphabetical order, letter case aside, as the file systems the list was made for give
+    // them back (a Linux one gives them in any order).
+    for (const QString &file :
+         dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase)) {
         if (!MatchesMask(file, QStringLiteral("*.pdb")) || file.contains(u' '))
             continue;
         TPrintDB check;

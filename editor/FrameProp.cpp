@@ -217,7 +217,7 @@ void TFormFrameProp::FillDatabaseCombo()
     ComboBoxDB->clear();
     ComboBoxDB->addItem(MessageText(45));
     const QDir folder(TessaroGlobals().DatabaseFolder);
-    for (const QString &name : folder.entryList({QStringLiteral("*.pdb")}, QDir::Files, QDir::Name)) {
+    for (const QString &name : folder.entryList({QStringLiteral("*.pdb")}, QDir::Files, QDir::Name | QDir::IgnoreCase)) {
         TPrintDB check;
         if (!check.CheckFile(folder.filePath(name), true))
             continue;

@@ -179,6 +179,25 @@ TEST_F(DatabaseEditing, TheDatabaseFolderIsChangedAndKept)
     EXPECT_EQ(SettingsStore().ReadString(TessaroGlobals().Param.RegistryKey + "DataBase Editor", "HDPath"), chosen + "/");
 }
 
+TEST_F(DatabaseEditing, TheListShowsTheDatabasesInAlphabeticalOrder)
+{
+    // Made in an order of their own; the file system may give them back in any order.
+    for (const char *name : {"Zoo.pdb", "beta.pdb", "Alpha.pdb", "my_cats.pdb", "Delta.pdb"}) {
+        TPrintDB db;
+        db.Name = name;
+        db.Fields = {{ftText, "Name"}};
+        db.SaveToFile();
+    }
+    QStringList listed;
+    WhenShown<TFormDBList>([&](TFormDBList &list) {
+        for (int i = 0; i < list.List()->count(); ++i)
+            listed << list.List()->item(i)->text();
+        Key(list.List(), Qt::Key_Escape);
+    });
+    ChooseDatabaseMenu("OpenDBMI");
+    EXPECT_EQ(listed, (QStringList{"Alpha", "beta", "Delta", "my cats", "Zoo"}));
+}
+
 TEST_F(DatabaseEditing, TheFramePropertiesWindowOffersTheDatabasesOnTheFirstDesignOpened)
 {
     // The fixture opened the program's first design: the Database menu came with it.
