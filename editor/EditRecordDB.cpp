@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 
@@ -78,20 +79,23 @@ TFormEditRecordDB::TFormEditRecordDB(const TDBTexts &texts, TPrintDB &db, QWidge
         }
     }
     const int rowHeight = FGrid->verticalHeader()->defaultSectionSize();
-    const int gridHeight = db.FieldCount() < 16 ? std::max(1, db.FieldCount()) * (rowHeight + 2) + 1 : 15 * rowHeight + 30;
+    const bool scrolls = db.FieldCount() >= 16;
+    const int gridHeight = !scrolls ? std::max(1, db.FieldCount()) * (rowHeight + 2) + 1 : 15 * rowHeight + 30;
+    // A grid that scrolls is wider by its scroll bar, so that both columns still show whole.
+    const int gridWidth = GridWidth + (scrolls ? FGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FGrid) : 0);
     FGrid->setColumnWidth(0, std::min(nameWidth + 10, 150));
     FGrid->setColumnWidth(1, GridWidth - FGrid->columnWidth(0) - 2);
     prompt->setGeometry(10, 6, FPictureRows.isEmpty() ? 270 : 445, 18);
-    FGrid->setGeometry(10, 28, GridWidth, gridHeight);
+    FGrid->setGeometry(10, 28, gridWidth, gridHeight);
     connect(FGrid, &QTableWidget::currentCellChanged, this, [this](int row) { CellSelected(row); });
 
     FPreview = new QLabel(this);
-    FPreview->setGeometry(GridWidth + 20, 28, PreviewSide, PreviewSide);
+    FPreview->setGeometry(gridWidth + 20, 28, PreviewSide, PreviewSide);
     FPreview->setAlignment(Qt::AlignCenter);
     FPreview->setFrameShape(QFrame::Box);
     FPreview->installEventFilter(this);
     FPictureFields = new QComboBox(this);
-    FPictureFields->setGeometry(GridWidth + 20, 28 + PreviewSide + 6, PreviewSide, 24);
+    FPictureFields->setGeometry(gridWidth + 20, 28 + PreviewSide + 6, PreviewSide, 24);
     FPictureFields->addItems(pictureNames);
     connect(FPictureFields, &QComboBox::activated, this, [this] { RefreshPreview(); });
     FLoad = new QPushButton(QStringLiteral("..."), FGrid->viewport());
@@ -112,7 +116,7 @@ TFormEditRecordDB::TFormEditRecordDB(const TDBTexts &texts, TPrintDB &db, QWidge
     FCancel->setAutoDefault(false);
     connect(FSave, &QPushButton::clicked, this, &QDialog::accept);
     connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
-    const int width = pictures ? GridWidth + 20 + PreviewSide + 15 : GridWidth + 20;
+    const int width = pictures ? gridWidth + 20 + PreviewSide + 15 : gridWidth + 20;
     setFixedSize(width, buttonsTop + 25 + 20);
 }
 

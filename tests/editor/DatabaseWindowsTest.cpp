@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QTableWidget>
@@ -322,6 +323,42 @@ TEST_F(DatabaseWindows, EscapeWhileTypingAValueCancelsTheRecord)
     Key(grid.Grid(), Qt::Key_Return);
     EXPECT_EQ(shown, (QStringList{"Bob", "Praha"}));
     EXPECT_EQ(db.Records[1], (QStringList{"Bob", "Praha"}));
+    grid.close();
+}
+
+// With more fields than its grid shows, the record editor's grid is wider by its scroll bar:
+// both columns show whole, from the field names' first letters, without scrolling sideways.
+TEST_F(DatabaseWindows, ARecordOfManyFieldsShowsItsNamesAndValuesWhole)
+{
+    QList<TDBFields> fields;
+    QStringList values;
+    for (int f = 1; f <= 20; ++f) {
+        fields.append({ftText, QStringLiteral("Field%1").arg(f, 2, 10, QLatin1Char('0'))});
+        values << QStringLiteral("value %1").arg(f);
+    }
+    SaveDatabase("Wide.pdb", fields, {values});
+    TPrintDB db;
+    db.Name = "Wide.pdb";
+    ASSERT_TRUE(db.Open(true));
+    TFormEditDB grid(Texts, db);
+    Show(grid);
+    bool sideways = true;
+    QRect name, value;
+    int viewportWidth = 0;
+    WhenModal<TFormEditRecordDB>([&](TFormEditRecordDB &editor) {
+        QTableWidget *cells = editor.Grid();
+        QApplication::processEvents();
+        sideways = cells->horizontalScrollBar()->isVisible();
+        name = cells->visualRect(cells->model()->index(0, 0));
+        value = cells->visualRect(cells->model()->index(0, 1));
+        viewportWidth = cells->viewport()->width();
+        editor.reject();
+    });
+    ClickCell(grid.Grid(), 0, 0);
+    Key(grid.Grid(), Qt::Key_Return);
+    EXPECT_FALSE(sideways);
+    EXPECT_EQ(name.left(), 0);
+    EXPECT_LE(value.right(), viewportWidth);
     grid.close();
 }
 
