@@ -328,6 +328,7 @@ TEST_F(DatabaseWindows, EscapeWhileTypingAValueCancelsTheRecord)
 
 // With more fields than its grid shows, the record editor's grid is wider by its scroll bar:
 // both columns show whole, from the field names' first letters, without scrolling sideways.
+// (And its title reads "Edit Record:" before the name, like the grid editor's "Database:".)
 TEST_F(DatabaseWindows, ARecordOfManyFieldsShowsItsNamesAndValuesWhole)
 {
     QList<TDBFields> fields;
@@ -345,6 +346,7 @@ TEST_F(DatabaseWindows, ARecordOfManyFieldsShowsItsNamesAndValuesWhole)
     bool sideways = true;
     QRect name, value;
     int viewportWidth = 0;
+    QString title;
     WhenModal<TFormEditRecordDB>([&](TFormEditRecordDB &editor) {
         QTableWidget *cells = editor.Grid();
         QApplication::processEvents();
@@ -352,6 +354,7 @@ TEST_F(DatabaseWindows, ARecordOfManyFieldsShowsItsNamesAndValuesWhole)
         name = cells->visualRect(cells->model()->index(0, 0));
         value = cells->visualRect(cells->model()->index(0, 1));
         viewportWidth = cells->viewport()->width();
+        title = editor.windowTitle();
         editor.reject();
     });
     ClickCell(grid.Grid(), 0, 0);
@@ -359,6 +362,8 @@ TEST_F(DatabaseWindows, ARecordOfManyFieldsShowsItsNamesAndValuesWhole)
     EXPECT_FALSE(sideways);
     EXPECT_EQ(name.left(), 0);
     EXPECT_LE(value.right(), viewportWidth);
+    // The title keeps the database's name apart from the window's own text.
+    EXPECT_TRUE(title.endsWith(":Wide.pdb")) << title.toStdString();
     grid.close();
 }
 
