@@ -233,7 +233,15 @@ bool RunRecordPicker(TPrintDB &pickerDb, const QString &databaseName, bool placi
     pickerDb.Clear();
     pickerDb.Name = databaseName + QStringLiteral(".pdb");
     try {
-        pickerDb.Open(true);
+        if (!pickerDb.Open(true)) {
+            // An empty picker would look like a database without records.
+            MessageBox(QStringLiteral("The database \"%1\" cannot be opened: the database folder holds no "
+                                      "database file of that name.")
+                           .arg(databaseName),
+                       QString(), MB_OK | MB_ICONERROR);
+            pickerDb.Clear();
+            return false;
+        }
         TFormViewDB picker(pickerDb, parent);
         if (picker.exec() == QDialog::Accepted && pickerDb.RecordCount() > 0) {
             TFormMess wait(parent);

@@ -301,3 +301,32 @@ TEST_F(DatabaseEditing, ARegionBoundToTheDatabaseShowsTheRecordChosenInThePicker
     // The block shows Bob's red picture, stretched over most of its 200 x 100 design pixels.
     EXPECT_GT(countOf(Qt::red), 5000);
 }
+
+// A region bound to a database whose file is gone: Select record says so instead of showing
+// an empty picker whose OK does nothing, and the design stays as it was.
+TEST_F(DatabaseEditing, SelectRecordOfADatabaseWhoseFileIsGoneSaysSo)
+{
+    TWorkForm &doc = *OpenDocument();
+    TQvCustomFrame &frame = *doc.Frames[0];
+    frame.HasDatabase = true;
+    frame.DatabaseName = "Gone";
+    doc.CollectDatabaseNames();
+    doc.Saved = true;
+    ASSERT_TRUE(Window->Action("SelectRecordMI")->isEnabled());
+    bool pickerShown = false;
+    Dialogs.SetUnexpectedHandler([](const QString &) {});
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *picker = qobject_cast<TFormViewDB *>(QApplication::activeModalWidget())) {
+            pickerShown = true;
+            picker->reject();
+        }
+    });
+    watch.start(20);
+    Dialogs.QueueAnswer(IDOK);
+    ChooseDatabaseMenu("SelectRecordMI");
+    EXPECT_FALSE(pickerShown);
+    ASSERT_FALSE(Dialogs.Questions().empty());
+    EXPECT_TRUE(Dialogs.Questions().back().Text.contains("\"Gone\"")) << Dialogs.Questions().back().Text.toStdString();
+    EXPECT_TRUE(doc.Saved);
+}
