@@ -658,6 +658,27 @@ struct tCurveWalk {
         return Index;
     }
 
+    // Two walks side by side over outlines sampled whole: each step waits on its own walk's
+    // step before, not on the other's.
+    __attribute__((target("avx2,fma"))) static std::pair<int, int> Avx2Both(tCurveSampler &A, tCurveSampler &B,
+                                                                          const std::vector<qint64> &Reaches)
+    {
+        A.SampleTo(A.FSize);
+        B.SampleTo(B.FSize);
+        const QPoint *const PA = A.FOut, *const PB = B.FOut;
+        const int SizeA = A.FSize, SizeB = B.FSize;
+        int IndexA = 0, IndexB = 0;
+        for (const qint64 Reach : Reaches) {
+            if (IndexA < SizeA)
+                IndexA = FirstBeyond256(PA, SizeA, IndexA, PA[IndexA], Reach);
+            if (IndexB < SizeB)
+                IndexB = FirstBeyond256(PB, SizeB, IndexB, PB[IndexB], Reach);
+            if (IndexA >= SizeA && IndexB >= SizeB)
+                break;
+        }
+        return {IndexA, IndexB};
+    }
+
 private:
     // The sampler's state while it samples ahead of a walk, the segment being sampled in
     // registers: its cubic, and where it starts and ends in the outline.
@@ -710,6 +731,16 @@ private:
     };
 #endif
 };
+
+std::pair<int, int> tCurveSampler::WalkBoth(tCurveSampler &A, tCurveSampler &B, const std::vector<qint64> &Reaches)
+{
+#if defined(__x86_64__)
+    static const bool Avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    if (Avx2 && A.FSize > 0 && B.FSize > 0)
+        return tCurveWalk::Avx2Both(A, B, Reaches);
+#endif
+    return {A.Walk(Reaches), B.Walk(Reaches)};
+}
 
 int tCurveSampler::Walk(const std::vector<qint64> &Reaches)
 {

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QVector>
 #include <array>
+#include <utility>
 #include <vector>
 
 class TDc;
@@ -96,6 +97,8 @@ public:
     // the square root of its reach. The index of the point the last step reaches, or Size()
     // when the outline ends first.
     int Walk(const std::vector<qint64> &Reaches);
+    // A.Walk(Reaches) and B.Walk(Reaches), the two walks' steps taken side by side.
+    static std::pair<int, int> WalkBoth(tCurveSampler &A, tCurveSampler &B, const std::vector<qint64> &Reaches);
 
 private:
     friend struct tCurveWalk;

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -432,18 +434,14 @@ qint64 SquaredReach(double Need)
 // How far ahead of the rest length's sum the outline is sampled.
 constexpr int SampledAhead = 32;
 
-// CurveRestLength's walk, deciding only what the fit needs: the rest is summed in the same
-// order only until it passes the tolerance.
-TCurveFit CurveFitOf(tCurveSampler &Sampler, const tArrPointShape &Outline, const std::vector<qint64> &Reaches,
-                     double Tolerance)
+// What CurveRestLength decides once the letters end at Index of the outline the sampler
+// makes: the rest is summed in the same order only until it passes the tolerance.
+TCurveFit FitAfterLetters(tCurveSampler &Sampler, const tArrPointShape &Outline, int Index, double Tolerance)
 {
     const int Size = Sampler.Size();
-    if (Size == 0)
-        return Reaches.empty() ? TCurveFit::Fits : TCurveFit::Short;
-    const QPoint *P = Outline.constData();
-    const int Index = Sampler.Walk(Reaches);
     if (Index >= Size)
         return TCurveFit::Short;
+    const QPoint *P = Outline.constData();
     double L = 0;
     for (int I = Index + 1; I < Size; ++I) {
         if (I >= Sampler.Done())
@@ -454,6 +452,23 @@ TCurveFit CurveFitOf(tCurveSampler &Sampler, const tArrPointShape &Outline, cons
             return TCurveFit::Long;
     }
     return TCurveFit::Fits;
+}
+
+// How the letters fit the outlines two samplers make (CurveRestLength's walk, deciding only
+// what the fit needs), both walks taken together.
+std::pair<TCurveFit, TCurveFit> CurveFitsOf(tCurveSampler &A, const tArrPointShape &OutlineA, tCurveSampler &B,
+                                            const tArrPointShape &OutlineB, const std::vector<qint64> &Reaches,
+                                            double Tolerance)
+{
+    const TCurveFit Empty = Reaches.empty() ? TCurveFit::Fits : TCurveFit::Short;
+    if (A.Size() == 0 || B.Size() == 0) {
+        auto One = [&](tCurveSampler &S, const tArrPointShape &O) {
+            return S.Size() == 0 ? Empty : FitAfterLetters(S, O, S.Walk(Reaches), Tolerance);
+        };
+        return {One(A, OutlineA), One(B, OutlineB)};
+    }
+    const auto [EndA, EndB] = tCurveSampler::WalkBoth(A, B, Reaches);
+    return {FitAfterLetters(A, OutlineA, EndA, Tolerance), FitAfterLetters(B, OutlineB, EndB, Tolerance)};
 }
 
 // The start arch grown K times: 6 pixels a growth from the point, 3 about it.
@@ -508,73 +523,105 @@ void TTextDrawObject::FitNewCurve(int X, int Y, bool Centred)
     const double Tolerance = std::max(5, H / 2);
     auto Points = [&Q] { return tArrPointShape(Q.begin(), Q.end()); };
     const std::array<QPoint, 4> Start = Q;
-    tArrPointShape Sampled;
-    tCurveSampler Sampler;
-    // How far each letter reaches along the outline (CurveRestLength's advance), squared.
+    // How each letter reaches along the outline (CurveRestLength's advance), squared.
     std::vector<qint64> Reaches;
     Reaches.reserve(size_t(Widths.size()));
     for (const int W : Widths)
         Reaches.push_back(SquaredReach(W + W / 12.0));
+    // The step rule: grown or shrunk by a stage that narrows once both have happened often.
+    auto Adjust = [Centred](std::array<QPoint, 4> &Q, bool Grow, int &Growths, int &Shrinks) {
+        (Grow ? Growths : Shrinks)++;
+        const int Stage = (Shrinks < 2 || Growths < 2) ? 1 : (Shrinks < 4 || Growths < 4) ? 2 : 3;
+        const int Sign = Grow ? 1 : -1;
+        if (!Centred) {
+            const int D = Sign * (Stage == 1 ? 4 : Stage == 2 ? 2 : 1);
+            Q[1].ry() += D;
+            Q[2] += QPoint(D, D);
+            Q[3].rx() += D;
+        } else if (Stage < 3) {
+            const int D = Sign * (Stage == 1 ? 2 : 1);
+            Q[0] += QPoint(-D, -D);
+            Q[1] += QPoint(-D, D);
+            Q[2] += QPoint(D, D);
+            Q[3] += QPoint(D, -D);
+        } else {
+            Q[0].rx() -= Sign;
+            Q[1].rx() -= Sign;
+        }
+    };
     // The fit ends within the tolerance, or after a bounded number of adjustments with the
     // closest fit found. Only that last case needs each miss exactly: the fit runs deciding
     // short, fitting or long alone, and again measuring every miss if it reaches the bound.
+    // Deciding alone, each walk also takes the step after it, as it would be if this step
+    // ends as the one before did: the two walks go side by side, and the guess mostly holds.
     constexpr int MaxAdjustments = 1000;
-    auto Fit = [&](bool Exact) {
+    auto Decide = [&]() {
+        // Two outlines and their samplers: the step's, and the guessed next step's.
+        std::array<tArrPointShape, 2> Sampled;
+        std::array<tCurveSampler, 2> Sampler;
+        size_t Current = 0;
+        std::array<QPoint, 4> Guessed{};
+        TCurveFit GuessedVerdict = TCurveFit::Long;
+        bool HaveGuess = false;
+        TCurveFit Last = Centred ? TCurveFit::Short : TCurveFit::Long;
+        int Growths = 0, Shrinks = 0;
+        for (int Adjustment = 0;; ++Adjustment) {
+            TCurveFit Verdict;
+            if (HaveGuess && Guessed == Q) {
+                Current = 1 - Current;
+                Verdict = GuessedVerdict;
+                HaveGuess = false;
+            } else {
+                std::array<QPoint, 4> Next = Q;
+                int G = Growths, S = Shrinks;
+                Adjust(Next, Last == TCurveFit::Short, G, S);
+                Sampler[Current].Start(tRasterShape::CurvePoints(Points(), ScaleY, ScaleX), Sampled[Current]);
+                Sampler[1 - Current].Start(tRasterShape::CurvePoints(tArrPointShape(Next.begin(), Next.end()), ScaleY, ScaleX),
+                                           Sampled[1 - Current]);
+                std::tie(Verdict, GuessedVerdict) = CurveFitsOf(Sampler[Current], Sampled[Current], Sampler[1 - Current],
+                                                                Sampled[1 - Current], Reaches, Tolerance);
+                Guessed = Next;
+                HaveGuess = true;
+            }
+            if (Verdict == TCurveFit::Fits) {
+                Sampler[Current].SampleTo(Sampler[Current].Size());
+                Shape.SetControlPoints(Points(), ScaleY, ScaleX, &Sampled[Current]);
+                return true;
+            }
+            if (Adjustment >= MaxAdjustments)
+                return false;
+            Last = Verdict;
+            Adjust(Q, Verdict == TCurveFit::Short, Growths, Shrinks);
+        }
+    };
+    auto Measure = [&]() {
+        tArrPointShape Sampled;
         Q = Start;
         std::array<QPoint, 4> Best = Q;
         double BestMiss = -1;
         int Growths = 0, Shrinks = 0;
         for (int Adjustment = 0;; ++Adjustment) {
-            TCurveFit Verdict;
-            if (Exact) {
-                tRasterShape::SampleCurve(Points(), ScaleY, ScaleX, Sampled);
-                const double R = CurveRestLength(Sampled, Widths);
-                const double Miss = R < 0 ? -R : std::max(0.0, R - Tolerance);
-                if (BestMiss < 0 || Miss < BestMiss) {
-                    BestMiss = Miss;
-                    Best = Q;
-                }
-                Verdict = Miss == 0 ? TCurveFit::Fits : R <= 0 ? TCurveFit::Short : TCurveFit::Long;
-            } else {
-                Sampler.Start(tRasterShape::CurvePoints(Points(), ScaleY, ScaleX), Sampled);
-                Verdict = CurveFitOf(Sampler, Sampled, Reaches, Tolerance);
-                if (Verdict == TCurveFit::Fits)
-                    Sampler.SampleTo(Sampler.Size());
+            tRasterShape::SampleCurve(Points(), ScaleY, ScaleX, Sampled);
+            const double R = CurveRestLength(Sampled, Widths);
+            const double Miss = R < 0 ? -R : std::max(0.0, R - Tolerance);
+            if (BestMiss < 0 || Miss < BestMiss) {
+                BestMiss = Miss;
+                Best = Q;
             }
-            if (Verdict == TCurveFit::Fits) {
+            if (Miss == 0) {
                 Shape.SetControlPoints(Points(), ScaleY, ScaleX, &Sampled);
-                return true;
+                return;
             }
             if (Adjustment >= MaxAdjustments) {
-                if (!Exact)
-                    return false;
                 Q = Best;
                 Shape.SetControlPoints(Points(), ScaleY, ScaleX);
-                return true;
+                return;
             }
-            const bool Grow = Verdict == TCurveFit::Short;
-            (Grow ? Growths : Shrinks)++;
-            const int Stage = (Shrinks < 2 || Growths < 2) ? 1 : (Shrinks < 4 || Growths < 4) ? 2 : 3;
-            const int Sign = Grow ? 1 : -1;
-            if (!Centred) {
-                const int D = Sign * (Stage == 1 ? 4 : Stage == 2 ? 2 : 1);
-                Q[1].ry() += D;
-                Q[2] += QPoint(D, D);
-                Q[3].rx() += D;
-            } else if (Stage < 3) {
-                const int D = Sign * (Stage == 1 ? 2 : 1);
-                Q[0] += QPoint(-D, -D);
-                Q[1] += QPoint(-D, D);
-                Q[2] += QPoint(D, D);
-                Q[3] += QPoint(D, -D);
-            } else {
-                Q[0].rx() -= Sign;
-                Q[1].rx() -= Sign;
-            }
+            Adjust(Q, R <= 0, Growths, Shrinks);
         }
     };
-    if (!Fit(false))
-        Fit(true);
+    if (!Decide())
+        Measure();
 }
 
 void TTextDrawObject::FitRegionToText()
