@@ -89,6 +89,8 @@ public:
     // The index a text of the table has among the cells' shared strings, or Empty for an empty
     // one (an empty text is no cell).
     static constexpr uint32_t Empty = UINT32_MAX;
+    // The text's first slot, asked for before IndexOf needs it.
+    void Prefetch(const char *text) const { __builtin_prefetch(&FSlots[SlotOf(text)]); }
     uint32_t IndexOf(const char *text)
     {
         for (size_t at = SlotOf(text);; at = (at + 1) & (FSlots.size() - 1)) {
@@ -148,6 +150,37 @@ private:
     size_t FUsed = 0;
 };
 
+void SetCell(TSheetCells &cells, TSharedTexts &shared, int row, int column, const FreeXL_CellValue &cell)
+{
+    switch (cell.type) {
+    case FREEXL_CELL_INT:
+        cells.SetNumber(row, column, cell.value.int_value);
+        break;
+    case FREEXL_CELL_DOUBLE:
+        cells.SetNumber(row, column, cell.value.double_value);
+        break;
+    case FREEXL_CELL_TEXT:
+        if (cell.value.text_value)
+            cells.SetUtf8(row, column, cell.value.text_value);
+        break;
+    case FREEXL_CELL_SST_TEXT:
+        if (cell.value.text_value) {
+            const uint32_t index = shared.IndexOf(cell.value.text_value);
+            if (index != TSharedTexts::Empty)
+                cells.SetShared(row, column, index);
+        }
+        break;
+    case FREEXL_CELL_DATE:
+    case FREEXL_CELL_DATETIME:
+    case FREEXL_CELL_TIME:
+        if (cell.value.text_value)
+            SetDateText(cells, row, column, cell.type, cell.value.text_value);
+        break;
+    default:
+        break;
+    }
+}
+
 }   // namespace
 
 void ReadXlsSheet(const QByteArray &bytes, TSheetCells &cells)
@@ -165,37 +198,33 @@ void ReadXlsSheet(const QByteArray &bytes, TSheetCells &cells)
     rows = std::min<unsigned int>(rows, TSheetCells::MaxRows);
     cells.Reserve(size_t(rows) * columns, size_t(bytes.size()));
     TSharedTexts shared(cells);
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < columns; ++c) {
-            FreeXL_CellValue cell;
-            if (freexl_get_cell_value(book.Handle(), r, c, &cell) != FREEXL_OK)
+    // The grid is taken a stretch of cells at a time, and the table's slots of their shared
+    // strings are fetched ahead: the slots lie all over the table, and waiting for each in turn
+    // would take longer than the rest of the reading.
+    constexpr size_t Stretch = 64;
+    FreeXL_CellValue stretch[Stretch];
+    const size_t total = size_t(rows) * columns;
+    for (size_t first = 0; first < total; first += Stretch) {
+        const size_t count = std::min(Stretch, total - first);
+        unsigned int r = unsigned(first / columns);
+        unsigned short c = (unsigned short)(first % columns);
+        for (size_t k = 0; k < count; ++k) {
+            if (freexl_get_cell_value(book.Handle(), r, c, &stretch[k]) != FREEXL_OK)
                 throw ESheetError("the worksheet cannot be read");
-            switch (cell.type) {
-            case FREEXL_CELL_INT:
-                cells.SetNumber(int(r), c, cell.value.int_value);
-                break;
-            case FREEXL_CELL_DOUBLE:
-                cells.SetNumber(int(r), c, cell.value.double_value);
-                break;
-            case FREEXL_CELL_TEXT:
-                if (cell.value.text_value)
-                    cells.SetUtf8(int(r), c, cell.value.text_value);
-                break;
-            case FREEXL_CELL_SST_TEXT:
-                if (cell.value.text_value) {
-                    const uint32_t index = shared.IndexOf(cell.value.text_value);
-                    if (index != TSharedTexts::Empty)
-                        cells.SetShared(int(r), c, index);
-                }
-                break;
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                if (cell.value.text_value)
-                    SetDateText(cells, int(r), c, cell.type, cell.value.text_value);
-                break;
-            default:
-                break;
+            if (stretch[k].type == FREEXL_CELL_SST_TEXT && stretch[k].value.text_value)
+                shared.Prefetch(stretch[k].value.text_value);
+            if (++c == columns) {
+                c = 0;
+                ++r;
+            }
+        }
+        r = unsigned(first / columns);
+        c = (unsigned short)(first % columns);
+        for (size_t k = 0; k < count; ++k) {
+            SetCell(cells, shared, int(r), c, stretch[k]);
+            if (++c == columns) {
+                c = 0;
+                ++r;
             }
         }
     }
