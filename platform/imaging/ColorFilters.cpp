@@ -88,6 +88,39 @@ bool PicksFromTables()
     static const bool Has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
     return Has;
 }
+
+// With AVX2 only, 32 bytes at a time: the table is 16 rows of 16, each row looked up by the
+// low half of every byte in one shuffle and kept where the byte's high half names that row.
+// KeptBytes marks the bytes of a block of 32 that keep their value (alpha).
+__attribute__((target("avx2"))) size_t LookUpBlocks256(uchar *P, size_t Bytes, const TLut &T, uint32_t KeptBytes)
+{
+    __m256i Rows[16];
+    for (int K = 0; K < 16; ++K)
+        Rows[K] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(T.data() + 16 * K)));
+    alignas(32) uchar KeptMask[32];
+    for (int K = 0; K < 32; ++K)
+        KeptMask[K] = KeptBytes >> K & 1 ? 0xFF : 0;
+    const __m256i Kept = _mm256_load_si256(reinterpret_cast<const __m256i *>(KeptMask));
+    const __m256i Nibble = _mm256_set1_epi8(0x0F), One = _mm256_set1_epi8(1);
+    size_t I = 0;
+    for (; I + 32 <= Bytes; I += 32) {
+        const __m256i V = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(P + I));
+        const __m256i Low = _mm256_and_si256(V, Nibble), High = _mm256_and_si256(_mm256_srli_epi16(V, 4), Nibble);
+        __m256i Looked = _mm256_shuffle_epi8(Rows[0], Low), Row = _mm256_setzero_si256();
+        for (int K = 1; K < 16; ++K) {
+            Row = _mm256_add_epi8(Row, One);
+            Looked = _mm256_blendv_epi8(Looked, _mm256_shuffle_epi8(Rows[K], Low), _mm256_cmpeq_epi8(High, Row));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(P + I), _mm256_blendv_epi8(Looked, V, Kept));
+    }
+    return I;
+}
+
+bool HasAvx2()
+{
+    static const bool Has = __builtin_cpu_supports("avx2");
+    return Has;
+}
 #endif
 
 template <int Ch>
@@ -99,6 +132,8 @@ void LookUpRow(uchar *P, int Count, const TLut &Table)
     // A block of 64 bytes holds 16 whole pixels of four bytes, so alpha keeps its place in it.
     if (PicksFromTables())
         Done = LookUpBlocks(P, Bytes, Table, Ch == 4 ? 0x8888888888888888ull : 0);
+    else if (HasAvx2())
+        Done = LookUpBlocks256(P, Bytes, Table, Ch == 4 ? 0x88888888u : 0);
 #endif
     LookUpBytes<Ch>(P + Done, Bytes - Done, Table);
 }

@@ -84,31 +84,37 @@ int Morphology(LBitmap &bitmap, const cv::Mat &element, bool dilate)
 
 __attribute__((target_clones("avx2", "default"))) void AddRow(uint32_t *column, const uchar *row, size_t n)
 {
+#pragma omp simd
     for (size_t I = 0; I < n; ++I)
         column[I] += row[I];
 }
 
 __attribute__((target_clones("avx2", "default"))) void AddSums(uint32_t *to, const uint32_t *from, size_t n)
 {
+#pragma omp simd
     for (size_t I = 0; I < n; ++I)
         to[I] += from[I];
 }
 
 __attribute__((target_clones("avx2", "default"))) void DifferenceOfSums(uint32_t *to, const uint32_t *a, const uint32_t *b, size_t n)
 {
+#pragma omp simd
     for (size_t I = 0; I < n; ++I)
         to[I] = a[I] - b[I];
 }
 
 __attribute__((target_clones("avx2", "default"))) void AddRowTimes(uint32_t *column, const uchar *row, size_t n, uint32_t times)
 {
-    if (times > 0)
-        for (size_t I = 0; I < n; ++I)
-            column[I] += row[I] * times;
+    if (times == 0)
+        return;
+#pragma omp simd
+    for (size_t I = 0; I < n; ++I)
+        column[I] += row[I] * times;
 }
 
 __attribute__((target_clones("avx2", "default"))) void SlideRow(uint32_t *column, const uchar *entering, const uchar *leaving, size_t n)
 {
+#pragma omp simd
     for (size_t I = 0; I < n; ++I)
         column[I] += uint32_t(entering[I]) - uint32_t(leaving[I]);
 }
@@ -132,9 +138,11 @@ __attribute__((target_clones("avx2", "default"))) void DivideSums(const uint32_t
                                                                  int64_t area)
 {
     const float FloatScale = float(1.0 / double(area));
+#pragma omp simd
     for (size_t I = 0; I < inFloat; ++I)
         out[I] = uchar(std::min(RoundFloat(float(int32_t(to[I] - from[I])) * FloatScale), 255));
     const double Scale = 1.0 / double(area);
+#pragma omp simd
     for (size_t I = inFloat; I < n; ++I)
         out[I] = uchar(std::min(RoundDouble(double(to[I] - from[I]) * Scale), 255));
 }
