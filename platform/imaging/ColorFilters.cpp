@@ -89,8 +89,9 @@ bool PicksFromTables()
     return Has;
 }
 
-// With AVX2 only, 32 bytes at a time: the table is 16 rows of 16, each row looked up by the
-// low half of every byte in one shuffle and kept where the byte's high half names that row.
+// With AVX2 only, 32 bytes at a time: the table is 16 rows of 16, each looked up in one shuffle
+// by every byte less 16 x the row, pushed up by 0x70 with saturation, so that only the bytes of
+// that row stay below 128 (a shuffle takes their low half) and every other one gives 0.
 // KeptBytes marks the bytes of a block of 32 that keep their value (alpha).
 __attribute__((target("avx2"))) size_t LookUpBlocks256(uchar *P, size_t Bytes, const TLut &T, uint32_t KeptBytes)
 {
@@ -101,15 +102,15 @@ __attribute__((target("avx2"))) size_t LookUpBlocks256(uchar *P, size_t Bytes, c
     for (int K = 0; K < 32; ++K)
         KeptMask[K] = KeptBytes >> K & 1 ? 0xFF : 0;
     const __m256i Kept = _mm256_load_si256(reinterpret_cast<const __m256i *>(KeptMask));
-    const __m256i Nibble = _mm256_set1_epi8(0x0F), One = _mm256_set1_epi8(1);
+    const __m256i Sixteen = _mm256_set1_epi8(16), Push = _mm256_set1_epi8(0x70);
     size_t I = 0;
     for (; I + 32 <= Bytes; I += 32) {
         const __m256i V = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(P + I));
-        const __m256i Low = _mm256_and_si256(V, Nibble), High = _mm256_and_si256(_mm256_srli_epi16(V, 4), Nibble);
-        __m256i Looked = _mm256_shuffle_epi8(Rows[0], Low), Row = _mm256_setzero_si256();
+        __m256i FromRow = V;
+        __m256i Looked = _mm256_shuffle_epi8(Rows[0], _mm256_adds_epu8(FromRow, Push));
         for (int K = 1; K < 16; ++K) {
-            Row = _mm256_add_epi8(Row, One);
-            Looked = _mm256_blendv_epi8(Looked, _mm256_shuffle_epi8(Rows[K], Low), _mm256_cmpeq_epi8(High, Row));
+            FromRow = _mm256_sub_epi8(FromRow, Sixteen);
+            Looked = _mm256_or_si256(Looked, _mm256_shuffle_epi8(Rows[K], _mm256_adds_epu8(FromRow, Push)));
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(P + I), _mm256_blendv_epi8(Looked, V, Kept));
     }
