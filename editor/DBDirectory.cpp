@@ -13,6 +13,14 @@
 #include <QTimer>
 #include <QTreeView>
 
+namespace {
+
+// While the tree may still be reading the folders above the start, it is looked at this often.
+constexpr int RevealEveryMs = 50;
+constexpr qint64 RevealForMs = 5000;
+
+}   // namespace
+
 void SetDatabaseFolder(const QString &folder)
 {
     TTessaroGlobals &g = TessaroGlobals();
@@ -54,17 +62,20 @@ TFormDBDirectory::TFormDBDirectory(const TDBTexts &texts, QWidget *parent) : QDi
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     if (!TessaroGlobals().DatabaseFolder.isEmpty()) {
         FStart = ExcludeTrailingSlash(TessaroGlobals().DatabaseFolder);
-        // The model reads each folder above the start in the background and sorts it later:
-        // the rows that come in push the start down, so it is shown again after each change,
-        // until the user moves in the tree.
-        auto reveal = [this] {
-            if (!FStart.isEmpty())
-                QTimer::singleShot(0, this, &TFormDBDirectory::RevealStart);
-        };
-        connect(FModel, &QFileSystemModel::directoryLoaded, this, reveal);
-        connect(FModel, &QAbstractItemModel::rowsInserted, this, reveal);
-        connect(FModel, &QAbstractItemModel::layoutChanged, this, reveal);
+        // The model reads each folder above the start in the background, sorts it later and
+        // the view lays its rows out later still, each pushing the start down: it is shown
+        // again as long as the reading may go on, until the user moves in the tree.
+        auto *reveal = new QTimer(this);
+        reveal->setInterval(RevealEveryMs);
+        connect(reveal, &QTimer::timeout, this, [this, reveal] {
+            if (FStart.isEmpty() || FRevealing.elapsed() > RevealForMs)
+                reveal->stop();
+            else
+                RevealStart();
+        });
         connect(FTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { FStart.clear(); });
+        FRevealing.start();
+        reveal->start();
         RevealStart();
     }
 }
@@ -75,6 +86,8 @@ void TFormDBDirectory::RevealStart()
         return;
     const QModelIndex start = FModel->index(FStart);
     if (!start.isValid())
+        return;
+    if (FTree->currentIndex() == start && FTree->viewport()->rect().contains(FTree->visualRect(start)))
         return;
     for (QModelIndex above = start.parent(); above.isValid(); above = above.parent())
         FTree->expand(above);

@@ -3,6 +3,7 @@
 // stands for the original's drive box and folder list) to choose another; OK makes it the
 // database folder, creates its "Image" sub-folder and keeps it in the settings store.
 #include <QDialog>
+#include <QElapsedTimer>
 
 class QFileSystemModel;
 class QLineEdit;
@@ -31,6 +32,7 @@ private:
 
     // The folder the window started at, while the user has not moved away from it.
     QString FStart;
+    QElapsedTimer FRevealing;
     QLineEdit *FEdit = nullptr;
     QTreeView *FTree = nullptr;
     QFileSystemModel *FModel = nullptr;

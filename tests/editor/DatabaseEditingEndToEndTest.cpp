@@ -237,11 +237,15 @@ TEST_F(DatabaseEditing, TheFolderWindowOpensAtTheDatabaseFolderAndCancelKeepsIt)
             },
             10000);
         EXPECT_TRUE(readAbove);
-        QTest::qWait(100);
-        // Then the folder's own entry is current and in sight.
-        const QModelIndex current = tree->currentIndex();
-        inSight = current.isValid() && model->filePath(current) == deep &&
-                  tree->viewport()->rect().contains(tree->visualRect(current));
+        // Then the folder's own entry becomes current and in sight (and, with every folder
+        // above it read, nothing else can bring it there).
+        inSight = QTest::qWaitFor(
+            [&] {
+                const QModelIndex current = tree->currentIndex();
+                return current.isValid() && model->filePath(current) == deep &&
+                       tree->viewport()->rect().contains(tree->visualRect(current));
+            },
+            3000);
         if (inSight) {
             const QRect row = tree->visualRect(tree->currentIndex());
             const QImage shot = tree->viewport()->grab().toImage();
