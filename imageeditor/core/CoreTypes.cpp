@@ -465,6 +465,17 @@ void BlendLayerSpans(const TPixelView32 &Dst, QPoint Offset, const TPixelView32 
             if (First > Last)
                 continue;
             TColor32 *Row = Dst.Row(Y - Offset.y()) - Offset.x() + First;
+            // Rows lie far apart in memory, and a stroke's are long out of the cache by its
+            // merge: the row after next is asked for while this one is blended.
+            if (K + 2 < End)
+                if (const auto [Next, NextLast] = Spans[size_t(K) + 2]; Next <= NextLast) {
+                    const auto *From = reinterpret_cast<const char *>(Src.Row(Y + 2) + Next);
+                    const auto *To = reinterpret_cast<const char *>(Dst.Row(Y + 2 - Offset.y()) - Offset.x() + Next);
+                    for (size_t B = 0; B < size_t(NextLast - Next + 1) * sizeof(TColor32); B += 64) {
+                        __builtin_prefetch(From + B);
+                        __builtin_prefetch(To + B, 1);
+                    }
+                }
             if (Keep)
                 std::memcpy(Keep->Row(K), Row, size_t(Last - First + 1) * sizeof(TColor32));
             if (Blends)

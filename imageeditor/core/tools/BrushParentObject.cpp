@@ -341,11 +341,14 @@ void TBrushParentObject::PaintPendingDabs()
 {
     TConnectorObject &C = *Connector;
     RefreshColor();
-    const int ColourAlpha = AlphaComponent(Color);
-    for (int A = 0; A < 256; ++A)
-        FBrushAlpha[size_t(A)] = quint8(BrushMap[size_t(ColourAlpha)][size_t(A)] * OpacityByte >> 8);
-    const bool Flat = std::all_of(FBrushAlpha.begin(), FBrushAlpha.end(), [&](quint8 A) { return A == FBrushAlpha[0]; });
-    FFlatAlpha = Flat ? FBrushAlpha[0] : -1;
+    // The table is made again only when the colour's alpha or the opacity changed.
+    if (const int For = AlphaComponent(Color) << 8 | OpacityByte; For != FBrushAlphaFor) {
+        for (int A = 0; A < 256; ++A)
+            FBrushAlpha[size_t(A)] = quint8(BrushMap[size_t(AlphaComponent(Color))][size_t(A)] * OpacityByte >> 8);
+        const bool Flat = std::all_of(FBrushAlpha.begin(), FBrushAlpha.end(), [&](quint8 A) { return A == FBrushAlpha[0]; });
+        FFlatAlpha = Flat ? FBrushAlpha[0] : -1;
+        FBrushAlphaFor = For;
+    }
     const QRect Document = C.View.ImageRect;
     // Where the brush allows it, the dabs of the batch are laid some at a time, row by row.
     const bool Together = (BrushType == btBrush || BrushType == btPen) && C.StrokeBuffer && C.StrokeBuffer->IsAllocated()
@@ -801,16 +804,52 @@ void TBrushParentObject::MouseMove(TShiftState Shift, int ImageX, int ImageY, in
     }
 }
 
+namespace {
+
+// Widens the spans of rows Y0..Y1 to take in the columns Left..Right.
+#if defined(__x86_64__) || defined(__i386__)
+// Four rows at a time where the processor has AVX2: each row's first column and last column
+// lie side by side, so one minimum and one maximum serve four rows.
+__attribute__((target("avx2"))) void WidenSpans8(std::pair<int, int> *Spans, int Y0, int Y1, int Left, int Right)
+{
+    const __m256i Edges = _mm256_setr_epi32(Left, Right, Left, Right, Left, Right, Left, Right);
+    int Y = Y0;
+    for (; Y + 3 <= Y1; Y += 4) {
+        auto *At = reinterpret_cast<__m256i *>(Spans + Y);
+        const __m256i V = _mm256_loadu_si256(At);
+        _mm256_storeu_si256(At, _mm256_blend_epi32(_mm256_min_epi32(V, Edges), _mm256_max_epi32(V, Edges), 0xAA));
+    }
+    for (; Y <= Y1; ++Y) {
+        Spans[Y].first = std::min(Spans[Y].first, Left);
+        Spans[Y].second = std::max(Spans[Y].second, Right);
+    }
+}
+#endif
+
+void WidenSpans(std::vector<std::pair<int, int>> &Spans, int Y0, int Y1, int Left, int Right)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static_assert(sizeof(std::pair<int, int>) == 2 * sizeof(int));
+    if (HasAvx2()) {
+        WidenSpans8(Spans.data(), Y0, Y1, Left, Right);
+        return;
+    }
+#endif
+    for (int Y = Y0; Y <= Y1; ++Y) {
+        auto &[First, Last] = Spans[size_t(Y)];
+        First = std::min(First, Left);
+        Last = std::max(Last, Right);
+    }
+}
+
+} // namespace
+
 void TBrushParentObject::MarkSpans(const QRect &R)
 {
     const int Rows = Connector->StrokeBuffer ? Connector->StrokeBuffer->Height : 0;
     if (int(FSpans.size()) != Rows)
         FSpans.assign(size_t(Rows), {INT_MAX, -1});
-    for (int Y = std::max(0, R.top()); Y <= std::min(Rows - 1, R.bottom()); ++Y) {
-        auto &[First, Last] = FSpans[size_t(Y)];
-        First = std::min(First, R.left());
-        Last = std::max(Last, R.right());
-    }
+    WidenSpans(FSpans, std::max(0, R.top()), std::min(Rows - 1, R.bottom()), R.left(), R.right());
 }
 
 namespace {

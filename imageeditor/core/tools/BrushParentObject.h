@@ -156,6 +156,7 @@ private:
     TMapBuilder FBuilder = mbNone;
     qint64 FDabsApplied = 0;
     std::array<quint8, 256> FBrushAlpha{}; // colour alpha over a pixel alpha, at the opacity
+    int FBrushAlphaFor = -1;               // the colour alpha and opacity FBrushAlpha was made for
     int FFlatAlpha = -1;                  // FBrushAlpha's one value where all its entries are one, else -1
     std::vector<float> FFlatTerm;         // per cell (1 - k) * FFlatAlpha, made for FFlatTermAlpha
     int FFlatTermAlpha = -1;
