@@ -569,6 +569,13 @@ __attribute__((target("avx2"))) void PaintBrushDabsFlat(const TDabJob &J, const 
             const int Last = std::min(P.Clip.right(), J.RowLast[MapRow] - ToMap);
             if (First > Last)
                 continue;
+            // A dab's rows lie far apart in the buffer and its first read of each waits for
+            // memory: the row's ends some rows down are asked for ahead.
+            if (constexpr int Ahead = 4; Y + Ahead <= P.Clip.bottom()) {
+                const TColor32 *Later = PixelRow(Target, Y + Ahead);
+                __builtin_prefetch(Later + First, 1);
+                __builtin_prefetch(Later + Last, 1);
+            }
             const size_t Cell = size_t(MapRow) * size_t(J.Diameter) + size_t(First + ToMap);
             PaintBrushRowFlat(Row + First, J.Strength + Cell, J.FlatTerm + Cell, Last - First + 1, !J.RowDense[MapRow], Colour);
         }
