@@ -508,14 +508,61 @@ __attribute__((target("avx2"))) inline __m256i CubicAcross4(const int16_t *E, co
                       _mm256_add_epi16(Load4(E - 4), Load4(O + 4)), _mm256_add_epi16(Load4(O - 8), Load4(E + 8)));
 }
 
-// One source row filtered across into Outputs (a multiple of four) halved pixels.
+// Four bilinear outputs across from opaque source pixels 2x - 1 .. 2x + 8, which must lie in
+// the row; false when any of them is not opaque. Their premultiplied channels are their bytes
+// times 64, so the sum in eighths is exactly 8 times the weighted sum of the bytes.
+__attribute__((target("avx2"))) inline __m256i LoadPixels(const uint8_t *Row, int Pixel)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Row + 4 * Pixel));
+}
+
+// Per lane, each channel's four bytes (put side by side by Channels) weighted and summed.
+__attribute__((target("avx2"))) inline __m256i ChannelSums(__m256i Pixels, __m256i Channels, __m256i Weights)
+{
+    return _mm256_madd_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(Pixels, Channels), Weights), _mm256_set1_epi16(1));
+}
+
+__attribute__((target("avx2"))) inline bool LinearOpaque4(const uint8_t *Row, int X, __m256i &Out)
+{
+    // Each lane holds the four taps of one output: outputs x and x + 2 from the first load,
+    // x + 1 and x + 3 from the second.
+    const __m256i A = LoadPixels(Row, 2 * X - 1), B = LoadPixels(Row, 2 * X + 1);
+    if (!_mm256_testc_si256(_mm256_and_si256(A, B), _mm256_set1_epi32(int32_t(0xFF000000u))))
+        return false;
+    const __m256i Channels = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10,
+                                              14, 3, 7, 11, 15);
+    const __m256i Weights = _mm256_set1_epi32(8 | 24 << 8 | 24 << 16 | 8 << 24);
+    Out = _mm256_packs_epi32(ChannelSums(A, Channels, Weights), ChannelSums(B, Channels, Weights));
+    return true;
+}
+
+// One source row filtered across into Outputs (a multiple of four) halved pixels, a piece at a
+// time. The bicubic kernel premultiplies the piece's even and odd pixels first. The bilinear
+// one takes groups of four outputs over opaque pixels from the bytes and premultiplies only as
+// far as the other groups want (a run of them premultiplies each pixel once).
 template <bool Cubic>
 __attribute__((target("avx2"))) void HalveAcross(const uint8_t *Row, int Width, int Outputs, int16_t *Even, int16_t *Odd, int16_t *Out)
 {
+    const int EndDirect = (Width - 9) / 2;   // the last group whose pixels lie in the row
     for (int X0 = 0; X0 < Outputs; X0 += HalvingChunk) {
         const int N = std::min(HalvingChunk, Outputs - X0);
-        PremultiplyPairs(Row, Width, X0 - 2, X0 + N + 2, Even, Odd);
+        int Ready = 0;   // entries premultiplied, from the piece's first (output X0 - 2)
+        if (Cubic) {
+            PremultiplyPairs(Row, Width, X0 - 2, X0 + N + 2, Even, Odd);
+            Ready = N + 4;
+        }
         for (int X = 0; X < N; X += 4, Out += 16) {
+            const int At = X0 + X;
+            __m256i Four;
+            if (!Cubic && At >= 1 && At <= EndDirect && LinearOpaque4(Row, At, Four)) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out), Four);
+                continue;
+            }
+            Ready = std::max(Ready, X);   // the entries before this group are not wanted again
+            if (Ready < X + 8) {
+                PremultiplyPairs(Row, Width, X0 - 2 + Ready, X0 + X + 6, Even + 4 * Ready, Odd + 4 * Ready);
+                Ready = X + 8;
+            }
             const int16_t *E = Even + 4 * (X + 2), *O = Odd + 4 * (X + 2);
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out), Cubic ? CubicAcross4(E, O) : LinearAcross4(E, O));
         }
