@@ -65,7 +65,13 @@ void LoadAndSave(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
-BENCHMARK(LoadAndSave)->Arg(10)->Arg(100)->Repetitions(5)->Unit(benchmark::kMillisecond);
+constexpr int Rounds = 7;
+
+// Both sizes once a round, so each 100-frame run is set against the 10-frame run beside it.
+void RegisterRound()
+{
+    benchmark::RegisterBenchmark("LoadAndSave", LoadAndSave)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+}
 
 }   // namespace
 
@@ -74,10 +80,12 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     TFastestReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.ReportLimit(reporter.Ratio("LoadAndSave/100", "LoadAndSave/10"), 12.0,
-                         "100 frames cost %.2f times 10 frames (limit 12)\n");
+    RunRounds(reporter, Rounds, RegisterRound);
+    reporter.ReportLimit(reporter.PairedRatio("LoadAndSave/100", "LoadAndSave/10"), 12.0,
+                         "100 frames cost %.2f times 10 frames (limit 12; median of the paired runs)\n");
     benchmark::Shutdown();
     return reporter.ExitStatus();
 }

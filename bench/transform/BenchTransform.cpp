@@ -18,8 +18,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <numbers>
+#include <string>
 
 namespace {
 
@@ -182,14 +184,23 @@ void BM_CvCopyToFiveRects(benchmark::State &State)
     }
 }
 
-} // namespace
+constexpr int Rounds = 5;
 
-BENCHMARK(BM_HandleMove)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-BENCHMARK(BM_CvWarpViewSized)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-BENCHMARK(BM_CropFiveLayers)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-BENCHMARK(BM_CvCopyToFiveRects)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-BENCHMARK(BM_FreeTransformApply)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-BENCHMARK(BM_CvWarpAffine)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+// Every case once a round, beside its peer, so each ratio pairs runs made under the same load.
+void RegisterRound()
+{
+    const auto Add = [](const char *Name, void (*Case)(benchmark::State &)) {
+        benchmark::RegisterBenchmark(Name, Case)->Unit(benchmark::kMillisecond)->UseRealTime();
+    };
+    Add("BM_HandleMove", BM_HandleMove);
+    Add("BM_CvWarpViewSized", BM_CvWarpViewSized);
+    Add("BM_CropFiveLayers", BM_CropFiveLayers);
+    Add("BM_CvCopyToFiveRects", BM_CvCopyToFiveRects);
+    Add("BM_FreeTransformApply", BM_FreeTransformApply);
+    Add("BM_CvWarpAffine", BM_CvWarpAffine);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -197,13 +208,16 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     TFastestReporter Reporter;
-    benchmark::RunSpecifiedBenchmarks(&Reporter);
-    std::printf("Ratios (limit):\n");
-    Reporter.ReportLimit(Reporter.Ratio("BM_FreeTransformApply", "BM_CvWarpAffine"), 1.2,
+    RunRounds(Reporter, Rounds, RegisterRound);
+    const auto Paired = [&](const char *Ours, const char *Peer) {
+        return Reporter.PairedRatio(std::string(Ours) + "/real_time", std::string(Peer) + "/real_time");
+    };
+    std::printf("Ratios (medians of %d paired runs; limit):\n", Rounds);
+    Reporter.ReportLimit(Paired("BM_FreeTransformApply", "BM_CvWarpAffine"), 1.2,
                          "  transform apply / cv::warpAffine  %6.2f (limit 1.2)\n");
-    Reporter.ReportLimit(Reporter.Ratio("BM_HandleMove", "BM_CvWarpViewSized"), 1.5,
+    Reporter.ReportLimit(Paired("BM_HandleMove", "BM_CvWarpViewSized"), 1.5,
                          "  handle move / view-sized warpAffine %6.2f (limit 1.5)\n");
-    Reporter.ReportLimit(Reporter.Ratio("BM_CropFiveLayers", "BM_CvCopyToFiveRects"), 1.5,
+    Reporter.ReportLimit(Paired("BM_CropFiveLayers", "BM_CvCopyToFiveRects"), 1.5,
                          "  five-layer crop / copyTo           %6.2f (limit 1.5)\n");
     return Reporter.ExitStatus();
 }

@@ -270,7 +270,10 @@ bool TCropObject::Execute()
             continue;
         const QRect Part = Layer->Rect.intersected(Cut);
         const bool Meets = !Part.isEmpty() && Layer->LeadBitmap.IsAllocated();
-        if (!CreateBitmap32(Cropped[I], Meets ? RectWidth(Part) : W, Meets ? RectHeight(Part) : H)) {
+        // The layer's part covers its new bitmap whole, so that bitmap is not cleared first.
+        const bool Made = Meets ? LCreateBitmap(Cropped[I], RectWidth(Part), RectHeight(Part), 32, false) == LSuccess
+                                : CreateBitmap32(Cropped[I], W, H);
+        if (!Made) {
             C.Status = scCantCreateImage;
             return false;
         }
