@@ -1,6 +1,7 @@
 // Sorting a merge database of 100,000 records of 8 fields by one column, against
-// std::stable_sort of the same column's values with the same comparison (CompareUpper). After
-// the run the database sort must cost at most 2 times the plain sort, else the run fails.
+// std::stable_sort of the same column's values with the same comparison (CompareUpper), once a
+// round beside each other. After the run the database sort must cost at most 2 times the plain
+// sort (median of the paired runs), else the run fails.
 //
 // Loading a database file of 500,000 records of 8 short values, against reading the same file
 // into one QByteArray: time and growth of the peak resident size. The load must stay within 3
@@ -189,9 +190,18 @@ void ReadIntoByteArray(benchmark::State &state)
 }
 
 // Arg 1 ascending, 0 descending; five repetitions each, the check takes the fastest.
-BENCHMARK(DatabaseSort)->Arg(1)->Arg(0)->Repetitions(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(StdStableSort)->Arg(1)->Arg(0)->Repetitions(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(StdStableSortUpperKeys)->Repetitions(5)->Unit(benchmark::kMillisecond);
+constexpr int Rounds = 7;
+
+// The sorts once a round, each beside its peer, so each ratio pairs runs made under the same load.
+void RegisterSortRound()
+{
+    for (const int order : {1, 0}) {
+        benchmark::RegisterBenchmark("DatabaseSort", DatabaseSort)->Arg(order)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("StdStableSort", StdStableSort)->Arg(order)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("StdStableSortUpperKeys", StdStableSortUpperKeys)->Unit(benchmark::kMillisecond);
+}
+
 BENCHMARK(DatabaseLoad)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadIntoByteArray)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
@@ -201,16 +211,18 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     TFastestReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    RunRounds(reporter, Rounds, RegisterSortRound);
     for (const char *order : {"1", "0"})
-        reporter.ReportLimit(reporter.Ratio(std::string("DatabaseSort/") + order, std::string("StdStableSort/") + order),
-                             2.0, "%s: the database sort costs %.2f times std::stable_sort (limit 2)\n",
+        reporter.ReportLimit(reporter.PairedRatio(std::string("DatabaseSort/") + order, std::string("StdStableSort/") + order),
+                             2.0, "%s: the database sort costs %.2f times std::stable_sort (limit 2; median of the paired runs)\n",
                              *order == '1' ? "ascending" : "descending");
-    if (const auto ratio = reporter.Ratio("DatabaseSort/1", "StdStableSortUpperKeys"))
+    if (const auto ratio = reporter.PairedRatio("DatabaseSort/1", "StdStableSortUpperKeys"))
         std::printf("ascending: the database sort costs %.2f times std::stable_sort of upper-cased keys"
                     " (for comparison)\n", *ratio);
-    if (const auto ratio = reporter.Ratio("DatabaseLoad", "ReadIntoByteArray"))
+    if (const auto ratio = reporter.Ratio("DatabaseLoad/iterations:1", "ReadIntoByteArray/iterations:1"))
         std::printf("loading 500,000 x 8 values costs %.2f times reading the file into one QByteArray\n", *ratio);
     if (FileBytes > 0) {
         std::printf("peak growth: load %.1f MB, one QByteArray %.1f MB, file %.1f MB\n", LoadGrowth / 1e6,

@@ -288,7 +288,12 @@ int CopyPixelsInto(LBitmap &Target, const LBitmap &Source)
     if (Target.IsAllocated() && Source.IsAllocated() && Target.Width == Source.Width
         && Target.Height == Source.Height && Target.BitsPerPixel == Source.BitsPerPixel
         && Target.BytesPerLine == Source.BytesPerLine) {
-        std::memcpy(Target.Bits(), Source.Bits(), Source.DataSize());
+        // Split over the row pool: one thread's copy of a large layer is bound by its own
+        // share of the memory bandwidth.
+        const size_t Line = size_t(Source.BytesPerLine);
+        LParallelRows(Source.Height, Source.DataSize(), [&](int Begin, int End) {
+            std::memcpy(Target.Bits() + Line * size_t(Begin), Source.Bits() + Line * size_t(Begin), Line * size_t(End - Begin));
+        });
         Target.Palette = Source.Palette;
         Target.ViewPerspective = Source.ViewPerspective;
         return LSuccess;
