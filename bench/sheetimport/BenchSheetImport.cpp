@@ -4,9 +4,9 @@
 // every cell of the .xls, liborcus's CSV parser copying every cell into a std::string. Each case
 // runs once a round, beside its peer, and each ratio is the median over the rounds of the paired
 // runs; it must stay within its limit (1.0, 1.0, 1.1, 1.5), else the run fails. Then the peak
-// memory of one import of each workbook (the program and its reading child together) is measured
-// in a process of its own against liborcus's load of the same file into its document, which it
-// must not exceed. The sheets are written first by make_sheets.py.
+// memory of one import of each workbook (the most the program and its reading child hold at one
+// moment) is measured in a process of its own against liborcus's load of the same file into its
+// document, which it must not exceed. The sheets are written first by make_sheets.py.
 // GCC 12 at -O3 warns of overlapping copies inside std::string's constructor (a known misfire).
 #pragma GCC diagnostic ignored "-Wrestrict"
 
@@ -17,6 +17,7 @@
 #include "bench/common/FastestReporter.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -31,11 +32,15 @@
 #include <orcus/spreadsheet/factory.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -165,47 +170,105 @@ void RegisterRound()
 
 // ---------------------------------------------------------------- peak memory
 
-// A line of /proc/self/status in kilobytes: VmRSS now, VmHWM the peak of this process image
-// (which, unlike the resource usage, does not start from the peak of the process that started it).
-long StatusKilobytes(const char *key)
+// A line of a /proc status file in kilobytes (-1 when it has none).
+long KilobytesIn(const QByteArray &text, const char *key)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
+    for (const QByteArray &line : text.split('\n'))
         if (line.startsWith(key))
             return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toLong();
     return -1;
 }
 
-// The peak of the child that ended, which started out sharing the memory this process had.
-long ChildrenPeakKilobytes()
+QByteArray ProcText(const QString &path)
 {
-    rusage children{};
-    getrusage(RUSAGE_CHILDREN, &children);
-    return children.ru_maxrss;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Run in a process of its own: one import or one load of a sheet, then the peak.
+// VmHWM is the peak of this process image (which, unlike the resource usage, does not start
+// from the peak of the process that started it).
+long StatusKilobytes(const char *key) { return KilobytesIn(ProcText(QStringLiteral("/proc/self/status")), key); }
+
+// The memory this process and its children hold at one moment, in kilobytes: this process's
+// resident pages of its own and of the files it maps; its memory files, mapped or not (a child
+// that writes one with write() holds its pages in no resident set); and what each child holds
+// beside what it shares with this process (pages copied on write since the fork, or new).
+long HeldNowKilobytes()
+{
+    const QByteArray status = ProcText(QStringLiteral("/proc/self/status"));
+    long memoryFiles = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString path = fds.filePath(fd);
+        struct stat file {};
+        if (QFile::symLinkTarget(path).startsWith(QLatin1String("/memfd:")) && stat(path.toLocal8Bit().constData(), &file) == 0)
+            memoryFiles += long(file.st_blocks) / 2;
+    }
+    long children = 0;
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        for (const QByteArray &pid : ProcText(QStringLiteral("/proc/self/task/%1/children").arg(task)).split(' ')) {
+            if (pid.trimmed().isEmpty())
+                continue;
+            const QByteArray rollup = ProcText(QStringLiteral("/proc/%1/smaps_rollup").arg(QString::fromLatin1(pid.trimmed())));
+            children += std::max(0L, KilobytesIn(rollup, "Private_Clean:")) + std::max(0L, KilobytesIn(rollup, "Private_Dirty:"));
+        }
+    // A memory file this process maps is counted once: as the file while it is open, else mapped.
+    return KilobytesIn(status, "RssAnon:") + KilobytesIn(status, "RssFile:") +
+           std::max(KilobytesIn(status, "RssShmem:"), memoryFiles) + children;
+}
+
+// The most memory HeldNowKilobytes shows while it lives, looked at every millisecond.
+class TPeakSampler {
+public:
+    TPeakSampler()
+        : FThread([this] {
+              while (!FStop.load()) {
+                  FPeak = std::max(FPeak.load(), HeldNowKilobytes());
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          })
+    {
+    }
+    ~TPeakSampler() { Stop(); }
+    long Stop()
+    {
+        if (FThread.joinable()) {
+            FStop = true;
+            FThread.join();
+        }
+        return FPeak.load();
+    }
+
+private:
+    std::atomic<bool> FStop{false};
+    std::atomic<long> FPeak{0};
+    std::thread FThread;
+};
+
+// Run in a process of its own: one import or one load of a sheet, then the peak. The import's
+// is the most this process and its reading child held at one moment, sampled through the import
+// until the child is gone, and never below this process's own exact peak.
 int MeasurePeak(const std::string &what, const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 2;
     const QByteArray bytes = file.readAll();
-    const long before = StatusKilobytes("VmRSS:");
-    long child = 0;
+    long held = 0;
     if (what == "import") {
-        const TSheetRegion region = ReadSheetRegion(bytes);
-        TPrintDB db;
-        ImportSheetRegion(region, OfferedHeaders(region), QStringLiteral("people"), db);
-        if (db.RecordCount() < 65000)
-            return 2;
-        // The reading child is reaped in the background; its peak counts once it is.
-        for (int k = 0; k < 1000 && ChildrenPeakKilobytes() == 0; ++k)
+        TPeakSampler sampler;
+        {
+            const TSheetRegion region = ReadSheetRegion(bytes);
+            TPrintDB db;
+            ImportSheetRegion(region, OfferedHeaders(region), QStringLiteral("people"), db);
+            if (db.RecordCount() < 65000)
+                return 2;
+        }
+        // The reading child is reaped in the background; it is looked at until it is.
+        rusage children{};
+        for (int k = 0; k < 1000 && (getrusage(RUSAGE_CHILDREN, &children), children.ru_maxrss == 0); ++k)
             QThread::msleep(10);
-        // What the reading child took beyond what it shared with this process at its start.
-        child = std::max(0L, ChildrenPeakKilobytes() - before);
+        held = sampler.Stop();
     } else {
         orcus::spreadsheet::document doc({1048576, 16384});
         orcus::spreadsheet::import_factory factory(doc);
@@ -218,7 +281,7 @@ int MeasurePeak(const std::string &what, const QString &path)
             filter.read_stream(stream);
         }
     }
-    std::printf("%ld\n", StatusKilobytes("VmHWM:") + child);
+    std::printf("%ld\n", std::max(StatusKilobytes("VmHWM:"), held));
     return 0;
 }
 

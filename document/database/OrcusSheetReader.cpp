@@ -2,6 +2,7 @@
 
 #include "document/database/SheetCells.h"
 #include "document/database/SheetError.h"
+#include "document/database/WorksheetPieces.h"
 #include "document/database/ZipBounds.h"
 #include "platform/rt/TextCodec.h"
 
@@ -419,6 +420,13 @@ public:
         return FHasFirst && index == 0 ? static_cast<iface::import_sheet *>(&FFirst) : &FOther;
     }
     void finalize() override { FFirst.MarkDates(); }
+    // The next workbook read through this factory goes on with the same first sheet: its first
+    // sheet's cells are set as this one's.
+    void ContinueFirstSheet()
+    {
+        FFirstName.clear();
+        FHasFirst = false;
+    }
 
 private:
     TStyles FStyles;
@@ -437,7 +445,9 @@ private:
 // names are made relative to xl/, as the spreadsheet applications write them.
 constexpr uint64_t MaxRelationsSize = uint64_t(1) << 20;
 
-QByteArray WithRelativeWorkbookRelations(const QByteArray &bytes, const std::vector<TZipEntry> &entries)
+// The entries of the zip that are read with another content: the workbook's relations when
+// they name parts absolutely.
+std::map<QByteArray, QByteArray> RelativeWorkbookRelations(const QByteArray &bytes, const std::vector<TZipEntry> &entries)
 {
     static const QByteArray relations("xl/_rels/workbook.xml.rels");
     for (const TZipEntry &entry : entries) {
@@ -445,17 +455,17 @@ QByteArray WithRelativeWorkbookRelations(const QByteArray &bytes, const std::vec
             continue;
         QByteArray content = ZipEntryContent(bytes, entry, MaxRelationsSize);
         if (!content.contains("Target=\"/xl/"))
-            return bytes;
+            return {};
         content.replace("Target=\"/xl/", "Target=\"");
-        return WithZipEntryReplaced(bytes, entries, relations, content);
+        return {{relations, content}};
     }
-    return bytes;
+    return {};
 }
 
 // The part name of the first worksheet: the first sheet of xl/workbook.xml, through its
 // relation in xl/_rels/workbook.xml.rels. Empty when either does not say. liborcus leaves out
 // the workbook's date system, which is taken here as well.
-QByteArray FirstWorksheetPart(const QByteArray &bytes, const std::vector<TZipEntry> &entries, TSheetCells &cells)
+QByteArray FirstWorksheetPart(const QByteArray &bytes, const std::vector<TZipEntry> &entries, TSheetCells *cells)
 {
     QString id;
     for (const TZipEntry &entry : entries)
@@ -466,8 +476,8 @@ QByteArray FirstWorksheetPart(const QByteArray &bytes, const std::vector<TZipEnt
                     continue;
                 if (xml.name() == QLatin1String("workbookPr")) {
                     const auto date1904 = xml.attributes().value(QLatin1String("date1904"));
-                    if (date1904 == QLatin1String("1") || date1904 == QLatin1String("true"))
-                        cells.SetDateSystem(TSheetDateSystem::Days1904);
+                    if (cells && (date1904 == QLatin1String("1") || date1904 == QLatin1String("true")))
+                        cells->SetDateSystem(TSheetDateSystem::Days1904);
                 }
                 if (xml.name() == QLatin1String("sheet"))
                     for (const QXmlStreamAttribute &attribute : xml.attributes())
@@ -492,17 +502,9 @@ QByteArray FirstWorksheetPart(const QByteArray &bytes, const std::vector<TZipEnt
     return {};
 }
 
-// liborcus skips the inline strings of a worksheet (t="inlineStr", which openpyxl and many
-// exporters write for every text): they are read here from the first worksheet's part.
-void ReadInlineStrings(const QByteArray &bytes, const std::vector<TZipEntry> &entries, TSheetCells &cells)
+// The inline strings of a worksheet's XML.
+void ReadInlineStringsOf(const QByteArray &sheet, TSheetCells &cells)
 {
-    const QByteArray part = FirstWorksheetPart(bytes, entries, cells);
-    const auto entry = std::find_if(entries.begin(), entries.end(), [&](const TZipEntry &e) { return e.Name == part; });
-    if (part.isEmpty() || entry == entries.end())
-        return;
-    if (!ZipEntryContains(bytes, *entry, "inlineStr"))
-        return;
-    const QByteArray sheet = ZipEntryContent(bytes, *entry, MaxZipInflated);
     TAddressResolver addresses;
     QXmlStreamReader xml(sheet);
     while (!xml.atEnd()) {
@@ -534,6 +536,27 @@ void ReadInlineStrings(const QByteArray &bytes, const std::vector<TZipEntry> &en
     }
     if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
         throw ESheetError("the worksheet of the workbook is damaged");
+}
+
+// liborcus skips the inline strings of a worksheet (t="inlineStr", which openpyxl and many
+// exporters write for every text): they are read here from the first worksheet's part.
+void ReadInlineStrings(const QByteArray &bytes, const std::vector<TZipEntry> &entries, TSheetCells &cells,
+                       size_t pieceBytes)
+{
+    const QByteArray part = FirstWorksheetPart(bytes, entries, &cells);
+    const auto entry = std::find_if(entries.begin(), entries.end(), [&](const TZipEntry &e) { return e.Name == part; });
+    if (part.isEmpty() || entry == entries.end())
+        return;
+    if (!ZipEntryContains(bytes, *entry, "inlineStr"))
+        return;
+    // A large part is read a piece at a time, each piece a worksheet of its own.
+    TWorksheetPieces pieces(bytes, *entry, pieceBytes);
+    if (!pieces.Cuttable()) {
+        ReadInlineStringsOf(ZipEntryContent(bytes, *entry, MaxZipInflated), cells);
+        return;
+    }
+    for (QByteArray piece = pieces.Next(); !piece.isEmpty(); piece = pieces.Next())
+        ReadInlineStringsOf(piece, cells);
 }
 
 // liborcus leaves out the boolean cells of a spreadsheet document: they are read here from the
@@ -592,12 +615,92 @@ void ReadOdsBooleans(const QByteArray &bytes, const std::vector<TZipEntry> &entr
         throw ESheetError("the worksheet of the workbook is damaged");
 }
 
+// The fewest bytes of XML a cell of a worksheet takes ("<c><v>1</v></c>").
+constexpr uint64_t MinCellBytes = 15;
+
 template <class Filter>
-void ReadZippedWorkbook(const QByteArray &original, TSheetCells &cells)
+void ReadWith(TFirstSheetFactory &factory, const QByteArray &zip)
+{
+    Filter filter(&factory);
+    filter.read_stream(std::string_view(zip.constData(), size_t(zip.size())));
+}
+
+// A workbook of the one worksheet part, for the pieces of the first worksheet after the first.
+QByteArray WorkbookOfPiece(const QByteArray &part, const QByteArray &piece)
+{
+    static const QByteArray types(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+        "<Override PartName=\"/%1\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>");
+    static const QByteArray relations(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+        "Target=\"xl/workbook.xml\"/></Relationships>");
+    static const QByteArray workbook(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+        "<sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+    static const QByteArray sheetRelations(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+        "Target=\"%1\"/></Relationships>");
+    std::map<QByteArray, QByteArray> parts{{"[Content_Types].xml", QByteArray(types).replace("%1", part)},
+                                           {"_rels/.rels", relations},
+                                           {"xl/workbook.xml", workbook},
+                                           {"xl/_rels/workbook.xml.rels", QByteArray(sheetRelations).replace("%1", part.mid(3))},
+                                           {part, piece}};
+    std::vector<TZipEntry> entries;
+    for (const auto &[name, content] : parts)
+        entries.push_back(TZipEntry{name});
+    return ZipOfEntries(QByteArray(), entries, parts);
+}
+
+// A part name that the workbook of a piece can name as it stands: inside xl/, of plain
+// characters.
+bool IsPlainPartName(const QByteArray &part)
+{
+    return part.startsWith("xl/") && !part.contains("..") &&
+           std::all_of(part.begin(), part.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '.' || c == '_' || c == '-';
+           });
+}
+
+// The .xlsx read by liborcus, which holds each part whole while it reads it: a large first
+// worksheet is handed over in pieces (WorksheetPieces.h), the first in the workbook itself,
+// the others each in a workbook of its own, whose cells go on in the same first sheet.
+void ReadXlsxWith(TFirstSheetFactory &factory, const QByteArray &zip, const std::vector<TZipEntry> &entries,
+                  std::map<QByteArray, QByteArray> replaced, size_t pieceBytes)
+{
+    const QByteArray part = FirstWorksheetPart(zip, entries, nullptr);
+    const auto entry = std::find_if(entries.begin(), entries.end(), [&](const TZipEntry &e) { return e.Name == part; });
+    if (entry == entries.end() || entry->Inflated <= 2 * uint64_t(pieceBytes) || !IsPlainPartName(part) ||
+        replaced.count(part) > 0) {
+        ReadWith<orcus::orcus_xlsx>(factory, replaced.empty() ? zip : ZipOfEntries(zip, entries, replaced));
+        return;
+    }
+    TWorksheetPieces pieces(zip, *entry, pieceBytes);
+    if (!pieces.Cuttable()) {
+        ReadWith<orcus::orcus_xlsx>(factory, replaced.empty() ? zip : ZipOfEntries(zip, entries, replaced));
+        return;
+    }
+    replaced[part] = pieces.Next();
+    ReadWith<orcus::orcus_xlsx>(factory, ZipOfEntries(zip, entries, replaced));
+    replaced.clear();
+    for (QByteArray piece = pieces.Next(); !piece.isEmpty(); piece = pieces.Next()) {
+        factory.ContinueFirstSheet();
+        const QByteArray workbook = WorkbookOfPiece(part, piece);
+        piece = QByteArray();
+        ReadWith<orcus::orcus_xlsx>(factory, workbook);
+    }
+}
+
+template <class Filter>
+void ReadZippedWorkbook(const QByteArray &original, TSheetCells &cells, size_t pieceBytes)
 {
     const std::vector<TZipEntry> entries = ReadZipDirectory(original);
     CheckZipBounds(entries);
-    const QByteArray bytes = WithRelativeWorkbookRelations(original, entries);
     // What liborcus leaves out is read from the workbook beside it, on a thread of its own,
     // and taken in once both are done: later cells replace earlier ones at the same place.
     TSheetCells leftOut;
@@ -605,17 +708,26 @@ void ReadZippedWorkbook(const QByteArray &original, TSheetCells &cells)
     std::thread beside([&] {
         try {
             if constexpr (std::is_same_v<Filter, orcus::orcus_xlsx>)
-                ReadInlineStrings(original, entries, leftOut);
+                ReadInlineStrings(original, entries, leftOut, pieceBytes);
             else
                 ReadOdsBooleans(original, entries, leftOut);
         } catch (...) {
             leftOutFailure = std::current_exception();
         }
     });
+    // Room for as many cells as the parts could hold (each takes more than MinCellBytes of
+    // XML), so the table never grows by copying beside the XML the library holds.
+    uint64_t inflated = 0;
+    for (const TZipEntry &entry : entries)
+        inflated += entry.Inflated;
+    cells.Reserve(size_t(inflated / MinCellBytes), 0);
     TFirstSheetFactory factory(cells);
-    Filter filter(&factory);
     try {
-        filter.read_stream(std::string_view(bytes.constData(), size_t(bytes.size())));
+        if constexpr (std::is_same_v<Filter, orcus::orcus_xlsx>) {
+            ReadXlsxWith(factory, original, entries, RelativeWorkbookRelations(original, entries), pieceBytes);
+        } else {
+            ReadWith<Filter>(factory, original);
+        }
     } catch (const ESheetError &) {
         beside.join();
         throw;
@@ -690,9 +802,12 @@ QByteArray WithoutCarriageReturns(const QByteArray &bytes)
 
 }   // namespace
 
-void ReadXlsxSheet(const QByteArray &bytes, TSheetCells &cells) { ReadZippedWorkbook<orcus::orcus_xlsx>(bytes, cells); }
+void ReadXlsxSheet(const QByteArray &bytes, TSheetCells &cells, size_t pieceBytes)
+{
+    ReadZippedWorkbook<orcus::orcus_xlsx>(bytes, cells, pieceBytes);
+}
 
-void ReadOdsSheet(const QByteArray &bytes, TSheetCells &cells) { ReadZippedWorkbook<orcus::orcus_ods>(bytes, cells); }
+void ReadOdsSheet(const QByteArray &bytes, TSheetCells &cells) { ReadZippedWorkbook<orcus::orcus_ods>(bytes, cells, 0); }
 
 char CsvSeparatorOf(const QByteArray &bytes)
 {

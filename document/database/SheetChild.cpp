@@ -112,6 +112,11 @@ private:
         // The free memory of the heap, shared with the program since the fork, is given back
         // first: reused as it stands, each page the reading writes would be copied before.
         malloc_trim(0);
+        // Blocks above 4 MiB are mapped each on its own and given back as soon as they are
+        // freed; left in the heap (as the allocator does once it has freed one such block), a
+        // workbook's inflated parts would stay beside what follows. Smaller ones (the pieces of
+        // a worksheet, one after another) are reused in the heap.
+        mallopt(M_MMAP_THRESHOLD, 4 << 20);
         TSheetCells cells;
         read(cells);
         TRegionFile output(memory);

@@ -4,6 +4,7 @@
 
 #include <QtEndian>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -119,6 +120,8 @@ void Put32(QByteArray &out, uint32_t v)
 
 }   // namespace
 
+qsizetype ZipEntryDataOffset(const QByteArray &zip, const TZipEntry &entry) { return DataOffset(zip, entry); }
+
 QByteArray ZipEntryContent(const QByteArray &zip, const TZipEntry &entry, uint64_t maxSize)
 {
     if (entry.Inflated > maxSize)
@@ -181,20 +184,22 @@ bool ZipEntryContains(const QByteArray &zip, const TZipEntry &entry, QByteArrayV
     return found;
 }
 
-QByteArray WithZipEntryReplaced(const QByteArray &zip, const std::vector<TZipEntry> &entries, const QByteArray &name,
-                                const QByteArray &content)
+QByteArray ZipOfEntries(const QByteArray &zip, const std::vector<TZipEntry> &entries,
+                        const std::map<QByteArray, QByteArray> &replaced)
 {
+    qsizetype size = zip.size();
+    for (const auto &[name, content] : replaced)
+        size += content.size();
     QByteArray out;
-    out.reserve(zip.size() + content.size());
+    out.reserve(size);
     QByteArray directory;
     for (const TZipEntry &entry : entries) {
-        const bool replaced = entry.Name == name;
-        const uint16_t method = replaced ? 0 : entry.Method;
-        const uint32_t crc = replaced ? uint32_t(crc32(0, reinterpret_cast<const Bytef *>(content.constData()),
-                                                       uInt(content.size())))
-                                      : entry.Crc;
-        const uint32_t compressed = replaced ? uint32_t(content.size()) : uint32_t(entry.Compressed);
-        const uint32_t inflated = replaced ? uint32_t(content.size()) : uint32_t(entry.Inflated);
+        const auto replacement = replaced.find(entry.Name);
+        const QByteArray *content = replacement != replaced.end() ? &replacement->second : nullptr;
+        const uint16_t method = content ? 0 : entry.Method;
+        const uint32_t crc = content ? libdeflate_crc32(0, content->constData(), size_t(content->size())) : entry.Crc;
+        const uint32_t compressed = content ? uint32_t(content->size()) : uint32_t(entry.Compressed);
+        const uint32_t inflated = content ? uint32_t(content->size()) : uint32_t(entry.Inflated);
         const uint32_t offset = uint32_t(out.size());
 
         Put32(out, LocalHeaderSignature);
@@ -208,8 +213,8 @@ QByteArray WithZipEntryReplaced(const QByteArray &zip, const std::vector<TZipEnt
         Put16(out, uint16_t(entry.Name.size()));
         Put16(out, 0);
         out.append(entry.Name);
-        if (replaced)
-            out.append(content);
+        if (content)
+            out.append(*content);
         else
             out.append(zip.constData() + DataOffset(zip, entry), qsizetype(entry.Compressed));
 
@@ -242,4 +247,10 @@ QByteArray WithZipEntryReplaced(const QByteArray &zip, const std::vector<TZipEnt
     Put32(out, directoryOffset);
     Put16(out, 0);
     return out;
+}
+
+QByteArray WithZipEntryReplaced(const QByteArray &zip, const std::vector<TZipEntry> &entries, const QByteArray &name,
+                                const QByteArray &content)
+{
+    return ZipOfEntries(zip, entries, {{name, content}});
 }

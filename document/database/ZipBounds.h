@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 struct TZipEntry {
@@ -26,12 +27,18 @@ std::vector<TZipEntry> ReadZipDirectory(const QByteArray &zip);
 // more than MaxZipRatio times its compressed size (or sizes past 32 bits, which need ZIP64).
 void CheckZipBounds(const std::vector<TZipEntry> &entries);
 bool HasZipEntry(const std::vector<TZipEntry> &entries, const char *name);
+// Where the entry's compressed bytes start in zip; throws ESheetError when they do not lie in it.
+qsizetype ZipEntryDataOffset(const QByteArray &zip, const TZipEntry &entry);
 // The content of an entry of at most maxSize bytes inflated; throws ESheetError when it cannot
 // be read or is larger.
 QByteArray ZipEntryContent(const QByteArray &zip, const TZipEntry &entry, uint64_t maxSize);
 // Whether an entry's inflated content holds the text, inflated a piece at a time, so an entry
 // need not be held whole to know; throws ESheetError when it cannot be read.
 bool ZipEntryContains(const QByteArray &zip, const TZipEntry &entry, QByteArrayView text);
+// A zip of those entries of zip, in their order: each copied as it stands, or with the content
+// replaced gives for its name (stored uncompressed). Throws ESheetError for a damaged zip.
+QByteArray ZipOfEntries(const QByteArray &zip, const std::vector<TZipEntry> &entries,
+                        const std::map<QByteArray, QByteArray> &replaced);
 // The same zip with one entry's content replaced (stored uncompressed); the other entries are
 // copied as they are. Throws ESheetError for a damaged zip.
 QByteArray WithZipEntryReplaced(const QByteArray &zip, const std::vector<TZipEntry> &entries, const QByteArray &name,

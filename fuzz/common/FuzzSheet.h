@@ -2,7 +2,9 @@
 // The spreadsheet readers' common path for their fuzz targets: the bytes read as one format up
 // to its current region (workbooks in their child process, as the import reads them), every offered header imported into a merge database, and the database
 // written and read back the same. A refused or unreadable sheet ends with ESheetError.
+#include "document/database/OrcusSheetReader.h"
 #include "document/database/PrintDataBase.h"
+#include "document/database/SheetChild.h"
 #include "document/database/SheetImport.h"
 #include "document/database/SheetReader.h"
 
@@ -29,6 +31,20 @@ inline void FuzzSheet(TFuzzSheetFormat format, const uint8_t *data, size_t size)
         for (const auto *cell = region.RowBegin(r); cell != region.RowEnd(r); ++cell)
             if (cell->Column() >= region.Columns || cell->Length() > uint32_t(TSheetCells::MaxCellText))
                 std::abort();
+    // A large first worksheet reaches liborcus in pieces of whole rows: read in pieces of a few
+    // bytes, a workbook that reads both ways gives the same cells.
+    if (format == TFuzzSheetFormat::Xlsx) {
+        try {
+            const TSheetRegion inPieces = ReadSheetInChild([&bytes](TSheetCells &cells) { ReadXlsxSheet(bytes, cells, 16); });
+            if (inPieces.Rows != region.Rows || inPieces.Columns != region.Columns)
+                std::abort();
+            for (int32_t r = 0; r < region.Rows; ++r)
+                for (int32_t c = 0; c < region.Columns; ++c)
+                    if (inPieces.Text(r, c) != region.Text(r, c))
+                        std::abort();
+        } catch (const ESheetError &) {
+        }
+    }
     const QStringList headers = OfferedHeaders(region);
     if (headers.isEmpty())
         return;
