@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -86,11 +88,23 @@ int TQtDialogService::MessageBox(const QString &text, const QString &title, int 
 
 bool TQtDialogService::InputQuery(const QString &caption, const QString &prompt, QString &value)
 {
-    bool ok = false;
-    const QString typed = QInputDialog::getText(DialogParent(), caption, prompt, QLineEdit::Normal, value, &ok);
-    if (ok)
-        value = typed;
-    return ok;
+    QInputDialog dialog(DialogParent());
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(value);
+    // As wide as the system's input query: 180 dialog units, a dialog unit across being a
+    // quarter of the font's average character (Qt's own would be as narrow as its prompt, and a
+    // title bar that narrow cuts its caption short). The dialog takes its size from its
+    // layout, so the edit is given the width.
+    const int width = 180 * dialog.fontMetrics().averageCharWidth() / 4;
+    if (auto *edit = dialog.findChild<QLineEdit *>()) {
+        const QMargins margins = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
+        edit->setMinimumWidth(width - margins.left() - margins.right());
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    value = dialog.textValue();
+    return true;
 }
 
 QString TQtDialogService::QtFilter(const QString &platformFilter)

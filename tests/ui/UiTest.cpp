@@ -120,6 +120,13 @@ TEST(QtDialogService, InputAndFileDialogs)
         EXPECT_EQ(d->windowTitle(), "Caption");
         EXPECT_EQ(d->labelText(), "Name:");
         EXPECT_EQ(d->textValue(), "start");
+        // As wide as the system's input query, 180 dialog units (a dialog unit across is a
+        // quarter of the font's average character), so that a title like "New Database"
+        // shows whole in the title bar beside its buttons.
+        EXPECT_GE(d->width(), 180 * d->fontMetrics().averageCharWidth() / 4);
+        QFont bold = d->font();
+        bold.setBold(true);
+        EXPECT_GE(d->width(), QFontMetrics(bold).horizontalAdvance(QStringLiteral("New Database \u2014 Tessaro")) + 100);
         d->setTextValue("typed");
         d->accept();
     });
