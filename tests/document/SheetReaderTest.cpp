@@ -74,6 +74,29 @@ TEST_P(SheetReader, AHeaderOnlySheetHasOneRow)
     EXPECT_EQ(SheetHeaders(region), (QStringList{"Name", "City"}));
 }
 
+// Rows of a width that the readers' stretches of cells do not divide, with texts shown again in
+// other rows, numbers and a column with gaps: every cell lands in its place.
+TEST_P(SheetReader, EveryCellOfManyRowsLandsInItsPlace)
+{
+    QByteArray spec = R"({"rows": [["C0", "C1", "C2", "C3", "C4", "C5", "C6"])";
+    QList<QStringList> expected{{"C0", "C1", "C2", "C3", "C4", "C5", "C6"}};
+    for (int r = 0; r < 40; ++r) {
+        const QString gap = r % 7 == 3 ? QString() : QStringLiteral("x");
+        spec += QStringLiteral(R"(, ["Name %1", %2, %3.5, "Street %4", %5, %6, "end"])")
+                    .arg(r % 5)
+                    .arg(r)
+                    .arg(r)
+                    .arg(r)
+                    .arg(gap.isEmpty() ? QStringLiteral("null") : QStringLiteral("\"x\""))
+                    .arg(r * 1000)
+                    .toUtf8();
+        expected.append({QStringLiteral("Name %1").arg(r % 5), QString::number(r), QStringLiteral("%1.5").arg(r),
+                         QStringLiteral("Street %1").arg(r), gap, QString::number(r * 1000), QStringLiteral("end")});
+    }
+    spec += "]}";
+    EXPECT_EQ(RegionRows(Read(spec)), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, SheetReader, ::testing::Values("xls", "xlsx", "ods", "csv"));
 
 TEST(SheetReaderCells, DatesOfBothDateSystemsAndFormulaResults)
