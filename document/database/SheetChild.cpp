@@ -109,9 +109,6 @@ private:
 [[noreturn]] void ReadInChild(const std::function<void(TSheetCells &)> &read, int memory, int pipe)
 {
     try {
-        // The free memory of the heap, shared with the program since the fork, is given back
-        // first: reused as it stands, each page the reading writes would be copied before.
-        malloc_trim(0);
         // Blocks above 4 MiB are mapped each on its own and given back as soon as they are
         // freed; left in the heap (as the allocator does once it has freed one such block), a
         // workbook's inflated parts would stay beside what follows. Smaller ones (the pieces of
@@ -285,6 +282,12 @@ TSheetRegion ReadSheetInChild(const std::function<void(TSheetCells &)> &read, ui
         throw ESheetError("no pipe for reading the workbook");
     TFd input(fds[0]);
     TFd output(fds[1]);
+    // The free memory of the heap goes back to the system before the fork, not in the child:
+    // reused as it stands, each free page the child writes would be copied first, and the fork
+    // would copy the page tables of all of it. A child that gave it back itself would walk the
+    // whole free heap once more, and the program, after the child, would again write into pages
+    // the fork had marked for copying.
+    malloc_trim(0);
     const pid_t pid = fork();
     if (pid < 0)
         throw ESheetError("no process for reading the workbook");
