@@ -87,7 +87,7 @@ void TFormWorkDB::OpenDataBaseClick()
 void TFormWorkDB::ImportClick()
 {
     TFileDialogRequest request;
-    request.Filter = QStringLiteral("Spreadsheets (*.xls, *.xlsx, *.ods, *.csv)|*.xls;*.xlsx;*.ods;*.csv|All files|*.*");
+    request.Filter = QStringLiteral("Spreadsheets|*.xls;*.xlsx;*.ods;*.csv|All files|*.*");
     const QString path = DialogService().OpenFileName(request);
     if (path.isEmpty())
         return;

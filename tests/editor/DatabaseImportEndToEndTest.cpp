@@ -1,6 +1,7 @@
 // The spreadsheet import as a user meets it: Database menu, Import, the file chosen, three
 // columns chosen with ">", a name typed, OK; the written database as db-dump shows it.
 #include "editor/ImportDb.h"
+#include "platform/ui/QtDialogService.h"
 #include "tests/devtool/DevtoolRun.h"
 #include "tests/document/SheetFixtures.h"
 #include "tests/editor/DatabaseWindowsFixture.h"
@@ -66,6 +67,13 @@ TEST_P(DatabaseImport, ChosenColumnsBecomeTheFieldsOfANewDatabase)
         Click(import.OkButton());
     });
     ChooseDatabaseMenu("ImportfromExceltableMI");
+
+    // The file dialog offers the spreadsheets by name, each pattern once.
+    ASSERT_FALSE(Dialogs.Questions().empty());
+    ASSERT_EQ(Dialogs.Questions().front().Kind, TScriptedDialogService::dkOpenFile);
+    EXPECT_TRUE(TQtDialogService::QtFilter(Dialogs.Questions().front().Title)
+                    .startsWith("Spreadsheets (*.xls *.xlsx *.ods *.csv);;"))
+        << TQtDialogService::QtFilter(Dialogs.Questions().front().Title).toStdString();
 
     // The source list keeps itself sorted; three items moved at once arrive in reverse order.
     EXPECT_EQ(offered, (QStringList{"Born", "City", "Name", "Name", "Zip"}));
