@@ -384,21 +384,23 @@ int32_t TPrintDB::FindRecord(const QList<int32_t> &columns, const QStringList &v
 void TPrintDB::Sort(int32_t column, bool ascending)
 {
     // The order of a stable insertion sort, reached by a stable merge sort of the records'
-    // upper-cased keys, so a large database sorts in n log n.
+    // keys, so a large database sorts in n log n. The keys are compared upper-cased in place,
+    // the records' own values seen where they lie, which is the order of their upper-cased
+    // copies without making one.
     if (!ValidColumn(column) || RecordCount() < 2)
         return;
     struct TKey {
-        QString Upper;
+        QStringView Value;
         int32_t Record;
     };
     const int32_t n = RecordCount();
     std::vector<TKey> keys(n);
     for (int32_t r = 0; r < n; ++r)
-        keys[r] = {UpperKey(Value(r, column)), r};
+        keys[r] = {Value(r, column), r};
     if (ascending)
-        std::stable_sort(keys.begin(), keys.end(), [](const TKey &a, const TKey &b) { return a.Upper < b.Upper; });
+        std::stable_sort(keys.begin(), keys.end(), [](const TKey &a, const TKey &b) { return CompareUpper(a.Value, b.Value) < 0; });
     else
-        std::stable_sort(keys.begin(), keys.end(), [](const TKey &a, const TKey &b) { return b.Upper < a.Upper; });
+        std::stable_sort(keys.begin(), keys.end(), [](const TKey &a, const TKey &b) { return CompareUpper(b.Value, a.Value) < 0; });
 
     std::vector<int32_t> order;
     order.reserve(size_t(n));

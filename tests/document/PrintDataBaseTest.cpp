@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -313,6 +314,29 @@ TEST_F(PrintDataBaseTest, SortIsStableAscendingThenDescending)
     // Only the records move.
     EXPECT_EQ(Db.Marks, QList<bool>({true, false, false, false, false, true}));
     EXPECT_EQ(Db.CurrentRecord, 4);
+}
+
+TEST_F(PrintDataBaseTest, SortFollowsTheUpperCasedKeysOrder)
+{
+    // Prefixes, empty values, letters beyond ASCII and characters between the cases' ranges.
+    const QStringList values = {"ab", "", "AB", "a", "\u00e9t\u00e9", "_x", "\u00c9T\u00c9", "Zz", "a_", "zZ",
+                                "\u00df", "A", "abc", "[", "\u00e9"};
+    QList<QPair<QString, QString>> pairs;
+    for (int i = 0; i < values.size(); ++i)
+        pairs.append({values[i], QString::number(i)});
+    for (const bool ascending : {true, false}) {
+        FillPairs(pairs);
+        std::vector<int> expected(size_t(values.size()));
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            return ascending ? UpperKey(values[a]) < UpperKey(values[b]) : UpperKey(values[b]) < UpperKey(values[a]);
+        });
+        QStringList order;
+        for (const int i : expected)
+            order.append(QString::number(i));
+        Db.Sort(0, ascending);
+        EXPECT_EQ(Column(1), order) << (ascending ? "ascending" : "descending");
+    }
 }
 
 TEST_F(PrintDataBaseTest, MarkRangeIncludesBothBoundsIgnoringCase)
