@@ -8,6 +8,7 @@
 #include <QBuffer>
 
 #include <algorithm>
+#include <string_view>
 #include <cstring>
 #include <vector>
 
@@ -384,23 +385,34 @@ int32_t TPrintDB::FindRecord(const QList<int32_t> &columns, const QStringList &v
 void TPrintDB::Sort(int32_t column, bool ascending)
 {
     // The order of a stable insertion sort, reached by a stable merge sort of the records'
-    // keys, so a large database sorts in n log n. The keys are compared upper-cased in place,
-    // the records' own values seen where they lie, which is the order of their upper-cased
-    // copies without making one.
+    // upper-cased keys, so a large database sorts in n log n. The keys lie side by side in one
+    // block, compared by code unit as their strings would be: no string is made for each, and
+    // the comparisons read the keys alone, not the records around them.
     if (!ValidColumn(column) || RecordCount() < 2)
         return;
     struct TKey {
-        QStringView Value;
+        size_t Offset;
+        int32_t Length;
         int32_t Record;
     };
     const int32_t n = RecordCount();
-    std::vector<TKey> keys(n);
+    size_t units = 0;
     for (int32_t r = 0; r < n; ++r)
-        keys[r] = {Value(r, column), r};
+        units += size_t(Value(r, column).size());
+    std::vector<char16_t> upper;
+    upper.reserve(units);
+    std::vector<TKey> keys(n);
+    for (int32_t r = 0; r < n; ++r) {
+        const QStringView value = Value(r, column);
+        keys[r] = {upper.size(), int32_t(value.size()), r};
+        for (const QChar c : value)
+            upper.push_back(Upper(c));
+    }
+    const auto key = [&upper](const TKey &k) { return std::u16string_view(upper.data() + k.Offset, size_t(k.Length)); };
     if (ascending)
-        std::stable_sort(keys.begin(), keys.end(), [](const TKey &a, const TKey &b) { return CompareUpper(a.Value, b.Value) < 0; });
+        std::stable_sort(keys.begin(), keys.end(), [&](const TKey &a, const TKey &b) { return key(a) < key(b); });
     else
-        std::stable_sort(keys.begin(), keys.end(), [](const TKey &a, const TKey &b) { return CompareUpper(b.Value, a.Value) < 0; });
+        std::stable_sort(keys.begin(), keys.end(), [&](const TKey &a, const TKey &b) { return key(b) < key(a); });
 
     std::vector<int32_t> order;
     order.reserve(size_t(n));
