@@ -613,7 +613,7 @@ void BM_CairoShapes(benchmark::State &state)
 #endif
 
 // Prints the ratio of playback to direct drawing of each pair after the usual output: the median
-// over the repetitions of each pair's ratio.
+// over the rounds (and repetitions) of each pair's ratio.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
@@ -649,17 +649,30 @@ private:
     std::map<std::string, TTimes> FTimes;
 };
 
+const std::vector<std::pair<std::string, TPair>> &Pairs()
+{
+    static const std::vector<std::pair<std::string, TPair>> pairs = [] {
+        std::vector<std::pair<std::string, TPair>> list;
+        for (const TKind kind : {kPolygon, kBezier, kTextKind, kRect, kWhole})
+            list.push_back({std::string("shapes.") + kKindNames[kind],
+                            {[kind] { return RecordShapes(kind); }, [kind](QPainter &p) { DrawShapesDirect(p, kind); }}});
+        for (const TKind kind : {kMapped, kClipped, kBitmap, kWhole})
+            list.push_back({std::string("mapped.") + kKindNames[kind],
+                            {[kind] { return RecordMapped(kind); }, [kind](QPainter &p) { DrawMappedDirect(p, kind); }}});
+        return list;
+    }();
+    return pairs;
+}
+
+// Every pair once a round: a whole page runs for about a second, so one run of it is one
+// sample, and the median over the rounds is the figure.
+constexpr int Rounds = 5;
+
 void RegisterPairs()
 {
-    static std::vector<std::pair<std::string, TPair>> pairs;
-    for (const TKind kind : {kPolygon, kBezier, kTextKind, kRect, kWhole})
-        pairs.push_back({std::string("shapes.") + kKindNames[kind],
-                         {[kind] { return RecordShapes(kind); }, [kind](QPainter &p) { DrawShapesDirect(p, kind); }}});
-    for (const TKind kind : {kMapped, kClipped, kBitmap, kWhole})
-        pairs.push_back({std::string("mapped.") + kKindNames[kind],
-                         {[kind] { return RecordMapped(kind); }, [kind](QPainter &p) { DrawMappedDirect(p, kind); }}});
-    for (const auto &[name, pair] : pairs)
-        benchmark::RegisterBenchmark(name.c_str(), BM_Pair, name, pair)->UseManualTime()->Unit(benchmark::kMillisecond);
+    for (int round = 0; round < Rounds; ++round)
+        for (const auto &[name, pair] : Pairs())
+            benchmark::RegisterBenchmark(name.c_str(), BM_Pair, name, pair)->UseManualTime()->Unit(benchmark::kMillisecond);
 #ifdef TESSARO_BENCH_CAIRO
     benchmark::RegisterBenchmark("cairo/shapes.whole", BM_CairoShapes)->Unit(benchmark::kMillisecond);
 #endif
