@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
 
@@ -64,7 +65,7 @@ TFormDBDirectory::TFormDBDirectory(const TDBTexts &texts, QWidget *parent) : QDi
         FStart = ExcludeTrailingSlash(TessaroGlobals().DatabaseFolder);
         // The model reads each folder above the start in the background, sorts it later and
         // the view lays its rows out later still, each pushing the start down: it is shown
-        // again as long as the reading may go on, until the user moves in the tree.
+        // again as long as the reading may go on, until the user moves in the tree or scrolls it.
         auto *reveal = new QTimer(this);
         reveal->setInterval(RevealEveryMs);
         connect(reveal, &QTimer::timeout, this, [this, reveal] {
@@ -73,7 +74,9 @@ TFormDBDirectory::TFormDBDirectory(const TDBTexts &texts, QWidget *parent) : QDi
             else
                 RevealStart();
         });
+        // Moving in the tree or scrolling it (wheel, scroll bar) is the user's own choice.
         connect(FTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { FStart.clear(); });
+        connect(FTree->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { FStart.clear(); });
         FRevealing.start();
         reveal->start();
         RevealStart();

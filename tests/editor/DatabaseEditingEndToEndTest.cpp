@@ -26,7 +26,9 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QScrollBar>
 #include <QTreeView>
+#include <QWheelEvent>
 
 namespace {
 
@@ -220,6 +222,7 @@ TEST_F(DatabaseEditing, TheFolderWindowOpensAtTheDatabaseFolderAndCancelKeepsIt)
     ASSERT_TRUE(QDir().mkpath(deep));
     SetDatabaseFolder(deep);
     bool inSight = false;
+    int wheeled = -1;
     QColor rowColour, highlight;
     WhenShown<TFormDBDirectory>([&](TFormDBDirectory &folder) {
         QTreeView *tree = folder.Tree();
@@ -252,6 +255,16 @@ TEST_F(DatabaseEditing, TheFolderWindowOpensAtTheDatabaseFolderAndCancelKeepsIt)
             rowColour = shot.pixelColor(shot.width() - 4, row.center().y());
             highlight = tree->palette().color(QPalette::Active, QPalette::Highlight);
         }
+        // The user's wheel takes the tree elsewhere, and it stays there.
+        const int before = tree->verticalScrollBar()->value();
+        const QPoint at = tree->viewport()->rect().center();
+        QWheelEvent wheel(at, tree->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 5 * 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(tree->viewport(), &wheel);
+        wheeled = tree->verticalScrollBar()->value();
+        QTest::qWait(300);
+        EXPECT_LT(wheeled, before);
+        EXPECT_EQ(tree->verticalScrollBar()->value(), wheeled);
         Click(tree->viewport(), QPoint(tree->viewport()->width() / 2, 4));
         Key(tree, Qt::Key_Escape);
     });
