@@ -420,6 +420,7 @@ public:
         return FHasFirst && index == 0 ? static_cast<iface::import_sheet *>(&FFirst) : &FOther;
     }
     void finalize() override { FFirst.MarkDates(); }
+    bool HasFirstSheet() const { return FHasFirst; }
     // The next workbook read through this factory goes on with the same first sheet: its first
     // sheet's cells are set as this one's.
     void ContinueFirstSheet()
@@ -669,24 +670,29 @@ bool IsPlainPartName(const QByteArray &part)
 
 // The .xlsx read by liborcus, which holds each part whole while it reads it: a large first
 // worksheet is handed over in pieces (WorksheetPieces.h), the first in the workbook itself,
-// the others each in a workbook of its own, whose cells go on in the same first sheet.
-void ReadXlsxWith(TFirstSheetFactory &factory, const QByteArray &zip, const std::vector<TZipEntry> &entries,
-                  std::map<QByteArray, QByteArray> replaced, size_t pieceBytes)
+// the others each in a workbook of its own, whose cells go on in the same first sheet. False,
+// after the first piece, when liborcus did not take that piece's cells for its first sheet (a
+// damaged workbook that names its sheets otherwise than it reads here): the cells then are not
+// the workbook's, and it is to be read whole.
+bool ReadXlsxWith(TFirstSheetFactory &factory, const TSheetCells &cells, const QByteArray &zip,
+                  const std::vector<TZipEntry> &entries, std::map<QByteArray, QByteArray> replaced, size_t pieceBytes)
 {
     const QByteArray part = FirstWorksheetPart(zip, entries, nullptr);
     const auto entry = std::find_if(entries.begin(), entries.end(), [&](const TZipEntry &e) { return e.Name == part; });
     if (entry == entries.end() || entry->Inflated <= 2 * uint64_t(pieceBytes) || !IsPlainPartName(part) ||
         replaced.count(part) > 0) {
         ReadWith<orcus::orcus_xlsx>(factory, replaced.empty() ? zip : ZipOfEntries(zip, entries, replaced));
-        return;
+        return true;
     }
     TWorksheetPieces pieces(zip, *entry, pieceBytes);
     if (!pieces.Cuttable()) {
         ReadWith<orcus::orcus_xlsx>(factory, replaced.empty() ? zip : ZipOfEntries(zip, entries, replaced));
-        return;
+        return true;
     }
     replaced[part] = pieces.Next();
     ReadWith<orcus::orcus_xlsx>(factory, ZipOfEntries(zip, entries, replaced));
+    if (!factory.HasFirstSheet() || cells.CellCount() == 0)
+        return false;
     replaced.clear();
     for (QByteArray piece = pieces.Next(); !piece.isEmpty(); piece = pieces.Next()) {
         factory.ContinueFirstSheet();
@@ -694,6 +700,7 @@ void ReadXlsxWith(TFirstSheetFactory &factory, const QByteArray &zip, const std:
         piece = QByteArray();
         ReadWith<orcus::orcus_xlsx>(factory, workbook);
     }
+    return true;
 }
 
 template <class Filter>
@@ -721,11 +728,22 @@ void ReadZippedWorkbook(const QByteArray &original, TSheetCells &cells, size_t p
     for (const TZipEntry &entry : entries)
         inflated += entry.Inflated;
     cells.Reserve(size_t(inflated / MinCellBytes), 0);
-    TFirstSheetFactory factory(cells);
     try {
         if constexpr (std::is_same_v<Filter, orcus::orcus_xlsx>) {
-            ReadXlsxWith(factory, original, entries, RelativeWorkbookRelations(original, entries), pieceBytes);
+            const std::map<QByteArray, QByteArray> replaced = RelativeWorkbookRelations(original, entries);
+            bool read = false;
+            {
+                TFirstSheetFactory factory(cells);
+                read = ReadXlsxWith(factory, cells, original, entries, replaced, pieceBytes);
+            }
+            if (!read) {
+                cells = TSheetCells();
+                cells.Reserve(size_t(inflated / MinCellBytes), 0);
+                TFirstSheetFactory factory(cells);
+                ReadWith<Filter>(factory, replaced.empty() ? original : ZipOfEntries(original, entries, replaced));
+            }
         } else {
+            TFirstSheetFactory factory(cells);
             ReadWith<Filter>(factory, original);
         }
     } catch (const ESheetError &) {
