@@ -6,6 +6,7 @@
 #include "imageeditor/core/SelectionObject.h"
 #include "imageeditor/core/tools/ToolSupport.h"
 #include "platform/imaging/BitmapRegion.h"
+#include "platform/imaging/ParallelRows.h"
 
 #include <QFile>
 #include <algorithm>
@@ -277,9 +278,14 @@ bool TCropObject::Execute()
             C.Status = scCantCreateImage;
             return false;
         }
-        if (Meets)
-            CopyBitmapRect(Cropped[I], 0, 0, Part.top() - Layer->Rect.top(), Part.left() - Layer->Rect.left(),
-                           Layer->LeadBitmap, RectHeight(Part), RectWidth(Part));
+        if (!Meets)
+            continue;
+        // The new bitmap's memory is fresh: its page faults are shared out with the copying.
+        const int Top = Part.top() - Layer->Rect.top(), Left = Part.left() - Layer->Rect.left();
+        LBitmap &Target = Cropped[I];
+        LParallelRows(RectHeight(Part), Target.DataSize(), [&](int Begin, int End) {
+            CopyBitmapRect(Target, 0, Begin, Top + Begin, Left, Layer->LeadBitmap, End - Begin, RectWidth(Part));
+        });
     }
     for (size_t I = 0; I < C.Layers->size(); ++I) {
         TDrawObject &Layer = *(*C.Layers)[I];
