@@ -7,6 +7,7 @@
 #include <QHashFunctions>
 #include <QRawFont>
 #include <QPainter>
+#include <QTextLayout>
 #include <atomic>
 #include <cmath>
 #include <optional>
@@ -30,13 +31,112 @@ double DeviceEm(const QFont &font, const QTransform &toDevice)
     return font.pixelSize() * std::max(scaleX * stretch, scaleY);
 }
 
+struct TFontCache;
+
 struct TTextLayout {
+    const TFontCache *Cached = nullptr;
     QFont Font;
     QRawFont Raw;
     qreal Width = 0;   // advance of the whole text, logical units
     qreal Ascent = 0;
     qreal Descent = 0;
     QVector<qreal> Offsets; // start of each character from the reference point
+};
+
+// Texts drawn again and again (the lines of a layer at every repaint) are shaped once: the
+// glyphs the text layout finds for them are drawn as a glyph run, at the places the painter's own
+// text drawing would give them, which spares the shaping that costs a good part of drawing a
+// line. A text is kept from its second drawing on, so texts drawn once cost nothing more; the
+// glyphs kept by all fonts of a thread are bounded.
+class TShapedTexts {
+public:
+    TShapedTexts() = default;
+    TShapedTexts(const TShapedTexts &) = delete;
+    TShapedTexts &operator=(const TShapedTexts &) = delete;
+    ~TShapedTexts() { Clear(); }
+
+    // The glyphs of the text at their advances from the start of its baseline, or null where the
+    // painter should shape the text itself (the first drawing, texts the run cannot stand for).
+    const QGlyphRun *Run(const QFont &font, const QString &text)
+    {
+        constexpr qsizetype longestText = 512;
+        if (text.size() < 2 || text.size() > longestText)
+            return nullptr;
+        if (const auto it = FTexts.find(text); it != FTexts.end()) {
+            TEntry &entry = it->second;
+            if (!entry.Shaped) {
+                entry.Shaped = true;
+                entry.Run = Shape(font, text);
+                if (entry.Run)
+                    GlyphsKept() += entry.Run->glyphIndexes().size();
+            }
+            return entry.Run ? &*entry.Run : nullptr;
+        }
+        constexpr size_t maxTexts = 1024;
+        constexpr qsizetype maxGlyphs = 1 << 18;
+        if (FTexts.size() >= maxTexts || GlyphsKept() + text.size() > maxGlyphs)
+            Clear();
+        if (GlyphsKept() + text.size() <= maxGlyphs)
+            FTexts.emplace(text, TEntry());
+        return nullptr;
+    }
+
+private:
+    struct TEntry {
+        bool Shaped = false;
+        std::optional<QGlyphRun> Run;
+    };
+    std::unordered_map<QString, TEntry> FTexts;
+
+    static qsizetype &GlyphsKept()
+    {
+        thread_local qsizetype kept = 0;
+        return kept;
+    }
+
+    void Clear()
+    {
+        for (const auto &[text, entry] : FTexts)
+            if (entry.Run)
+                GlyphsKept() -= entry.Run->glyphIndexes().size();
+        FTexts.clear();
+    }
+
+    // Only text the run gives exactly as the painter would: left to right in one face, without
+    // controls, soft hyphens or decorations. Without a character of a script written right to
+    // left, the painter's automatic direction is left to right.
+    static std::optional<QGlyphRun> Shape(const QFont &font, const QString &text)
+    {
+        if (font.underline() || font.strikeOut() || font.overline())
+            return std::nullopt;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0xAD || u >= 0x0590)
+                return std::nullopt;
+        }
+        QTextLayout layout(text, font);
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        if (!line.isValid())
+            return std::nullopt;
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (runs.size() != 1 || runs.front().glyphIndexes().isEmpty())
+            return std::nullopt;
+        QGlyphRun run = runs.front();
+        QList<QPointF> positions = run.positions();
+        const QPointF start(0, line.ascent());
+        if (positions.front() != start || run.isRightToLeft())
+            return std::nullopt;
+        for (QPointF &p : positions)
+            p -= start;
+        run.setPositions(positions);
+        return run;
+    }
 };
 
 // The Qt fonts of the logical fonts used lately: pages draw many texts in a few fonts, and
@@ -71,6 +171,7 @@ struct TFontCache {
 
     // Advance(QString(c)), kept by character: a layout along a path measures each letter.
     mutable std::unordered_map<char16_t, qreal> CharAdvances;
+    mutable TShapedTexts Shaped;
 
     qreal CharAdvance(QChar c) const
     {
@@ -152,6 +253,7 @@ TTextLayout LayOut(const TFont &font, const QString &text, const QVector<int> *d
 {
     TTextLayout l;
     const TFontCache &cached = CachedFont(font);
+    l.Cached = &cached;
     l.Font = cached.Font;
     l.Raw = cached.Raw;
     const QFontMetricsF &m = *cached.Metrics;
@@ -460,8 +562,19 @@ void TDc::DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, 
     } else if (l.Offsets.isEmpty()) {
         // A single character needs no shaping: its glyph goes straight through the raw font,
         // which spares the text layout of every character of text along a path.
-        if (!(text.size() == 1 && DrawSingleGlyph(*FPainter, l, FState.Font, o + shift, text)))
+        if (text.size() == 1 && DrawSingleGlyph(*FPainter, l, FState.Font, o + shift, text)) {
+        } else if (const QGlyphRun *run = shifted && FPainter->layoutDirection() != Qt::RightToLeft
+                                              ? l.Cached->Shaped.Run(l.Font, text)
+                                              : nullptr;
+                   run && std::abs(o.x() + shift.x()) < (1 << 20) && std::abs(o.y() + shift.y()) < (1 << 20)) {
+            // The painter's text drawing starts the glyphs at the reference point cut to its
+            // 1/64-pixel grid; the run's advances lie on that grid, so each glyph lands where
+            // it would.
+            auto onGrid = [](qreal v) { return std::trunc(v * 64) / 64; };
+            FPainter->drawGlyphRun(QPointF(onGrid(o.x() + shift.x()), onGrid(o.y() + shift.y())), *run);
+        } else {
             FPainter->drawText(o + shift, text);
+        }
     } else if (DrawPlacedGlyphs(*FPainter, l, o, text)) {
     } else {
         for (int i = 0; i < text.size(); ++i)

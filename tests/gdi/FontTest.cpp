@@ -2,6 +2,8 @@
 #include "platform/gdi/Dc.h"
 
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 struct TFaceCase {
@@ -147,4 +149,66 @@ TEST(Font, TextTurnsWithItsEscapement)
             }
     EXPECT_GT(above, 200);
     EXPECT_EQ(right, 0);
+}
+
+// Upright text drawn again and again (a repaint draws the same lines) keeps every pixel the
+// painter's own text drawing gives it, at each alignment and wherever the reference point lies,
+// also for ligatures, accents, combining marks and characters of another face.
+TEST(Font, RepeatedTextDrawsAsThePaintersText)
+{
+    const QString texts[] = {
+        QStringLiteral("Line 1 of the text layer, a card's greeting"),
+        QStringLiteral("office fluffy affine ffi fl"),
+        QStringLiteral("\u00c7a a \u00e9t\u00e9 d\u00e9j\u00e0 vu, \u0393\u03b5\u03b9\u03ac \u03c3\u03bf\u03c5"),
+        QStringLiteral("cafe\u0301 na\u0308ive"),
+        QStringLiteral("Chess \u2654 and \u2014 dashes"),
+        QStringLiteral("  spaced  "),
+    };
+    struct TPlace {
+        int X, Y, Align;
+    };
+    const TPlace places[] = {{20, 10, taLeft | taTop},   {300, 40, taCenter | taTop}, {590, 70, taRight | taTop},
+                             {-15, 100, taLeft | taTop}, {301, 130, taCenter | taBaseline},
+                             {589, 160, taRight | taBottom}};
+    for (const bool bold : {false, true})
+        for (const int height : {-19, -27}) {
+            TFont font;
+            font.FaceName = QStringLiteral("Times New Roman");
+            font.Height = height;
+            font.Weight = bold ? 700 : 400;
+            font.Italic = bold;
+            const QFont qfont = ToQFont(font);
+            const QFontMetricsF metrics(qfont);
+            for (const QString &text : texts) {
+                QImage expected(600, 200, QImage::Format_RGB32);
+                expected.fill(Qt::white);
+                {
+                    QPainter p(&expected);
+                    p.setFont(qfont);
+                    p.setPen(QColor(20, 40, 160));
+                    for (const TPlace &at : places) {
+                        const int h = at.Align & taCenter, v = at.Align & taBaseline;
+                        const qreal width = metrics.horizontalAdvance(text);
+                        const qreal x = at.X - (h == taCenter ? width / 2 : h == taRight ? width : 0);
+                        const qreal y = at.Y + (v == taBaseline ? 0 : v == taBottom ? -metrics.descent() : metrics.ascent());
+                        p.drawText(QPointF(x, y), text);
+                    }
+                }
+                for (int drawing = 0; drawing < 3; ++drawing) {
+                    QImage image(600, 200, QImage::Format_RGB32);
+                    image.fill(Qt::white);
+                    TDc dc(&image);
+                    dc.SelectFont(font);
+                    dc.SetBkMode(bmTransparent);
+                    dc.SetTextColor(MakeColorRef(20, 40, 160));
+                    for (const TPlace &at : places) {
+                        dc.SetTextAlign(at.Align);
+                        dc.TextOut(at.X, at.Y, text);
+                    }
+                    dc.Flush();
+                    EXPECT_EQ(image, expected) << text.toStdString() << " drawing " << drawing << " height " << height
+                                               << (bold ? " bold italic" : "");
+                }
+            }
+        }
 }
