@@ -106,6 +106,13 @@ protected:
         db.SaveToFile();
     }
 
+    // Opens a database saved before, as the grid editor takes it.
+    static bool OpenSaved(TPrintDB &db, const QString &name)
+    {
+        db.Name = name;
+        return db.Open(true);
+    }
+
     TTempFolder Folder;
     TScriptedDialogService Dialogs;
     TDialogServiceScope Scope;
@@ -213,8 +220,7 @@ TEST_F(DatabaseWindows, TheCurrentRowShowsSelectedAcrossTheGridAsTheCursorMoves)
         records << QStringList{QString::number(r), "x", "y"};
     SaveDatabase("Rows.pdb", {{ftText, "A"}, {ftText, "B"}, {ftText, "C"}}, records);
     TPrintDB db;
-    db.Name = "Rows.pdb";
-    ASSERT_TRUE(db.Open(true));
+    ASSERT_TRUE(OpenSaved(db, "Rows.pdb"));
     TFormEditDB grid(Texts, db);
     Show(grid);
     QTableView *view = grid.Grid();
@@ -258,8 +264,7 @@ TEST_F(DatabaseWindows, WithTheFilterOnTheRowsOwnRecordIsEdited)
     SaveDatabase("Towns.pdb", {{ftText, "Name"}, {ftText, "City"}},
                  {{"Anna", "Brno"}, {"Bob", "Praha"}, {"Anna", "Brno"}, {"Cyril", "Brno"}, {"Dana", "Brno"}});
     TPrintDB db;
-    db.Name = "Towns.pdb";
-    ASSERT_TRUE(db.Open(true));
+    ASSERT_TRUE(OpenSaved(db, "Towns.pdb"));
     TFormEditDB grid(Texts, db);
     Show(grid);
     grid.KeyField()->setCurrentIndex(1);
@@ -295,8 +300,7 @@ TEST_F(DatabaseWindows, EscapeWhileTypingAValueCancelsTheRecord)
     SaveDatabase("Towns.pdb", {{ftText, "Name"}, {ftText, "City"}}, {{"Anna", "Brno"}, {"Bob", "Praha"}});
     const QByteArray saved = Folder.Read("Towns.pdb");
     TPrintDB db;
-    db.Name = "Towns.pdb";
-    ASSERT_TRUE(db.Open(true));
+    ASSERT_TRUE(OpenSaved(db, "Towns.pdb"));
     TFormEditDB grid(Texts, db);
     Show(grid);
     bool closedByEscape = false;
@@ -339,8 +343,7 @@ TEST_F(DatabaseWindows, ARecordOfManyFieldsShowsItsNamesAndValuesWhole)
     }
     SaveDatabase("Wide.pdb", fields, {values});
     TPrintDB db;
-    db.Name = "Wide.pdb";
-    ASSERT_TRUE(db.Open(true));
+    ASSERT_TRUE(OpenSaved(db, "Wide.pdb"));
     TFormEditDB grid(Texts, db);
     Show(grid);
     bool sideways = true;
