@@ -2,9 +2,11 @@
 // 6000 x 4000 picture: JPEG decode and encode against TurboJPEG at the same settings (4:2:0,
 // quality 90, accurate DCT), PNG decode against libpng's simplified API, BMP/TGA/PCX/PSD decode
 // against a memcpy of the pixels, and half-size bilinear resize, quarter turn and flips against
-// OpenCV. Everything decodes from memory; file reading is not measured.
+// OpenCV. Everything decodes from memory; file reading is not measured. Every case runs once a
+// round beside its peer, and each ratio is the median over the rounds of the paired runs.
 #include "platform/imaging/BitmapTransforms.h"
 #include "platform/imaging/ImageCodecs.h"
+#include "bench/common/FastestReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -13,9 +15,11 @@
 #include <turbojpeg.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -242,28 +246,37 @@ void BM_FlipHorizontalOpenCV(benchmark::State &state)
     }
 }
 
-} // namespace
+constexpr int Rounds = 5;
 
-BENCHMARK(BM_MemcpyPixels)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DecodeBmp)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DecodeTga)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DecodePcx)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DecodePsd)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DecodePng)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DecodePngSimplified)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DecodeJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DecodeJpegTurbo)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_EncodeJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_EncodeJpegTurbo)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ResizeHalf)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ResizeHalfOpenCV)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Rotate90)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Rotate90OpenCV)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Rotate90OpenCVFresh)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FlipVertical)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FlipVerticalOpenCV)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FlipHorizontal)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FlipHorizontalOpenCV)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Every case once a round, beside its peer, so each ratio pairs runs made under the same load.
+void RegisterRound()
+{
+    const auto Add = [](const char *name, void (*run)(benchmark::State &)) {
+        benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kMillisecond)->UseRealTime();
+    };
+    Add("BM_MemcpyPixels", BM_MemcpyPixels);
+    Add("BM_DecodeBmp", BM_DecodeBmp);
+    Add("BM_DecodeTga", BM_DecodeTga);
+    Add("BM_DecodePcx", BM_DecodePcx);
+    Add("BM_DecodePsd", BM_DecodePsd);
+    Add("BM_DecodePng", BM_DecodePng);
+    Add("BM_DecodePngSimplified", BM_DecodePngSimplified);
+    Add("BM_DecodeJpeg", BM_DecodeJpeg);
+    Add("BM_DecodeJpegTurbo", BM_DecodeJpegTurbo);
+    Add("BM_EncodeJpeg", BM_EncodeJpeg);
+    Add("BM_EncodeJpegTurbo", BM_EncodeJpegTurbo);
+    Add("BM_ResizeHalf", BM_ResizeHalf);
+    Add("BM_ResizeHalfOpenCV", BM_ResizeHalfOpenCV);
+    Add("BM_Rotate90", BM_Rotate90);
+    Add("BM_Rotate90OpenCV", BM_Rotate90OpenCV);
+    Add("BM_Rotate90OpenCVFresh", BM_Rotate90OpenCVFresh);
+    Add("BM_FlipVertical", BM_FlipVertical);
+    Add("BM_FlipVerticalOpenCV", BM_FlipVerticalOpenCV);
+    Add("BM_FlipHorizontal", BM_FlipHorizontal);
+    Add("BM_FlipHorizontalOpenCV", BM_FlipHorizontalOpenCV);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -272,7 +285,34 @@ int main(int argc, char **argv)
     for (int format : {LFormatBmp, LFormatTga, LFormatPcx, LFormatPsd, LFormatPng, LFormatJpeg})
         Encoded(format);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    TFastestReporter reporter;
+    RunRounds(reporter, Rounds, RegisterRound);
     benchmark::Shutdown();
-    return 0;
+    const auto paired = [&](const char *ours, const char *peer) {
+        return reporter.PairedRatio(std::string(ours) + "/real_time", std::string(peer) + "/real_time");
+    };
+    struct TLimit {
+        const char *Ours, *Peer;
+        double Limit;
+        const char *Format;
+    };
+    const TLimit limits[] = {
+        {"BM_DecodeJpeg", "BM_DecodeJpegTurbo", 1.15, "  JPEG decode / TurboJPEG          %6.2f (limit 1.15)\n"},
+        {"BM_EncodeJpeg", "BM_EncodeJpegTurbo", 1.15, "  JPEG encode / TurboJPEG          %6.2f (limit 1.15)\n"},
+        {"BM_DecodePng", "BM_DecodePngSimplified", 1.0, "  PNG decode / libpng simplified   %6.2f (limit 1)\n"},
+        {"BM_DecodeBmp", "BM_MemcpyPixels", 6, "  BMP decode / memcpy              %6.2f (limit 6)\n"},
+        {"BM_DecodeTga", "BM_MemcpyPixels", 6, "  TGA decode / memcpy              %6.2f (limit 6)\n"},
+        {"BM_DecodePcx", "BM_MemcpyPixels", 6, "  PCX decode / memcpy              %6.2f (limit 6)\n"},
+        {"BM_DecodePsd", "BM_MemcpyPixels", 6, "  PSD decode / memcpy              %6.2f (limit 6)\n"},
+        {"BM_ResizeHalf", "BM_ResizeHalfOpenCV", 1.5, "  resize to half / cv::resize      %6.2f (limit 1.5)\n"},
+        {"BM_Rotate90", "BM_Rotate90OpenCV", 1.0, "  rotate 90 / cv::rotate           %6.2f (limit 1)\n"},
+        {"BM_FlipVertical", "BM_FlipVerticalOpenCV", 1.0, "  flip vertical / cv::flip         %6.2f (limit 1)\n"},
+        {"BM_FlipHorizontal", "BM_FlipHorizontalOpenCV", 1.0, "  flip horizontal / cv::flip       %6.2f (limit 1)\n"},
+    };
+    std::printf("Ratios (medians of %d paired runs; limit):\n", Rounds);
+    for (const TLimit &l : limits)
+        reporter.ReportLimit(paired(l.Ours, l.Peer), l.Limit, l.Format);
+    return reporter.ExitStatus();
 }
