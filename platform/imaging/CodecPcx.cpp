@@ -2,7 +2,9 @@
 // 24 and 32 bits as byte planes; always run-length encoded when written.
 #include "platform/imaging/CodecSupport.h"
 #include "platform/imaging/ParallelRows.h"
+#include "platform/imaging/PlaneInterleave.h"
 
+#include <utility>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -226,73 +228,28 @@ void DecodeChunk(const uchar *data, const TChunk &c, uchar *out, size_t total)
     }
 }
 
-#ifdef PCX_SIMD
-// Sixteen pixels at a time from three plane lines; returns the pixels done.
-__attribute__((target("ssse3"))) int InterleaveRgb16(const uchar *r, const uchar *g, const uchar *b, int width, uchar *out)
-{
-    const __m128i b0 = _mm_setr_epi8(0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5);
-    const __m128i g0 = _mm_setr_epi8(-1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1);
-    const __m128i r0 = _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1);
-    const __m128i b1 = _mm_setr_epi8(-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1);
-    const __m128i g1 = _mm_setr_epi8(5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10);
-    const __m128i r1 = _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1);
-    const __m128i b2 = _mm_setr_epi8(-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1);
-    const __m128i g2 = _mm_setr_epi8(-1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1);
-    const __m128i r2 = _mm_setr_epi8(10, -1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15);
-    int x = 0;
-    for (; x + 16 <= width; x += 16, out += 48) {
-        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + x));
-        const __m128i vg = _mm_loadu_si128(reinterpret_cast<const __m128i *>(g + x));
-        const __m128i vr = _mm_loadu_si128(reinterpret_cast<const __m128i *>(r + x));
-        const __m128i o0 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(vb, b0), _mm_shuffle_epi8(vg, g0)), _mm_shuffle_epi8(vr, r0));
-        const __m128i o1 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(vb, b1), _mm_shuffle_epi8(vg, g1)), _mm_shuffle_epi8(vr, r1));
-        const __m128i o2 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(vb, b2), _mm_shuffle_epi8(vg, g2)), _mm_shuffle_epi8(vr, r2));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), o0);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), o1);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 32), o2);
-    }
-    return x;
-}
-#endif
-
 // One row of the picture from its plane lines: red, green, blue (and alpha) planes become
 // blue-green-red(-alpha) pixels; a single plane is the row itself.
 void InterleaveRow(const uchar *line, int bpl, int planes, int width, uchar *out)
 {
-    if (planes == 1) {
+    if (planes == 1)
         std::memcpy(out, line, size_t(std::min(bpl, width)));
-        return;
-    }
-    const uchar *r = line, *g = line + bpl, *b = line + 2 * bpl;
-    if (planes == 3) {
-        int x = 0;
-#ifdef PCX_SIMD
-        static const bool shuffles = __builtin_cpu_supports("ssse3");
-        if (shuffles)
-            x = InterleaveRgb16(r, g, b, width, out);
-        out += 3 * x;
-#endif
-        for (; x < width; ++x, out += 3) {
-            out[0] = b[x];
-            out[1] = g[x];
-            out[2] = r[x];
-        }
-        return;
-    }
-    const uchar *a = line + 3 * bpl;
-    for (int x = 0; x < width; ++x, out += 4) {
-        out[0] = b[x];
-        out[1] = g[x];
-        out[2] = r[x];
-        out[3] = a[x];
-    }
+    else if (planes == 3)
+        LInterleaveRgbPlanes(line, line + bpl, line + 2 * bpl, width, out);
+    else
+        LInterleaveRgbaPlanes(line, line + bpl, line + 2 * bpl, line + 3 * bpl, width, out);
 }
+
+constexpr int PiecesPerThread = 16;
 
 bool DecodePlanesParallel(const uchar *data, size_t begin, size_t end, LBitmap &bitmap, int planes, int bpl)
 {
     const size_t lineBytes = size_t(bpl) * size_t(planes);
     const size_t total = lineBytes * size_t(bitmap.Height);
-    const size_t chunkSize = std::max<size_t>(size_t(1) << 20, (end - begin) / 64 + 1);
+    // Small chunks, many more than threads, so that a thread the system stalls while it holds
+    // one delays the end by little; a chunk of a quarter megabyte still scans in well under a
+    // millisecond.
+    const size_t chunkSize = std::max<size_t>(size_t(1) << 18, (end - begin) / 256 + 1);
     std::vector<TChunk> chunks;
     for (size_t at = begin; at < end; at += chunkSize) {
         TChunk c;
@@ -303,7 +260,7 @@ bool DecodePlanesParallel(const uchar *data, size_t begin, size_t end, LBitmap &
     LParallelRows(int(chunks.size()), end - begin, [&](int c0, int c1) {
         for (int c = c0; c < c1; ++c)
             ScanChunk(data, chunks[size_t(c)], c > 0);
-    });
+    }, PiecesPerThread);
     size_t offset = 0;
     bool inside = false;
     for (auto &c : chunks) {
@@ -315,20 +272,33 @@ bool DecodePlanesParallel(const uchar *data, size_t begin, size_t end, LBitmap &
     if (offset < total)
         return false;
     // Every chunk decodes straight into its place in the stream's own layout (plane lines one
-    // after another), with no row or plane bookkeeping per byte; the rows are put together
-    // from the plane lines afterwards.
+    // after another), with no row or plane bookkeeping per byte, and puts together at once the
+    // rows that lie wholly in its output, while they are still in the cache; the rows that
+    // cross from one chunk's output into the next are put together at the end.
     LBitmap staging;
     if (LCreateBitmap(staging, int(lineBytes), bitmap.Height, 8, false) != LSuccess)
         return false;
     uchar *const stream = staging.Bits();
+    auto interleave = [&](size_t y) {
+        InterleaveRow(stream + y * lineBytes, bpl, planes, bitmap.Width, bitmap.Row(int(y)));
+    };
+    auto outputOf = [&](const TChunk &c) {
+        return std::pair(std::min(total, c.Offset), std::min(total, c.Offset + c.Produced[c.StartsInsideRun]));
+    };
     LParallelRows(int(chunks.size()), total, [&](int c0, int c1) {
-        for (int k = c0; k < c1; ++k)
-            DecodeChunk(data, chunks[size_t(k)], stream, total);
-    });
-    LParallelRows(bitmap.Height, total, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            InterleaveRow(stream + size_t(y) * lineBytes, bpl, planes, bitmap.Width, bitmap.Row(y));
-    });
+        for (int k = c0; k < c1; ++k) {
+            const TChunk &c = chunks[size_t(k)];
+            DecodeChunk(data, c, stream, total);
+            const auto [from, to] = outputOf(c);
+            for (size_t y = (from + lineBytes - 1) / lineBytes; (y + 1) * lineBytes <= to; ++y)
+                interleave(y);
+        }
+    }, PiecesPerThread);
+    for (const TChunk &c : chunks) {
+        const size_t from = outputOf(c).first;
+        if (from < total && from % lineBytes != 0)
+            interleave(from / lineBytes);
+    }
     return true;
 }
 
@@ -423,21 +393,7 @@ int DecodePcx(const uchar *data, size_t size, LBitmap &bitmap)
         uchar *out = bitmap.Row(y);
         const uchar *p0 = line.data();
         if (outBits == 24 || outBits == 32) {
-            const uchar *pr = p0, *pg = p0 + bpl, *pb = p0 + 2 * bpl, *pa = p0 + 3 * bpl;
-            if (outBits == 24) {
-                for (int x = 0; x < w; ++x, out += 3) {
-                    out[0] = pb[x];
-                    out[1] = pg[x];
-                    out[2] = pr[x];
-                }
-            } else {
-                for (int x = 0; x < w; ++x, out += 4) {
-                    out[0] = pb[x];
-                    out[1] = pg[x];
-                    out[2] = pr[x];
-                    out[3] = pa[x];
-                }
-            }
+            InterleaveRow(p0, bpl, planes, w, out);
         } else if (outBits == 8 || (outBits == 1 && planes == 1) || (bits == 4 && planes == 1)) {
             std::memcpy(out, p0, std::min(size_t(bpl), size_t(bitmap.BytesPerLine)));
         } else if (bits == 2) {

@@ -1,5 +1,6 @@
 #include "platform/imaging/CodecSupport.h"
 #include "platform/imaging/ParallelRows.h"
+#include "platform/imaging/PlaneInterleave.h"
 #include "platform/imaging/PsdReader.h"
 
 #include <algorithm>
@@ -7,6 +8,10 @@
 #include <vector>
 
 namespace {
+
+// Many more pieces than threads, so that a thread the system stalls while it holds one delays
+// the end of the decode by little.
+constexpr int PiecesPerThread = 16;
 
 struct TPsdLayout {
     int OutBits = 32;
@@ -65,22 +70,11 @@ void ScatterRow(const TPsdLayout &l, bool greyAlpha, int channel, const uchar *i
 void InterleaveRow(const TPsdLayout &l, bool greyAlpha, const uchar *const *planes, int channels, uchar *out, int w)
 {
     if (l.PixelBytes == 3 && channels >= 3 && !greyAlpha) {
-        const uchar *r = planes[0], *g = planes[1], *b = planes[2];
-        for (int x = 0; x < w; ++x, out += 3) {
-            out[0] = b[x];
-            out[1] = g[x];
-            out[2] = r[x];
-        }
+        LInterleaveRgbPlanes(planes[0], planes[1], planes[2], w, out);
         return;
     }
     if (l.PixelBytes == 4 && channels >= 4 && !greyAlpha) {
-        const uchar *r = planes[0], *g = planes[1], *b = planes[2], *a = planes[3];
-        for (int x = 0; x < w; ++x, out += 4) {
-            out[0] = b[x];
-            out[1] = g[x];
-            out[2] = r[x];
-            out[3] = a[x];
-        }
+        LInterleaveRgbaPlanes(planes[0], planes[1], planes[2], planes[3], w, out);
         return;
     }
     for (int c = 0; c < std::min(channels, l.Stored); ++c)
@@ -247,7 +241,7 @@ int LDecodePsd(const uchar *data, size_t size, LBitmap &bitmap, LPsdLayout layou
                     planes[c] = base + plane * size_t(c) + size_t(y) * size_t(w);
                 InterleaveRow(l, greyAlpha, planes, usable, bitmap.Row(y), w);
             }
-        });
+        }, PiecesPerThread);
         return LSuccess;
     }
     // PackBits: the row byte counts locate every row, so rows decode in parallel; when the
@@ -283,7 +277,7 @@ int LDecodePsd(const uchar *data, size_t size, LBitmap &bitmap, LPsdLayout layou
                 }
                 InterleaveRow(l, greyAlpha, planes, usable, bitmap.Row(y), w);
             }
-        });
+        }, PiecesPerThread);
         parallelOk = !mismatch;
     }
     if (parallelOk)

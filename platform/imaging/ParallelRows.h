@@ -3,7 +3,8 @@
 // costs no thread start). The caller works too, and every thread takes the next piece when it
 // is done, so a thread that starts late or runs slowly holds nobody up. Small jobs stay on the
 // caller's thread, where handing work over would cost more than it gains. Work must not call
-// LParallelRows itself.
+// LParallelRows itself. Work whose pieces take long (decoders) asks for more pieces per thread,
+// so that a thread the system stalls while it holds one delays the end by less.
 #include <QThreadPool>
 
 #include <algorithm>
@@ -71,7 +72,7 @@ private:
 };
 
 template <typename F>
-void LParallelRows(int rows, size_t bytesOfWork, F &&work)
+void LParallelRows(int rows, size_t bytesOfWork, F &&work, int piecesPerThread = 4)
 {
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
     const int threads = int(std::min<size_t>({size_t(hardware), size_t(std::max(rows, 1)), bytesOfWork / (1 << 20) + 1}));
@@ -79,7 +80,7 @@ void LParallelRows(int rows, size_t bytesOfWork, F &&work)
         work(0, rows);
         return;
     }
-    const int pieces = std::min(rows, threads * 4);
+    const int pieces = std::min(rows, threads * std::max(1, piecesPerThread));
     std::atomic<int> next{0};
     auto drain = [&] {
         for (int k = next++; k < pieces; k = next++)
