@@ -46,8 +46,8 @@ struct TTextLayout {
 // Texts drawn again and again (the lines of a layer at every repaint) are shaped once: the
 // glyphs the text layout finds for them are drawn as a glyph run, at the places the painter's own
 // text drawing would give them, which spares the shaping that costs a good part of drawing a
-// line. A text is kept from its second drawing on, so texts drawn once cost nothing more; the
-// glyphs kept by all fonts of a thread are bounded.
+// line. A text is shaped at its second drawing, so texts drawn once cost nothing more; the texts
+// kept by all fonts of a thread are bounded.
 class TShapedTexts {
 public:
     TShapedTexts() = default;
@@ -67,17 +67,17 @@ public:
             if (!entry.Shaped) {
                 entry.Shaped = true;
                 entry.Run = Shape(font, text);
-                if (entry.Run)
-                    GlyphsKept() += entry.Run->glyphIndexes().size();
             }
             return entry.Run ? &*entry.Run : nullptr;
         }
         constexpr size_t maxTexts = 1024;
-        constexpr qsizetype maxGlyphs = 1 << 18;
-        if (FTexts.size() >= maxTexts || GlyphsKept() + text.size() > maxGlyphs)
+        constexpr qsizetype maxCharacters = 1 << 18;
+        if (FTexts.size() >= maxTexts || CharactersKept() + text.size() > maxCharacters)
             Clear();
-        if (GlyphsKept() + text.size() <= maxGlyphs)
+        if (CharactersKept() + text.size() <= maxCharacters) {
             FTexts.emplace(text, TEntry());
+            CharactersKept() += text.size();
+        }
         return nullptr;
     }
 
@@ -88,7 +88,9 @@ private:
     };
     std::unordered_map<QString, TEntry> FTexts;
 
-    static qsizetype &GlyphsKept()
+    // The characters of the texts kept by every font of the thread, seen or shaped: a text's run
+    // has no more glyphs than it has characters.
+    static qsizetype &CharactersKept()
     {
         thread_local qsizetype kept = 0;
         return kept;
@@ -96,9 +98,8 @@ private:
 
     void Clear()
     {
-        for (const auto &[text, entry] : FTexts)
-            if (entry.Run)
-                GlyphsKept() -= entry.Run->glyphIndexes().size();
+        for (const auto &entry : FTexts)
+            CharactersKept() -= entry.first.size();
         FTexts.clear();
     }
 
