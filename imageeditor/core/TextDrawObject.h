@@ -9,6 +9,7 @@
 #include "imageeditor/core/RasterShape.h"
 
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -143,6 +144,11 @@ public:
 
     // Tests replace how texts are measured (the width of a text in pixels); empty: the font.
     static std::function<int(const TTextDrawObject &, const QString &)> &WidthMeasurer();
+
+    // A new curve region's fit: its start arch grown K times over a text C wide at (X, Y), and
+    // one step of its control points, grown or shrunk.
+    static std::array<QPointF, 4> NewCurveStartArch(double X, double Y, double C, bool Centred, int K);
+    static void StepNewCurve(std::array<QPoint, 4> &Q, bool Centred, bool Grow, int &Growths, int &Shrinks);
 
 private:
     void LayWithMargin(int M);

@@ -471,8 +471,15 @@ std::pair<TCurveFit, TCurveFit> CurveFitsOf(tCurveSampler &A, const tArrPointSha
     return {FitAfterLetters(A, OutlineA, EndA, Tolerance), FitAfterLetters(B, OutlineB, EndB, Tolerance)};
 }
 
+bool ArchShorterThan(const std::array<QPointF, 4> &P, double Length)
+{
+    return tRasterShape::CurveShorterThan(P[0], P[1], P[2], P[3], Length);
+}
+
+} // namespace
+
 // The start arch grown K times: 6 pixels a growth from the point, 3 about it.
-std::array<QPointF, 4> StartArch(double X, double Y, double C, bool Centred, int K)
+std::array<QPointF, 4> TTextDrawObject::NewCurveStartArch(double X, double Y, double C, bool Centred, int K)
 {
     if (Centred) {
         const double D = 3.0 * K;
@@ -483,12 +490,28 @@ std::array<QPointF, 4> StartArch(double X, double Y, double C, bool Centred, int
     return {QPointF(X, Y), QPointF(X, Y + C + D), QPointF(X + C + D, Y + C + D), QPointF(X + C + D, Y)};
 }
 
-bool ArchShorterThan(const std::array<QPointF, 4> &P, double Length)
+// The step rule: grown or shrunk by a stage that narrows once both have happened often.
+void TTextDrawObject::StepNewCurve(std::array<QPoint, 4> &Q, bool Centred, bool Grow, int &Growths, int &Shrinks)
 {
-    return tRasterShape::CurveShorterThan(P[0], P[1], P[2], P[3], Length);
+    (Grow ? Growths : Shrinks)++;
+    const int Stage = (Shrinks < 2 || Growths < 2) ? 1 : (Shrinks < 4 || Growths < 4) ? 2 : 3;
+    const int Sign = Grow ? 1 : -1;
+    if (!Centred) {
+        const int D = Sign * (Stage == 1 ? 4 : Stage == 2 ? 2 : 1);
+        Q[1].ry() += D;
+        Q[2] += QPoint(D, D);
+        Q[3].rx() += D;
+    } else if (Stage < 3) {
+        const int D = Sign * (Stage == 1 ? 2 : 1);
+        Q[0] += QPoint(-D, -D);
+        Q[1] += QPoint(-D, D);
+        Q[2] += QPoint(D, D);
+        Q[3] += QPoint(D, -D);
+    } else {
+        Q[0].rx() -= Sign;
+        Q[1].rx() -= Sign;
+    }
 }
-
-} // namespace
 
 void TTextDrawObject::FitNewCurve(int X, int Y, bool Centred)
 {
@@ -503,20 +526,20 @@ void TTextDrawObject::FitNewCurve(int X, int Y, bool Centred)
     // The arch grows until it is as long as the target: its length grows with each growth, so
     // the first long enough is found by doubling and halving instead of one growth at a time.
     int K = 0;
-    if (ArchShorterThan(StartArch(X, Y, C, Centred, 0), Target)) {
+    if (ArchShorterThan(NewCurveStartArch(X, Y, C, Centred, 0), Target)) {
         constexpr int MaxGrowths = 4 * tRasterShape::MaxExtent;
         int Low = 0, High = 1;
-        while (High < MaxGrowths && ArchShorterThan(StartArch(X, Y, C, Centred, High), Target)) {
+        while (High < MaxGrowths && ArchShorterThan(NewCurveStartArch(X, Y, C, Centred, High), Target)) {
             Low = High;
             High = std::min(2 * High, MaxGrowths);
         }
         while (High - Low > 1) {
             const int Mid = Low + (High - Low) / 2;
-            (ArchShorterThan(StartArch(X, Y, C, Centred, Mid), Target) ? Low : High) = Mid;
+            (ArchShorterThan(NewCurveStartArch(X, Y, C, Centred, Mid), Target) ? Low : High) = Mid;
         }
         K = High;
     }
-    const std::array<QPointF, 4> P = StartArch(X, Y, C, Centred, K);
+    const std::array<QPointF, 4> P = NewCurveStartArch(X, Y, C, Centred, K);
     std::array<QPoint, 4> Q;
     for (int I = 0; I < 4; ++I)
         Q[size_t(I)] = QPoint(RoundInt(P[size_t(I)].x()), RoundInt(P[size_t(I)].y()));
@@ -528,27 +551,6 @@ void TTextDrawObject::FitNewCurve(int X, int Y, bool Centred)
     Reaches.reserve(size_t(Widths.size()));
     for (const int W : Widths)
         Reaches.push_back(SquaredReach(W + W / 12.0));
-    // The step rule: grown or shrunk by a stage that narrows once both have happened often.
-    auto Adjust = [Centred](std::array<QPoint, 4> &Q, bool Grow, int &Growths, int &Shrinks) {
-        (Grow ? Growths : Shrinks)++;
-        const int Stage = (Shrinks < 2 || Growths < 2) ? 1 : (Shrinks < 4 || Growths < 4) ? 2 : 3;
-        const int Sign = Grow ? 1 : -1;
-        if (!Centred) {
-            const int D = Sign * (Stage == 1 ? 4 : Stage == 2 ? 2 : 1);
-            Q[1].ry() += D;
-            Q[2] += QPoint(D, D);
-            Q[3].rx() += D;
-        } else if (Stage < 3) {
-            const int D = Sign * (Stage == 1 ? 2 : 1);
-            Q[0] += QPoint(-D, -D);
-            Q[1] += QPoint(-D, D);
-            Q[2] += QPoint(D, D);
-            Q[3] += QPoint(D, -D);
-        } else {
-            Q[0].rx() -= Sign;
-            Q[1].rx() -= Sign;
-        }
-    };
     // The fit ends within the tolerance, or after a bounded number of adjustments with the
     // closest fit found. Only that last case needs each miss exactly: the fit runs deciding
     // short, fitting or long alone, and again measuring every miss if it reaches the bound.
@@ -574,7 +576,7 @@ void TTextDrawObject::FitNewCurve(int X, int Y, bool Centred)
             } else {
                 std::array<QPoint, 4> Next = Q;
                 int G = Growths, S = Shrinks;
-                Adjust(Next, Last == TCurveFit::Short, G, S);
+                StepNewCurve(Next, Centred, Last == TCurveFit::Short, G, S);
                 Sampler[Current].Start(tRasterShape::CurvePoints(Points(), ScaleY, ScaleX), Sampled[Current]);
                 Sampler[1 - Current].Start(tRasterShape::CurvePoints(tArrPointShape(Next.begin(), Next.end()), ScaleY, ScaleX),
                                            Sampled[1 - Current]);
@@ -591,7 +593,7 @@ void TTextDrawObject::FitNewCurve(int X, int Y, bool Centred)
             if (Adjustment >= MaxAdjustments)
                 return false;
             Last = Verdict;
-            Adjust(Q, Verdict == TCurveFit::Short, Growths, Shrinks);
+            StepNewCurve(Q, Centred, Verdict == TCurveFit::Short, Growths, Shrinks);
         }
     };
     auto Measure = [&]() {
@@ -617,7 +619,7 @@ void TTextDrawObject::FitNewCurve(int X, int Y, bool Centred)
                 Shape.SetControlPoints(Points(), ScaleY, ScaleX);
                 return;
             }
-            Adjust(Q, R <= 0, Growths, Shrinks);
+            StepNewCurve(Q, Centred, R <= 0, Growths, Shrinks);
         }
     };
     if (!Decide())

@@ -336,15 +336,7 @@ tArrPointShape PlainNewCurve(const TTextDrawObject &L, int X, int Y, bool Centre
         T += W;
     const double C = T / 3;
     const double Target = Centred ? T : double(Round(T + T / 5));
-    auto Arch = [&](int K) -> std::array<QPointF, 4> {
-        if (Centred) {
-            const double D = 3.0 * K;
-            return {QPointF(X - C / 2 - D, Y - C / 2 - D), QPointF(X - C / 2 - D, Y + C / 2 + D),
-                    QPointF(X + C / 2 + D, Y + C / 2 + D), QPointF(X + C / 2 + D, Y - C / 2 - D)};
-        }
-        const double D = 6.0 * K;
-        return {QPointF(X, Y), QPointF(X, Y + C + D), QPointF(X + C + D, Y + C + D), QPointF(X + C + D, Y)};
-    };
+    auto Arch = [&](int K) { return TTextDrawObject::NewCurveStartArch(X, Y, C, Centred, K); };
     auto Shorter = [&](int K) {
         const std::array<QPointF, 4> P = Arch(K);
         return tRasterShape::CurveLength(P[0], P[1], P[2], P[3]) < Target;
@@ -363,15 +355,17 @@ tArrPointShape PlainNewCurve(const TTextDrawObject &L, int X, int Y, bool Centre
         }
         K = High;
     }
-    tArrPointShape Q;
-    for (const QPointF &P : Arch(K))
-        Q.append(QPoint(RoundInt(P.x()), RoundInt(P.y())));
+    const std::array<QPointF, 4> P = Arch(K);
+    std::array<QPoint, 4> Q;
+    for (size_t I = 0; I < 4; ++I)
+        Q[I] = QPoint(RoundInt(P[I].x()), RoundInt(P[I].y()));
     const double Tolerance = std::max(5, L.FontHeight() / 2);
-    tArrPointShape Best = Q, Outline;
+    std::array<QPoint, 4> Best = Q;
+    tArrPointShape Outline;
     double BestMiss = -1;
     int Growths = 0, Shrinks = 0;
     for (int Adjustment = 0;; ++Adjustment) {
-        Outline = PlainCurveOutline(tRasterShape::CurvePoints(Q, L.ScaleY, L.ScaleX));
+        Outline = PlainCurveOutline(tRasterShape::CurvePoints(tArrPointShape(Q.begin(), Q.end()), L.ScaleY, L.ScaleX));
         const double R = TTextDrawObject::CurveRestLength(Outline, Widths);
         const double Miss = R < 0 ? -R : std::max(0.0, R - Tolerance);
         if (BestMiss < 0 || Miss < BestMiss) {
@@ -384,27 +378,9 @@ tArrPointShape PlainNewCurve(const TTextDrawObject &L, int X, int Y, bool Centre
             Q = Best;
             break;
         }
-        const bool Grow = R <= 0;
-        (Grow ? Growths : Shrinks)++;
-        const int Stage = (Shrinks < 2 || Growths < 2) ? 1 : (Shrinks < 4 || Growths < 4) ? 2 : 3;
-        const int Sign = Grow ? 1 : -1;
-        if (!Centred) {
-            const int D = Sign * (Stage == 1 ? 4 : Stage == 2 ? 2 : 1);
-            Q[1].ry() += D;
-            Q[2] += QPoint(D, D);
-            Q[3].rx() += D;
-        } else if (Stage < 3) {
-            const int D = Sign * (Stage == 1 ? 2 : 1);
-            Q[0] += QPoint(-D, -D);
-            Q[1] += QPoint(-D, D);
-            Q[2] += QPoint(D, D);
-            Q[3] += QPoint(D, -D);
-        } else {
-            Q[0].rx() -= Sign;
-            Q[1].rx() -= Sign;
-        }
+        TTextDrawObject::StepNewCurve(Q, Centred, R <= 0, Growths, Shrinks);
     }
-    return Q;
+    return tArrPointShape(Q.begin(), Q.end());
 }
 
 } // namespace
