@@ -41,6 +41,8 @@ struct THeader {
 constexpr uint64_t HeaderMagic = 0x5453686565745232ull;   // "TSheetR2"
 
 constexpr uint64_t MaxChildOutput = uint64_t(1) << 31;
+// Free heap above which it goes back to the system before the fork rather than after it.
+constexpr size_t LargeFreeHeap = size_t(64) << 20;
 
 // What the child says through the pipe: the region is ready in the memory file, or the reading
 // failed, followed by the reason's length and text.
@@ -282,12 +284,16 @@ TSheetRegion ReadSheetInChild(const std::function<void(TSheetCells &)> &read, ui
         throw ESheetError("no pipe for reading the workbook");
     TFd input(fds[0]);
     TFd output(fds[1]);
-    // The free memory of the heap goes back to the system before the fork, not in the child:
-    // reused as it stands, each free page the child writes would be copied first, and the fork
-    // would copy the page tables of all of it. A child that gave it back itself would walk the
-    // whole free heap once more, and the program, after the child, would again write into pages
-    // the fork had marked for copying.
-    malloc_trim(0);
+    // The free memory of the heap goes back to the system in the program, not in the child: a
+    // child that gave it back itself would walk the whole free heap once more, and the program,
+    // after the child, would again write into pages the fork had marked for copying. Giving it
+    // back walks every free block, a call into the kernel for each: a heap that has held a
+    // large workbook takes milliseconds even when little of it is free. A large free part goes
+    // back before the fork, which would otherwise copy the page tables of all of it; a smaller
+    // one while the child reads, when the program would only wait.
+    const bool largeFreeHeap = mallinfo2().fordblks > LargeFreeHeap;
+    if (largeFreeHeap)
+        malloc_trim(0);
     const pid_t pid = fork();
     if (pid < 0)
         throw ESheetError("no process for reading the workbook");
@@ -302,6 +308,8 @@ TSheetRegion ReadSheetInChild(const std::function<void(TSheetCells &)> &read, ui
     expectedBytes = std::min(expectedBytes, MaxChildOutput);
     if (expectedBytes > 0)
         fallocate(memory.Get(), FALLOC_FL_KEEP_SIZE, 0, off_t(expectedBytes));
+    if (!largeFreeHeap)
+        malloc_trim(0);
     const std::string said = WaitForChild(input.Get());
     if (said.size() != 1 || said[0] != RegionReady)
         ThrowChildFailure(said);
