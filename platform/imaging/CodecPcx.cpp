@@ -100,6 +100,40 @@ inline int CountBytes16(const uchar *p)
 }
 #endif
 
+#ifdef PCX_SIMD
+// Bit k set when byte k of the 64 is a count by its value (both top bits set).
+inline uint64_t CountBytes64(const uchar *p)
+{
+    return uint64_t(uint16_t(CountBytes16(p))) | uint64_t(uint16_t(CountBytes16(p + 16))) << 16
+           | uint64_t(uint16_t(CountBytes16(p + 32))) << 32 | uint64_t(uint16_t(CountBytes16(p + 48))) << 48;
+}
+
+// The counts among 64 bytes whose first starts a symbol: in a row of bytes that could be
+// counts, the first is one, the next its value, and so on; a byte after a count is its value
+// whatever it holds, so a new row starts with a count. Found for all 64 at once: adding the
+// row's first bit to a row that starts at an even place clears that row.
+inline uint64_t CountsIn64(uint64_t candidates)
+{
+    constexpr uint64_t even = 0x5555555555555555ull;
+    const uint64_t starts = candidates & ~(candidates << 1);
+    const uint64_t fromEven = candidates & ~(candidates + (starts & even));
+    return (fromEven & even) | (candidates & ~fromEven & ~even);
+}
+
+inline void Copy64(uchar *out, const uchar *in)
+{
+    for (int k = 0; k < 64; k += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + k), _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + k)));
+}
+
+inline void Fill64(uchar *out, uchar v)
+{
+    const __m128i value = _mm_set1_epi8(char(v));
+    for (int k = 0; k < 64; k += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + k), value);
+}
+#endif
+
 // Scans a chunk both ways. The two readings fall into step at the first position both reach,
 // from where on they are the same, so the second reading costs only a few bytes.
 void ScanChunk(const uchar *data, TChunk &chunk, bool bothWays)
@@ -124,10 +158,18 @@ void ScanChunk(const uchar *data, TChunk &chunk, bool bothWays)
             else
                 step(i1, p1);
         }
-    // common part (or the only reading): from the meeting point to the end; eight literal
-    // bytes (none with both top bits set) are taken at once
+    // common part (or the only reading): from the meeting point to the end
     size_t i = i0, rest = 0;
 #ifdef PCX_SIMD
+    // 64 bytes at a time, every count among them found at once, while each count's value
+    // lies in the chunk
+    while (i + 65 <= chunk.End) {
+        const uint64_t counts = CountsIn64(CountBytes64(data + i));
+        rest += 64 - size_t(__builtin_popcountll(counts)) - size_t(__builtin_popcountll(counts << 1));
+        for (uint64_t m = counts; m; m &= m - 1)
+            rest += data[i + size_t(__builtin_ctzll(m))] & 0x3F;
+        i += 64 + size_t(counts >> 63);
+    }
     // sixteen bytes at a time: the literals up to the next count, then the count's run
     while (i + 18 <= chunk.End) {
         const int counts = CountBytes16(data + i);
@@ -141,6 +183,7 @@ void ScanChunk(const uchar *data, TChunk &chunk, bool bothWays)
         i += size_t(literals) + 2;
     }
 #endif
+    // eight literal bytes (none with both top bits set) are taken at once
     while (i < chunk.End) {
         if (i + 8 <= chunk.End && NoCountIn8(data + i)) {
             rest += 8;
@@ -185,6 +228,29 @@ void DecodeChunk(const uchar *data, const TChunk &c, uchar *out, size_t total)
         ++i;
     }
 #ifdef PCX_SIMD
+    // 64 bytes at a time, every count among them found at once: each stretch of literals is
+    // stored as 64 bytes and each run as 64, both possibly past the symbol's own output, which
+    // later symbols overwrite. 64 bytes give at most 32 runs of 63, so this goes on while 4096
+    // bytes of the chunk's output remain, and while the 64 bytes after the block (read by the
+    // last stretch) lie in the chunk.
+    while (i + 129 <= c.End && o + 4096 <= limit) {
+        const uint64_t counts = CountsIn64(CountBytes64(data + i));
+        size_t at = 0;
+        for (uint64_t m = counts; m; m &= m - 1) {
+            const size_t k = size_t(__builtin_ctzll(m));
+            Copy64(out + o, data + i + at);
+            o += k - at;
+            Fill64(out + o, data[i + k + 1]);
+            o += data[i + k] & 0x3F;
+            at = k + 2;
+        }
+        if (at < 64) {
+            Copy64(out + o, data + i + at);
+            o += 64 - at;
+            at = 64;
+        }
+        i += at;
+    }
     // Sixteen literals are stored at once and a run as 64 bytes, both possibly past the symbol's
     // own output, which later symbols of this chunk overwrite: so only while 80 bytes of the
     // chunk's output remain.
