@@ -253,6 +253,30 @@ int LSaveBitmap(const QString &path, const LBitmap &bitmap, int format, int bits
 bool UnpackBits(TByteReader &in, uchar *out, size_t n)
 {
     size_t done = 0;
+    // While the most a symbol can take (a header and 128 bytes) and give (128 bytes) fits,
+    // literals and runs move in whole blocks of 32 bytes, never past the end of the symbol's
+    // last block, so never past n; the next symbol overwrites what went past its own output.
+    size_t pos = in.Pos;
+    while (done + 128 <= n && pos + 129 <= in.Size) {
+        const int8_t header = int8_t(in.Data[pos]);
+        if (header >= 0) {
+            const size_t count = size_t(header) + 1;
+            for (size_t k = 0; k < count; k += 32)
+                std::memcpy(out + done + k, in.Data + pos + 1 + k, 32);
+            done += count;
+            pos += 1 + count;
+        } else if (header != -128) {
+            const size_t count = size_t(1 - header);
+            const uchar v = in.Data[pos + 1];
+            for (size_t k = 0; k < count; k += 32)
+                std::memset(out + done + k, v, 32);
+            done += count;
+            pos += 2;
+        } else {
+            ++pos;
+        }
+    }
+    in.Pos = pos;
     while (done < n) {
         if (!in.Has(1))
             return false;
