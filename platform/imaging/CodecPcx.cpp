@@ -120,17 +120,25 @@ inline uint64_t CountsIn64(uint64_t candidates)
     return (fromEven & even) | (candidates & ~fromEven & ~even);
 }
 
-inline void Copy64(uchar *out, const uchar *in)
+// Stores whole blocks of sixteen bytes covering n (at least one block, so for n up to 64 at
+// most 64 bytes).
+inline void CopyBlocks(uchar *out, const uchar *in, size_t n)
 {
-    for (int k = 0; k < 64; k += 16)
+    size_t k = 0;
+    do {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + k), _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + k)));
+        k += 16;
+    } while (k < n);
 }
 
-inline void Fill64(uchar *out, uchar v)
+inline void FillBlocks(uchar *out, uchar v, size_t n)
 {
     const __m128i value = _mm_set1_epi8(char(v));
-    for (int k = 0; k < 64; k += 16)
+    size_t k = 0;
+    do {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + k), value);
+        k += 16;
+    } while (k < n);
 }
 #endif
 
@@ -164,11 +172,13 @@ void ScanChunk(const uchar *data, TChunk &chunk, bool bothWays)
     // 64 bytes at a time, every count among them found at once, while each count's value
     // lies in the chunk
     while (i + 65 <= chunk.End) {
+        // every byte the block takes gives one, but a count and its value give the count
         const uint64_t counts = CountsIn64(CountBytes64(data + i));
-        rest += 64 - size_t(__builtin_popcountll(counts)) - size_t(__builtin_popcountll(counts << 1));
+        const size_t taken = 64 + size_t(counts >> 63);
+        rest += taken;
         for (uint64_t m = counts; m; m &= m - 1)
-            rest += data[i + size_t(__builtin_ctzll(m))] & 0x3F;
-        i += 64 + size_t(counts >> 63);
+            rest = rest + (data[i + size_t(__builtin_ctzll(m))] & 0x3F) - 2;
+        i += taken;
     }
     // sixteen bytes at a time: the literals up to the next count, then the count's run
     while (i + 18 <= chunk.End) {
@@ -228,9 +238,9 @@ void DecodeChunk(const uchar *data, const TChunk &c, uchar *out, size_t total)
         ++i;
     }
 #ifdef PCX_SIMD
-    // 64 bytes at a time, every count among them found at once: each stretch of literals is
-    // stored as 64 bytes and each run as 64, both possibly past the symbol's own output, which
-    // later symbols overwrite. 64 bytes give at most 32 runs of 63, so this goes on while 4096
+    // 64 bytes at a time, every count among them found at once: each stretch of literals and
+    // each run is stored in whole blocks of sixteen bytes, possibly past the symbol's own
+    // output, which later symbols overwrite. 64 bytes give at most 32 runs of 63, so this goes on while 4096
     // bytes of the chunk's output remain, and while the 64 bytes after the block (read by the
     // last stretch) lie in the chunk.
     while (i + 129 <= c.End && o + 4096 <= limit) {
@@ -238,14 +248,15 @@ void DecodeChunk(const uchar *data, const TChunk &c, uchar *out, size_t total)
         size_t at = 0;
         for (uint64_t m = counts; m; m &= m - 1) {
             const size_t k = size_t(__builtin_ctzll(m));
-            Copy64(out + o, data + i + at);
+            CopyBlocks(out + o, data + i + at, k - at);
             o += k - at;
-            Fill64(out + o, data[i + k + 1]);
-            o += data[i + k] & 0x3F;
+            const size_t run = data[i + k] & 0x3F;
+            FillBlocks(out + o, data[i + k + 1], run);
+            o += run;
             at = k + 2;
         }
         if (at < 64) {
-            Copy64(out + o, data + i + at);
+            CopyBlocks(out + o, data + i + at, 64 - at);
             o += 64 - at;
             at = 64;
         }
