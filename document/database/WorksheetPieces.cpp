@@ -31,11 +31,10 @@ TWorksheetPieces::TWorksheetPieces(const QByteArray &zip, const TZipEntry &entry
         FStoredAt = data;
         FStoredEnd = data + qsizetype(entry.Compressed);
     } else if (entry.Method == 8) {
-        FStream = std::make_unique<z_stream_s>();
-        if (inflateInit2(FStream.get(), -MAX_WBITS) != Z_OK) {
-            FStream.reset();
+        auto stream = std::make_unique<z_stream_s>();
+        if (inflateInit2(stream.get(), -MAX_WBITS) != Z_OK)
             Damaged();
-        }
+        FStream.reset(stream.release());
         FStream->next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zip.constData() + data));
         FStream->avail_in = uInt(entry.Compressed);
     } else {
@@ -44,10 +43,12 @@ TWorksheetPieces::TWorksheetPieces(const QByteArray &zip, const TZipEntry &entry
     ReadStart();
 }
 
-TWorksheetPieces::~TWorksheetPieces()
+TWorksheetPieces::~TWorksheetPieces() = default;
+
+void TWorksheetPieces::TInflateEnd::operator()(z_stream_s *stream) const
 {
-    if (FStream)
-        inflateEnd(FStream.get());
+    inflateEnd(stream);
+    delete stream;
 }
 
 void TWorksheetPieces::Damaged() { throw ESheetError("the worksheet of the workbook is damaged"); }

@@ -59,7 +59,11 @@ private:
     const QByteArray &FZip;
     TZipEntry FEntry;
     size_t FPieceBytes;
-    std::unique_ptr<z_stream_s> FStream;   // for a deflated entry
+    // Ends the inflation with the stream, also when the constructor throws after starting it.
+    struct TInflateEnd {
+        void operator()(z_stream_s *stream) const;
+    };
+    std::unique_ptr<z_stream_s, TInflateEnd> FStream;   // for a deflated entry
     qsizetype FStoredAt = 0;               // for a stored one: the next byte of its data
     qsizetype FStoredEnd = 0;
     uint64_t FInflated = 0;
