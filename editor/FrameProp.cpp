@@ -14,13 +14,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
-#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -95,10 +93,7 @@ TFormFrameProp::TFormFrameProp(TToolWindowHost &host, QWidget *parent)
 {
     setObjectName(QStringLiteral("FormFrameProp"));
     setWindowTitle(QString());
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor::fromRgb(ToolWindowColour));
-    setPalette(p);
+    SetUpToolWindow(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -125,32 +120,21 @@ TFormFrameProp::TFormFrameProp(TToolWindowHost &host, QWidget *parent)
     EditY = fields.Y;
     QHBoxLayout *corner = fields.Row;
 
-    auto *bar1 = new QHBoxLayout;
-    SBDelete = ToolWindowButton(QStringLiteral("SBDelete"), CaptionTextOr(8, QStringLiteral("Delete")),
-                                TToolGlyph::Delete, this);
-    SBcopy =
-        ToolWindowButton(QStringLiteral("SBcopy"), CaptionTextOr(9, QStringLiteral("Copy")), TToolGlyph::Copy, this);
-    SBPaste = ToolWindowButton(QStringLiteral("SBPaste"), CaptionTextOr(10, QStringLiteral("Paste")), TToolGlyph::Paste,
-                               this);
-    toBackButton = ToolWindowButton(QStringLiteral("toBackButton"), CaptionTextOr(14, QStringLiteral("To back")),
-                                    TToolGlyph::ToBack, this);
-    toFrontButton = ToolWindowButton(QStringLiteral("toFrontButton"), CaptionTextOr(13, QStringLiteral("To front")),
-                                     TToolGlyph::ToFront, this);
-    for (QToolButton *b : {SBDelete, SBcopy, SBPaste, toBackButton, toFrontButton})
-        bar1->addWidget(b);
-    bar1->addStretch();
+    const TEditSpeedButtons edit =
+        MakeEditSpeedButtons(QStringLiteral("toBackButton"), QStringLiteral("toFrontButton"), this);
+    SBDelete = edit.Delete;
+    SBcopy = edit.Copy;
+    SBPaste = edit.Paste;
+    toBackButton = edit.ToBack;
+    toFrontButton = edit.ToFront;
+    const TSideViewButtons sides =
+        MakeSideViewButtons({QStringLiteral("sbFirstSec"), QStringLiteral("SBFirst"), QStringLiteral("sbSec")}, this);
+    sbFirstSec = sides[0];
+    SBFirst = sides[1];
+    sbSec = sides[2];
     auto *bar2 = new QHBoxLayout;
-    const bool sideHints = TessaroGlobals().CaptionList.size() > 236;
-    sbFirstSec = ToolWindowButton(QStringLiteral("sbFirstSec"), sideHints ? CaptionText(234) : QString(),
-                                  TToolGlyph::BothSides, this);
-    SBFirst = ToolWindowButton(QStringLiteral("SBFirst"), sideHints ? CaptionText(235) : QString(),
-                               TToolGlyph::FirstSide, this);
-    sbSec = ToolWindowButton(QStringLiteral("sbSec"), sideHints ? CaptionText(236) : QString(), TToolGlyph::SecondSide,
-                             this);
-    for (QToolButton *b : {sbFirstSec, SBFirst, sbSec}) {
-        b->setCheckable(true);
+    for (QToolButton *b : sides)
         bar2->addWidget(b);
-    }
     bar2->addStretch();
 
     layout->addWidget(LabelConnection);
@@ -160,7 +144,7 @@ TFormFrameProp::TFormFrameProp(TToolWindowHost &host, QWidget *parent)
     layout->addWidget(LabelConer);
     layout->addWidget(LabelXY);
     layout->addLayout(corner);
-    layout->addLayout(bar1);
+    layout->addLayout(edit.Row);
     layout->addLayout(bar2);
     layout->addStretch();
     setFixedSize(168, 283);
@@ -170,10 +154,7 @@ TFormFrameProp::TFormFrameProp(TToolWindowHost &host, QWidget *parent)
         LabelConnection->hide();
         ListBoxShapes->setFixedHeight(145);
     }
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.width() - width(), area.height() - height() - 30);
-    }
+    PlaceToolWindowAtCorner(this);
 
     connect(ListBoxShapes, &QListWidget::itemClicked, this, &TFormFrameProp::ListClicked);
     connect(ListBoxShapes, &QListWidget::itemDoubleClicked, this, &TFormFrameProp::ListDoubleClicked);

@@ -9,12 +9,10 @@
 #include "platform/rt/DialogService.h"
 #include "widgets/CaptionTexts.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,10 +26,7 @@ TFormFramesList::TFormFramesList(TToolWindowHost &host, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowMinimizeButtonHint), FHost(host)
 {
     setObjectName(QStringLiteral("FormFramesList"));
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor::fromRgb(ToolWindowColour));
-    setPalette(p);
+    SetUpToolWindow(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -55,36 +50,24 @@ TFormFramesList::TFormFramesList(TToolWindowHost &host, QWidget *parent)
     EditY = fields.Y;
     QHBoxLayout *corner = fields.Row;
 
-    SBDelete = ToolWindowButton(QStringLiteral("SBDelete"), CaptionTextOr(8, QStringLiteral("Delete")),
-                                TToolGlyph::Delete, this);
-    SBcopy =
-        ToolWindowButton(QStringLiteral("SBcopy"), CaptionTextOr(9, QStringLiteral("Copy")), TToolGlyph::Copy, this);
-    SBPaste = ToolWindowButton(QStringLiteral("SBPaste"), CaptionTextOr(10, QStringLiteral("Paste")), TToolGlyph::Paste,
-                               this);
-    SBtoBack = ToolWindowButton(QStringLiteral("SBtoBack"), CaptionTextOr(14, QStringLiteral("To back")),
-                                TToolGlyph::ToBack, this);
-    SBtoFront = ToolWindowButton(QStringLiteral("SBtoFront"), CaptionTextOr(13, QStringLiteral("To front")),
-                                 TToolGlyph::ToFront, this);
+    const TEditSpeedButtons edit = MakeEditSpeedButtons(QStringLiteral("SBtoBack"), QStringLiteral("SBtoFront"), this);
+    SBDelete = edit.Delete;
+    SBcopy = edit.Copy;
+    SBPaste = edit.Paste;
+    SBtoBack = edit.ToBack;
+    SBtoFront = edit.ToFront;
     SBRotate = ToolWindowButton(QStringLiteral("SBRotate"), CaptionTextOr(11, QStringLiteral("Rotate")),
                                 TToolGlyph::Rotate, this);
     SBMakeCopy = ToolWindowButton(QStringLiteral("SBMakeCopy"), CaptionTextOr(12, QStringLiteral("Make copies")),
                                   TToolGlyph::MakeCopies, this);
-    const bool sideHints = TessaroGlobals().CaptionList.size() > 236;
-    SBFirstSec = ToolWindowButton(QStringLiteral("SBFirstSec"), sideHints ? CaptionText(234) : QString(),
-                                  TToolGlyph::BothSides, this);
-    SBFirst = ToolWindowButton(QStringLiteral("SBFirst"), sideHints ? CaptionText(235) : QString(),
-                               TToolGlyph::FirstSide, this);
-    SBSec = ToolWindowButton(QStringLiteral("SBSec"), sideHints ? CaptionText(236) : QString(), TToolGlyph::SecondSide,
-                             this);
-    auto *bar1 = new QHBoxLayout;
-    for (QToolButton *b : {SBDelete, SBcopy, SBPaste, SBtoBack, SBtoFront})
-        bar1->addWidget(b);
-    bar1->addStretch();
+    const TSideViewButtons sides =
+        MakeSideViewButtons({QStringLiteral("SBFirstSec"), QStringLiteral("SBFirst"), QStringLiteral("SBSec")}, this);
+    SBFirstSec = sides[0];
+    SBFirst = sides[1];
+    SBSec = sides[2];
     auto *bar2 = new QHBoxLayout;
     for (QToolButton *b : {SBRotate, SBMakeCopy, SBFirstSec, SBFirst, SBSec})
         bar2->addWidget(b);
-    for (QToolButton *b : {SBFirstSec, SBFirst, SBSec})
-        b->setCheckable(true);
     bar2->addStretch();
 
     layout->addWidget(LabelConnection);
@@ -94,14 +77,11 @@ TFormFramesList::TFormFramesList(TToolWindowHost &host, QWidget *parent)
     layout->addWidget(LabelConer);
     layout->addWidget(LabelXY);
     layout->addLayout(corner);
-    layout->addLayout(bar1);
+    layout->addLayout(edit.Row);
     layout->addLayout(bar2);
     layout->addStretch();
     setFixedSize(173, 283);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.width() - width(), area.height() - height() - 30);
-    }
+    PlaceToolWindowAtCorner(this);
     if (KindIs(QStringLiteral("23"))) {
         LabelDB->hide();
         LabelConnection->hide();

@@ -10,6 +10,7 @@
 
 #include <array>
 
+class QHBoxLayout;
 class QKeyEvent;
 class QToolButton;
 class QWidget;
@@ -58,13 +59,32 @@ public:
 // The tool windows' background.
 constexpr QRgb ToolWindowColour = 0xFFD3EFFB;   // red 211, green 239, blue 251
 
+// Gives a tool window its background.
+void SetUpToolWindow(QWidget *window);
+// Places it in the lower right corner of the primary screen, above the task bar (after it has its size).
+void PlaceToolWindowAtCorner(QWidget *window);
+
 // A tool window's speed button: named, showing its picture, with its hint.
 QToolButton *ToolWindowButton(const QString &name, const QString &hint, TToolGlyph glyph, QWidget *parent);
+
+// The first row of speed buttons of both tool windows: delete, copy, paste, to back, to front,
+// laid out left to right in Row. Only the two ordering buttons are named apart by the windows.
+struct TEditSpeedButtons {
+    QToolButton *Delete = nullptr;
+    QToolButton *Copy = nullptr;
+    QToolButton *Paste = nullptr;
+    QToolButton *ToBack = nullptr;
+    QToolButton *ToFront = nullptr;
+    QHBoxLayout *Row = nullptr;
+};
+TEditSpeedButtons MakeEditSpeedButtons(const QString &toBackName, const QString &toFrontName, QWidget *parent);
 // Hands the main window's keys (F2, F4 pressed; F1 released) on to it; true when handed on.
 bool ForwardMainWindowKey(TToolWindowHost &host, QKeyEvent *event, bool released);
 
 // A tool window's side-view buttons: both sides, first side, second side.
 using TSideViewButtons = std::array<QToolButton *, 3>;
+// Makes them, checkable, named as given; their hints come from the caption list when it has them.
+TSideViewButtons MakeSideViewButtons(const std::array<QString, 3> &names, QWidget *parent);
 // Shows them only for a two-sided design (a one-sided one goes back to both sides) and checks
 // the button of the side view.
 void ShowSideViewButtons(const TSideViewButtons &buttons, bool twoSided);
