@@ -69,3 +69,21 @@ inline void CheckRegionsConsistent(const TQvCustomForm &doc)
         if (int(frame->Objects.size()) != frame->GetRegionCount() || frame->RegionNames.size() != frame->GetRegionCount())
             std::abort();
 }
+
+// Reads a fuzz input into a new document in the load mode its first byte picks and checks what
+// every read leaves behind: as many frames as the document counts (at least one after a
+// refusal), the last one current, one object and one name per region. True when the design was
+// read whole in the open mode, the one whose writing the targets check.
+inline bool ReadFuzzedDesign(TQvCustomForm &doc, const uint8_t *data, size_t size, const QString &path)
+{
+    const TDesignFuzzInput input = SplitDesignFuzzInput(data, size);
+    doc.FrameToInsert = input.FrameToInsert;
+    const bool ok = ReadDesignBytes(doc, input.Bytes, path, input.Mode);
+    if (input.Mode != lmCountOnly) {
+        // A design may hold no frame; a failed load always leaves at least one.
+        if ((!ok && doc.FrameCount() < 1) || doc.CurrentFrame != doc.FrameCount() - 1)
+            std::abort();
+        CheckRegionsConsistent(doc);
+    }
+    return ok && input.Mode == lmOpen;
+}

@@ -18,14 +18,6 @@ namespace {
 
 const QString DesignPath = QStringLiteral("/nonexistent/Card.shp");
 
-// A design may hold no frame; a failed load always leaves at least one.
-void CheckConsistent(const TQvCustomForm &doc, bool loaded)
-{
-    if ((!loaded && doc.FrameCount() < 1) || doc.CurrentFrame != doc.FrameCount() - 1)
-        std::abort();
-    CheckRegionsConsistent(doc);
-}
-
 QByteArray Write(TQvCustomForm &doc) { return WriteDesignBytes(doc, DesignPath); }
 
 bool Read(TQvCustomForm &doc, const QByteArray &bytes, int mode) { return ReadDesignBytes(doc, bytes, DesignPath, mode); }
@@ -42,15 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;
-    const TDesignFuzzInput input = SplitDesignFuzzInput(data, size);
-    const int mode = input.Mode;
     ResetTessaroGlobals();
     TQvCustomForm doc;
-    doc.FrameToInsert = input.FrameToInsert;
-    const bool ok = Read(doc, input.Bytes, mode);
-    if (mode != lmCountOnly)
-        CheckConsistent(doc, ok);
-    if (!ok || mode != lmOpen)
+    if (!ReadFuzzedDesign(doc, data, size, DesignPath))
         return 0;
     try {
         TQvCustomForm second, third;

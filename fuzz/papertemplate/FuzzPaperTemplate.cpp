@@ -17,13 +17,6 @@ namespace {
 
 const QString PaperPath = QStringLiteral("/nonexistent/labels.pap");
 
-void CheckConsistent(const TQvMakePaperForm &paper, bool loaded)
-{
-    if ((!loaded && paper.CellCount() < 1) || paper.CurrentFrame != paper.CellCount() - 1)
-        std::abort();
-    CheckRegionsConsistent(paper);
-}
-
 bool Read(TQvMakePaperForm &paper, const QByteArray &bytes, int mode) { return ReadDesignBytes(paper, bytes, PaperPath, mode); }
 
 QByteArray Write(TQvMakePaperForm &paper) { return WriteDesignBytes(paper, PaperPath); }
@@ -57,15 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;
-    const TDesignFuzzInput input = SplitDesignFuzzInput(data, size);
-    const int mode = input.Mode;
     ResetTessaroGlobals();
     TQvMakePaperForm paper;
-    paper.FrameToInsert = input.FrameToInsert;
-    const bool ok = Read(paper, input.Bytes, mode);
-    if (mode != lmCountOnly)
-        CheckConsistent(paper, ok);
-    if (!ok || mode != lmOpen)
+    if (!ReadFuzzedDesign(paper, data, size, PaperPath))
         return 0;
     try {
         const QByteArray written = Write(paper);
