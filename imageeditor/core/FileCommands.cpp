@@ -69,14 +69,23 @@ bool ChooseSaveName(const QString &Name, const QString &DefaultExt, QString &Cho
     return !Chosen.isEmpty();
 }
 
-TActionProperties FileCommandTable()
+} // namespace
+
+const TActionProperties &TFileCommandAction::ClassProperties()
 {
-    TActionProperties T(&TNonMouseAction::ClassProperties());
-    T.Add({QStringLiteral("FileName"), pkText, {}, {}});
-    return T;
+    static const TActionProperties Table = [] {
+        TActionProperties T(&TNonMouseAction::ClassProperties());
+        T.Add({QStringLiteral("FileName"), pkText, {}, {}});
+        T.Field(QStringLiteral("isOpenForm"), &TFileCommandAction::isOpenForm);
+        return T;
+    }();
+    return Table;
 }
 
-} // namespace
+const TActionProperties &TFileCommandAction::Properties() const
+{
+    return ClassProperties();
+}
 
 TOpenPictureChooser *SetOpenPictureChooser(TOpenPictureChooser *Chooser)
 {
@@ -168,7 +177,7 @@ TSaveFilters &SaveFilters()
 
 // File open -------------------------------------------------------------------------------------
 
-TFileOpenAction::TFileOpenAction(TConnectorObject &AConnector) : TNonMouseAction(AConnector)
+TFileOpenAction::TFileOpenAction(TConnectorObject &AConnector) : TFileCommandAction(AConnector)
 {
     ID = 1104;
 }
@@ -183,21 +192,6 @@ TFileOpenAction::~TFileOpenAction()
 QString TFileOpenAction::ClassName() const
 {
     return QStringLiteral("TFileOpenAction");
-}
-
-const TActionProperties &TFileOpenAction::ClassProperties()
-{
-    static const TActionProperties Table = [] {
-        TActionProperties T = FileCommandTable();
-        T.Field(QStringLiteral("isOpenForm"), &TFileOpenAction::isOpenForm);
-        return T;
-    }();
-    return Table;
-}
-
-const TActionProperties &TFileOpenAction::Properties() const
-{
-    return ClassProperties();
 }
 
 QString TFileOpenAction::GetCaption() const
@@ -230,26 +224,11 @@ bool TFileOpenAction::Execute()
 
 // Layer open ------------------------------------------------------------------------------------
 
-TLayerOpenAction::TLayerOpenAction(TConnectorObject &AConnector) : TNonMouseAction(AConnector) {}
+TLayerOpenAction::TLayerOpenAction(TConnectorObject &AConnector) : TFileCommandAction(AConnector) {}
 
 QString TLayerOpenAction::ClassName() const
 {
     return QStringLiteral("TLayerOpenAction");
-}
-
-const TActionProperties &TLayerOpenAction::ClassProperties()
-{
-    static const TActionProperties Table = [] {
-        TActionProperties T = FileCommandTable();
-        T.Field(QStringLiteral("isOpenForm"), &TLayerOpenAction::isOpenForm);
-        return T;
-    }();
-    return Table;
-}
-
-const TActionProperties &TLayerOpenAction::Properties() const
-{
-    return ClassProperties();
 }
 
 QString TLayerOpenAction::GetCaption() const
@@ -323,7 +302,7 @@ void TLayerOpenAction::Redo()
 
 // File save -------------------------------------------------------------------------------------
 
-TFileSaveAction::TFileSaveAction(TConnectorObject &AConnector) : TNonMouseAction(AConnector)
+TFileSaveAction::TFileSaveAction(TConnectorObject &AConnector) : TFileCommandAction(AConnector)
 {
     CanUndo = false;
 }
@@ -331,21 +310,6 @@ TFileSaveAction::TFileSaveAction(TConnectorObject &AConnector) : TNonMouseAction
 QString TFileSaveAction::ClassName() const
 {
     return QStringLiteral("TFileSaveAction");
-}
-
-const TActionProperties &TFileSaveAction::ClassProperties()
-{
-    static const TActionProperties Table = [] {
-        TActionProperties T = FileCommandTable();
-        T.Field(QStringLiteral("isOpenForm"), &TFileSaveAction::isOpenForm);
-        return T;
-    }();
-    return Table;
-}
-
-const TActionProperties &TFileSaveAction::Properties() const
-{
-    return ClassProperties();
 }
 
 QString TFileSaveAction::GetCaption() const
@@ -390,7 +354,7 @@ bool TFileSaveCloseAction::Execute()
 
 // Layer save ------------------------------------------------------------------------------------
 
-TLayerSaveAction::TLayerSaveAction(TConnectorObject &AConnector) : TNonMouseAction(AConnector)
+TLayerSaveAction::TLayerSaveAction(TConnectorObject &AConnector) : TFileCommandAction(AConnector)
 {
     CanUndo = false;
 }
@@ -398,21 +362,6 @@ TLayerSaveAction::TLayerSaveAction(TConnectorObject &AConnector) : TNonMouseActi
 QString TLayerSaveAction::ClassName() const
 {
     return QStringLiteral("TLayerSaveAction");
-}
-
-const TActionProperties &TLayerSaveAction::ClassProperties()
-{
-    static const TActionProperties Table = [] {
-        TActionProperties T = FileCommandTable();
-        T.Field(QStringLiteral("isOpenForm"), &TLayerSaveAction::isOpenForm);
-        return T;
-    }();
-    return Table;
-}
-
-const TActionProperties &TLayerSaveAction::Properties() const
-{
-    return ClassProperties();
 }
 
 QString TLayerSaveAction::GetCaption() const

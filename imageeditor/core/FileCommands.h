@@ -68,53 +68,50 @@ struct TSaveFilters {
 };
 TSaveFilters &SaveFilters();
 
-class TFileOpenAction : public TNonMouseAction {
+// What the file commands share: the file they read or write (empty: a dialog asks for it) and
+// isOpenForm, both published; the file name is not stored with a script step.
+class TFileCommandAction : public TNonMouseAction {
+public:
+    using TNonMouseAction::TNonMouseAction;
+    const TActionProperties &Properties() const override;
+    static const TActionProperties &ClassProperties();
+
+    int isOpenForm = 0;
+    QString FileName;
+};
+
+class TFileOpenAction : public TFileCommandAction {
 public:
     explicit TFileOpenAction(TConnectorObject &Connector);
     ~TFileOpenAction() override;
     QString ClassName() const override;
-    const TActionProperties &Properties() const override;
-    static const TActionProperties &ClassProperties();
     QString GetCaption() const override;
     bool Execute() override;
     void Undo() override {}
     void Redo() override {}
 
-    int isOpenForm = 0;
-    QString FileName;
-
 protected:
     std::unique_ptr<LBitmap> FLoaded;
 };
 
-class TLayerOpenAction : public TNonMouseAction {
+class TLayerOpenAction : public TFileCommandAction {
 public:
     explicit TLayerOpenAction(TConnectorObject &Connector);
     QString ClassName() const override;
-    const TActionProperties &Properties() const override;
-    static const TActionProperties &ClassProperties();
     QString GetCaption() const override;
     void PrepareUndo() override {}
     bool Execute() override;
     void Undo() override;
     void Redo() override;
-
-    int isOpenForm = 0;
-    QString FileName;
 };
 
-class TFileSaveAction : public TNonMouseAction {
+class TFileSaveAction : public TFileCommandAction {
 public:
     explicit TFileSaveAction(TConnectorObject &Connector);
     QString ClassName() const override;
-    const TActionProperties &Properties() const override;
-    static const TActionProperties &ClassProperties();
     QString GetCaption() const override;
     void PrepareUndo() override {}
     bool Execute() override;
-
-    int isOpenForm = 0;
-    QString FileName;
 };
 
 class TFileSaveCloseAction : public TFileSaveAction {
@@ -124,18 +121,13 @@ public:
     bool Execute() override;
 };
 
-class TLayerSaveAction : public TNonMouseAction {
+class TLayerSaveAction : public TFileCommandAction {
 public:
     explicit TLayerSaveAction(TConnectorObject &Connector);
     QString ClassName() const override;
-    const TActionProperties &Properties() const override;
-    static const TActionProperties &ClassProperties();
     QString GetCaption() const override;
     void PrepareUndo() override {}
     bool Execute() override;
-
-    int isOpenForm = 0;
-    QString FileName;
 };
 
 // The floating selection: the selected part of the current layer as a layer of its own
