@@ -35,16 +35,14 @@ QByteArray LayerBytes(const TFormImage &Form)
 
 TEST(BrushRedoEndToEnd, RedoGivesBackTheStrokesOwnPixels)
 {
-    TScriptedDialogService Dialogs;
-    TDialogServiceScope Scope(Dialogs);
-    TTempFolder Temp;
+    TEditorSession Session;
     QImage Picture(90, 60, QImage::Format_ARGB32);
     for (int Y = 0; Y < Picture.height(); ++Y)
         for (int X = 0; X < Picture.width(); ++X)
             Picture.setPixel(X, Y, qRgba(20 + X, 160, 3 * Y, 120 + X));
-    TFormMain Main(TFormMain::PluginMode);
-    ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
-    TFormImage &Form = DocumentFormOf(Main);
+    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    TFormMain &Main = Session.Main();
+    TFormImage &Form = Session.Form();
     TEditorCommands &Commands = Main.Commands();
     Main.Action("ActionBrush")->trigger();
     auto *Brush = dynamic_cast<TBrushParentObject *>(Main.Runner().CurrentTool());
@@ -95,7 +93,7 @@ TEST(BrushRedoEndToEnd, RedoGivesBackTheStrokesOwnPixels)
         EXPECT_TRUE(LayerBytes(Form) == Stroked);
         Row += 12;
     }
-    Dialogs.QueueAnswer(IDNO);
+    Session.Dialogs.QueueAnswer(IDNO);
     Main.close();
 }
 
@@ -103,14 +101,12 @@ TEST(BrushRedoEndToEnd, RedoGivesBackTheStrokesOwnPixels)
 // of a stroke too light to be merged, which stay until the next stroke's release.
 TEST(BrushRedoEndToEnd, TheStrokeBufferIsEmptyAgainAfterEachStroke)
 {
-    TScriptedDialogService Dialogs;
-    TDialogServiceScope Scope(Dialogs);
-    TTempFolder Temp;
+    TEditorSession Session;
     QImage Picture(90, 60, QImage::Format_RGB32);
     Picture.fill(qRgb(0, 160, 0));
-    TFormMain Main(TFormMain::PluginMode);
-    ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
-    TFormImage &Form = DocumentFormOf(Main);
+    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    TFormMain &Main = Session.Main();
+    TFormImage &Form = Session.Form();
     Main.Action("ActionBrush")->trigger();
     TToolOptionBars &Bars = *Main.Commands().OptionBars();
     Bars.Spin("NvSpinEditBrushSize")->SetValue(15);
@@ -145,6 +141,6 @@ TEST(BrushRedoEndToEnd, TheStrokeBufferIsEmptyAgainAfterEachStroke)
     Drag(QPoint(40, 5), QPoint(45, 25));
     EXPECT_EQ(Form.History().Count(), 3);
     EXPECT_TRUE(BufferIsEmpty());
-    Dialogs.QueueAnswer(IDNO);
+    Session.Dialogs.QueueAnswer(IDNO);
     Main.close();
 }

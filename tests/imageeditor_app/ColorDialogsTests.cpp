@@ -195,14 +195,12 @@ TEST_F(ColorDialogs, ColourBySampleStartsInTheMiddleAndKeepsItForGamma)
 
 TEST(ColorDialogsEndToEnd, BrightnessPreviewsInTheWindowCancelRestoresAndOkKeepsIntoTheFile)
 {
-    TScriptedDialogService Dialogs;
-    TDialogServiceScope Scope(Dialogs);
-    TTempFolder Temp;
+    TEditorSession Session;
     QImage Picture(64, 48, QImage::Format_RGB32);
     Picture.fill(qRgb(40, 80, 120));
-    TFormMain Main(TFormMain::PluginMode);
-    ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
-    TFormImage &Form = DocumentFormOf(Main);
+    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    TFormMain &Main = Session.Main();
+    TFormImage &Form = Session.Form();
     const QPoint At = Form.View.ScreenRect.topLeft() + QPoint(20, 20);
     ASSERT_TRUE(Main.Action("ActionContrast")->isEnabled());
 
@@ -234,9 +232,9 @@ TEST(ColorDialogsEndToEnd, BrightnessPreviewsInTheWindowCancelRestoresAndOkKeeps
     EXPECT_EQ(Form.viewport()->grab().toImage().pixel(At) & 0xFFFFFFu, Brighter & 0xFFFFFFu);
     EXPECT_TRUE(Main.Action("ActionUndoStep")->isEnabled());
 
-    Dialogs.QueueAnswer(IDYES);
+    Session.Dialogs.QueueAnswer(IDYES);
     Main.close();
-    EXPECT_EQ(QImage(Temp.File("card.png")).pixel(5, 5) & 0xFFFFFFu, Brighter & 0xFFFFFFu);
+    EXPECT_EQ(QImage(Session.Temp.File("card.png")).pixel(5, 5) & 0xFFFFFFu, Brighter & 0xFFFFFFu);
 }
 
 TEST_F(ColorDialogs, TheGradientListDrawsGridLinesAndLightsTheRowUnderTheMouse)

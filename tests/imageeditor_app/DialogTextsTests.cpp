@@ -7,6 +7,7 @@
 #include "platform/rt/DialogService.h"
 #include "platform/rt/IniFile.h"
 #include "tests/common/TestSupport.h"
+#include "tests/imageeditor_app/EditorTestSupport.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -69,12 +70,9 @@ TEST(DialogTexts, TheSizeSampleAndOtherFiltersDialogsAreTranslatedFromTheSetting
     PluginState().ModuleFolder = Plugin;
     QImage Picture(40, 30, QImage::Format_RGB32);
     Picture.fill(qRgb(50, 60, 70));
-    ASSERT_TRUE(Picture.save(Temp.File("card.png")));
     {
         TFormMain Main(TFormMain::PluginMode);
-        Main.resize(1000, 700);
-        ASSERT_TRUE(Main.OpenForEditing(Temp.File("card.png"), nullptr));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
+        ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
 
         OpenAndCheck(Main, "ActionImageSize", [](QDialog &D) {
             EXPECT_EQ(D.findChild<QRadioButton *>("RadioButtonPixel")->text(), "Pixelgroesse");

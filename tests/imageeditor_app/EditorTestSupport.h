@@ -1,10 +1,12 @@
 #pragma once
 // What the end-to-end tests of the image editor share: a command of their own for the editor to
-// run, and mouse events sent to a document window's picture view.
+// run, mouse events sent to a document window's picture view, and the editor opened over a
+// picture of the test as the host opens it.
 #include "imageeditor/app/FormMain.h"
 #include "imageeditor/app/ImageDocument.h"
 #include "imageeditor/app/ImageForm.h"
 #include "imageeditor/core/ActionObject.h"
+#include "platform/rt/DialogService.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,8 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+
+#include <optional>
 
 // A command of the test: inverts the colours of the current layer. Register it under its class
 // name before the editor runs it.
@@ -70,10 +74,11 @@ inline void UserClick(QWidget *W, QPoint P = QPoint(-1, -1))
 
 // Picture saved as card.png in Temp and opened in Main as the host hands a picture over, the
 // window at a size that shows the panels and exposed. Call it under ASSERT_NO_FATAL_FAILURE.
-inline void OpenForEditingShown(TFormMain &Main, const TTempFolder &Temp, const QImage &Picture)
+inline void OpenForEditingShown(TFormMain &Main, const TTempFolder &Temp, const QImage &Picture,
+                                QSize WindowSize = QSize(1000, 700))
 {
     ASSERT_TRUE(Picture.save(Temp.File("card.png")));
-    Main.resize(1000, 700);
+    Main.resize(WindowSize);
     ASSERT_TRUE(Main.OpenForEditing(Temp.File("card.png"), nullptr));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
     ASSERT_NE(dynamic_cast<TImageDocument *>(Main.Document()), nullptr);
@@ -81,3 +86,32 @@ inline void OpenForEditingShown(TFormMain &Main, const TTempFolder &Temp, const 
 
 // The document window of the picture Main has open.
 inline TFormImage &DocumentFormOf(TFormMain &Main) { return *dynamic_cast<TImageDocument *>(Main.Document())->Form(); }
+
+// One test's run of the editor in plug-in mode: the scripted dialogs, installed for as long as
+// the session lives, a scratch folder, and the main window. The window is made by Open, so that
+// what the test puts in place first (the plug-in folder, its settings and filters) is there
+// when the window reads it at its start, and it goes first at the end, while the dialogs and
+// the folder are still there for what it does on its way out.
+class TEditorSession {
+public:
+    TScriptedDialogService Dialogs;
+    TTempFolder Temp;
+
+    // The picture saved as card.png in Temp and opened as OpenForEditingShown opens it. Call it
+    // under ASSERT_NO_FATAL_FAILURE; the window is there afterwards even if the opening failed.
+    void Open(const QImage &Picture, QSize WindowSize = QSize(1000, 700))
+    {
+        FMain.emplace(TFormMain::PluginMode);
+        OpenForEditingShown(*FMain, Temp, Picture, WindowSize);
+    }
+    bool HasMain() const { return FMain.has_value(); }
+    TFormMain &Main() { return *FMain; }
+    // The document window of the open picture.
+    TFormImage &Form() { return DocumentFormOf(*FMain); }
+    // The main window destroyed before the session's end, as when the host lets the editor go.
+    void EndMain() { FMain.reset(); }
+
+private:
+    TDialogServiceScope FScope{Dialogs};
+    std::optional<TFormMain> FMain;
+};

@@ -276,13 +276,11 @@ QImage StripedPicture()
 
 TEST(FilterDialogsEndToEnd, MedianThroughTheEditorWindowAndCancelOfErosion)
 {
-    TScriptedDialogService Dialogs;
-    TDialogServiceScope Scope(Dialogs);
-    TTempFolder Temp;
+    TEditorSession Session;
     const QImage Picture = StripedPicture();
-    TFormMain Main(TFormMain::PluginMode);
-    ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
-    TFormImage &Form = DocumentFormOf(Main);
+    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    TFormMain &Main = Session.Main();
+    TFormImage &Form = Session.Form();
     auto &Layer = static_cast<TBitmapObject &>(*Form.Layers[0]).LeadBitmap;
     LBitmap Before;
     LCopyBitmap(Before, Layer);
@@ -328,12 +326,10 @@ TEST(FilterDialogsEndToEnd, MedianThroughTheEditorWindowAndCancelOfErosion)
 // value the earlier command left in the parameters.
 TEST(FilterDialogsEndToEnd, OilPaintOpensWithThePreviewOfItsShownValue)
 {
-    TScriptedDialogService Dialogs;
-    TDialogServiceScope Scope(Dialogs);
-    TTempFolder Temp;
+    TEditorSession Session;
     const QImage Picture = StripedPicture();
-    TFormMain Main(TFormMain::PluginMode);
-    ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
+    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    TFormMain &Main = Session.Main();
 
     QTimer::singleShot(50, [&] {
         auto *Dialog = qobject_cast<TFilterParamsDialog *>(QApplication::activeModalWidget());
@@ -360,6 +356,6 @@ TEST(FilterDialogsEndToEnd, OilPaintOpensWithThePreviewOfItsShownValue)
     EXPECT_EQ(Shown, 2);
     ASSERT_FALSE(AtOpen.isNull());
     EXPECT_TRUE(AtOpen == AfterChange);
-    Dialogs.QueueAnswer(IDNO);
+    Session.Dialogs.QueueAnswer(IDNO);
     Main.close();
 }

@@ -35,12 +35,9 @@ TEST(FilterOthersEndToEnd, ANewFilterIsSavedAppliedAndListedInTheNextEditor)
     PluginState().ModuleFolder = Plugin;
     QImage Picture(40, 30, QImage::Format_RGB32);
     Picture.fill(qRgb(50, 60, 70));
-    ASSERT_TRUE(Picture.save(Temp.File("card.png")));
     {
         TFormMain Main(TFormMain::PluginMode);
-        Main.resize(1000, 700);
-        ASSERT_TRUE(Main.OpenForEditing(Temp.File("card.png"), nullptr));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
+        ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
         EXPECT_TRUE(UserMatrixFilters().empty());
         ASSERT_TRUE(Main.Action("ActionOtherFilters")->isEnabled());
         bool Listed = false;
@@ -82,10 +79,8 @@ TEST(FilterOthersEndToEnd, ANewFilterIsSavedAppliedAndListedInTheNextEditor)
 // the parameters of an earlier run still name.
 TEST(FilterOthersEndToEnd, WithNoFilterChosenThePreviewAndOkLeaveThePicture)
 {
-    TScriptedDialogService Dialogs;
-    TDialogServiceScope Scope(Dialogs);
-    TTempFolder Temp;
-    // The filter list and the plug-in folder are the library's own: they go with the test.
+    // The filter list and the plug-in folder are the library's own: they go with the test, after
+    // the editor.
     struct TForget {
         ~TForget()
         {
@@ -93,7 +88,8 @@ TEST(FilterOthersEndToEnd, WithNoFilterChosenThePreviewAndOkLeaveThePicture)
             PluginState().ModuleFolder.clear();
         }
     } Forget;
-    const QString Plugin = Temp.Path() + "/Plugin/";
+    TEditorSession Session;
+    const QString Plugin = Session.Temp.Path() + "/Plugin/";
     QDir().mkpath(Plugin + "Filters");
     ASSERT_TRUE(QFile::copy(QStringLiteral(TESSARO_PROGRAM_FOLDER) + "Plugins/PluginEditImage/Gravelin.ini", Plugin + "Gravelin.ini"));
     QFile Filters(Plugin + "Filters/filters.txt");
@@ -104,8 +100,8 @@ TEST(FilterOthersEndToEnd, WithNoFilterChosenThePreviewAndOkLeaveThePicture)
     PluginState().ModuleFolder = Plugin;
     QImage Picture(40, 30, QImage::Format_RGB32);
     Picture.fill(qRgb(50, 60, 70));
-    TFormMain Main(TFormMain::PluginMode);
-    ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
+    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    TFormMain &Main = Session.Main();
     ASSERT_EQ(UserMatrixFilters().size(), 2u);
     auto WhenShown = [](std::function<void(TFilterOthersDialog &)> Answer) {
         auto *Poll = new QTimer;
@@ -146,6 +142,6 @@ TEST(FilterOthersEndToEnd, WithNoFilterChosenThePreviewAndOkLeaveThePicture)
     const auto *Layer = dynamic_cast<const TBitmapObject *>(Document->Form()->Layers[0].get());
     ASSERT_NE(Layer, nullptr);
     EXPECT_EQ(reinterpret_cast<const quint32 *>(Layer->LeadBitmap.Row(15))[20] & 0xFFFFFFu, 0x323C46u);
-    Dialogs.QueueAnswer(IDNO);
+    Session.Dialogs.QueueAnswer(IDNO);
     Main.close();
 }

@@ -9,6 +9,7 @@
 
 #include "platform/rt/DialogService.h"
 #include "tests/common/TestSupport.h"
+#include "tests/imageeditor_app/EditorTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -216,15 +217,11 @@ namespace {
 
 TEST(FormMain, TheBrushOutlineGoesWhenThePointerIsOverTheBars)
 {
-    TScriptedDialogService Dialogs;
-    TDialogServiceScope Scope(Dialogs);
-    TTempFolder Temp;
+    TEditorSession Session;
     QImage Picture(40, 30, QImage::Format_RGB32);
     Picture.fill(Qt::white);
-    ASSERT_TRUE(Picture.save(Temp.File("white.png")));
-    TFormMain Form(TFormMain::PluginMode);
-    ASSERT_TRUE(Form.OpenForEditing(Temp.File("white.png"), nullptr));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    TFormMain &Form = Session.Main();
     const QPoint OverStatusBar = Form.StatusBarWidget()->mapToGlobal(Form.StatusBarWidget()->rect().center());
     const QPoint OverDocument = Form.ClientArea->mapToGlobal(Form.ClientArea->rect().center());
     struct TCase {
@@ -251,18 +248,15 @@ namespace {
 
 TEST(FormMain, ADroppedPictureReplacesTheOpenDocument)
 {
-    TScriptedDialogService Dialogs;
-    TDialogServiceScope Scope(Dialogs);
-    TTempFolder Temp;
+    TEditorSession Session;
     QImage Picture(20, 10, QImage::Format_RGB32);
     Picture.fill(Qt::yellow);
-    ASSERT_TRUE(Picture.save(Temp.File("first.png")));
+    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    TFormMain &Form = Session.Main();
     Picture.fill(Qt::cyan);
-    ASSERT_TRUE(Picture.save(Temp.File("second.png")));
-    TFormMain Form(TFormMain::PluginMode);
-    ASSERT_TRUE(Form.OpenForEditing(Temp.File("first.png"), nullptr));
+    ASSERT_TRUE(Picture.save(Session.Temp.File("second.png")));
     QMimeData Data;
-    Data.setUrls({QUrl::fromLocalFile(Temp.File("second.png"))});
+    Data.setUrls({QUrl::fromLocalFile(Session.Temp.File("second.png"))});
     // A drag enters the window first; the drop then goes to the window the drag is over.
     QDragEnterEvent Enter(QPoint(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&Form, &Enter);
@@ -270,8 +264,8 @@ TEST(FormMain, ADroppedPictureReplacesTheOpenDocument)
     QDropEvent Drop(QPointF(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&Form, &Drop);
     ASSERT_NE(Form.DocumentWindow(), nullptr);
-    EXPECT_EQ(Form.DocumentWindow()->FileName, Temp.File("second.png"));
-    EXPECT_TRUE(Dialogs.Questions().empty());   // nothing was changed, nothing asked
+    EXPECT_EQ(Form.DocumentWindow()->FileName, Session.Temp.File("second.png"));
+    EXPECT_TRUE(Session.Dialogs.Questions().empty());   // nothing was changed, nothing asked
     Form.hide();
 }
 

@@ -24,10 +24,7 @@
 namespace {
 
 struct TNavigatorFixture {
-    TScriptedDialogService Dialogs;
-    TDialogServiceScope Scope{Dialogs};
-    TTempFolder Temp;
-    std::unique_ptr<TFormMain> Main;
+    TEditorSession Session;
     TFormImage *Form = nullptr;
     TFormNavigator *Navigator = nullptr;
 
@@ -37,19 +34,18 @@ struct TNavigatorFixture {
         for (int Y = 0; Y < H; ++Y)
             for (int X = 0; X < W; ++X)
                 Picture.setPixel(X, Y, qRgb(0, X * 255 / W, 255 - Y * 255 / H));
-        Picture.save(Temp.File("picture.png"));
-        Main = std::make_unique<TFormMain>(TFormMain::PluginMode);
-        Main->resize(900, 700);
-        if (!Main->OpenForEditing(Temp.File("picture.png"), nullptr))
+        Session.Open(Picture, QSize(900, 700));
+        if (!Main().Document())
             return;
-        Form = dynamic_cast<TImageDocument *>(Main->Document())->Form();
-        Navigator = Main->Navigator();
+        Form = &Session.Form();
+        Navigator = Main().Navigator();
     }
     ~TNavigatorFixture()
     {
-        if (Main)
-            Main->hide();
+        if (Session.HasMain())
+            Main().hide();
     }
+    TFormMain &Main() { return Session.Main(); }
 };
 
 int CountPixels(const QImage &Image, QRgb Colour)
@@ -68,12 +64,12 @@ TEST(NavigatorEndToEnd, TheOverviewShowsTheFramedPictureAndADragScrollsTheDocume
     TNavigatorFixture F(1600, 1200);
     ASSERT_NE(F.Form, nullptr);
     ASSERT_NE(F.Navigator, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(F.Main.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F.Main()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return F.Navigator->isVisible(); }));
-    EXPECT_EQ(F.Navigator->parentWidget(), F.Main.get());
+    EXPECT_EQ(F.Navigator->parentWidget(), &F.Main());
     EXPECT_TRUE(F.Navigator->windowFlags() & Qt::Tool);
     EXPECT_TRUE(F.Navigator->windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_TRUE(F.Main->Action("ActionShowNavigator1")->isEnabled());
+    EXPECT_TRUE(F.Main().Action("ActionShowNavigator1")->isEnabled());
     EXPECT_EQ(F.Navigator->NvSpinEditScale()->text(), "100%");
 
     // The overview: the picture fitted into the control, framed in red where the window shows it.
@@ -162,7 +158,7 @@ TEST(NavigatorEndToEnd, TheFieldAndTheButtonsZoomAndKeepTheirLimits)
 
     // The buttons run the zoom actions; at 16 zooming in stops.
     F.Form->SetZoom(QPoint(0, 0), 1.0f);
-    F.Main->UpdateActionStates();
+    F.Main().UpdateActionStates();
     UserClick(F.Navigator->ButtonZoomIn());
     EXPECT_GT(F.Form->Zoom, 1.0f);
     EXPECT_TRUE(F.Navigator->ButtonZoomOut()->isEnabled());
@@ -186,7 +182,7 @@ TEST(NavigatorEndToEnd, ATinyPictureGetsAFiftyPercentMinimumAndClosingUnchecksTh
     EXPECT_EQ(F.Navigator->NvSpinEditScale()->MinValue(), 50);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return F.Navigator->isVisible(); }));
-    QAction *Show = F.Main->Action("ActionShowNavigator1");
+    QAction *Show = F.Main().Action("ActionShowNavigator1");
     ASSERT_TRUE(Show->isChecked());
     F.Navigator->close();
     EXPECT_FALSE(F.Navigator->isVisible());
@@ -198,6 +194,6 @@ TEST(NavigatorEndToEnd, ATinyPictureGetsAFiftyPercentMinimumAndClosingUnchecksTh
     EXPECT_FALSE(F.Navigator->isVisible());
 
     // Without the navigator window the action is disabled again.
-    F.Main.reset();
+    F.Session.EndMain();
     EXPECT_FALSE(EditorFeatures().Contains(QStringLiteral("TFormNavigator")));
 }

@@ -93,16 +93,14 @@ TEST(ImageSizeDialog, OkWithoutMemoryForTheImageKeepsTheDialogOpen)
 
 TEST(ImageSizeEndToEnd, HalvedThroughTheDialogIntoTheSavedFile)
 {
-    TScriptedDialogService Dialogs;
-    TDialogServiceScope Scope(Dialogs);
-    TTempFolder Temp;
+    TEditorSession Session;
     QImage Picture(80, 60, QImage::Format_RGB32);
     Picture.fill(qRgb(0, 0, 200));
     for (int Y = 0; Y < 30; ++Y)
         for (int X = 0; X < 40; ++X)
             Picture.setPixel(X, Y, qRgb(250, 250, 0));
-    TFormMain Main(TFormMain::PluginMode);
-    ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
+    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    TFormMain &Main = Session.Main();
     ASSERT_TRUE(Main.Action("ActionImageSize")->isEnabled());
     QTimer::singleShot(50, [] {
         auto *Dialog = qobject_cast<TFormImageSize *>(QApplication::activeModalWidget());
@@ -116,9 +114,9 @@ TEST(ImageSizeEndToEnd, HalvedThroughTheDialogIntoTheSavedFile)
     ASSERT_NE(Document, nullptr);
     EXPECT_EQ(Document->Form()->View.ImageRect.size(), QSize(40, 30));
     EXPECT_TRUE(Main.Action("ActionUndoStep")->isEnabled());
-    Dialogs.QueueAnswer(IDYES);
+    Session.Dialogs.QueueAnswer(IDYES);
     Main.close();
-    const QImage Saved(Temp.File("card.png"));
+    const QImage Saved(Session.Temp.File("card.png"));
     ASSERT_EQ(Saved.size(), QSize(40, 30));
     EXPECT_EQ(Saved.pixel(5, 5) & 0xFFFFFFu, 0xFAFA00u);
     EXPECT_EQ(Saved.pixel(35, 25) & 0xFFFFFFu, 0x0000C8u);

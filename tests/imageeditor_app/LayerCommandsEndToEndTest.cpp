@@ -16,17 +16,15 @@
 
 TEST(LayerCommandsEndToEnd, DuplicateTurnMergeAndRotateReachTheSavedFile)
 {
-    TScriptedDialogService Dialogs;
-    TDialogServiceScope Scope(Dialogs);
-    TTempFolder Temp;
+    TEditorSession Session;
     QImage Picture(60, 40, QImage::Format_RGB32);
     Picture.fill(qRgb(0, 160, 0));
     for (int Y = 5; Y < 15; ++Y)
         for (int X = 10; X < 20; ++X)
             Picture.setPixel(X, Y, qRgb(255, 0, 0));
-    TFormMain Main(TFormMain::PluginMode);
-    ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
-    TFormImage &Form = DocumentFormOf(Main);
+    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    TFormMain &Main = Session.Main();
+    TFormImage &Form = Session.Form();
 
     for (const char *Action : {"ActionDuplicateLayer", "ActionRot180", "ActionMergeLayers"}) {
         ASSERT_TRUE(Main.Action(Action)->isEnabled()) << Action;
@@ -48,9 +46,9 @@ TEST(LayerCommandsEndToEnd, DuplicateTurnMergeAndRotateReachTheSavedFile)
     EXPECT_EQ(Form.View.ImageRect.size(), QSize(40, 60));
     EXPECT_TRUE(Main.Action("ActionUndoStep")->isEnabled());
 
-    Dialogs.QueueAnswer(IDYES);
+    Session.Dialogs.QueueAnswer(IDYES);
     Main.close();
-    const QImage Saved(Temp.File("card.png"));
+    const QImage Saved(Session.Temp.File("card.png"));
     ASSERT_EQ(Saved.size(), QSize(40, 60));
     // (x, y) turned clockwise in a 60 x 40 picture lands on (39 - y, x).
     EXPECT_EQ(Saved.pixel(39 - 30, 45) & 0xFFFFFFu, 0xFF0000u);

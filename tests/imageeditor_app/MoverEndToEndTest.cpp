@@ -18,14 +18,12 @@
 
 TEST(MoverEndToEnd, ADragInTheWindowMovesTheCurrentLayer)
 {
-    TScriptedDialogService Dialogs;
-    TDialogServiceScope Scope(Dialogs);
-    TTempFolder Temp;
+    TEditorSession Session;
     QImage Picture(120, 80, QImage::Format_RGB32);
     Picture.fill(qRgb(0, 0, 255));
-    TFormMain Main(TFormMain::PluginMode);
-    ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
-    TFormImage &Form = DocumentFormOf(Main);
+    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    TFormMain &Main = Session.Main();
+    TFormImage &Form = Session.Form();
     Main.Action("ActionDuplicateLayer")->trigger();
     ASSERT_EQ(Form.Layers.size(), 2u);
 

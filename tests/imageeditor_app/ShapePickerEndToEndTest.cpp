@@ -34,14 +34,12 @@ TColor32 LayerPixel(const TFormImage &Form, int X, int Y)
 
 TEST(ShapePickerEndToEnd, TheShapeButtonOpensThePickerAndADragStampsTheChosenShape)
 {
-    TScriptedDialogService Dialogs;
-    TDialogServiceScope Scope(Dialogs);
-    TTempFolder Temp;
+    TEditorSession Session;
     QImage Picture(120, 80, QImage::Format_RGB32);
     Picture.fill(qRgb(0, 0, 255));
-    TFormMain Main(TFormMain::PluginMode);
-    ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
-    TFormImage &Form = DocumentFormOf(Main);
+    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    TFormMain &Main = Session.Main();
+    TFormImage &Form = Session.Form();
     TEditorCommands &Commands = Main.Commands();
 
     // The shape tool from its button in the tool panel.

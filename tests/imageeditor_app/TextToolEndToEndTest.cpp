@@ -86,14 +86,12 @@ int DarkPixels(const QImage &Image, const QRect &R)
 
 TEST(TextToolEndToEnd, AClickOpensTheDialogAndTheTypedTextShowsAfterOk)
 {
-    TScriptedDialogService Dialogs;
-    TDialogServiceScope Scope(Dialogs);
-    TTempFolder Temp;
+    TEditorSession Session;
     QImage Picture(240, 160, QImage::Format_RGB32);
     Picture.fill(Qt::white);
-    TFormMain Main(TFormMain::PluginMode);
-    ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
-    TFormImage &Form = DocumentFormOf(Main);
+    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    TFormMain &Main = Session.Main();
+    TFormImage &Form = Session.Form();
     TToolPanel *Panel = Main.Commands().ToolPanel();
     ASSERT_EQ(Panel->ButtonAction(17), Main.Action("ActionText"));
     ASSERT_TRUE(Main.Action("ActionText")->isEnabled());
@@ -143,7 +141,7 @@ TEST(TextToolEndToEnd, AClickOpensTheDialogAndTheTypedTextShowsAfterOk)
     const QImage Cancelled = V->grab().toImage();
     EXPECT_EQ(DarkPixels(Cancelled, QRect(Origin + QPoint(30, 100), QSize(120, 40))), 0);
 
-    Dialogs.QueueAnswer(IDNO);
+    Session.Dialogs.QueueAnswer(IDNO);
     Main.close();
 }
 
@@ -216,14 +214,12 @@ TEST(TextToolEndToEnd, APlacedTextSavedAsPsdKeepsItsLookAsAPixelLayer)
 {
     if (QStandardPaths::findExecutable("convert").isEmpty() || QStandardPaths::findExecutable("identify").isEmpty())
         GTEST_SKIP() << "ImageMagick is not installed";
-    TScriptedDialogService Dialogs;
-    TDialogServiceScope Scope(Dialogs);
-    TTempFolder Temp;
+    TEditorSession Session;
     QImage Picture(240, 160, QImage::Format_RGB32);
     Picture.fill(Qt::white);
-    TFormMain Main(TFormMain::PluginMode);
-    ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
-    TFormImage &Form = DocumentFormOf(Main);
+    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    TFormMain &Main = Session.Main();
+    TFormImage &Form = Session.Form();
     TToolPanel *Panel = Main.Commands().ToolPanel();
     QWidget *TextButton = Panel->Button(17);
     for (int I = 0; I < 20 && !TextButton->isVisible(); ++I)
@@ -237,20 +233,20 @@ TEST(TextToolEndToEnd, APlacedTextSavedAsPsdKeepsItsLookAsAPixelLayer)
     QApplication::processEvents();
     const QImage Shown = V->grab().toImage();
 
-    Dialogs.QueueSaveFile(Temp.File("card.psd"));
+    Session.Dialogs.QueueSaveFile(Session.Temp.File("card.psd"));
     Main.Action("FileSaveAs1")->trigger();
-    ASSERT_TRUE(QFile::exists(Temp.File("card.psd")));
+    ASSERT_TRUE(QFile::exists(Session.Temp.File("card.psd")));
     QProcess P;
-    P.start("identify", {"-format", "%[label]|%w|%h|%X|%Y\n", Temp.File("card.psd")});
+    P.start("identify", {"-format", "%[label]|%w|%h|%X|%Y\n", Session.Temp.File("card.psd")});
     ASSERT_TRUE(P.waitForFinished(60000));
     const QStringList Frames = QString::fromUtf8(P.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(Frames.size(), 3);   // the composite, the picture, the text's pixels
     EXPECT_EQ(
         Frames[2],
         QStringLiteral("Bold|%1|%2|+%3|+%4").arg(Place.width()).arg(Place.height()).arg(Place.left()).arg(Place.top()));
-    P.start("convert", {Temp.File("card.psd") + "[0]", Temp.File("composite.png")});
+    P.start("convert", {Session.Temp.File("card.psd") + "[0]", Session.Temp.File("composite.png")});
     ASSERT_TRUE(P.waitForFinished(60000));
-    const QImage Composite(Temp.File("composite.png"));
+    const QImage Composite(Session.Temp.File("composite.png"));
     ASSERT_EQ(Composite.size(), QSize(240, 160));
     int Dark = 0, Differing = 0, Pixels = 0;
     for (int Y = Place.top(); Y <= Place.bottom(); ++Y)
@@ -263,7 +259,7 @@ TEST(TextToolEndToEnd, APlacedTextSavedAsPsdKeepsItsLookAsAPixelLayer)
     EXPECT_GT(Dark, 30);
     EXPECT_LT(Differing, Pixels / 50);
     EXPECT_EQ(Composite.pixel(Place.right() + 5, Place.bottom() + 5) & 0xFFFFFFu, 0xFFFFFFu);
-    Dialogs.QueueAnswer(IDNO);
+    Session.Dialogs.QueueAnswer(IDNO);
     Main.close();
 }
 
@@ -272,14 +268,12 @@ TEST(TextToolEndToEnd, APlacedTextSavedAsPsdKeepsItsLookAsAPixelLayer)
 // rectangle is the new region's box with the layer's margin once around it.
 TEST(TextToolEndToEnd, AFreeTransformKeepsTheTextLayersMarginOnce)
 {
-    TScriptedDialogService Dialogs;
-    TDialogServiceScope Scope(Dialogs);
-    TTempFolder Temp;
+    TEditorSession Session;
     QImage Picture(240, 160, QImage::Format_RGB32);
     Picture.fill(Qt::white);
-    TFormMain Main(TFormMain::PluginMode);
-    ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
-    TFormImage &Form = DocumentFormOf(Main);
+    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    TFormMain &Main = Session.Main();
+    TFormImage &Form = Session.Form();
     Main.Action("ActionText")->trigger();
     QWidget *V = Form.viewport();
     TTextDrawObject *Text = nullptr;
@@ -299,7 +293,7 @@ TEST(TextToolEndToEnd, AFreeTransformKeepsTheTextLayersMarginOnce)
         QTest::keyClick(Main.windowHandle(), Qt::Key_T, Qt::ControlModifier);
         ASSERT_TRUE(Main.Runner().FreeTransformPending);
         Between();
-        Dialogs.QueueAnswer(IDYES);
+        Session.Dialogs.QueueAnswer(IDYES);
         Main.Action("ActionMover")->trigger();
         EXPECT_FALSE(Main.Runner().FreeTransformPending);
     };
@@ -325,7 +319,7 @@ TEST(TextToolEndToEnd, AFreeTransformKeepsTheTextLayersMarginOnce)
     const QRect Grown = Text->Shape.Bounds();
     EXPECT_GT(Grown.width(), Box.width() + 20);
     EXPECT_EQ(Text->Rect, Grown.adjusted(-Text->Margin, -Text->Margin, Text->Margin, Text->Margin));
-    Dialogs.QueueAnswer(IDNO);
+    Session.Dialogs.QueueAnswer(IDNO);
     Main.close();
 }
 

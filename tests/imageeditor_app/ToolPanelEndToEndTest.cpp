@@ -16,13 +16,11 @@
 
 TEST(ToolPanelEndToEnd, AfterScrollingToTheEndTheToolButtonsStillTakeClicks)
 {
-    TScriptedDialogService Dialogs;
-    TDialogServiceScope Scope(Dialogs);
-    TTempFolder Temp;
+    TEditorSession Session;
     QImage Picture(120, 80, QImage::Format_RGB32);
     Picture.fill(qRgb(0, 0, 255));
-    TFormMain Main(TFormMain::PluginMode);
-    ASSERT_NO_FATAL_FAILURE(OpenForEditingShown(Main, Temp, Picture));
+    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    TFormMain &Main = Session.Main();
 
     TToolPanel *Panel = Main.Commands().ToolPanel();
     TGraphicButton *Down = Panel->ScrollButton(1);

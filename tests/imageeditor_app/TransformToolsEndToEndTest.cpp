@@ -28,10 +28,7 @@ namespace {
 constexpr int W = 40, H = 30;
 
 struct TEditorWindow {
-    TScriptedDialogService Dialogs;
-    TDialogServiceScope Scope{Dialogs};
-    TTempFolder Temp;
-    TFormMain Main{TFormMain::PluginMode};
+    TEditorSession Session;
     TFormImage *Form = nullptr;
 
     TEditorWindow()
@@ -40,12 +37,12 @@ struct TEditorWindow {
         for (int Y = 0; Y < H; ++Y)
             for (int X = 0; X < W; ++X)
                 Picture.setPixel(X, Y, WarpPattern(X, Y));
-        Picture.save(Temp.File("picture.png"));
-        Main.resize(900, 700);
-        if (Main.OpenForEditing(Temp.File("picture.png"), nullptr))
-            Form = dynamic_cast<TImageDocument *>(Main.Document())->Form();
+        Session.Open(Picture, QSize(900, 700));
+        if (Main().Document())
+            Form = &Session.Form();
     }
-    ~TEditorWindow() { Main.hide(); }
+    ~TEditorWindow() { Main().hide(); }
+    TFormMain &Main() { return Session.Main(); }
 
     // The window point of a picture point.
     QPoint At(int X, int Y) const
@@ -67,10 +64,10 @@ struct TEditorWindow {
     // document window.
     void Key(Qt::Key K, Qt::KeyboardModifiers Mods = Qt::NoModifier)
     {
-        Main.activateWindow();
-        (void)QTest::qWaitForWindowActive(&Main);
+        Main().activateWindow();
+        (void)QTest::qWaitForWindowActive(&Main());
         Form->setFocus();
-        QTest::keyClick(Main.windowHandle(), K, Mods);
+        QTest::keyClick(Main().windowHandle(), K, Mods);
     }
     TColor32 Pixel(int X, int Y) const
     {
@@ -88,19 +85,19 @@ TEST(TransformToolsEndToEnd, CtrlTAndACornerDragAnsweredYesWarpTheLayer)
 {
     TEditorWindow E;
     ASSERT_NE(E.Form, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&E.Main));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&E.Main()));
     E.Key(Qt::Key_T, Qt::ControlModifier);
-    ASSERT_TRUE(E.Main.Runner().FreeTransformPending);
+    ASSERT_TRUE(E.Main().Runner().FreeTransformPending);
 
     // Over the bottom-right corner the drawn diagonal resize cursor shows, not the arrow.
     UserMove(E.Form->viewport(), E.At(W, H));
     EXPECT_EQ(E.Form->viewport()->cursor().shape(), Qt::BitmapCursor);
-    EXPECT_EQ(E.Form->viewport()->cursor().pixmap().toImage(), E.Main.CursorOf(383).pixmap().toImage());
+    EXPECT_EQ(E.Form->viewport()->cursor().pixmap().toImage(), E.Main().CursorOf(383).pixmap().toImage());
 
     E.Drag(E.At(W, H), E.At(50, 36));
-    E.Dialogs.QueueAnswer(IDYES);
-    E.Main.Action("ActionMover")->trigger();
-    EXPECT_FALSE(E.Main.Runner().FreeTransformPending);
+    E.Session.Dialogs.QueueAnswer(IDYES);
+    E.Main().Action("ActionMover")->trigger();
+    EXPECT_FALSE(E.Main().Runner().FreeTransformPending);
     EXPECT_LE(WorstWarpDifference([&E](int X, int Y) { return E.Pixel(X, Y); }, QTransform::fromScale(1.25, 1.2), W, H),
               1);
     EXPECT_EQ(E.Form->HistoryIndex(), 1);
@@ -110,10 +107,10 @@ TEST(TransformToolsEndToEnd, ACropFrameDraggedInTheWindowAndEnterCutThePicture)
 {
     TEditorWindow E;
     ASSERT_NE(E.Form, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&E.Main));
-    E.Main.Action("ActionCrop")->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&E.Main()));
+    E.Main().Action("ActionCrop")->trigger();
     E.Drag(E.At(10, 10), E.At(19, 19));
-    ASSERT_TRUE(E.Main.Runner().CropPending);
+    ASSERT_TRUE(E.Main().Runner().CropPending);
     E.Key(Qt::Key_Return);
     EXPECT_EQ(E.Form->View.Width, 10);
     EXPECT_EQ(E.Form->View.Height, 10);
@@ -125,9 +122,9 @@ TEST(TransformToolsEndToEnd, AMagicGridPressSelectsItsCell)
 {
     TEditorWindow E;
     ASSERT_NE(E.Form, nullptr);
-    E.Main.Action("ActionMagicGrid")->trigger();
+    E.Main().Action("ActionMagicGrid")->trigger();
     // Shift + Ctrl takes the whole cell (8 x 6 pixels) with its next node lines.
-    QTest::mouseClick(E.Main.windowHandle(), Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier,
+    QTest::mouseClick(E.Main().windowHandle(), Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier,
                       InTopWindow(E.Form->viewport(), E.At(3, 3)));
     const TSelectionObject &S = *E.Form->Selection;
     EXPECT_TRUE(S.IsSelected(0, 0));
@@ -140,9 +137,9 @@ TEST(TransformToolsEndToEnd, TheGridToleranceDraggedWithShiftMatchesTheCellAgain
 {
     TEditorWindow E;
     ASSERT_NE(E.Form, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&E.Main));
-    E.Main.Action("ActionMagicGrid")->trigger();
-    TNvSpinEdit *Tolerance = E.Main.Commands().OptionBars()->Spin(QStringLiteral("NvSpinEditMagicGridTolerance"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&E.Main()));
+    E.Main().Action("ActionMagicGrid")->trigger();
+    TNvSpinEdit *Tolerance = E.Main().Commands().OptionBars()->Spin(QStringLiteral("NvSpinEditMagicGridTolerance"));
     ASSERT_NE(Tolerance, nullptr);
     ASSERT_TRUE(Tolerance->isVisible());
     Tolerance->SetValue(0);
@@ -176,6 +173,6 @@ TEST(TransformToolsEndToEnd, TheGridToleranceDraggedWithShiftMatchesTheCellAgain
     EXPECT_EQ(E.Form->HistoryIndex(), 1);
 
     // Undo of the press goes back to before it.
-    E.Main.Action("ActionUndoStep")->trigger();
+    E.Main().Action("ActionUndoStep")->trigger();
     EXPECT_EQ(CellCount(), 0);
 }
