@@ -14,6 +14,7 @@
 #include "platform/rt/DialogService.h"
 #include "platform/rt/IniFile.h"
 #include "tests/imageeditor_app/EditorTestSupport.h"
+#include "tests/imageeditor_app/FilterDialogFixture.h"
 #include "tests/imageeditor_core/ActionTestDocument.h"
 
 #include <QAction>
@@ -30,56 +31,18 @@
 
 namespace {
 
-const TFilterDialogSpec &ColorSpec(const QString &Name)
-{
-    for (const TFilterDialogSpec &S : ColorDialogSpecs())
-        if (S.ClassName == Name)
-            return S;
-    static TFilterDialogSpec None;
-    ADD_FAILURE() << "no dialog " << Name.toStdString();
-    return None;
-}
+const TFilterDialogSpec &ColorSpec(const QString &Name) { return DialogSpecNamed(ColorDialogSpecs(), Name); }
 
-class ColorDialogs : public ::testing::Test {
+uint32_t FlatBlue(int, int) { return 0x40u; }
+
+class ColorDialogs : public TFilterDialogFixture<TBaseColoration, FlatBlue> {
 protected:
-    void SetUp() override
-    {
-        RegisterCoreActionClasses();
-        TBitmapObject *Layer = Doc.AddLayer(0xFF000000);
-        for (int Y = 0; Y < Doc.H; ++Y)
-            for (int X = 0; X < Doc.W; ++X)
-                TTestDocument::SetPixelAt(Layer->LeadBitmap, X, Y, 0xFF000000u | uint32_t(X * 6) << 16 | uint32_t(Y * 8) << 8 | 0x40u);
-        LCopyBitmap(Original, Layer->LeadBitmap);
-        Refreshing.emplace(TFilterPreviewServices{[this](TConnectorObject &) {
-            ++Refreshes;
-            Doc.Apply();
-        }, {}});
-    }
     void TearDown() override
     {
-        Refreshing.reset();
+        TFilterDialogFixture::TearDown();
         CoreGlobals().PluginFolder.clear();
         CoreGlobals().GradientMapList.clear();
     }
-    // The command as while its dialog is open: runs preview from the backup.
-    std::unique_ptr<TNonMouseAction> Make(const QString &Name)
-    {
-        auto Object = ActionClasses().Create(Name, Doc.C);
-        auto *Command = dynamic_cast<TNonMouseAction *>(Object.release());
-        if (auto *Color = dynamic_cast<TBaseColoration *>(Command)) {
-            Color->DialogShown = true;
-            LCopyBitmap(Doc.StrokeBuffer, Layer());
-            Color->Backup = &Doc.StrokeBuffer;
-        }
-        return std::unique_ptr<TNonMouseAction>(Command);
-    }
-    LBitmap &Layer() { return Doc.BitmapLayer(0)->LeadBitmap; }
-    static QByteArray Pixels(const LBitmap &B) { return QByteArray(reinterpret_cast<const char *>(B.Bits()), qsizetype(B.DataSize())); }
-
-    TTestDocument Doc{48, 32};
-    LBitmap Original;
-    int Refreshes = 0;
-    std::optional<TFilterPreviewServicesScope> Refreshing;
 };
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "platform/rt/DialogService.h"
 #include "platform/rt/IniFile.h"
 #include "tests/imageeditor_app/EditorTestSupport.h"
+#include "tests/imageeditor_app/FilterDialogFixture.h"
 #include "tests/imageeditor_core/ActionTestDocument.h"
 
 #include <QAction>
@@ -34,54 +35,11 @@
 
 namespace {
 
-const TFilterDialogSpec &SpecOf(const QString &Name)
-{
-    for (const TFilterDialogSpec &S : FilterDialogSpecs())
-        if (S.ClassName == Name)
-            return S;
-    static TFilterDialogSpec None;
-    ADD_FAILURE() << "no dialog " << Name.toStdString();
-    return None;
-}
+const TFilterDialogSpec &SpecOf(const QString &Name) { return DialogSpecNamed(FilterDialogSpecs(), Name); }
 
-class FilterDialogs : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        RegisterCoreActionClasses();
-        TBitmapObject *Layer = Doc.AddLayer(0xFF000000);
-        for (int Y = 0; Y < Doc.H; ++Y)
-            for (int X = 0; X < Doc.W; ++X)
-                TTestDocument::SetPixelAt(Layer->LeadBitmap, X, Y, 0xFF000000u | uint32_t(X * 6) << 16 | uint32_t(Y * 8) << 8 | uint32_t((X * Y) & 255));
-        LCopyBitmap(Original, Layer->LeadBitmap);
-        Refreshing.emplace(TFilterPreviewServices{[this](TConnectorObject &) {
-            ++Refreshes;
-            Doc.Apply();
-        }, {}});
-    }
-    void TearDown() override { Refreshing.reset(); }
+uint32_t ProductBlue(int X, int Y) { return uint32_t((X * Y) & 255); }
 
-    std::unique_ptr<TNonMouseAction> Make(const QString &Name)
-    {
-        auto Object = ActionClasses().Create(Name, Doc.C);
-        auto *Command = dynamic_cast<TNonMouseAction *>(Object.release());
-        // As when its dialog is open: later runs go straight to the operation.
-        if (auto *Lead = dynamic_cast<TBaseLeadFilters *>(Command)) {
-            Lead->DialogShown = true;
-            LCopyBitmap(Doc.StrokeBuffer, Layer());
-            Lead->Backup = &Doc.StrokeBuffer;
-        }
-        return std::unique_ptr<TNonMouseAction>(Command);
-    }
-
-    LBitmap &Layer() { return Doc.BitmapLayer(0)->LeadBitmap; }
-    static QByteArray Pixels(const LBitmap &B) { return QByteArray(reinterpret_cast<const char *>(B.Bits()), qsizetype(B.DataSize())); }
-
-    TTestDocument Doc{48, 32};
-    LBitmap Original;
-    int Refreshes = 0;
-    std::optional<TFilterPreviewServicesScope> Refreshing;
-};
+using FilterDialogs = TFilterDialogFixture<TBaseLeadFilters, ProductBlue>;
 
 } // namespace
 
