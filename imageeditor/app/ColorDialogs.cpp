@@ -134,44 +134,14 @@ QColor TGradientMapDialog::GridColour(const QPalette &Palette) { return Palette.
 
 TGradientMapDialog::TGradientMapDialog(const TFilterDialogSpec &Spec, TFilterPreview &Preview, const QString &Caption,
                                        const TFilterDialogHost &Host)
-    : TFilterParamsDialog(Spec, Preview, Caption, Host)
+    : TPictureListDialog(Spec, Preview, Caption, Host, QStringLiteral("Gradient"))
 {
-    FAttached = false;
-    auto *Title = new QLabel(QStringLiteral("Gradient"), this);
-    Title->setObjectName(QStringLiteral("Label1"));
-    FList = new QListWidget(this);
-    FList->setObjectName(QStringLiteral("ListView"));
     FList->setIconSize(QSize(26, 26));
     FList->setMouseTracking(true);
     FList->viewport()->setAttribute(Qt::WA_Hover);
     FList->setItemDelegate(new TGridRowsDelegate(FList));
-    FForm->insertRow(0, Title, FList);
     // The list and its pictures are read again from the plug-in's gradient folder.
-    TASelInfo &List = CoreGlobals().GradientMapList;
-    List.clear();
-    QVector<QImage> Images;
-    LoadShpImageList(&Images, List, CoreGlobals().PluginFolder + QStringLiteral("Gradients/GradientMaps.shp"));
-    for (int I = 0; I < List.size(); ++I)
-        FList->addItem(new QListWidgetItem(QIcon(QPixmap::fromImage(I < Images.size() ? Images[I] : QImage())), List[I].Caption));
-    FList->setCurrentRow(-1);
-    connect(FList, &QListWidget::currentRowChanged, this, &TGradientMapDialog::ItemChanged);
-    if (auto *Box = Check(QStringLiteral("CheckBox"))) {
-        disconnect(Box, nullptr, this, nullptr);
-        connect(Box, &QCheckBox::toggled, this, [this] {
-            FLastItem = -1;
-            ItemChanged();
-        });
-    }
-    FAttached = true;
-}
-
-void TGradientMapDialog::ItemChanged()
-{
-    const int Row = FList->currentRow();
-    if (!FAttached || Row < 0 || Row == FLastItem)
-        return;
-    FLastItem = Row;
-    Send();
+    FillList(CoreGlobals().GradientMapList, CoreGlobals().PluginFolder + QStringLiteral("Gradients/GradientMaps.shp"));
 }
 
 bool TGradientMapDialog::Values(int (&P)[3]) const
@@ -180,13 +150,6 @@ bool TGradientMapDialog::Values(int (&P)[3]) const
     P[1] = Check(QStringLiteral("CheckBox"))->isChecked() ? 1 : 0;
     P[2] = 0;
     return P[0] >= 0;
-}
-
-void TGradientMapDialog::done(int Result)
-{
-    FAttached = false;
-    disconnect(FList, nullptr, this, nullptr);
-    TFilterParamsDialog::done(Result);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -34,24 +34,17 @@ private:
     QAbstractButton *FResetButton = nullptr;
 };
 
-class TGradientMapDialog : public TFilterParamsDialog {
+class TGradientMapDialog : public TPictureListDialog {
     Q_OBJECT
 public:
     TGradientMapDialog(const TFilterDialogSpec &Spec, TFilterPreview &Preview, const QString &Caption,
                        const TFilterDialogHost &Host);
-    QListWidget *List() const { return FList; }
     // The fill of the row under the mouse and the colour of the grid lines between the rows.
     static QColor HotColour(const QPalette &Palette);
     static QColor GridColour(const QPalette &Palette);
 
 protected:
     bool Values(int (&P)[3]) const override;
-    void done(int Result) override;
-
-private:
-    void ItemChanged();
-    QListWidget *FList = nullptr;
-    int FLastItem = -1;
 };
 
 // Hue, saturation and lightness on the dialog's reduced copy of the layer.

@@ -326,53 +326,72 @@ void TFilterParamsDialog::Send()
 // ---------------------------------------------------------------------------------------------
 // List dialogs
 
-TFilterListDialog::TFilterListDialog(const TFilterDialogSpec &Spec, TFilterPreview &Preview, const QString &Caption,
-                                     const TFilterDialogHost &Host, const QString &ShpFile, bool IsUnderlay)
+TPictureListDialog::TPictureListDialog(const TFilterDialogSpec &Spec, TFilterPreview &Preview, const QString &Caption,
+                                       const TFilterDialogHost &Host, const QString &Title)
     : TFilterParamsDialog(Spec, Preview, Caption, Host)
 {
     FAttached = false;
-    auto *Title = new QLabel(IsUnderlay ? QStringLiteral("Textrure") : QStringLiteral("Gradient"), this);
-    Title->setObjectName(QStringLiteral("Label1"));
+    auto *Label = new QLabel(Title, this);
+    Label->setObjectName(QStringLiteral("Label1"));
     FList = new QListWidget(this);
     FList->setObjectName(QStringLiteral("ListView"));
-    FList->setViewMode(QListView::IconMode);
-    FList->setIconSize(QSize(26, 26));
-    FList->setResizeMode(QListView::Adjust);
-    FForm->insertRow(0, Title, FList);
-    TASelInfo &List = IsUnderlay ? CoreGlobals().UnderlayList : CoreGlobals().TransformBoundList;
-    List.clear();
+    FForm->insertRow(0, Label, FList);
+}
+
+void TPictureListDialog::FillList(TASelInfo &Pictures, const QString &ShpFile)
+{
+    Pictures.clear();
     QVector<QImage> Images;
-    LoadShpImageList(&Images, List, ShpFile);
-    for (int I = 0; I < List.size(); ++I)
-        FList->addItem(new QListWidgetItem(QIcon(QPixmap::fromImage(I < Images.size() ? Images[I] : QImage())), List[I].Caption));
+    LoadShpImageList(&Images, Pictures, ShpFile);
+    for (int I = 0; I < Pictures.size(); ++I)
+        FList->addItem(
+            new QListWidgetItem(QIcon(QPixmap::fromImage(I < Images.size() ? Images[I] : QImage())), Pictures[I].Caption));
     FList->setCurrentRow(-1);
-    connect(FList, &QListWidget::currentRowChanged, this, &TFilterListDialog::ItemChanged);
-    // A new option runs the filter again with the chosen picture.
-    auto Again = [this] {
-        FLastItem = -1;
-        ItemChanged();
-    };
+    connect(FList, &QListWidget::currentRowChanged, this, &TPictureListDialog::ItemChanged);
     if (auto *Box = findChild<QCheckBox *>(QStringLiteral("CheckBox"))) {
         disconnect(Box, nullptr, this, nullptr);
-        connect(Box, &QCheckBox::toggled, this, Again);
+        connect(Box, &QCheckBox::toggled, this, &TPictureListDialog::RunAgain);
     }
     for (auto *Button : findChildren<QRadioButton *>()) {
         disconnect(Button, nullptr, this, nullptr);
-        connect(Button, &QRadioButton::toggled, this, [Again](bool On) {
+        connect(Button, &QRadioButton::toggled, this, [this](bool On) {
             if (On)
-                Again();
+                RunAgain();
         });
     }
     FAttached = true;
 }
 
-void TFilterListDialog::ItemChanged()
+void TPictureListDialog::ItemChanged()
 {
     const int Row = FList->currentRow();
     if (!FAttached || Row < 0 || Row == FLastItem)
         return;
     FLastItem = Row;
     Send();
+}
+
+void TPictureListDialog::RunAgain()
+{
+    FLastItem = -1;
+    ItemChanged();
+}
+
+void TPictureListDialog::done(int Result)
+{
+    FAttached = false;
+    disconnect(FList, nullptr, this, nullptr);
+    TFilterParamsDialog::done(Result);
+}
+
+TFilterListDialog::TFilterListDialog(const TFilterDialogSpec &Spec, TFilterPreview &Preview, const QString &Caption,
+                                     const TFilterDialogHost &Host, const QString &ShpFile, bool IsUnderlay)
+    : TPictureListDialog(Spec, Preview, Caption, Host, IsUnderlay ? QStringLiteral("Textrure") : QStringLiteral("Gradient"))
+{
+    FList->setViewMode(QListView::IconMode);
+    FList->setIconSize(QSize(26, 26));
+    FList->setResizeMode(QListView::Adjust);
+    FillList(IsUnderlay ? CoreGlobals().UnderlayList : CoreGlobals().TransformBoundList, ShpFile);
 }
 
 bool TFilterListDialog::Values(int (&P)[3]) const
@@ -383,13 +402,6 @@ bool TFilterListDialog::Values(int (&P)[3]) const
     P[1] = Option[0];
     P[2] = 0;
     return P[0] >= 0;
-}
-
-void TFilterListDialog::done(int Result)
-{
-    FAttached = false;
-    disconnect(FList, nullptr, this, nullptr);
-    TFilterParamsDialog::done(Result);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // oil paint dialog with its reduced preview add what they need. A dialog never reads the command
 // back: every change of a control hands the control values to the running command through the
 // filter preview (FilterDialogService.h), which runs it and lets the document window show it.
+#include "imageeditor/core/CoreTypes.h"
 #include "imageeditor/core/filters/FilterRows.h"
 
 #include <QDialog>
@@ -97,22 +98,39 @@ protected:
     class QFormLayout *FForm = nullptr;
 };
 
+// A dialog that picks one of the pictures of a .shp list: the filter runs once for each picture
+// newly chosen, and again with the same picture when one of the dialog's options changes.
+class TPictureListDialog : public TFilterParamsDialog {
+    Q_OBJECT
+public:
+    QListWidget *List() const { return FList; }
+
+protected:
+    // Makes the titled list (its view is the subclass's to set up) in the form's first row.
+    TPictureListDialog(const TFilterDialogSpec &Spec, TFilterPreview &Preview, const QString &Caption,
+                       const TFilterDialogHost &Host, const QString &Title);
+    // Reads the pictures of ShpFile into Pictures and the list, none chosen, and from then on
+    // follows the list and the options; the constructor's last step.
+    void FillList(TASelInfo &Pictures, const QString &ShpFile);
+    void done(int Result) override;
+
+    QListWidget *FList = nullptr;
+
+private:
+    void ItemChanged();
+    void RunAgain();
+    int FLastItem = -1;
+};
+
 // The underlay and frame-mask dialogs: a list of pictures from a .shp list and one option.
-class TFilterListDialog : public TFilterParamsDialog {
+class TFilterListDialog : public TPictureListDialog {
     Q_OBJECT
 public:
     TFilterListDialog(const TFilterDialogSpec &Spec, TFilterPreview &Preview, const QString &Caption,
                       const TFilterDialogHost &Host, const QString &ShpFile, bool IsUnderlay);
-    QListWidget *List() const { return FList; }
 
 protected:
     bool Values(int (&P)[3]) const override;
-    void done(int Result) override;
-
-private:
-    void ItemChanged();
-    QListWidget *FList = nullptr;
-    int FLastItem = -1;
 };
 
 // The border dialog: its controls fill the border record the command reads.
