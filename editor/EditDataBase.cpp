@@ -12,7 +12,6 @@
 #include "platform/rt/DialogService.h"
 #include "platform/rt/Paths.h"
 #include "platform/rt/SafeFileWriter.h"
-#include "widgets/BandPaintStyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -104,57 +103,15 @@ void TFormEditDB::Build()
     connect(FRestructure, &QPushButton::clicked, this, &TFormEditDB::RestructureClick);
     connect(FExit, &QPushButton::clicked, this, &QDialog::accept);
 
-    auto *keyLabel = new QLabel(FTexts.Caption(30), this);
-    keyLabel->setGeometry(10, 320, 140, 18);
-    FKeyField = new QComboBox(this);
-    FKeyField->setGeometry(10, 340, 140, 24);
-    connect(FKeyField, &QComboBox::activated, this, [this] { FGrid->setFocus(); });
-
-    FSearchGroup = new QGroupBox(this);
-    FSearchGroup->setGeometry(160, 316, 150, 130);
-    PaintInBands(FSearchGroup);
-    FNearest = new QRadioButton(FTexts.Caption(31), FSearchGroup);
-    FNearest->setGeometry(8, 8, 134, 20);
-    FNearest->setChecked(true);
-    FExact = new QRadioButton(FTexts.Caption(32), FSearchGroup);
-    FExact->setGeometry(8, 30, 134, 20);
-    FSearchText = new QLineEdit(FSearchGroup);
-    FSearchText->setGeometry(8, 56, 134, 24);
-    FSearch = new QPushButton(FTexts.Caption(33), FSearchGroup);
-    FSearch->setGeometry(8, 90, 90, 25);
-    connect(FSearch, &QPushButton::clicked, this, &TFormEditDB::SearchClick);
-
-    auto *sortGroup = new QGroupBox(FTexts.Caption(34), this);
-    sortGroup->setGeometry(320, 316, 130, 130);
-    PaintInBands(sortGroup);
-    FAscending = new QRadioButton(FTexts.Caption(35), sortGroup);
-    FAscending->setGeometry(8, 22, 114, 20);
-    FAscending->setChecked(true);
-    FDescending = new QRadioButton(FTexts.Caption(36), sortGroup);
-    FDescending->setGeometry(8, 44, 114, 20);
-    FSort = new QPushButton(FTexts.Caption(37), sortGroup);
-    FSort->setGeometry(8, 90, 90, 25);
-    connect(FSort, &QPushButton::clicked, this, &TFormEditDB::SortClick);
-
-    auto *filterGroup = new QGroupBox(FTexts.Caption(38), this);
-    filterGroup->setGeometry(460, 316, 150, 130);
-    PaintInBands(filterGroup);
-    auto *fromLabel = new QLabel(FTexts.Caption(39), filterGroup);
-    fromLabel->setGeometry(8, 24, 34, 18);
-    FFrom = new QLineEdit(filterGroup);
-    FFrom->setGeometry(44, 22, 98, 24);
-    auto *toLabel = new QLabel(FTexts.Caption(40), filterGroup);
-    toLabel->setGeometry(8, 54, 34, 18);
-    FTo = new QLineEdit(filterGroup);
-    FTo->setGeometry(44, 52, 98, 24);
-    FFilter = new QCheckBox(FTexts.Caption(41), filterGroup);
-    FFilter->setGeometry(8, 92, 134, 20);
-    connect(FFilter, &QCheckBox::clicked, this, &TFormEditDB::FilterClick);
-    for (QPushButton *button : {FSearch, FSort})
-        button->setAutoDefault(false);
+    TRecordFindPanel::TCaptions findCaptions;
+    for (size_t i = 0; i < findCaptions.size(); ++i)
+        findCaptions[i] = FTexts.Caption(30 + int(i));
+    FFind = TRecordFindPanel::Make(this, 320, findCaptions);
+    connect(FFind.KeyField, &QComboBox::activated, this, [this] { FGrid->setFocus(); });
+    connect(FFind.Search, &QPushButton::clicked, this, &TFormEditDB::SearchClick);
+    connect(FFind.Sort, &QPushButton::clicked, this, &TFormEditDB::SortClick);
+    connect(FFind.Filter, &QCheckBox::clicked, this, &TFormEditDB::FilterClick);
 }
-
-int TFormEditDB::KeyColumn() const { return FKeyField->currentIndex(); }
 
 void TFormEditDB::FillGrid()
 {
@@ -165,10 +122,10 @@ void TFormEditDB::FillGrid()
     const QList<int> widths = GridColumnWidths(GridWidth, FDb.FieldCount());
     for (int c = 0; c < widths.size(); ++c)
         FGrid->setColumnWidth(c, widths[c]);
-    FKeyField->clear();
+    FFind.KeyField->clear();
     for (const TDBFields &field : FDb.Fields)
-        FKeyField->addItem(field.FieldName);
-    FKeyField->setCurrentIndex(FDb.FieldCount() > 0 ? 0 : -1);
+        FFind.KeyField->addItem(field.FieldName);
+    FFind.KeyField->setCurrentIndex(FDb.FieldCount() > 0 ? 0 : -1);
     FAdd->setEnabled(FDb.FieldCount() > 0 && !FDb.FilterOn);
     FRestructure->setEnabled(!FDb.FilterOn);
 }
@@ -202,7 +159,7 @@ void TFormEditDB::SelectRecord(int32_t record)
     const int row = FModel->TableRowOfRecord(record);
     if (row < 0)
         return;
-    FGrid->setCurrentIndex(FModel->index(row, std::max(0, KeyColumn())));
+    FGrid->setCurrentIndex(FModel->index(row, std::max(0, FFind.KeyColumn())));
     FGrid->scrollTo(FModel->index(row, 0));
 }
 
@@ -287,7 +244,7 @@ void TFormEditDB::DeleteRecordClick()
     const int row = FGrid->currentIndex().row();
     FDb.DeleteCurrentRecord();
     if (FDb.FilterOn)
-        FDb.MarkRange(FFrom->text(), FTo->text(), KeyColumn());
+        FDb.MarkRange(FFind.From->text(), FFind.To->text(), FFind.KeyColumn());
     ShowRecords();
     if (!FModel->ShowsRecords()) {
         if (!FDb.FilterOn)
@@ -322,36 +279,32 @@ void TFormEditDB::RestructureClick()
 
 void TFormEditDB::SortClick()
 {
-    FDb.Sort(KeyColumn(), FAscending->isChecked());
-    if (FDb.FilterOn)
-        FDb.MarkRange(FFrom->text(), FTo->text(), KeyColumn());
+    FFind.SortRecords(FDb);
     ShowRecords();
     RowSelected(FGrid->currentIndex().row());
 }
 
 void TFormEditDB::FilterClick()
 {
-    FDb.FilterOn = FFilter->isChecked();
-    if (FDb.FilterOn)
-        FDb.MarkRange(FFrom->text(), FTo->text(), KeyColumn());
+    FFind.FilterRecords(FDb);
     ShowRecords();
     RowSelected(FGrid->currentIndex().row());
     FAdd->setEnabled(!FDb.FilterOn && FDb.FieldCount() > 0);
     FRestructure->setEnabled(!FDb.FilterOn);
-    FSearchGroup->setVisible(!FDb.FilterOn);
+    FFind.SearchGroup->setVisible(!FDb.FilterOn);
 }
 
 void TFormEditDB::SearchClick()
 {
     if (FDb.RecordCount() == 0)
         return;
-    const QString text = FSearchText->text();
-    if (!SearchRecordGrid(FDb, *FGrid, *FModel, KeyColumn(), text, FExact->isChecked())) {
+    const QString text = FFind.SearchText->text();
+    if (!SearchRecordGrid(FDb, *FGrid, *FModel, FFind.KeyColumn(), text, FFind.Exact->isChecked())) {
         MessageBox(FTexts.Message(24) + text + FTexts.Message(25), QString(), MB_OK);
         return;
     }
     const QSignalBlocker quiet(FGrid->selectionModel());
-    FGrid->setCurrentIndex(CurrentRecordCell(FDb, *FModel, KeyColumn()));
+    FGrid->setCurrentIndex(CurrentRecordCell(FDb, *FModel, FFind.KeyColumn()));
     FGrid->setFocus();
 }
 

@@ -2,6 +2,8 @@
 // The record grid editor: the working merge database as a grid (a column per field, a row per
 // shown record) over one table model, with record editing through the record editor, deletion,
 // sorting, a range filter and a search on a key field, and the structure editor for its fields.
+#include "editor/RecordFindPanel.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -37,16 +39,16 @@ public:
     QPushButton *DeleteButton() const { return FDelete; }
     QPushButton *RestructureButton() const { return FRestructure; }
     QPushButton *ExitButton() const { return FExit; }
-    QComboBox *KeyField() const { return FKeyField; }
-    QGroupBox *SearchGroup() const { return FSearchGroup; }
-    QLineEdit *SearchText() const { return FSearchText; }
-    QRadioButton *ExactSearch() const { return FExact; }
-    QPushButton *SearchButton() const { return FSearch; }
-    QRadioButton *Descending() const { return FDescending; }
-    QPushButton *SortButton() const { return FSort; }
-    QLineEdit *FilterFrom() const { return FFrom; }
-    QLineEdit *FilterTo() const { return FTo; }
-    QCheckBox *FilterCheck() const { return FFilter; }
+    QComboBox *KeyField() const { return FFind.KeyField; }
+    QGroupBox *SearchGroup() const { return FFind.SearchGroup; }
+    QLineEdit *SearchText() const { return FFind.SearchText; }
+    QRadioButton *ExactSearch() const { return FFind.Exact; }
+    QPushButton *SearchButton() const { return FFind.Search; }
+    QRadioButton *Descending() const { return FFind.Descending; }
+    QPushButton *SortButton() const { return FFind.Sort; }
+    QLineEdit *FilterFrom() const { return FFind.From; }
+    QLineEdit *FilterTo() const { return FFind.To; }
+    QCheckBox *FilterCheck() const { return FFind.Filter; }
 
     void AddRecordClick();
     void EditRecordClick();
@@ -68,7 +70,6 @@ private:
     void ShowAndTakeRecord(bool adding);
     void SelectRecord(int32_t record);
     void Save();
-    int KeyColumn() const;
 
     const TDBTexts &FTexts;
     TPrintDB &FDb;
@@ -80,16 +81,5 @@ private:
     QPushButton *FDelete = nullptr;
     QPushButton *FRestructure = nullptr;
     QPushButton *FExit = nullptr;
-    QComboBox *FKeyField = nullptr;
-    QGroupBox *FSearchGroup = nullptr;
-    QLineEdit *FSearchText = nullptr;
-    QRadioButton *FNearest = nullptr;
-    QRadioButton *FExact = nullptr;
-    QPushButton *FSearch = nullptr;
-    QRadioButton *FAscending = nullptr;
-    QRadioButton *FDescending = nullptr;
-    QPushButton *FSort = nullptr;
-    QLineEdit *FFrom = nullptr;
-    QLineEdit *FTo = nullptr;
-    QCheckBox *FFilter = nullptr;
+    TRecordFindPanel FFind;
 };

@@ -8,7 +8,6 @@
 #include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
 #include "platform/ui/WaitCursor.h"
-#include "widgets/BandPaintStyle.h"
 #include "widgets/CaptionTexts.h"
 
 #include <QApplication>
@@ -50,69 +49,37 @@ TFormViewDB::TFormViewDB(TPrintDB &db, QWidget *parent) : QDialog(parent), FDb(d
             [this](const QModelIndex &current) { RowSelected(current.row()); });
     FGrid->viewport()->installEventFilter(this);
 
-    auto *keyLabel = new QLabel(CaptionTextOr(100, QStringLiteral("Key field")), this);
-    keyLabel->setGeometry(10, 300, 140, 18);
-    FKeyField = new QComboBox(this);
-    FKeyField->setGeometry(10, 320, 140, 24);
-    connect(FKeyField, &QComboBox::activated, this, [this] { FGrid->setFocus(); });
-
-    FSearchGroup = new QGroupBox(this);
-    FSearchGroup->setGeometry(160, 296, 150, 130);
-    PaintInBands(FSearchGroup);
-    FNearest = new QRadioButton(CaptionTextOr(101, QStringLiteral("Find nearest")), FSearchGroup);
-    FNearest->setGeometry(8, 8, 134, 20);
-    FNearest->setChecked(true);
-    FExact = new QRadioButton(CaptionTextOr(102, QStringLiteral("Exact search")), FSearchGroup);
-    FExact->setGeometry(8, 30, 134, 20);
-    FSearchText = new QLineEdit(FSearchGroup);
-    FSearchText->setGeometry(8, 56, 134, 24);
-    FSearch = new QPushButton(CaptionTextOr(103, QStringLiteral("Search")), FSearchGroup);
-    FSearch->setGeometry(8, 90, 90, 25);
-    connect(FSearch, &QPushButton::clicked, this, &TFormViewDB::SearchClick);
-
-    auto *sortGroup = new QGroupBox(CaptionTextOr(104, QStringLiteral("Sorting")), this);
-    sortGroup->setGeometry(320, 296, 130, 130);
-    PaintInBands(sortGroup);
-    FAscending = new QRadioButton(CaptionTextOr(105, QStringLiteral("Ascending")), sortGroup);
-    FAscending->setGeometry(8, 22, 114, 20);
-    FAscending->setChecked(true);
-    FDescending = new QRadioButton(CaptionTextOr(106, QStringLiteral("Descending")), sortGroup);
-    FDescending->setGeometry(8, 44, 114, 20);
-    FSort = new QPushButton(CaptionTextOr(107, QStringLiteral("Sort")), sortGroup);
-    FSort->setGeometry(8, 90, 90, 25);
-    connect(FSort, &QPushButton::clicked, this, &TFormViewDB::SortClick);
-
-    auto *filterGroup = new QGroupBox(CaptionTextOr(108, QStringLiteral("Filtration")), this);
-    filterGroup->setGeometry(460, 296, 150, 130);
-    PaintInBands(filterGroup);
-    auto *fromLabel = new QLabel(CaptionTextOr(109, QStringLiteral("From")), filterGroup);
-    fromLabel->setGeometry(8, 24, 34, 18);
-    FFrom = new QLineEdit(filterGroup);
-    FFrom->setGeometry(44, 22, 98, 24);
-    auto *toLabel = new QLabel(CaptionTextOr(110, QStringLiteral("to")), filterGroup);
-    toLabel->setGeometry(8, 54, 34, 18);
-    FTo = new QLineEdit(filterGroup);
-    FTo->setGeometry(44, 52, 98, 24);
-    FFilter = new QCheckBox(CaptionTextOr(111, QStringLiteral("Filter")), filterGroup);
-    FFilter->setGeometry(8, 92, 134, 20);
-    connect(FFilter, &QCheckBox::clicked, this, &TFormViewDB::FilterClick);
+    FFind = TRecordFindPanel::Make(this, 300, {CaptionTextOr(100, QStringLiteral("Key field")),
+                                                   CaptionTextOr(101, QStringLiteral("Find nearest")),
+                                                   CaptionTextOr(102, QStringLiteral("Exact search")),
+                                                   CaptionTextOr(103, QStringLiteral("Search")),
+                                                   CaptionTextOr(104, QStringLiteral("Sorting")),
+                                                   CaptionTextOr(105, QStringLiteral("Ascending")),
+                                                   CaptionTextOr(106, QStringLiteral("Descending")),
+                                                   CaptionTextOr(107, QStringLiteral("Sort")),
+                                                   CaptionTextOr(108, QStringLiteral("Filtration")),
+                                                   CaptionTextOr(109, QStringLiteral("From")),
+                                                   CaptionTextOr(110, QStringLiteral("to")),
+                                                   CaptionTextOr(111, QStringLiteral("Filter"))});
+    connect(FFind.KeyField, &QComboBox::activated, this, [this] { FGrid->setFocus(); });
+    connect(FFind.Search, &QPushButton::clicked, this, &TFormViewDB::SearchClick);
+    connect(FFind.Sort, &QPushButton::clicked, this, &TFormViewDB::SortClick);
+    connect(FFind.Filter, &QCheckBox::clicked, this, &TFormViewDB::FilterClick);
 
     FOk = new QPushButton(CaptionTextOr(0, QStringLiteral("OK")), this);
     FOk->setGeometry(450, 436, 75, 25);
     FCancel = new QPushButton(CaptionTextOr(1, QStringLiteral("Cancel")), this);
     FCancel->setGeometry(535, 436, 75, 25);
-    for (QPushButton *b : {FSearch, FSort, FOk, FCancel})
+    for (QPushButton *b : {FOk, FCancel})
         b->setAutoDefault(false);
     connect(FOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     FillGrid();
     for (const TDBFields &field : FDb.Fields)
-        FKeyField->addItem(field.FieldName);
-    FKeyField->setCurrentIndex(FDb.FieldCount() > 0 ? 0 : -1);
+        FFind.KeyField->addItem(field.FieldName);
+    FFind.KeyField->setCurrentIndex(FDb.FieldCount() > 0 ? 0 : -1);
 }
-
-int TFormViewDB::KeyColumn() const { return FKeyField->currentIndex(); }
 
 void TFormViewDB::FillGrid()
 {
@@ -142,33 +109,29 @@ void TFormViewDB::RowSelected(int tableRow)
 
 void TFormViewDB::SortClick()
 {
-    FDb.Sort(KeyColumn(), FAscending->isChecked());
-    if (FDb.FilterOn)
-        FDb.MarkRange(FFrom->text(), FTo->text(), KeyColumn());
+    FFind.SortRecords(FDb);
     ShowRecords();
     RowSelected(FGrid->currentIndex().row());
 }
 
 void TFormViewDB::FilterClick()
 {
-    FDb.FilterOn = FFilter->isChecked();
-    if (FDb.FilterOn)
-        FDb.MarkRange(FFrom->text(), FTo->text(), KeyColumn());
+    FFind.FilterRecords(FDb);
     ShowRecords();
     RowSelected(FGrid->currentIndex().row());
-    FSearchGroup->setVisible(!FDb.FilterOn);
+    FFind.SearchGroup->setVisible(!FDb.FilterOn);
 }
 
 void TFormViewDB::SearchClick()
 {
     if (FDb.RecordCount() == 0)
         return;
-    const QString text = FSearchText->text();
-    if (!SearchRecordGrid(FDb, *FGrid, *FModel, KeyColumn(), text, FExact->isChecked())) {
+    const QString text = FFind.SearchText->text();
+    if (!SearchRecordGrid(FDb, *FGrid, *FModel, FFind.KeyColumn(), text, FFind.Exact->isChecked())) {
         MessageBox(SearchNotFoundText(text), QString(), MB_OK);
         return;
     }
-    FGrid->setCurrentIndex(CurrentRecordCell(FDb, *FModel, KeyColumn()));
+    FGrid->setCurrentIndex(CurrentRecordCell(FDb, *FModel, FFind.KeyColumn()));
     FGrid->setFocus();
 }
 

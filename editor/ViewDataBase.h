@@ -2,6 +2,8 @@
 // TFormViewDB: the record picker: the merge database shown read-only in a grid, with sorting, a range
 // filter and a search on a key field; the chosen row's record becomes the database's current
 // record, whose values then fill the regions bound to it.
+#include "editor/RecordFindPanel.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -25,16 +27,16 @@ public:
 
     QTableView *Grid() const { return FGrid; }
     TPrintDBTableModel *Model() const { return FModel; }
-    QComboBox *KeyField() const { return FKeyField; }
-    QLineEdit *SearchText() const { return FSearchText; }
-    QRadioButton *ExactSearch() const { return FExact; }
-    QPushButton *SearchButton() const { return FSearch; }
-    QGroupBox *SearchGroup() const { return FSearchGroup; }
-    QRadioButton *Descending() const { return FDescending; }
-    QPushButton *SortButton() const { return FSort; }
-    QLineEdit *FilterFrom() const { return FFrom; }
-    QLineEdit *FilterTo() const { return FTo; }
-    QCheckBox *FilterCheck() const { return FFilter; }
+    QComboBox *KeyField() const { return FFind.KeyField; }
+    QLineEdit *SearchText() const { return FFind.SearchText; }
+    QRadioButton *ExactSearch() const { return FFind.Exact; }
+    QPushButton *SearchButton() const { return FFind.Search; }
+    QGroupBox *SearchGroup() const { return FFind.SearchGroup; }
+    QRadioButton *Descending() const { return FFind.Descending; }
+    QPushButton *SortButton() const { return FFind.Sort; }
+    QLineEdit *FilterFrom() const { return FFind.From; }
+    QLineEdit *FilterTo() const { return FFind.To; }
+    QCheckBox *FilterCheck() const { return FFind.Filter; }
     QPushButton *OkButton() const { return FOk; }
 
     void SortClick();
@@ -49,23 +51,11 @@ private:
     void FillGrid();
     void ShowRecords();
     void RowSelected(int tableRow);
-    int KeyColumn() const;
 
     TPrintDB &FDb;
     TPrintDBTableModel *FModel = nullptr;
     QTableView *FGrid = nullptr;
-    QComboBox *FKeyField = nullptr;
-    QGroupBox *FSearchGroup = nullptr;
-    QLineEdit *FSearchText = nullptr;
-    QRadioButton *FNearest = nullptr;
-    QRadioButton *FExact = nullptr;
-    QPushButton *FSearch = nullptr;
-    QRadioButton *FAscending = nullptr;
-    QRadioButton *FDescending = nullptr;
-    QPushButton *FSort = nullptr;
-    QLineEdit *FFrom = nullptr;
-    QLineEdit *FTo = nullptr;
-    QCheckBox *FFilter = nullptr;
+    TRecordFindPanel FFind;
     QPushButton *FOk = nullptr;
     QPushButton *FCancel = nullptr;
 };
