@@ -63,13 +63,17 @@ cv::Mat MatOf(LBitmap &B) { return cv::Mat(B.Height, B.Width, CV_8UC4, B.Bits(),
 void ResizeOurs(benchmark::State &State, int Percent, int Kind)
 {
     const int W = Width * Percent / 100, H = Height * Percent / 100;
-    for (auto _ : State)
-        for (LBitmap &L : TheLayers()) {
-            LBitmap Out;
-            LCreateBitmap(Out, W, H, 32, false);
-            LResampleBitmapInto(L, Out, Kind);
-            benchmark::DoNotOptimize(Out.Bits());
+    // As the Image Size command does: every new layer allocated, then all resampled at once.
+    for (auto _ : State) {
+        std::vector<LBitmap> Out(TheLayers().size());
+        std::vector<LResampleJob> Jobs;
+        for (size_t I = 0; I < Out.size(); ++I) {
+            LCreateBitmap(Out[I], W, H, 32, false);
+            Jobs.push_back({&TheLayers()[I], &Out[I]});
         }
+        LResampleBitmapsInto(Jobs, Kind);
+        benchmark::DoNotOptimize(Out.back().Bits());
+    }
 }
 
 void ResizeOpenCv(benchmark::State &State, int Percent, int Interpolation)

@@ -177,19 +177,25 @@ private:
         if (Records.size() != C.Layers->size())
             PrepareUndo();
         const float Fx = float(SizeX) / float(W), Fy = float(SizeY) / float(H);
-        // The new layers first: a failure leaves every layer as it was.
+        // The new layers first: a failure leaves every layer as it was. They are resampled at
+        // once, so the row pool's threads start once for the whole document.
         std::vector<LBitmap> Sized(C.Layers->size());
+        std::vector<LResampleJob> Jobs;
         for (size_t I = 0; I < C.Layers->size(); ++I) {
             auto *Bitmap = dynamic_cast<TBitmapObject *>((*C.Layers)[I].get());
             if (!Bitmap || !Bitmap->LeadBitmap.IsAllocated())
                 continue;
             const int NW = std::max(1, RoundInt(double(Fx) * Bitmap->LeadBitmap.Width));
             const int NH = std::max(1, RoundInt(double(Fy) * Bitmap->LeadBitmap.Height));
-            if (LCreateBitmap(Sized[I], NW, NH, 32, false) != LSuccess
-                || LResampleBitmapInto(Bitmap->LeadBitmap, Sized[I], ResizeType) != LSuccess) {
+            if (LCreateBitmap(Sized[I], NW, NH, 32, false) != LSuccess) {
                 C.Status = scCantCreateImage;
                 return false;
             }
+            Jobs.push_back({&Bitmap->LeadBitmap, &Sized[I]});
+        }
+        if (LResampleBitmapsInto(Jobs, ResizeType) != LSuccess) {
+            C.Status = scCantCreateImage;
+            return false;
         }
         for (size_t I = 0; I < C.Layers->size(); ++I) {
             TDrawObject &Layer = *(*C.Layers)[I];

@@ -3,6 +3,7 @@
 #include "platform/imaging/ParallelRows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <immintrin.h>
 #include <cmath>
 #include <cstdint>
@@ -637,35 +638,79 @@ __attribute__((target("avx2"))) void HalveDown(const int16_t *const *R, int Widt
     }
 }
 
-// Each piece of output rows filters its source rows across once into a ring of as many rows as
-// the vertical taps, as the general path does.
+// Each thread filters its source rows across once into a ring of as many rows as the vertical
+// taps, as the general path does, and keeps the ring from one call to the next: rows that follow
+// on the last ones it made, of the same bitmap in the same run, find the source rows they share
+// already filtered.
+struct THalvingRing {
+    uint64_t Run = 0;   // the run and the source the ring holds rows of, and the next output row
+    const LBitmap *Source = nullptr;
+    int Next = -1;
+    int Filtered = -1;  // the last source row in the ring
+    std::vector<int16_t> Pairs, Ring;
+};
+
 template <bool Cubic>
-void ResampleHalving(const LBitmap &Src, LBitmap &Dst)
+void HalvingRows(const LBitmap &Src, LBitmap &Dst, int Y0, int Y1, uint64_t Run)
 {
     constexpr int Taps = Cubic ? 8 : 4;
     const int Outputs = (Dst.Width + 7) & ~7;
     const size_t Width4 = size_t(Outputs) * 4;
-    const size_t Work = size_t(Src.Width) * size_t(Src.Height) * 4 * (Cubic ? 3 : 2);
-    LParallelRows(Dst.Height, Work, [&](int Y0, int Y1) {
-        thread_local std::vector<int16_t> Pairs, Ring;
-        Pairs.resize(size_t(HalvingChunk + 8) * 8);
-        Ring.resize(Width4 * Taps);
-        int16_t *Even = Pairs.data(), *Odd = Pairs.data() + size_t(HalvingChunk + 8) * 4;
-        int Filtered = std::max(0, 2 * Y0 - Taps / 2 + 1) - 1;   // the last source row in the ring
-        const int16_t *R[Taps];
-        for (int Y = Y0; Y < Y1; ++Y) {
-            const int Top = 2 * Y - Taps / 2 + 1;
-            for (; Filtered < std::min(Top + Taps - 1, Src.Height - 1);) {
-                ++Filtered;
-                HalveAcross<Cubic>(Src.Row(Filtered), Src.Width, Outputs, Even, Odd, &Ring[size_t(Filtered % Taps) * Width4]);
-            }
-            for (int K = 0; K < Taps; ++K)
-                R[K] = &Ring[size_t(std::clamp(Top + K, 0, Src.Height - 1) % Taps) * Width4];
-            HalveDown<Cubic>(R, Dst.Width, Dst.Row(Y));
+    thread_local THalvingRing Kept;
+    if (Kept.Run != Run || Kept.Source != &Src || Kept.Next != Y0)
+        Kept.Filtered = std::max(0, 2 * Y0 - Taps / 2 + 1) - 1;
+    Kept.Pairs.resize(size_t(HalvingChunk + 8) * 8);
+    Kept.Ring.resize(Width4 * Taps);
+    int16_t *Even = Kept.Pairs.data(), *Odd = Kept.Pairs.data() + size_t(HalvingChunk + 8) * 4;
+    int16_t *Ring = Kept.Ring.data();
+    int Filtered = Kept.Filtered;
+    const int16_t *R[Taps];
+    for (int Y = Y0; Y < Y1; ++Y) {
+        const int Top = 2 * Y - Taps / 2 + 1;
+        for (; Filtered < std::min(Top + Taps - 1, Src.Height - 1);) {
+            ++Filtered;
+            HalveAcross<Cubic>(Src.Row(Filtered), Src.Width, Outputs, Even, Odd, &Ring[size_t(Filtered % Taps) * Width4]);
         }
-        constexpr size_t Keep = size_t(4) << 20;
-        if (Ring.capacity() * sizeof(int16_t) > Keep)
-            std::vector<int16_t>().swap(Ring);
+        for (int K = 0; K < Taps; ++K)
+            R[K] = &Ring[size_t(std::clamp(Top + K, 0, Src.Height - 1) % Taps) * Width4];
+        HalveDown<Cubic>(R, Dst.Width, Dst.Row(Y));
+    }
+    Kept.Run = Run;
+    Kept.Source = &Src;
+    Kept.Next = Y1;
+    Kept.Filtered = Filtered;
+    // The rows of an uncommonly wide bitmap are not kept after it.
+    constexpr size_t Keep = size_t(4) << 20;
+    if (Kept.Ring.capacity() * sizeof(int16_t) > Keep) {
+        std::vector<int16_t>().swap(Kept.Ring);
+        Kept.Run = 0;
+    }
+}
+
+// Every halving of one call in one run over the row pool, the output rows of all the bitmaps
+// one after the other: the threads start once, and none waits at a bitmap's end.
+template <bool Cubic>
+void ResampleHalving(std::span<const LResampleJob> Jobs)
+{
+    static std::atomic<uint64_t> Runs{0};
+    const uint64_t Run = ++Runs;
+    std::vector<int> Starts(Jobs.size() + 1, 0);   // each bitmap's first row in the run
+    size_t Work = 0;
+    for (size_t I = 0; I < Jobs.size(); ++I) {
+        Starts[I + 1] = Starts[I] + Jobs[I].Destination->Height;
+        Work += Jobs[I].Source->DataSize() * (Cubic ? 3 : 2);
+    }
+    // A few rows a take: enough that taking them costs nothing, few enough that the rows a
+    // stalled thread holds are soon done by it.
+    constexpr int Grain = 4;
+    LParallelSpans(Starts.back(), Work, Grain, [&](int Y0, int Y1) {
+        size_t I = size_t(std::upper_bound(Starts.begin(), Starts.end(), Y0) - Starts.begin()) - 1;
+        for (; Y0 < Y1; ++I) {
+            const int End = std::min(Y1, Starts[I + 1]);
+            if (End > Y0)
+                HalvingRows<Cubic>(*Jobs[I].Source, *Jobs[I].Destination, Y0 - Starts[I], End - Starts[I], Run);
+            Y0 = End;
+        }
     });
 }
 
@@ -673,20 +718,35 @@ void ResampleHalving(const LBitmap &Src, LBitmap &Dst)
 
 int LResampleBitmapInto(const LBitmap &Source, LBitmap &Destination, int Kind)
 {
-    if (!Source.IsAllocated() || !Destination.IsAllocated())
-        return LErrorNoBitmap;
-    if (Source.BitsPerPixel != 32 || Destination.BitsPerPixel != 32 || Source.Width <= 0 || Source.Height <= 0)
-        return LErrorInvalidArgument;
+    const LResampleJob Job{&Source, &Destination};
+    return LResampleBitmapsInto(std::span(&Job, 1), Kind);
+}
+
+int LResampleBitmapsInto(std::span<const LResampleJob> Jobs, int Kind)
+{
+    for (const LResampleJob &J : Jobs) {
+        if (!J.Source->IsAllocated() || !J.Destination->IsAllocated())
+            return LErrorNoBitmap;
+        if (J.Source->BitsPerPixel != 32 || J.Destination->BitsPerPixel != 32 || J.Source->Width <= 0 || J.Source->Height <= 0)
+            return LErrorInvalidArgument;
+    }
     static const bool Avx2 = __builtin_cpu_supports("avx2");
-    const bool Halving = Source.Width == 2 * Destination.Width && Source.Height == 2 * Destination.Height;
-    if (Kind == LResampleNearest)
-        ResampleNearest(Source, Destination);
-    else if (Halving && Avx2 && Kind == LResampleBicubic)
-        ResampleHalving<true>(Source, Destination);
-    else if (Halving && Avx2)
-        ResampleHalving<false>(Source, Destination);
+    std::vector<LResampleJob> Halvings;
+    for (const LResampleJob &J : Jobs) {
+        const bool Halving = J.Source->Width == 2 * J.Destination->Width && J.Source->Height == 2 * J.Destination->Height;
+        if (Kind == LResampleNearest)
+            ResampleNearest(*J.Source, *J.Destination);
+        else if (Halving && Avx2)
+            Halvings.push_back(J);
+        else
+            ResampleFiltered(*J.Source, *J.Destination, Kind == LResampleBicubic ? LResampleBicubic : LResampleBilinear);
+    }
+    if (Halvings.empty())
+        return LSuccess;
+    if (Kind == LResampleBicubic)
+        ResampleHalving<true>(Halvings);
     else
-        ResampleFiltered(Source, Destination, Kind == LResampleBicubic ? LResampleBicubic : LResampleBilinear);
+        ResampleHalving<false>(Halvings);
     return LSuccess;
 }
 

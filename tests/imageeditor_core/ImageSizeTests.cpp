@@ -75,6 +75,22 @@ std::vector<uint32_t> HalvedByTheArithmetic(const LBitmap &Src, int Kind)
     return Out;
 }
 
+// Random pixels in diagonal bands: opaque, a few telling alphas mixed, and any alpha.
+bool MakeBandedLayer(LBitmap &Src, int W, int H, std::mt19937 &Random)
+{
+    if (LCreateBitmap(Src, W, H, 32) != LSuccess)
+        return false;
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X) {
+            static const uint32_t Alphas[] = {0, 1, 3, 4, 128, 254, 255};
+            const uint32_t Band = uint32_t(X / 24 + Y / 16) % 3;   // opaque, mixed, any alpha
+            const uint32_t A = Band == 0 ? 255u : Band == 1 ? Alphas[Random() % 7] : Random() % 256;
+            const uint32_t P = (A << 24) | (Random() & 0xFFFFFFu);
+            std::memcpy(Src.Row(Y) + 4 * X, &P, 4);
+        }
+    return true;
+}
+
 } // namespace
 
 TEST(ImageSize, HalvingMovesTheLayerUndoRestoresAndRedoResizesAgain)
@@ -199,15 +215,7 @@ TEST(Resample, HalvingGivesTheBytesOfTheIntegerArithmetic)
                              TCase{1210, 610}})
         for (const int Kind : {LResampleBilinear, LResampleBicubic}) {
             LBitmap Src;
-            ASSERT_EQ(LCreateBitmap(Src, Size.W, Size.H, 32), LSuccess);
-            for (int Y = 0; Y < Size.H; ++Y)
-                for (int X = 0; X < Size.W; ++X) {
-                    static const uint32_t Alphas[] = {0, 1, 3, 4, 128, 254, 255};
-                    const uint32_t Band = uint32_t(X / 24 + Y / 16) % 3;   // opaque, mixed, any alpha
-                    const uint32_t A = Band == 0 ? 255u : Band == 1 ? Alphas[Random() % 7] : Random() % 256;
-                    const uint32_t P = (A << 24) | (Random() & 0xFFFFFFu);
-                    std::memcpy(Src.Row(Y) + 4 * X, &P, 4);
-                }
+            ASSERT_TRUE(MakeBandedLayer(Src, Size.W, Size.H, Random));
             const std::vector<uint32_t> Expected = HalvedByTheArithmetic(Src, Kind);
             LBitmap Half;
             ASSERT_EQ(LCreateBitmap(Half, Size.W / 2, Size.H / 2, 32, false), LSuccess);
@@ -217,4 +225,40 @@ TEST(Resample, HalvingGivesTheBytesOfTheIntegerArithmetic)
                     ASSERT_EQ(TTestDocument::PixelAt(Half, X, Y), Expected[size_t(Y) * size_t(Half.Width) + size_t(X)])
                         << Kind << " " << Size.W << "x" << Size.H << " at " << X << "," << Y;
         }
+}
+
+// The layers of a document resampled at once, halvings of several sizes among other sizes, give
+// each the bytes it gets alone; a job the resampling cannot take leaves every destination as
+// it was.
+TEST(Resample, SeveralBitmapsAtOnceGiveTheBytesOfEachAlone)
+{
+    struct TCase {
+        int W, H, Dw, Dh;
+    };
+    const TCase Cases[] = {{1210, 610, 605, 305}, {34, 4, 17, 2}, {300, 200, 210, 90}, {2, 2, 1, 1}, {998, 402, 499, 201}};
+    std::mt19937 Random(11);
+    for (const int Kind : {LResampleNearest, LResampleBilinear, LResampleBicubic}) {
+        std::vector<LBitmap> Src(std::size(Cases)), Together(std::size(Cases));
+        std::vector<LResampleJob> Jobs;
+        for (size_t I = 0; I < std::size(Cases); ++I) {
+            ASSERT_TRUE(MakeBandedLayer(Src[I], Cases[I].W, Cases[I].H, Random));
+            ASSERT_EQ(LCreateBitmap(Together[I], Cases[I].Dw, Cases[I].Dh, 32), LSuccess);
+            Jobs.push_back({&Src[I], &Together[I]});
+        }
+        ASSERT_EQ(LResampleBitmapsInto(Jobs, Kind), LSuccess);
+        for (size_t I = 0; I < std::size(Cases); ++I) {
+            LBitmap Alone;
+            ASSERT_EQ(LCreateBitmap(Alone, Cases[I].Dw, Cases[I].Dh, 32), LSuccess);
+            ASSERT_EQ(LResampleBitmapInto(Src[I], Alone, Kind), LSuccess);
+            for (int Y = 0; Y < Alone.Height; ++Y)
+                ASSERT_EQ(std::memcmp(Together[I].Row(Y), Alone.Row(Y), size_t(Alone.Width) * 4), 0) << Kind << " bitmap " << I << " row " << Y;
+        }
+    }
+    LBitmap Source, Fine, Wrong;
+    ASSERT_TRUE(MakeBandedLayer(Source, 40, 40, Random));
+    ASSERT_TRUE(CreateBitmap32(Fine, 20, 20, 0x12345678u));
+    ASSERT_EQ(LCreateBitmap(Wrong, 20, 20, 24), LSuccess);
+    const LResampleJob Jobs[] = {{&Source, &Fine}, {&Source, &Wrong}};
+    EXPECT_EQ(LResampleBitmapsInto(Jobs, LResampleBilinear), LErrorInvalidArgument);
+    EXPECT_EQ(TTestDocument::PixelAt(Fine, 7, 9), 0x12345678u);
 }

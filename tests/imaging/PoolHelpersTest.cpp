@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <thread>
 #include <numeric>
 #include <vector>
 
@@ -71,6 +72,7 @@ TEST(PoolHelpers, WorkEndsOnTheCallingThreadWhenThePoolRunsNoHelper)
     ASSERT_TRUE(Picture.save(&Buffer, "PNG"));
 
     std::vector<int> Rows(4000, 0);
+    std::vector<int> Spans(4000, 0);
     std::vector<int> Pieces(64, 0);
     LBitmap Decoded;
     int Loaded = 0;
@@ -82,6 +84,12 @@ TEST(PoolHelpers, WorkEndsOnTheCallingThreadWhenThePoolRunsNoHelper)
                     ++Rows[size_t(R)];
             });
         }));
+        EXPECT_TRUE(EndsInTime(Busy, [&] {
+            LParallelSpans(int(Spans.size()), size_t(64) << 20, 3, [&](int From, int To) {
+                for (int R = From; R < To; ++R)
+                    ++Spans[size_t(R)];
+            });
+        }));
         EXPECT_TRUE(EndsInTime(Busy, [&] { LRunPieces(int(Pieces.size()), size_t(64) << 20, [&](int P) { ++Pieces[size_t(P)]; }); }));
         EXPECT_TRUE(EndsInTime(Busy, [&] {
             Loaded = LLoadBitmapMemory(reinterpret_cast<const uchar *>(Png.constData()), size_t(Png.size()), Decoded, 24);
@@ -89,10 +97,36 @@ TEST(PoolHelpers, WorkEndsOnTheCallingThreadWhenThePoolRunsNoHelper)
     }
     // Every row and piece once: the helpers the pool ran at last did nothing.
     EXPECT_EQ(std::count(Rows.begin(), Rows.end(), 1), qsizetype(Rows.size()));
+    EXPECT_EQ(std::count(Spans.begin(), Spans.end(), 1), qsizetype(Spans.size()));
     EXPECT_EQ(std::count(Pieces.begin(), Pieces.end(), 1), qsizetype(Pieces.size()));
     ASSERT_EQ(Loaded, LSuccess);
     ASSERT_EQ(Decoded.Height, 900);
     EXPECT_EQ(Decoded.Row(700)[5], uchar(700 % 256));
+}
+
+// Spans taken a few rows at a time and halved between threads give every row exactly once, in
+// takes of at most the grain, however unevenly the rows cost and the threads start.
+TEST(PoolHelpers, SpansGiveEveryRowOnceInTakesOfAtMostTheGrain)
+{
+    for (const int Rows : {1, 2, 7, 61, 20000})
+        for (const int Grain : {1, 4, 33}) {
+            std::vector<std::atomic<int>> Seen(static_cast<size_t>(Rows));
+            std::atomic<int> Oversized{0};
+            LParallelSpans(Rows, size_t(64) << 20, Grain, [&](int From, int To) {
+                if (To - From > Grain || From >= To)
+                    ++Oversized;
+                for (int R = From; R < To; ++R) {
+                    ++Seen[size_t(R)];
+                    if (R % 97 == 0)   // uneven rows, so that spans are taken over
+                        std::this_thread::sleep_for(std::chrono::microseconds(50));
+                }
+            });
+            for (int R = 0; R < Rows; ++R)
+                ASSERT_EQ(Seen[size_t(R)].load(), 1) << Rows << " rows, grain " << Grain << ", row " << R;
+            if (std::thread::hardware_concurrency() > 1) {   // on one thread, the rows are one take
+                EXPECT_EQ(Oversized.load(), 0);
+            }
+        }
 }
 
 } // namespace
