@@ -162,22 +162,19 @@ void PremultiplyPlain(const uint8_t *P, int16_t *Out, int Width)
     }
 }
 
-// Four pixels premultiplied as PremultiplyChannel does, in 16-bit lanes.
+// Four pixels premultiplied as PremultiplyChannel does, in 16-bit lanes. For x = c * a,
+// round(x * 64 / 255) = floor((x + floor(x / 255) + 2) / 4) exactly over all c and a, and
+// floor(x / 255) = (x * 0x8081) >> 23 for every 16-bit x; the alpha lane multiplies by 255, so
+// it comes out as a * 64.
 __attribute__((target("avx2"))) inline __m256i Premultiplied4(__m128i Four)
 {
-    const __m256i SpreadAlpha = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7, 6, 7, 14,
-                                                 15, 14, 15, 14, 15, 14, 15);
-    const __m256i One = _mm256_set1_epi16(1), Half = _mm256_set1_epi16(127);
+    const __m256i SpreadAlpha = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, -1, -1, 14, 15, 14, 15, 14, 15, -1, -1, 6, 7, 6, 7, 6, 7, -1, -1,
+                                                 14, 15, 14, 15, 14, 15, -1, -1);
     const __m256i V = _mm256_cvtepu8_epi16(Four);
-    if (_mm_testc_si128(Four, _mm_set1_epi32(int32_t(0xFF000000u))))
-        return _mm256_slli_epi16(V, 6);   // opaque: each channel times 64, alpha included
-    const __m256i Product = _mm256_mullo_epi16(V, _mm256_shuffle_epi8(V, SpreadAlpha));
-    const __m256i Q = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(Product, One), _mm256_srli_epi16(Product, 8)), 8);
-    const __m256i Rest = _mm256_sub_epi16(Product, _mm256_sub_epi16(_mm256_slli_epi16(Q, 8), Q));
-    const __m256i T = _mm256_add_epi16(_mm256_slli_epi16(Rest, 6), Half);
-    const __m256i Share = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(T, One), _mm256_srli_epi16(T, 8)), 8);
-    const __m256i Colour = _mm256_add_epi16(_mm256_slli_epi16(Q, 6), Share);
-    return _mm256_blend_epi16(Colour, _mm256_slli_epi16(V, 6), 0x88);
+    const __m256i Factor = _mm256_or_si256(_mm256_shuffle_epi8(V, SpreadAlpha), _mm256_set1_epi64x(int64_t(0x00FF000000000000ull)));
+    const __m256i X = _mm256_mullo_epi16(V, Factor);
+    const __m256i Q = _mm256_srli_epi16(_mm256_mulhi_epu16(X, _mm256_set1_epi16(int16_t(0x8081))), 7);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(X, Q), _mm256_set1_epi16(2)), 2);
 }
 
 __attribute__((target("avx2"))) void Premultiply256(const uint8_t *P, int16_t *Out, int Width)
@@ -509,9 +506,6 @@ __attribute__((target("avx2"))) inline __m256i CubicAcross4(const int16_t *E, co
                       _mm256_add_epi16(Load4(E - 4), Load4(O + 4)), _mm256_add_epi16(Load4(O - 8), Load4(E + 8)));
 }
 
-// Four bilinear outputs across from opaque source pixels 2x - 1 .. 2x + 8, which must lie in
-// the row; false when any of them is not opaque. Their premultiplied channels are their bytes
-// times 64, so the sum in eighths is exactly 8 times the weighted sum of the bytes.
 __attribute__((target("avx2"))) inline __m256i LoadPixels(const uint8_t *Row, int Pixel)
 {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Row + 4 * Pixel));
@@ -523,49 +517,75 @@ __attribute__((target("avx2"))) inline __m256i ChannelSums(__m256i Pixels, __m25
     return _mm256_madd_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(Pixels, Channels), Weights), _mm256_set1_epi16(1));
 }
 
+// Four bilinear outputs x .. x + 3 across from source pixels 2x - 1 .. 2x + 8, which must lie
+// in the row, taken as opaque (true when they all are): the premultiplied channels of opaque
+// pixels are their bytes times 64, so the sum in eighths is exactly 8 times the weighted sum of
+// the bytes. Each lane holds the four taps of one output: outputs x and x + 2 from the first
+// load, x + 1 and x + 3 from the second.
 __attribute__((target("avx2"))) inline bool LinearOpaque4(const uint8_t *Row, int X, __m256i &Out)
 {
-    // Each lane holds the four taps of one output: outputs x and x + 2 from the first load,
-    // x + 1 and x + 3 from the second.
     const __m256i A = LoadPixels(Row, 2 * X - 1), B = LoadPixels(Row, 2 * X + 1);
-    if (!_mm256_testc_si256(_mm256_and_si256(A, B), _mm256_set1_epi32(int32_t(0xFF000000u))))
-        return false;
     const __m256i Channels = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10,
                                               14, 3, 7, 11, 15);
     const __m256i Weights = _mm256_set1_epi32(8 | 24 << 8 | 24 << 16 | 8 << 24);
     Out = _mm256_packs_epi32(ChannelSums(A, Channels, Weights), ChannelSums(B, Channels, Weights));
-    return true;
+    return _mm256_testc_si256(_mm256_and_si256(A, B), _mm256_set1_epi32(int32_t(0xFF000000u)));
+}
+
+// The same four outputs from the same pixels of any alpha, premultiplied: the loads split into
+// the odd pixels 2x - 1 .. 2x + 5 and even ones 2x .. 2x + 6, then odd 2x + 1 .. 2x + 7 and
+// even 2x + 2 .. 2x + 8, the four entries LinearAcross4 reads.
+__attribute__((target("avx2"))) inline __m256i LinearAny4(const uint8_t *Row, int X)
+{
+    const __m256i Split = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const __m256i A = _mm256_permutevar8x32_epi32(LoadPixels(Row, 2 * X - 1), Split);
+    const __m256i B = _mm256_permutevar8x32_epi32(LoadPixels(Row, 2 * X + 1), Split);
+    const __m256i V = _mm256_add_epi16(Premultiplied4(_mm256_extracti128_si256(A, 1)), Premultiplied4(_mm256_castsi256_si128(B)));
+    const __m256i Outer = _mm256_add_epi16(Premultiplied4(_mm256_castsi256_si128(A)), Premultiplied4(_mm256_extracti128_si256(B, 1)));
+    const __m256i Sum = _mm256_add_epi16(V, Outer);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_srli_epi16(Sum, 1), V), _mm256_set1_epi16(2)), 2);
 }
 
 // One source row filtered across into Outputs (a multiple of four) halved pixels, a piece at a
 // time. The bicubic kernel premultiplies the piece's even and odd pixels first. The bilinear
-// one takes groups of four outputs over opaque pixels from the bytes and premultiplies only as
-// far as the other groups want (a run of them premultiplies each pixel once).
+// one takes every group of four outputs from the bytes as if opaque, noting the groups that
+// reach another pixel (and those at the row's ends), then makes those again premultiplied: the
+// test decides no branch per group, whose pattern over a row the processor cannot foresee.
 template <bool Cubic>
 __attribute__((target("avx2"))) void HalveAcross(const uint8_t *Row, int Width, int Outputs, int16_t *Even, int16_t *Odd, int16_t *Out)
 {
+    static_assert(HalvingChunk <= 4 * 64, "a piece's groups fit one mask");
     const int EndDirect = (Width - 9) / 2;   // the last group whose pixels lie in the row
-    for (int X0 = 0; X0 < Outputs; X0 += HalvingChunk) {
+    for (int X0 = 0; X0 < Outputs; X0 += HalvingChunk, Out += 4 * HalvingChunk) {
         const int N = std::min(HalvingChunk, Outputs - X0);
-        int Ready = 0;   // entries premultiplied, from the piece's first (output X0 - 2)
         if (Cubic) {
             PremultiplyPairs(Row, Width, X0 - 2, X0 + N + 2, Even, Odd);
-            Ready = N + 4;
+            for (int X = 0; X < N; X += 4)
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + 4 * X), CubicAcross4(Even + 4 * (X + 2), Odd + 4 * (X + 2)));
+            continue;
         }
-        for (int X = 0; X < N; X += 4, Out += 16) {
+        uint64_t Others = 0;
+        for (int X = 0; X < N; X += 4) {
             const int At = X0 + X;
+            if (At >= 1 && At <= EndDirect) {
+                __m256i Four;
+                const bool Opaque = LinearOpaque4(Row, At, Four);
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + 4 * X), Four);
+                Others |= uint64_t(!Opaque) << (X / 4);
+            } else {
+                Others |= uint64_t(1) << (X / 4);
+            }
+        }
+        for (; Others; Others &= Others - 1) {
+            const int X = 4 * __builtin_ctzll(Others), At = X0 + X;
             __m256i Four;
-            if (!Cubic && At >= 1 && At <= EndDirect && LinearOpaque4(Row, At, Four)) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out), Four);
-                continue;
+            if (At >= 1 && At <= EndDirect) {
+                Four = LinearAny4(Row, At);
+            } else {
+                PremultiplyPairs(Row, Width, At - 2, At + 6, Even, Odd);
+                Four = LinearAcross4(Even + 8, Odd + 8);
             }
-            Ready = std::max(Ready, X);   // the entries before this group are not wanted again
-            if (Ready < X + 8) {
-                PremultiplyPairs(Row, Width, X0 - 2 + Ready, X0 + X + 6, Even + 4 * Ready, Odd + 4 * Ready);
-                Ready = X + 8;
-            }
-            const int16_t *E = Even + 4 * (X + 2), *O = Odd + 4 * (X + 2);
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out), Cubic ? CubicAcross4(E, O) : LinearAcross4(E, O));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + 4 * X), Four);
         }
     }
 }

@@ -75,8 +75,9 @@ std::vector<uint32_t> HalvedByTheArithmetic(const LBitmap &Src, int Kind)
     return Out;
 }
 
-// Random pixels in diagonal bands: opaque, a few telling alphas mixed, and any alpha.
-bool MakeBandedLayer(LBitmap &Src, int W, int H, std::mt19937 &Random)
+// Random pixels in diagonal bands: opaque, a few telling alphas mixed, and any alpha (or, Lone,
+// opaque ones with a translucent one in every 37).
+bool MakeBandedLayer(LBitmap &Src, int W, int H, std::mt19937 &Random, bool Lone = false)
 {
     if (LCreateBitmap(Src, W, H, 32) != LSuccess)
         return false;
@@ -84,7 +85,9 @@ bool MakeBandedLayer(LBitmap &Src, int W, int H, std::mt19937 &Random)
         for (int X = 0; X < W; ++X) {
             static const uint32_t Alphas[] = {0, 1, 3, 4, 128, 254, 255};
             const uint32_t Band = uint32_t(X / 24 + Y / 16) % 3;   // opaque, mixed, any alpha
-            const uint32_t A = Band == 0 ? 255u : Band == 1 ? Alphas[Random() % 7] : Random() % 256;
+            uint32_t A = Band == 0 ? 255u : Band == 1 ? Alphas[Random() % 7] : Random() % 256;
+            if (Lone)   // one pixel in 37, so at every offset from a group's start
+                A = (X + 5 * Y) % 37 == 0 ? Random() % 255 : 255u;
             const uint32_t P = (A << 24) | (Random() & 0xFFFFFFu);
             std::memcpy(Src.Row(Y) + 4 * X, &P, 4);
         }
@@ -204,18 +207,20 @@ TEST(Resample, AnEvenColourStaysExactAtEverySize)
 
 // Halving, the common reduction, gives the bytes of the integer arithmetic at every size (edges,
 // odd sizes, rows of more than a few hundred pixels, several threads' pieces) and every alpha,
-// in runs of opaque pixels and among translucent ones.
+// in runs of opaque pixels and among translucent ones, and with lone translucent pixels among
+// opaque ones at every place in the groups of pixels worked at once.
 TEST(Resample, HalvingGivesTheBytesOfTheIntegerArithmetic)
 {
     struct TCase {
         int W, H;
+        bool Lone = false;
     };
     std::mt19937 Random(7);
     for (const TCase Size : {TCase{2, 2}, TCase{4, 2}, TCase{6, 10}, TCase{14, 6}, TCase{18, 18}, TCase{34, 4}, TCase{526, 12},
-                             TCase{1210, 610}})
+                             TCase{1210, 610}, TCase{1100, 20, true}, TCase{46, 42, true}})
         for (const int Kind : {LResampleBilinear, LResampleBicubic}) {
             LBitmap Src;
-            ASSERT_TRUE(MakeBandedLayer(Src, Size.W, Size.H, Random));
+            ASSERT_TRUE(MakeBandedLayer(Src, Size.W, Size.H, Random, Size.Lone));
             const std::vector<uint32_t> Expected = HalvedByTheArithmetic(Src, Kind);
             LBitmap Half;
             ASSERT_EQ(LCreateBitmap(Half, Size.W / 2, Size.H / 2, 32, false), LSuccess);
