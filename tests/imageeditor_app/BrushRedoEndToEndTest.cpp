@@ -112,13 +112,7 @@ TEST(BrushRedoEndToEnd, TheStrokeBufferIsEmptyAgainAfterEachStroke)
     Bars.Spin("NvSpinEditBrushSize")->SetValue(15);
     QWidget *V = Form.viewport();
     const QPoint Origin = Form.View.ScreenRect.topLeft();
-    const auto Drag = [&](QPoint From, QPoint To) {
-        UserMove(V, Origin + From);
-        UserPress(V, Origin + From);
-        UserMove(V, Origin + (From + To) / 2);
-        UserMove(V, Origin + To);
-        UserRelease(V, Origin + To);
-    };
+    const auto Drag = [&](QPoint From, QPoint To) { UserDrag(V, Origin + From, Origin + To); };
     const auto BufferIsEmpty = [&] {
         const LBitmap &B = Form.StrokeBuffer;
         for (int Y = 0; Y < B.Height; ++Y)

@@ -14,8 +14,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -50,11 +48,8 @@ TEST(DialogTexts, TheSizeSampleAndOtherFiltersDialogsAreTranslatedFromTheSetting
     TScriptedDialogService Dialogs;
     TDialogServiceScope Scope(Dialogs);
     TTempFolder Temp;
-    const QString Plugin = Temp.Path() + "/Plugin/";
-    QDir().mkpath(Plugin + "Filters");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TESSARO_PROGRAM_FOLDER) + "Plugins/PluginEditImage/Gravelin.ini",
-                            Plugin + "Gravelin.ini"));
-    QFile::setPermissions(Plugin + "Gravelin.ini", QFile::ReadOwner | QFile::WriteOwner);
+    QString Plugin;
+    ASSERT_NO_FATAL_FAILURE(MakeOwnPluginFolder(Temp, Plugin));
     {
         TIniFile Ini(Plugin + "Gravelin.ini");
         Ini.WriteString("Termins", "FormImageSizeRadioButtonPixel", "Pixelgroesse");

@@ -5,13 +5,17 @@
 #include "imageeditor/app/FormMain.h"
 #include "imageeditor/app/ImageDocument.h"
 #include "imageeditor/app/ImageForm.h"
+#include "imageeditor/app/ToolPanel.h"
 #include "imageeditor/core/ActionObject.h"
 #include "platform/rt/DialogService.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
@@ -63,6 +67,15 @@ inline void UserRelease(QWidget *W, QPoint P)
 {
     QTest::mouseRelease(W->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, InTopWindow(W, P));
 }
+// A drag as a user makes it on W: onto From, pressed, through the point halfway to To, released.
+inline void UserDrag(QWidget *W, QPoint From, QPoint To)
+{
+    UserMove(W, From);
+    UserPress(W, From);
+    UserMove(W, (From + To) / 2);
+    UserMove(W, To);
+    UserRelease(W, To);
+}
 // Moves onto W's centre (or P) and clicks there.
 inline void UserClick(QWidget *W, QPoint P = QPoint(-1, -1))
 {
@@ -70,6 +83,27 @@ inline void UserClick(QWidget *W, QPoint P = QPoint(-1, -1))
         P = W->rect().center();
     UserMove(W, P);
     QTest::mouseClick(W->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, InTopWindow(W, P));
+}
+
+// The place of Action's button in the tool panel, -1 if it has none.
+inline int ToolButtonIndex(const TToolPanel &Panel, const QAction *Action)
+{
+    for (int I = 0; I < Panel.ButtonCount(); ++I)
+        if (Panel.ButtonAction(I) == Action)
+            return I;
+    return -1;
+}
+
+// A plug-in folder of the test's own, Plugin/ in Temp (its path, with the trailing '/', in
+// Folder): the shipped settings file copied in, writable, and an empty Filters/ folder. Call it
+// under ASSERT_NO_FATAL_FAILURE.
+inline void MakeOwnPluginFolder(const TTempFolder &Temp, QString &Folder)
+{
+    Folder = Temp.Path() + "/Plugin/";
+    ASSERT_TRUE(QDir().mkpath(Folder + "Filters"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TESSARO_PROGRAM_FOLDER) + "Plugins/PluginEditImage/Gravelin.ini",
+                            Folder + "Gravelin.ini"));
+    ASSERT_TRUE(QFile::setPermissions(Folder + "Gravelin.ini", QFile::ReadOwner | QFile::WriteOwner));
 }
 
 // Picture saved as card.png in Temp and opened in Main as the host hands a picture over, the

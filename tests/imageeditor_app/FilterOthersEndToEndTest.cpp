@@ -8,13 +8,13 @@
 #include "imageeditor/core/DrawObject.h"
 #include "imageeditor/core/filters/MatrixFilters.h"
 #include "platform/rt/DialogService.h"
+#include "tests/common/ModalDialogWatch.h"
 #include "tests/common/TestSupport.h"
 #include "tests/imageeditor_app/EditorTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -29,9 +29,8 @@ TEST(FilterOthersEndToEnd, ANewFilterIsSavedAppliedAndListedInTheNextEditor)
     TScriptedDialogService Dialogs;
     TDialogServiceScope Scope(Dialogs);
     TTempFolder Temp;
-    const QString Plugin = Temp.Path() + "/Plugin/";
-    QDir().mkpath(Plugin + "Filters");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TESSARO_PROGRAM_FOLDER) + "Plugins/PluginEditImage/Gravelin.ini", Plugin + "Gravelin.ini"));
+    QString Plugin;
+    ASSERT_NO_FATAL_FAILURE(MakeOwnPluginFolder(Temp, Plugin));
     PluginState().ModuleFolder = Plugin;
     QImage Picture(40, 30, QImage::Format_RGB32);
     Picture.fill(qRgb(50, 60, 70));
@@ -89,9 +88,8 @@ TEST(FilterOthersEndToEnd, WithNoFilterChosenThePreviewAndOkLeaveThePicture)
         }
     } Forget;
     TEditorSession Session;
-    const QString Plugin = Session.Temp.Path() + "/Plugin/";
-    QDir().mkpath(Plugin + "Filters");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TESSARO_PROGRAM_FOLDER) + "Plugins/PluginEditImage/Gravelin.ini", Plugin + "Gravelin.ini"));
+    QString Plugin;
+    ASSERT_NO_FATAL_FAILURE(MakeOwnPluginFolder(Session.Temp, Plugin));
     QFile Filters(Plugin + "Filters/filters.txt");
     ASSERT_TRUE(Filters.open(QIODevice::WriteOnly));
     Filters.write("[Filter0]\nName=Same\nSize=3\nD=1\nBias=0\nLine0=0;0;0;\nLine1=0;1;0;\nLine2=0;0;0;\n"
@@ -103,21 +101,9 @@ TEST(FilterOthersEndToEnd, WithNoFilterChosenThePreviewAndOkLeaveThePicture)
     ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
     TFormMain &Main = Session.Main();
     ASSERT_EQ(UserMatrixFilters().size(), 2u);
-    auto WhenShown = [](std::function<void(TFilterOthersDialog &)> Answer) {
-        auto *Poll = new QTimer;
-        QObject::connect(Poll, &QTimer::timeout, Poll, [Poll, Answer] {
-            auto *Dialog = qobject_cast<TFilterOthersDialog *>(QApplication::activeModalWidget());
-            if (!Dialog || !Dialog->isVisible())
-                return;
-            Poll->stop();
-            Poll->deleteLater();
-            Answer(*Dialog);
-        });
-        Poll->start(20);
-    };
 
     // "Half" chosen and cancelled: the parameters name it still.
-    WhenShown([](TFilterOthersDialog &Dialog) {
+    WhenModalShows<TFilterOthersDialog>([](TFilterOthersDialog &Dialog) {
         QTest::qWait(50);
         QListWidget *List = Dialog.List();
         UserClick(List->viewport(), List->visualItemRect(List->item(1)).center());
@@ -127,7 +113,7 @@ TEST(FilterOthersEndToEnd, WithNoFilterChosenThePreviewAndOkLeaveThePicture)
     Main.Action("ActionOtherFilters")->trigger();
 
     QRgb Previewed = 0;
-    WhenShown([&](TFilterOthersDialog &Dialog) {
+    WhenModalShows<TFilterOthersDialog>([&](TFilterOthersDialog &Dialog) {
         QTest::qWait(50);
         EXPECT_EQ(Dialog.List()->currentRow(), -1);
         const QImage Preview = Dialog.PreviewImage();

@@ -28,21 +28,14 @@ TEST(MoverEndToEnd, ADragInTheWindowMovesTheCurrentLayer)
     ASSERT_EQ(Form.Layers.size(), 2u);
 
     TToolPanel *Panel = Main.Commands().ToolPanel();
-    int MoverButton = -1;
-    for (int I = 0; I < Panel->ButtonCount(); ++I)
-        if (Panel->ButtonAction(I) == Main.Action("ActionMover"))
-            MoverButton = I;
+    const int MoverButton = ToolButtonIndex(*Panel, Main.Action("ActionMover"));
     ASSERT_GE(MoverButton, 0);
     UserClick(Panel->Button(MoverButton));
     QApplication::processEvents();
 
     QWidget *V = Form.viewport();
     const QPoint Origin = Form.View.ScreenRect.topLeft();
-    UserMove(V, Origin + QPoint(30, 30));
-    UserPress(V, Origin + QPoint(30, 30));
-    UserMove(V, Origin + QPoint(40, 35));
-    UserMove(V, Origin + QPoint(50, 40));
-    UserRelease(V, Origin + QPoint(50, 40));
+    UserDrag(V, Origin + QPoint(30, 30), Origin + QPoint(50, 40));
     EXPECT_EQ(Form.Layers[1]->Rect, QRect(20, 10, 120, 80));
     EXPECT_EQ(Form.Layers[0]->Rect, QRect(0, 0, 120, 80));
     EXPECT_EQ(Form.HistoryIndex(), 2);

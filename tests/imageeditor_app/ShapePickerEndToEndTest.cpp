@@ -44,10 +44,7 @@ TEST(ShapePickerEndToEnd, TheShapeButtonOpensThePickerAndADragStampsTheChosenSha
 
     // The shape tool from its button in the tool panel.
     TToolPanel *Panel = Commands.ToolPanel();
-    int ShapeButton = -1;
-    for (int I = 0; I < Panel->ButtonCount(); ++I)
-        if (Panel->ButtonAction(I) == Main.Action("ActionGeomObject"))
-            ShapeButton = I;
+    const int ShapeButton = ToolButtonIndex(*Panel, Main.Action("ActionGeomObject"));
     ASSERT_GE(ShapeButton, 0);
     ASSERT_TRUE(Main.Action("ActionGeomObject")->isEnabled());
     UserClick(Panel->Button(ShapeButton));
@@ -82,11 +79,7 @@ TEST(ShapePickerEndToEnd, TheShapeButtonOpensThePickerAndADragStampsTheChosenSha
     // A drag on the picture stamps a white ellipse: its centre painted, its corner not.
     QWidget *V = Form.viewport();
     const QPoint Origin = Form.View.ScreenRect.topLeft();
-    UserMove(V, Origin + QPoint(10, 10));
-    UserPress(V, Origin + QPoint(10, 10));
-    UserMove(V, Origin + QPoint(40, 30));
-    UserMove(V, Origin + QPoint(70, 50));
-    UserRelease(V, Origin + QPoint(70, 50));
+    UserDrag(V, Origin + QPoint(10, 10), Origin + QPoint(70, 50));
     EXPECT_EQ(LayerPixel(Form, 40, 30) & 0xFFFFFFu, 0xFFFFFFu);
     EXPECT_EQ(LayerPixel(Form, 11, 11) & 0xFFFFFFu, 0x0000FFu);
     EXPECT_EQ(LayerPixel(Form, 90, 60) & 0xFFFFFFu, 0x0000FFu);

@@ -16,6 +16,7 @@
 #include "imageeditor/core/TextToBitmap.h"
 #include "imageeditor/core/tools/TextObject.h"
 #include "platform/rt/DialogService.h"
+#include "tests/common/ModalDialogWatch.h"
 #include "tests/common/TestSupport.h"
 #include "widgets/GraphicButton.h"
 
@@ -37,21 +38,6 @@
 
 namespace {
 
-// Runs Answer on the text dialog as soon as it is shown modally.
-void WhenDialogShows(std::function<void(TFormTextParam &)> Answer)
-{
-    auto *Poll = new QTimer;
-    QObject::connect(Poll, &QTimer::timeout, Poll, [Poll, Answer] {
-        auto *Dialog = qobject_cast<TFormTextParam *>(QApplication::activeModalWidget());
-        if (!Dialog || !Dialog->isVisible())
-            return;
-        Poll->stop();
-        Poll->deleteLater();
-        Answer(*Dialog);
-    });
-    Poll->start(20);
-}
-
 void Type(QWidget *W, const QString &Text)
 {
     for (const QChar C : Text)
@@ -62,7 +48,7 @@ void Type(QWidget *W, const QString &Text)
 // OK; Text is the layer it placed over the picture.
 void PlaceBoldText(TFormImage &Form, TTextDrawObject *&Text)
 {
-    WhenDialogShows([&](TFormTextParam &Dialog) {
+    WhenModalShows<TFormTextParam>([&](TFormTextParam &Dialog) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return Dialog.m_memoText->hasFocus(); }, 5000));
         Type(Dialog.m_memoText, "Bold");
         UserClick(Dialog.ButtonOK);
@@ -106,7 +92,7 @@ TEST(TextToolEndToEnd, AClickOpensTheDialogAndTheTypedTextShowsAfterOk)
     QWidget *V = Form.viewport();
     const QPoint Origin = Form.View.ScreenRect.topLeft();
     bool Shown = false;
-    WhenDialogShows([&](TFormTextParam &Dialog) {
+    WhenModalShows<TFormTextParam>([&](TFormTextParam &Dialog) {
         Shown = true;
         EXPECT_FALSE(Dialog.m_checkResizeRegion->isVisible());
         // The focus arrives once the window system activates the dialog, which on a loaded
@@ -131,7 +117,7 @@ TEST(TextToolEndToEnd, AClickOpensTheDialogAndTheTypedTextShowsAfterOk)
     EXPECT_TRUE(Main.Action("ActionUndoStep")->isEnabled());
 
     // Cancel: nothing new is drawn and no layer is made.
-    WhenDialogShows([&](TFormTextParam &Dialog) {
+    WhenModalShows<TFormTextParam>([&](TFormTextParam &Dialog) {
         Type(Dialog.m_memoText, "Gone");
         QTest::keyClick(Dialog.windowHandle(), Qt::Key_Escape);
     });
@@ -310,11 +296,7 @@ TEST(TextToolEndToEnd, AFreeTransformKeepsTheTextLayersMarginOnce)
     };
     Transform([&] {
         const QPoint From = At(Box.bottomRight() + QPoint(1, 1)), To = At(Box.bottomRight() + QPoint(31, 21));
-        UserMove(V, From);
-        UserPress(V, From);
-        UserMove(V, (From + To) / 2);
-        UserMove(V, To);
-        UserRelease(V, To);
+        UserDrag(V, From, To);
     });
     const QRect Grown = Text->Shape.Bounds();
     EXPECT_GT(Grown.width(), Box.width() + 20);

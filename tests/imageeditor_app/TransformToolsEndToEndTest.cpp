@@ -51,15 +51,7 @@ struct TEditorWindow {
         ImageToView(QPoint(X, Y), Form->View, P);
         return P;
     }
-    void Drag(QPoint From, QPoint To)
-    {
-        QWidget *View = Form->viewport();
-        UserMove(View, From);
-        UserPress(View, From);
-        UserMove(View, (From + To) / 2);
-        UserMove(View, To);
-        UserRelease(View, To);
-    }
+    void Drag(QPoint From, QPoint To) { UserDrag(Form->viewport(), From, To); }
     // A key as the user presses it: to the active window, which hands it to the focused
     // document window.
     void Key(Qt::Key K, Qt::KeyboardModifiers Mods = Qt::NoModifier)
