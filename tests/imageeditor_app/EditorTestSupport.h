@@ -9,6 +9,7 @@
 #include "imageeditor/core/ActionObject.h"
 #include "platform/rt/DialogService.h"
 #include "tests/common/TestSupport.h"
+#include "widgets/GraphicButton.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,17 @@ inline int ToolButtonIndex(const TToolPanel &Panel, const QAction *Action)
         if (Panel.ButtonAction(I) == Action)
             return I;
     return -1;
+}
+
+// A tool's button clicked as a user reaches it: the panel scrolled down until the button shows.
+// Call it under ASSERT_NO_FATAL_FAILURE.
+inline void UserClickToolButton(TToolPanel &Panel, int Index)
+{
+    QWidget *Button = Panel.Button(Index);
+    for (int I = 0; I < 20 && !Button->isVisible(); ++I)
+        UserClick(Panel.ScrollButton(1));
+    ASSERT_TRUE(Button->isVisible());
+    UserClick(Button);
 }
 
 // A plug-in folder of the test's own, Plugin/ in Temp (its path, with the trailing '/', in

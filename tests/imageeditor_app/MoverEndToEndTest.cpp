@@ -30,7 +30,7 @@ TEST(MoverEndToEnd, ADragInTheWindowMovesTheCurrentLayer)
     TToolPanel *Panel = Main.Commands().ToolPanel();
     const int MoverButton = ToolButtonIndex(*Panel, Main.Action("ActionMover"));
     ASSERT_GE(MoverButton, 0);
-    UserClick(Panel->Button(MoverButton));
+    ASSERT_NO_FATAL_FAILURE(UserClickToolButton(*Panel, MoverButton));
     QApplication::processEvents();
 
     QWidget *V = Form.viewport();

@@ -47,7 +47,7 @@ TEST(ShapePickerEndToEnd, TheShapeButtonOpensThePickerAndADragStampsTheChosenSha
     const int ShapeButton = ToolButtonIndex(*Panel, Main.Action("ActionGeomObject"));
     ASSERT_GE(ShapeButton, 0);
     ASSERT_TRUE(Main.Action("ActionGeomObject")->isEnabled());
-    UserClick(Panel->Button(ShapeButton));
+    ASSERT_NO_FATAL_FAILURE(UserClickToolButton(*Panel, ShapeButton));
     auto *Shape = dynamic_cast<TGeometricalParentObject *>(Main.Runner().CurrentTool());
     ASSERT_NE(Shape, nullptr);
     EXPECT_EQ(Commands.OptionBars()->Shown(), TToolOptionBars::tbGeom);

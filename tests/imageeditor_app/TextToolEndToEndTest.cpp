@@ -38,6 +38,14 @@
 
 namespace {
 
+// The picture the texts are placed on.
+QImage WhitePicture()
+{
+    QImage Picture(240, 160, QImage::Format_RGB32);
+    Picture.fill(Qt::white);
+    return Picture;
+}
+
 void Type(QWidget *W, const QString &Text)
 {
     for (const QChar C : Text)
@@ -73,20 +81,14 @@ int DarkPixels(const QImage &Image, const QRect &R)
 TEST(TextToolEndToEnd, AClickOpensTheDialogAndTheTypedTextShowsAfterOk)
 {
     TEditorSession Session;
-    QImage Picture(240, 160, QImage::Format_RGB32);
-    Picture.fill(Qt::white);
-    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    ASSERT_NO_FATAL_FAILURE(Session.Open(WhitePicture()));
     TFormMain &Main = Session.Main();
     TFormImage &Form = Session.Form();
     TToolPanel *Panel = Main.Commands().ToolPanel();
     ASSERT_EQ(Panel->ButtonAction(17), Main.Action("ActionText"));
     ASSERT_TRUE(Main.Action("ActionText")->isEnabled());
-    QWidget *TextButton = Panel->Button(17);
     // The panel shows its lower buttons once scrolled down.
-    for (int I = 0; I < 20 && !TextButton->isVisible(); ++I)
-        UserClick(Panel->ScrollButton(1));
-    ASSERT_TRUE(TextButton->isVisible());
-    UserClick(TextButton);
+    ASSERT_NO_FATAL_FAILURE(UserClickToolButton(*Panel, 17));
     ASSERT_NE(dynamic_cast<TTextObject *>(Main.Runner().CurrentTool()), nullptr);
 
     QWidget *V = Form.viewport();
@@ -201,16 +203,11 @@ TEST(TextToolEndToEnd, APlacedTextSavedAsPsdKeepsItsLookAsAPixelLayer)
     if (QStandardPaths::findExecutable("convert").isEmpty() || QStandardPaths::findExecutable("identify").isEmpty())
         GTEST_SKIP() << "ImageMagick is not installed";
     TEditorSession Session;
-    QImage Picture(240, 160, QImage::Format_RGB32);
-    Picture.fill(Qt::white);
-    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    ASSERT_NO_FATAL_FAILURE(Session.Open(WhitePicture()));
     TFormMain &Main = Session.Main();
     TFormImage &Form = Session.Form();
     TToolPanel *Panel = Main.Commands().ToolPanel();
-    QWidget *TextButton = Panel->Button(17);
-    for (int I = 0; I < 20 && !TextButton->isVisible(); ++I)
-        UserClick(Panel->ScrollButton(1));
-    UserClick(TextButton);
+    ASSERT_NO_FATAL_FAILURE(UserClickToolButton(*Panel, 17));
     QWidget *V = Form.viewport();
     const QPoint Origin = Form.View.ScreenRect.topLeft();
     TTextDrawObject *Text = nullptr;
@@ -255,9 +252,7 @@ TEST(TextToolEndToEnd, APlacedTextSavedAsPsdKeepsItsLookAsAPixelLayer)
 TEST(TextToolEndToEnd, AFreeTransformKeepsTheTextLayersMarginOnce)
 {
     TEditorSession Session;
-    QImage Picture(240, 160, QImage::Format_RGB32);
-    Picture.fill(Qt::white);
-    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    ASSERT_NO_FATAL_FAILURE(Session.Open(WhitePicture()));
     TFormMain &Main = Session.Main();
     TFormImage &Form = Session.Form();
     Main.Action("ActionText")->trigger();
