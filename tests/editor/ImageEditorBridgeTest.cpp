@@ -7,6 +7,7 @@
 #include "editor/WorkWithEditImage.h"
 #include "platform/rt/Paths.h"
 #include "tests/document/DesignTestSupport.h"
+#include "tests/plugin_stub/StubControls.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -17,13 +18,9 @@ namespace {
 
 const QString StubProgram = QStringLiteral(TESSARO_STUB_PROGRAM_DIR);
 
-struct TStub {
-    TPluginLibrary Library;
-    TStub() { Library.Load(QDir(StubProgram + "Plugins/Stub/StubPlugin.so").canonicalPath()); }
-    QString Calls() const { return QString::fromUtf8(Library.Function<const char *(*)()>("StubCalls")()); }
-    QString FileName() const { return QString::fromUtf8(Library.Function<const char *(*)()>("StubFileName")()); }
-    void Reset(bool SendResult = true) const { Library.Function<void (*)(bool)>("StubReset")(SendResult); }
-    bool Finish(int Changed) const { return Library.Function<bool (*)(int32_t)>("StubFinish")(Changed); }
+// The stub of the program folder the tests' host uses.
+struct TStub : TStubControls {
+    TStub() { Load(StubProgram + "Plugins/Stub/StubPlugin.so"); }
 };
 
 class TFrameDocument : public TImageEditDocument {

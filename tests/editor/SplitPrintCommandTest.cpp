@@ -7,6 +7,7 @@
 #include "editor/FramePlacing.h"
 #include "foundation/state/IniApp.h"
 #include "tests/editor/ProgramFixture.h"
+#include "tests/plugin_stub/StubControls.h"
 
 #include <QAction>
 #include <QApplication>
@@ -65,17 +66,17 @@ TEST_F(SplitPrintCommand, TheCurrentItemGoesToTheSplitPrintPlugin)
 
     QDir().mkpath(Program.File("Plugins/OSTRELLE"));
     ASSERT_TRUE(QFile::copy(StubProgram + "Plugins/Stub/StubPlugin.so", Program.File("Plugins/OSTRELLE/Ostrelle.so")));
-    TPluginLibrary stub;
-    ASSERT_TRUE(stub.Load(QDir(Program.File("Plugins/OSTRELLE/Ostrelle.so")).canonicalPath()));
-    stub.Function<void (*)(bool)>("StubReset")(true);
-    const auto calls = [&] { return QString::fromUtf8(stub.Function<const char *(*)()>("StubCalls")()); };
+    TStubControls stub;
+    ASSERT_TRUE(stub.Load(Program.File("Plugins/OSTRELLE/Ostrelle.so")));
+    stub.Reset();
+    const auto calls = [&] { return stub.Calls(); };
     window.SplitPaperMIClick();
     EXPECT_EQ(calls(), "Init SendImageInfo ShowPlugin");
     // While the plug-in has the item the edit windows take no input.
     ASSERT_TRUE(window.EditWindow1());
     EXPECT_FALSE(window.EditWindow1()->isEnabled());
-    EXPECT_EQ(stub.Function<const void *(*)()>("StubPicture")(), window.SheetLayout()->PlacementAt(0).FirstSide.get());
-    ASSERT_TRUE(stub.Function<bool (*)(int32_t)>("StubFinish")(1));
+    EXPECT_EQ(stub.Picture(), window.SheetLayout()->PlacementAt(0).FirstSide.get());
+    ASSERT_TRUE(stub.Finish(1));
     QElapsedTimer clock;
     clock.start();
     while (!calls().endsWith("ClosePlugin") && clock.elapsed() < 3000)

@@ -10,6 +10,7 @@
 #include "plugin_api/CommonInfo.h"
 #include "tests/common/TestSupport.h"
 #include "tests/imageeditor_app/EditorTestSupport.h"
+#include "tests/plugin_stub/StubControls.h"
 
 #include <QApplication>
 #include <QDir>
@@ -268,14 +269,13 @@ protected:
         QDir().mkpath(Host.File("interf"));
         ASSERT_TRUE(QFile::copy(StubProgram + "Plugins/Stub/StubPlugin.so", Host.File("Plugins/Stub/StubPlugin.so")));
         ASSERT_TRUE(Host.Write("interf/ProgrammMeneger.ini", "[programms]\nPrint= Plugins\\Stub\\StubPlugin.dll \n"));
-        Stub.Load(QDir(Host.File("Plugins/Stub/StubPlugin.so")).canonicalPath());
-        ASSERT_TRUE(Stub.IsLoaded());
-        Stub.Function<void (*)(bool)>("StubReset")(true);
+        ASSERT_TRUE(Stub.Load(Host.File("Plugins/Stub/StubPlugin.so")));
+        Stub.Reset();
     }
-    QString Calls() const { return QString::fromUtf8(Stub.Function<const char *(*)()>("StubCalls")()); }
-    QString FileName() const { return QString::fromUtf8(Stub.Function<const char *(*)()>("StubFileName")()); }
+    QString Calls() const { return Stub.Calls(); }
+    QString FileName() const { return Stub.FileName(); }
     TTempFolder Host;
-    TPluginLibrary Stub;
+    TStubControls Stub;
 };
 
 TEST_F(PrintHandOff, TheSecondInitsHostFolderLeadsToThePrintPlugin)
@@ -292,7 +292,7 @@ TEST_F(PrintHandOff, TheSecondInitsHostFolderLeadsToThePrintPlugin)
     EXPECT_EQ(QImage(Picture).pixelColor(2, 2), QColor(200, 40, 10));
     EXPECT_FALSE(Main->isVisible());
     EXPECT_TRUE(CallBacks.empty());   // hidden for printing: the edit cycle goes on
-    ASSERT_TRUE(Stub.Function<bool (*)(int32_t)>("StubFinish")(0));
+    ASSERT_TRUE(Stub.Finish(0));
     EXPECT_TRUE(Main->isVisible());
     Wait(250);
     EXPECT_TRUE(Calls().endsWith("CallBackReturned ClosePlugin")) << Calls().toStdString();
@@ -306,14 +306,14 @@ TEST_F(PrintHandOff, APluginThatRefusesThePictureLeavesTheEditorShownAndNothingB
     ASSERT_TRUE(Gravelin().Show(Temp.File("picture.png")));
     TFormMain *Main = EditorMainWindow();
     ASSERT_NE(Main, nullptr);
-    Stub.Function<void (*)(bool)>("StubReset")(false);
+    Stub.Reset(false);
     Main->ActionPrintImageExecute();
     EXPECT_EQ(Calls(), "Init SendImageInfo ClosePlugin");
     EXPECT_TRUE(Main->isVisible());
     EXPECT_FALSE(QFile::exists(FileName()));
     // No print plug-in at the configured path: nothing visible, no picture left.
     ASSERT_TRUE(Host.Write("interf/ProgrammMeneger.ini", "[programms]\nPrint=Plugins\\Calvessa\\Calvessa.dll\n"));
-    Stub.Function<void (*)(bool)>("StubReset")(true);
+    Stub.Reset();
     Main->ActionPrintImageExecute();
     EXPECT_EQ(Calls(), "");
     EXPECT_TRUE(Main->isVisible());

@@ -3,6 +3,7 @@
 #include "platform/rt/DialogService.h"
 #include "plugin_api/CommonInfo.h"
 #include "tests/common/TestSupport.h"
+#include "tests/plugin_stub/StubControls.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,13 +14,9 @@ namespace {
 
 const QString StubProgram = QStringLiteral(TESSARO_STUB_PROGRAM_DIR);
 
-// The stub's own controls, reached through a second handle on the loaded library.
-struct TStub {
-    TPluginLibrary Library;
-    TStub() { Library.Load(QDir(StubProgram + "Plugins/Stub/StubPlugin.so").canonicalPath()); }
-    QString Calls() const { return QString::fromUtf8(Library.Function<const char *(*)()>("StubCalls")()); }
-    QString HostFolder() const { return QString::fromUtf8(Library.Function<const char *(*)()>("StubHostFolder")()); }
-    void Reset() const { Library.Function<void (*)(bool)>("StubReset")(true); }
+// The stub of the test's program folder.
+struct TStub : TStubControls {
+    TStub() { Load(StubProgram + "Plugins/Stub/StubPlugin.so"); }
 };
 
 TEST(LoadProgrammLibrary, EachFailureAnswersMinusOneAndLeavesNothingLoaded)
