@@ -12,7 +12,6 @@
 #include "imageeditor/core/FilterDialogService.h"
 #include "imageeditor/core/filters/FilterCommand.h"
 #include "platform/rt/DialogService.h"
-#include "platform/rt/IniFile.h"
 #include "tests/imageeditor_app/EditorTestSupport.h"
 #include "tests/imageeditor_app/FilterDialogFixture.h"
 #include "tests/imageeditor_core/ActionTestDocument.h"
@@ -21,7 +20,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -88,17 +86,10 @@ TEST_F(ColorDialogs, ContrastResetSendsZerosAndPutsTheLayerBack)
 TEST_F(ColorDialogs, ReverseWithoutAGradientDoesNothingAndWithOneReappliesReversed)
 {
     const QString Folder = Doc.Temp.Path() + "/lib/";
-    QDir().mkpath(Folder + "Gradients");
     QImage Ramp(256, 1, QImage::Format_RGB32);
     for (int X = 0; X < 256; ++X)
         Ramp.setPixel(X, 0, qRgb(X, X, 0));
-    ASSERT_TRUE(Ramp.save(Folder + "Gradients/ramp.png"));
-    ASSERT_TRUE(Ramp.save(Folder + "Gradients/sheet.png"));
-    {
-        TIniFile Shp(Folder + "Gradients/GradientMaps.shp");
-        Shp.WriteString("G", "FileName", "sheet.png");
-        Shp.WriteString("G", "1", "0;0;Ramp;ramp.png;");
-    }
+    ASSERT_NO_FATAL_FAILURE(WritePictureList(Folder + "Gradients/GradientMaps.shp", Ramp, {{"Ramp", "ramp.png"}}));
     CoreGlobals().PluginFolder = Folder;
     auto Command = Make("TGradientMapAction");
     TFilterPreview Preview(Doc.C, *Command);
@@ -203,16 +194,10 @@ TEST(ColorDialogsEndToEnd, BrightnessPreviewsInTheWindowCancelRestoresAndOkKeeps
 TEST_F(ColorDialogs, TheGradientListDrawsGridLinesAndLightsTheRowUnderTheMouse)
 {
     const QString Folder = Doc.Temp.Path() + "/lib/";
-    QDir().mkpath(Folder + "Gradients");
     QImage Ramp(256, 1, QImage::Format_RGB32);
     Ramp.fill(qRgb(10, 200, 30));
-    ASSERT_TRUE(Ramp.save(Folder + "Gradients/sheet.png"));
-    {
-        TIniFile Shp(Folder + "Gradients/GradientMaps.shp");
-        Shp.WriteString("G", "FileName", "sheet.png");
-        Shp.WriteString("G", "1", "0;0;One;sheet.png;");
-        Shp.WriteString("G", "2", "0;0;Two;sheet.png;");
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        WritePictureList(Folder + "Gradients/GradientMaps.shp", Ramp, {{"One", "sheet.png"}, {"Two", "sheet.png"}}));
     CoreGlobals().PluginFolder = Folder;
     auto Command = Make("TGradientMapAction");
     TFilterPreview Preview(Doc.C, *Command);

@@ -1,16 +1,20 @@
 #pragma once
-// What the filter and colour dialog tests share: a dialog's form by its class name, and a
-// document of one patterned layer whose preview refreshes are counted, with the commands made
-// as while their dialog is open.
+// What the filter and colour dialog tests share: a dialog's form by its class name, a picture
+// list of the plug-in folder, and a document of one patterned layer whose preview refreshes are
+// counted, with the commands made as while their dialog is open.
 #include "imageeditor/app/FilterDialogs.h"
 #include "imageeditor/core/FileCommands.h"
 #include "imageeditor/core/FilterDialogService.h"
 #include "imageeditor/core/filters/RowCommand.h"
+#include "platform/rt/IniFile.h"
 #include "tests/imageeditor_core/ActionTestDocument.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -26,6 +30,28 @@ inline const TFilterDialogSpec &DialogSpecNamed(const std::vector<TFilterDialogS
     static TFilterDialogSpec None;
     ADD_FAILURE() << "no dialog " << Name.toStdString();
     return None;
+}
+
+// A picture list of the plug-in folder (a settings file of the .shp kind) at List: its sheet,
+// sheet.png beside it, and an entry per item, whose picture file lies beside it too (it may be
+// the sheet). Every picture saved is Picture. Call it under ASSERT_NO_FATAL_FAILURE.
+struct TPictureListItem {
+    QString Caption, File;
+};
+inline void WritePictureList(const QString &List, const QImage &Picture, const std::vector<TPictureListItem> &Items)
+{
+    const QString Folder = QFileInfo(List).path() + '/';
+    ASSERT_TRUE(QDir().mkpath(Folder));
+    ASSERT_TRUE(Picture.save(Folder + "sheet.png"));
+    TIniFile Shp(List);
+    Shp.WriteString("List", "FileName", "sheet.png");
+    int Entry = 0;
+    for (const TPictureListItem &Item : Items) {
+        if (!QFileInfo::exists(Folder + Item.File)) {
+            ASSERT_TRUE(Picture.save(Folder + Item.File));
+        }
+        Shp.WriteString("List", QString::number(++Entry), "0;0;" + Item.Caption + ';' + Item.File + ';');
+    }
 }
 
 // TCommand: the commands whose later runs go straight to the operation from the backup, as when

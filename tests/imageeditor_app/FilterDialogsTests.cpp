@@ -13,7 +13,6 @@
 #include "platform/imaging/SpatialFilters.h"
 #include "platform/imaging/ColorFilters.h"
 #include "platform/rt/DialogService.h"
-#include "platform/rt/IniFile.h"
 #include "tests/imageeditor_app/EditorTestSupport.h"
 #include "tests/imageeditor_app/FilterDialogFixture.h"
 #include "tests/imageeditor_core/ActionTestDocument.h"
@@ -22,7 +21,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -132,17 +130,10 @@ TEST_F(FilterDialogs, MotionBlurResetSendsZeroAndTheCommandKeepsDistanceOne)
 TEST_F(FilterDialogs, ListDialogRunsOnceForAnItemAndAgainForANewOption)
 {
     const QString Folder = Doc.Temp.Path() + "/lib/";
-    QDir().mkpath(Folder + "TransformBound");
     QImage White(20, 20, QImage::Format_RGB32);
     White.fill(Qt::white);
-    ASSERT_TRUE(White.save(Folder + "TransformBound/white.png"));
-    ASSERT_TRUE(White.save(Folder + "TransformBound/sheet.png"));
-    {
-        TIniFile Shp(Folder + "TransformBound/TransformBound.shp");
-        Shp.WriteString("S", "FileName", "sheet.png");
-        Shp.WriteString("S", "1", "0;0;White;white.png;");
-        Shp.WriteString("S", "2", "0;0;Also white;white.png;");
-    }
+    ASSERT_NO_FATAL_FAILURE(WritePictureList(Folder + "TransformBound/TransformBound.shp", White,
+                                             {{"White", "white.png"}, {"Also white", "white.png"}}));
     CoreGlobals().PluginFolder = Folder;
     auto Command = Make("TTransformBound");
     TFilterPreview Preview(Doc.C, *Command);
