@@ -4,6 +4,7 @@
 #include "editor/AttribForm.h"
 
 #include "tests/document/RenderTestSupport.h"
+#include "tests/editor/ShownPropertiesDialog.h"
 
 #include "document/database/PrintDataBase.h"
 #include "document/frame/ObjectPropertiesDialog.h"
@@ -32,28 +33,6 @@
 #include <functional>
 
 namespace {
-
-// Shows the real dialog without a nested event loop, lets the test work its controls with
-// mouse and keys, and answers what the dialog ended with.
-class TDrivenPropertiesDialog : public TObjectPropertiesDialog {
-public:
-    bool Execute(TAttribFormState &state) override
-    {
-        TAttribForm form(state);
-        form.ChoosePicture = [this](const QString &, const QString &, bool &confirmed) {
-            confirmed = !Picture.isEmpty();
-            return Picture;
-        };
-        form.show();
-        if (!QTest::qWaitForWindowExposed(&form))
-            return false;
-        if (Script)
-            Script(form);
-        return form.result() == QDialog::Accepted;
-    }
-    std::function<void(TAttribForm &)> Script;
-    QString Picture;
-};
 
 // Check boxes and radio buttons take clicks on their mark and caption only, at their left.
 void Click(QAbstractButton *button)
@@ -97,7 +76,7 @@ protected:
     }
 
     TRenderDocument Doc;
-    TDrivenPropertiesDialog Dialog;
+    TShownPropertiesDialog Dialog;
     TObjectPropertiesDialogScope DialogScope{Dialog};
 };
 

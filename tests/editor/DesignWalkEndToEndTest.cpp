@@ -18,6 +18,7 @@
 #include "foundation/state/TessaroGlobal.h"
 #include "tests/devtool/DevtoolRun.h"
 #include "tests/editor/MainWindowFixture.h"
+#include "tests/editor/ShownPropertiesDialog.h"
 
 #include <QAction>
 #include <QDir>
@@ -57,21 +58,6 @@ QRgb Classify(QRgb pixel)
     }
     return best;
 }
-
-// The real properties dialog, shown without a nested event loop and worked by the script.
-class TShownDialog : public TObjectPropertiesDialog {
-public:
-    bool Execute(TAttribFormState &state) override
-    {
-        TAttribForm form(state);
-        form.show();
-        if (!QTest::qWaitForWindowExposed(&form))
-            return false;
-        Script(form);
-        return form.result() == QDialog::Accepted;
-    }
-    std::function<void(TAttribForm &)> Script;
-};
 
 class DesignWalk : public TMainWindowFixture {
 protected:
@@ -186,7 +172,7 @@ TEST_F(DesignWalk, EditedByMouseUndoneSavedReopenedAndPrinted)
     ASSERT_EQ(grown.topLeft(), green.topLeft());
     ASSERT_GT(grown.width(), green.width() + 30);
     // 3. A new text region drawn with the insert-text tool, its text typed in the dialog.
-    TShownDialog dialog;
+    TShownPropertiesDialog dialog;
     TObjectPropertiesDialogScope scope(dialog);
     dialog.Script = [](TAttribForm &form) {
         form.MemoText->setFocus();

@@ -13,6 +13,7 @@
 #include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/Numbers.h"
 #include "tests/editor/ProgramFixture.h"
+#include "tests/editor/ShownPropertiesDialog.h"
 #include "widgets/SpinEditSingle.h"
 
 #include <QButtonGroup>
@@ -39,26 +40,6 @@ public:
     int ShapeTool() const override { return Insert ? skRectangle : 0; }
     void ResetToolButtons() override { Insert = 0; }
     int Insert = 0;
-};
-
-// The real dialog, shown without a nested event loop and worked by the test's script.
-class TShownDialog : public TObjectPropertiesDialog {
-public:
-    bool Execute(TAttribFormState &state) override
-    {
-        TAttribForm form(state);
-        form.ChoosePicture = [this](const QString &, const QString &, bool &confirmed) {
-            confirmed = true;
-            return Picture;
-        };
-        form.show();
-        if (!QTest::qWaitForWindowExposed(&form))
-            return false;
-        Script(form);
-        return form.result() == QDialog::Accepted;
-    }
-    std::function<void(TAttribForm &)> Script;
-    QString Picture;
 };
 
 void Press(QAbstractButton *b, QPoint at) { QTest::mouseClick(b, Qt::LeftButton, {}, at); }
@@ -113,7 +94,7 @@ TEST_F(EditingEndToEnd, DrawTextAndPictureMoveUndoSaveAndReadBack)
     doc.SetZoom(1.0);
     TToolHost host;
     TEditMouse mouse(host);
-    TShownDialog dialog;
+    TShownPropertiesDialog dialog;
     TObjectPropertiesDialogScope scope(dialog);
     TFormEditWin window(settings, false, nullptr);
     window.SetDocument(&doc, nullptr);
