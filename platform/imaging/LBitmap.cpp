@@ -11,16 +11,35 @@
 
 namespace {
 
-// Large pictures come and go in pairs (decode, convert, turn): the last two large blocks freed
-// are kept for the next allocations, which spares the system the mapping, page faults and
-// zeroing of a fresh block each time.
+// Large pictures come and go in pairs (decode, convert, turn), and a document's layers together
+// (a resize makes them all anew): the last large blocks freed are kept for the next allocations,
+// which spares the system the mapping, page faults and zeroing of a fresh block each time. The
+// last two are kept whatever their size, two more while those add at most ExtraKept bytes.
 constexpr size_t LargeBlock = size_t(8) << 20;
 constexpr size_t HugeAlignment = size_t(2) << 20;
+constexpr int KeptBlocks = 4;
+constexpr size_t ExtraKept = size_t(128) << 20;
 
 struct TBlockCache {
     std::mutex Lock;
-    uchar *Blocks[2] = {nullptr, nullptr};
-    size_t Sizes[2] = {0, 0};
+    int Count = 0;
+    uchar *Blocks[KeptBlocks] = {};   // the oldest first
+    size_t Sizes[KeptBlocks] = {};
+
+    void DropOldest()
+    {
+        std::free(Blocks[0]);
+        for (int i = 1; i < Count; ++i)
+            Blocks[i - 1] = Blocks[i], Sizes[i - 1] = Sizes[i];
+        --Count;
+    }
+    size_t BeyondTheLastTwo() const
+    {
+        size_t bytes = 0;
+        for (int i = 0; i < Count - 2; ++i)
+            bytes += Sizes[i];
+        return bytes;
+    }
 };
 
 TBlockCache &Cache()
@@ -33,10 +52,12 @@ uchar *TakeCachedBlock(size_t size)
 {
     TBlockCache &cache = Cache();
     std::lock_guard guard(cache.Lock);
-    for (int i = 0; i < 2; ++i)
-        if (cache.Blocks[i] && cache.Sizes[i] == size) {
+    for (int i = cache.Count - 1; i >= 0; --i)
+        if (cache.Sizes[i] == size) {
             uchar *p = cache.Blocks[i];
-            cache.Blocks[i] = nullptr;
+            for (int j = i + 1; j < cache.Count; ++j)
+                cache.Blocks[j - 1] = cache.Blocks[j], cache.Sizes[j - 1] = cache.Sizes[j];
+            --cache.Count;
             return p;
         }
     return nullptr;
@@ -46,18 +67,13 @@ bool KeepBlock(uchar *p, size_t size)
 {
     TBlockCache &cache = Cache();
     std::lock_guard guard(cache.Lock);
-    for (int i = 0; i < 2; ++i)
-        if (!cache.Blocks[i]) {
-            cache.Blocks[i] = p;
-            cache.Sizes[i] = size;
-            return true;
-        }
-    // replace the older entry
-    std::free(cache.Blocks[0]);
-    cache.Blocks[0] = cache.Blocks[1];
-    cache.Sizes[0] = cache.Sizes[1];
-    cache.Blocks[1] = p;
-    cache.Sizes[1] = size;
+    if (cache.Count == KeptBlocks)
+        cache.DropOldest();
+    cache.Blocks[cache.Count] = p;
+    cache.Sizes[cache.Count] = size;
+    ++cache.Count;
+    while (cache.Count > 2 && cache.BeyondTheLastTwo() > ExtraKept)
+        cache.DropOldest();
     return true;
 }
 

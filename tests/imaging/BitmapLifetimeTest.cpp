@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstring>
+#include <vector>
+
 namespace {
 
 // Large enough for the pixel blocks that are kept and handed out again.
@@ -50,4 +55,27 @@ TEST(BitmapRegionLifetime, AssignedPixelsDoNotBringBackAnOldRegion)
     ASSERT_EQ(LCreateBitmap(again, BigSide, BigSide, 32), LSuccess);   // takes the old block
     bitmap = std::move(again);
     EXPECT_FALSE(LBitmapHasRgn(bitmap));
+}
+
+// A document's layers freed together (a resize making them anew) come back to the next four of
+// their size, pages and all: writing them takes no fresh page from the system.
+TEST(BitmapBlocks, LayersFreedTogetherComeBackWithTheirPages)
+{
+    constexpr int Layers = 4;
+    std::vector<LBitmap> layers(Layers);
+    for (LBitmap &layer : layers) {
+        ASSERT_EQ(LCreateBitmap(layer, BigSide, BigSide, 32, false), LSuccess);
+        std::memset(layer.Bits(), 1, layer.DataSize());
+    }
+    layers.clear();
+    layers.resize(Layers);
+    for (LBitmap &layer : layers)
+        ASSERT_EQ(LCreateBitmap(layer, BigSide, BigSide, 32, false), LSuccess);
+    rusage before{}, after{};
+    getrusage(RUSAGE_THREAD, &before);
+    for (LBitmap &layer : layers)
+        for (size_t at = 0; at < layer.DataSize(); at += 4096)
+            layer.Bits()[at] = 2;
+    getrusage(RUSAGE_THREAD, &after);
+    EXPECT_EQ(after.ru_minflt - before.ru_minflt, 0);
 }
