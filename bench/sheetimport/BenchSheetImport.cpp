@@ -2,7 +2,8 @@
 // limit) up to the filled merge database, against the libraries doing the least of the same work
 // in the same run: liborcus loading the .xlsx and .ods into its own document, libfreexl reading
 // every cell of the .xls, liborcus's CSV parser copying every cell into a std::string. Each case
-// runs once a round, beside its peer, and each ratio is the median over the rounds of the paired
+// runs once a round, beside its peer, from where the peer starts (the .xls from the file on disk,
+// the others from its bytes in memory), and each ratio is the median over the rounds of the paired
 // runs; it must stay within its limit (1.0, 1.0, 1.1, 1.5), else the run fails. Then the peak
 // memory of one import of each workbook (the most the program and its reading child hold at one
 // moment) is measured in a process of its own against liborcus's load of the same file into its
@@ -72,17 +73,29 @@ QByteArray SheetBytes(const char *name)
     return file.readAll();
 }
 
+void FillFrom(benchmark::State &state, const TSheetRegion &region)
+{
+    TPrintDB db;
+    ImportSheetRegion(region, OfferedHeaders(region), QStringLiteral("people"), db);
+    benchmark::DoNotOptimize(db.RecordCount());
+    if (db.FieldCount() != 8 || db.RecordCount() < 65000)
+        state.SkipWithError("the import did not read the sheet");
+}
+
+// From the file's bytes in memory, where liborcus's load and CSV parser start too.
 void Import(benchmark::State &state, const char *name)
 {
     const QByteArray bytes = SheetBytes(name);
-    for (auto _ : state) {
-        const TSheetRegion region = ReadSheetRegion(bytes);
-        TPrintDB db;
-        ImportSheetRegion(region, OfferedHeaders(region), QStringLiteral("people"), db);
-        benchmark::DoNotOptimize(db.RecordCount());
-        if (db.FieldCount() != 8 || db.RecordCount() < 65000)
-            state.SkipWithError("the import did not read the sheet");
-    }
+    for (auto _ : state)
+        FillFrom(state, ReadSheetRegion(bytes));
+}
+
+// From the file on disk, which libfreexl opens by its path in the peer: the import window's path.
+void ImportFile(benchmark::State &state, const char *name)
+{
+    const QString path = SheetFolder() + QLatin1String(name);
+    for (auto _ : state)
+        FillFrom(state, ReadSheetFile(path));
 }
 
 template <class Filter>
@@ -162,7 +175,7 @@ void RegisterRound()
     add("OrcusXlsxDocument", OrcusXlsxDocument);
     add("Import/ods", Import, "people.ods");
     add("OrcusOdsDocument", OrcusOdsDocument);
-    add("Import/xls", Import, "people.xls");
+    add("Import/xls", ImportFile, "people.xls");
     add("FreexlEveryCell", FreexlEveryCell);
     add("Import/csv", Import, "people.csv");
     add("OrcusCsvCopy", OrcusCsvCopy);

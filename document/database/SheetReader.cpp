@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QByteArray CompoundFileSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
@@ -62,6 +64,14 @@ TSheetRegion ReadSheetFile(const QString &path)
         throw ESheetError("the spreadsheet file cannot be opened");
     if (file.size() > MaxSheetFileSize)
         throw ESheetError("the spreadsheet file is too large to import");
+    // libfreexl opens the workbook itself: a plain file it reads through the program's own
+    // descriptor, in place of a copy of its bytes in a memory file.
+    struct stat status {};
+    if (fstat(file.handle(), &status) == 0 && S_ISREG(status.st_mode) &&
+        file.peek(CompoundFileSignature.size()) == CompoundFileSignature) {
+        const int fd = file.handle();
+        return ReadSheetInChild([fd](TSheetCells &cells) { ReadXlsSheetFile(fd, cells); }, uint64_t(status.st_size));
+    }
     const QByteArray bytes = file.readAll();
     if (bytes.size() != file.size())
         throw ESheetError("the spreadsheet file cannot be read");

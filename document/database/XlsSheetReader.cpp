@@ -9,6 +9,7 @@
 
 #include <freexl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +18,8 @@
 #include <vector>
 
 namespace {
+
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // An anonymous file in memory holding the bytes, reachable by a path while it is open.
 class TMemoryFile {
@@ -39,7 +42,7 @@ public:
     ~TMemoryFile() { close(FHandle); }
     TMemoryFile(const TMemoryFile &) = delete;
     TMemoryFile &operator=(const TMemoryFile &) = delete;
-    std::string Path() const { return "/proc/self/fd/" + std::to_string(FHandle); }
+    std::string Path() const { return DescriptorPath(FHandle); }
 
 private:
     int FHandle = -1;
@@ -181,12 +184,9 @@ void SetCell(TSheetCells &cells, TSharedTexts &shared, int row, int column, cons
     }
 }
 
-}   // namespace
-
-void ReadXlsSheet(const QByteArray &bytes, TSheetCells &cells)
+void ReadFirstWorksheet(const std::string &path, size_t fileBytes, TSheetCells &cells)
 {
-    const TMemoryFile file(bytes);
-    const TWorkbook book(file.Path());
+    const TWorkbook book(path);
     unsigned int sheets = 0;
     if (freexl_get_info(book.Handle(), FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0 ||
         freexl_select_active_worksheet(book.Handle(), 0) != FREEXL_OK)
@@ -196,7 +196,7 @@ void ReadXlsSheet(const QByteArray &bytes, TSheetCells &cells)
     if (freexl_worksheet_dimensions(book.Handle(), &rows, &columns) != FREEXL_OK)
         throw ESheetError("the worksheet cannot be read");
     rows = std::min<unsigned int>(rows, TSheetCells::MaxRows);
-    cells.Reserve(size_t(rows) * columns, size_t(bytes.size()));
+    cells.Reserve(size_t(rows) * columns, fileBytes);
     TSharedTexts shared(cells);
     // The grid is taken a stretch of cells at a time, and the table's slots of their shared
     // strings are fetched ahead: the slots lie all over the table, and waiting for each in turn
@@ -228,4 +228,20 @@ void ReadXlsSheet(const QByteArray &bytes, TSheetCells &cells)
             }
         }
     }
+}
+
+}   // namespace
+
+void ReadXlsSheet(const QByteArray &bytes, TSheetCells &cells)
+{
+    const TMemoryFile file(bytes);
+    ReadFirstWorksheet(file.Path(), size_t(bytes.size()), cells);
+}
+
+void ReadXlsSheetFile(int fd, TSheetCells &cells)
+{
+    struct stat file {};
+    if (fstat(fd, &file) != 0 || !S_ISREG(file.st_mode))
+        throw ESheetError("the spreadsheet file cannot be read");
+    ReadFirstWorksheet(DescriptorPath(fd), size_t(file.st_size), cells);
 }

@@ -75,7 +75,8 @@ TEST_P(SheetReader, AHeaderOnlySheetHasOneRow)
 }
 
 // Rows of a width that the readers' stretches of cells do not divide, with texts shown again in
-// other rows, numbers and a column with gaps: every cell lands in its place.
+// other rows, numbers and a column with gaps: every cell lands in its place, whether the sheet is
+// read from its bytes or from its file.
 TEST_P(SheetReader, EveryCellOfManyRowsLandsInItsPlace)
 {
     QByteArray spec = R"({"rows": [["C0", "C1", "C2", "C3", "C4", "C5", "C6"])";
@@ -95,6 +96,8 @@ TEST_P(SheetReader, EveryCellOfManyRowsLandsInItsPlace)
     }
     spec += "]}";
     EXPECT_EQ(RegionRows(Read(spec)), expected);
+    // Read from the file on disk (a workbook its library opens itself) as from its bytes.
+    EXPECT_EQ(RegionRows(ReadSheetFile(Folder.File(QStringLiteral("sheet.") + Format()))), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SheetReader, ::testing::Values("xls", "xlsx", "ods", "csv"));
