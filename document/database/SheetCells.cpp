@@ -255,14 +255,21 @@ void TSheetCells::SetBool(int32_t row, int32_t column, bool value)
 void TSheetCells::SetDateTime(int32_t row, int32_t column, int year, int month, int day, int hour, int minute,
                               double second)
 {
-    if (!Inside(row, column))
-        return;
+    double serial = 0;
+    if (Inside(row, column) && DateTimeSerial(year, month, day, hour, minute, second, serial))
+        AddNumber(row, column, ckDate, serial);
+}
+
+bool TSheetCells::DateTimeSerial(int year, int month, int day, int hour, int minute, double second, double &serial)
+{
     const QDate date(year, month, day);
     if (!date.isValid())
-        return;
-    const double serial = double(SerialOrigin().daysTo(date)) + (hour * 3600 + minute * 60 + second) / 86400.0;
+        return false;
+    serial = double(SerialOrigin().daysTo(date)) + (hour * 3600 + minute * 60 + second) / 86400.0;
     // Kept as a serial of the 1900 system from March 1900 on, whatever the workbook's system.
-    AddNumber(row, column, ckDate, serial < 61 ? serial - 1 : serial);
+    if (serial < 61)
+        serial -= 1;
+    return true;
 }
 
 void TSheetCells::SortCells()
@@ -285,18 +292,211 @@ void TSheetCells::SortCells()
     FSorted = true;
 }
 
-// Writes the texts of cells into a region's block: each piece converted in place, without a
-// string of its own, and each shared string once for all the cells that show it. With an output,
-// the cells and the block are handed on a chunk at a time and parts holds only the last chunk.
-class TSheetCells::TRegionWriter {
+// ---------------------------------------------------------------- writing a region
+
+TSheetRegionWriter::TSheetRegionWriter(TSheetRegion::TParts &parts, TSheetCells::TRegionOutput *output)
+    : FParts(parts), FOutput(output)
+{
+    if (FOutput) {
+        FParts.Cells.reserve(ChunkCells);
+        FParts.Block.reserve(ChunkUnits + 4 * size_t(TSheetCells::MaxCellText));
+    }
+}
+
+void TSheetRegionWriter::Flush()
+{
+    if (!FOutput)
+        return;
+    FOutput->Cells(FParts.Cells);
+    FOutput->Block(FParts.Block);
+    FBlockBase += FParts.Block.size();
+    FCellBase += FParts.Cells.size();
+    FParts.Cells.clear();
+    FParts.Block.clear();
+}
+
+TSheetRegionWriter::TPiece TSheetRegionWriter::Number(double value)
+{
+    const uint32_t offset = Offset();
+    AppendNumber(value);
+    return PieceFrom(offset);
+}
+
+TSheetRegionWriter::TPiece TSheetRegionWriter::Utf8(std::string_view text)
+{
+    const uint32_t offset = Offset();
+    AppendUtf8(text);
+    return PieceFrom(offset);
+}
+
+TSheetRegionWriter::TPiece TSheetRegionWriter::Text(QStringView text)
+{
+    const uint32_t offset = Offset();
+    AppendText(text);
+    return PieceFrom(offset);
+}
+
+TSheetRegionWriter::TPiece TSheetRegionWriter::Short(std::u16string_view text)
+{
+    const uint32_t offset = Offset();
+    Reserve(text.size());
+    FParts.Block.insert(FParts.Block.end(), text.begin(), text.end());
+    return PieceFrom(offset);
+}
+
+void TSheetRegionWriter::Reserve(size_t more)
+{
+    if (FBlockBase + FParts.Block.size() + more > MaxBlock)
+        throw ESheetError("the sheet holds too much to import");
+}
+
+void TSheetRegionWriter::AppendText(QStringView text)
+{
+    text = text.first(std::min<qsizetype>(text.size(), CutLength(text)));
+    Reserve(size_t(text.size()));
+    FParts.Block.insert(FParts.Block.end(), text.utf16(), text.utf16() + text.size());
+}
+
+void TSheetRegionWriter::AppendUtf8(std::string_view text)
+{
+    constexpr size_t MaxCellText = size_t(TSheetCells::MaxCellText);
+    // Most cells are ASCII, which widens as it stands.
+    if (text.size() <= MaxCellText &&
+        std::all_of(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; })) {
+        Reserve(text.size());
+        FParts.Block.insert(FParts.Block.end(), text.begin(), text.end());
+        return;
+    }
+    const size_t start = FParts.Block.size();
+    const qsizetype most = FDecoder.requiredSpace(qsizetype(text.size()));
+    Reserve(size_t(most));
+    FParts.Block.resize(start + size_t(most));
+    QChar *begin = reinterpret_cast<QChar *>(FParts.Block.data() + start);
+    QChar *end = FDecoder.appendToBuffer(begin, QByteArrayView(text.data(), qsizetype(text.size())));
+    const QStringView written(begin, end - begin);
+    FParts.Block.resize(start + size_t(CutLength(written)));
+}
+
+    // Most cells are ASCII, which widens as it stands.
+// Numbers, the most common cells, are written as digits without a string between: whole
+// ones as they stand, others of a usual size in the shortest decimal form that reads back,
+// which is what the locale gives them too when it writes its digits as ASCII does.
+void TSheetRegionWriter::AppendNumber(double value)
+{
+    char digits[48];
+    const char *end = nullptr;
+    if (value == std::trunc(value) && std::fabs(value) < 9007199254740992.0)
+        end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr;
+    else if (FPlainDigits && std::fabs(value) >= 1e-3 && std::fabs(value) < 1e15) {
+        end = FewDecimals(value, digits);
+        if (!end)
+            end = ShortestDecimal(value, digits, digits + sizeof digits);
+    }
+    if (!end) {
+        AppendText(TSheetCells::NumberText(value, FLocale));
+        return;
+    }
+    const size_t count = size_t(end - digits);
+    Reserve(count);
+    const size_t at = FParts.Block.size();
+    FParts.Block.resize(at + count);
+    char16_t *out = FParts.Block.data() + at;
+    for (size_t k = 0; k < count; ++k)
+        out[k] = digits[k] == '.' ? FDecimalPoint : char16_t(digits[k]);
+}
+
+    // Most cells are ASCII, which widens as it stands.
+// Numbers, the most common cells, are written as digits without a string between: whole
+// ones as they stand, others of a usual size in the shortest decimal form that reads back,
+// which is what the locale gives them too when it writes its digits as ASCII does.
+const char *TSheetRegionWriter::ShortestDecimal(double value, char *begin, char *end)
+{
+    const auto written = std::to_chars(begin, end, value, std::chars_format::fixed);
+    return written.ec == std::errc() ? written.ptr : nullptr;
+}
+
+    // Most cells are ASCII, which widens as it stands.
+// Numbers, the most common cells, are written as digits without a string between: whole
+// ones as they stand, others of a usual size in the shortest decimal form that reads back,
+// which is what the locale gives them too when it writes its digits as ASCII does.
+// A number of up to six decimals (prices, measures, halves and eighths) written as its
+// whole digits, without the general conversion's cost: when value * 10^k is a whole m below
+// 2^53 and m / 10^k gives value back, m's digits with the point k places from the right read
+// back, and m is the closest such text; it is the shortest when no text of fewer decimals
+// reads back, which is checked for the nearest candidates of each fewer. nullptr for others
+// (the general conversion writes them).
+char *TSheetRegionWriter::FewDecimals(double value, char *out)
+{
+    static constexpr uint64_t Powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    const auto readsBackWith = [value](int decimals) {
+        const double scale = double(Powers[decimals]);
+        const double nearest = std::nearbyint(value * scale);
+        for (const double m : {nearest, nearest - 1, nearest + 1})
+            if (m / scale == value)
+                return true;
+        return false;
+    };
+    for (int k = 1; k <= 6; ++k) {
+        const double scale = double(Powers[k]);
+        const double scaled = value * scale;
+        if (scaled != std::trunc(scaled))
+            continue;
+        if (std::fabs(scaled) >= 9007199254740992.0)
+            return nullptr;
+        if (scaled / scale != value)
+            continue;
+        for (int fewer = 1; fewer < k; ++fewer)
+            if (readsBackWith(fewer))
+                return nullptr;
+        uint64_t whole = uint64_t(std::fabs(scaled));
+        if (value < 0)
+            *out++ = '-';
+        out = std::to_chars(out, out + 24, whole / Powers[k]).ptr;
+        uint64_t fraction = whole % Powers[k];
+        int decimals = k;
+        while (decimals > 0 && fraction % 10 == 0) {
+            fraction /= 10;
+            --decimals;
+        }
+        if (decimals > 0) {
+            *out++ = '.';
+            for (int d = decimals - 1; d >= 0; --d) {
+                out[d] = char('0' + fraction % 10);
+                fraction /= 10;
+            }
+            out += decimals;
+        }
+        return out;
+    }
+    return nullptr;
+}
+
+    // Most cells are ASCII, which widens as it stands.
+// Numbers, the most common cells, are written as digits without a string between: whole
+// ones as they stand, others of a usual size in the shortest decimal form that reads back,
+// which is what the locale gives them too when it writes its digits as ASCII does.
+// A number of up to six decimals (prices, measures, halves and eighths) written as its
+// whole digits, without the general conversion's cost: when value * 10^k is a whole m below
+// 2^53 and m / 10^k gives value back, m's digits with the point k places from the right read
+// back, and m is the closest such text; it is the shortest when no text of fewer decimals
+// reads back, which is checked for the nearest candidates of each fewer. nullptr for others
+// (the general conversion writes them).
+// What CutText keeps of a text.
+qsizetype TSheetRegionWriter::CutLength(QStringView text)
+{
+    if (text.size() <= TSheetCells::MaxCellText)
+        return text.size();
+    return text.at(TSheetCells::MaxCellText - 1).isHighSurrogate() ? TSheetCells::MaxCellText - 1
+                                                                     : TSheetCells::MaxCellText;
+}
+
+// The cells' region through the writer, each shared string written once for all the cells that
+// show it.
+class TSheetCells::TRegionWriter : public TSheetRegionWriter {
 public:
     TRegionWriter(const TSheetCells &cells, TSheetRegion::TParts &parts, TRegionOutput *output)
-        : FSheet(cells), FParts(parts), FOutput(output), FSharedAt(cells.Shared.size(), Unset)
+        : TSheetRegionWriter(parts, output), FSheet(cells), FParts(parts), FSharedAt(cells.Shared.size(), Unset)
     {
-        if (FOutput) {
-            FParts.Cells.reserve(ChunkCells);
-            FParts.Block.reserve(ChunkUnits + 4 * size_t(MaxCellText));
-        }
     }
 
     // The cells of the rows up to lastRow and the columns up to lastColumn, and the row starts.
@@ -306,211 +506,46 @@ public:
         for (const TCell &cell : FSheet.FCells) {
             if (cell.Row > uint32_t(lastRow))
                 break;
-            if (cell.Column <= lastColumn && Append(cell, cell.Column))
+            if (cell.Column <= lastColumn && AddCell(cell.Column, PieceOf(cell)))
                 ++FParts.RowStart[cell.Row + 1];
-            if (FOutput && (FParts.Cells.size() >= ChunkCells || FParts.Block.size() >= ChunkUnits))
-                Flush();
+            FlushWhenFull();
         }
-        if (FOutput)
-            Flush();
+        Flush();
         for (size_t r = 1; r < FParts.RowStart.size(); ++r)
             FParts.RowStart[r] += FParts.RowStart[r - 1];
     }
 
-    // Appends the cell's text to the region; false (nothing appended) when it shows nothing.
-    bool Append(const TCell &cell, int32_t column)
+private:
+    static constexpr TPiece Unset{UINT32_MAX, 0};
+
+    TPiece PieceOf(const TCell &cell)
     {
-        const uint32_t offset = uint32_t(FBlockBase + FParts.Block.size());
         switch (cell.Kind) {
         case ckText:
-            AppendText(FSheet.FTexts[cell.Value.Piece.Text]);
-            break;
+            return Text(FSheet.FTexts[cell.Value.Piece.Text]);
         case ckUtf8:
-            AppendUtf8(std::string_view(FSheet.FUtf8).substr(cell.Value.Piece.Text, cell.Value.Piece.Length));
-            break;
+            return Utf8(std::string_view(FSheet.FUtf8).substr(cell.Value.Piece.Text, cell.Value.Piece.Length));
         case ckShared: {
             const uint32_t index = cell.Value.Piece.Text;
             if (index >= FSharedAt.size())
-                return false;
-            if (FSharedAt[index].first == Unset.first) {
-                AppendUtf8(FSheet.Shared[index]);
-                FSharedAt[index] = {offset, uint32_t(FBlockBase + FParts.Block.size() - offset)};
-            }
-            return AddCell(column, FSharedAt[index].first, FSharedAt[index].second);
+                return {};
+            if (FSharedAt[index].Offset == Unset.Offset)
+                FSharedAt[index] = Utf8(FSheet.Shared[index]);
+            return FSharedAt[index];
         }
         case ckNumber:
-            AppendNumber(cell.Value.Number);
-            break;
+            return Number(cell.Value.Number);
         case ckDate:
-            AppendText(DateText(cell.Value.Number, cell.System));
-            break;
+            return Date(cell.Value.Number, cell.System);
         case ckBool:
-            AppendShort(cell.Value.Number != 0 ? std::u16string_view(u"TRUE") : std::u16string_view(u"FALSE"));
-            break;
+            return Short(cell.Value.Number != 0 ? std::u16string_view(u"TRUE") : std::u16string_view(u"FALSE"));
         }
-        return AddCell(column, offset, uint32_t(FBlockBase + FParts.Block.size() - offset));
-    }
-
-    // Past this the block's offsets would not fit; no sheet within the file bounds comes near.
-    static constexpr size_t MaxBlock = size_t(1) << 31;
-
-private:
-    static constexpr std::pair<uint32_t, uint32_t> Unset{UINT32_MAX, 0};
-    static constexpr size_t ChunkCells = 16384;
-    static constexpr size_t ChunkUnits = 65536;
-
-    void Flush()
-    {
-        FOutput->Cells(FParts.Cells);
-        FOutput->Block(FParts.Block);
-        FBlockBase += FParts.Block.size();
-        FParts.Cells.clear();
-        FParts.Block.clear();
-    }
-    bool AddCell(int32_t column, uint32_t offset, uint32_t length)
-    {
-        if (length == 0)
-            return false;
-        FParts.Cells.push_back(TSheetRegion::TCellText::Make(column, offset, length));
-        return true;
-    }
-    void Reserve(size_t more)
-    {
-        if (FBlockBase + FParts.Block.size() + more > MaxBlock)
-            throw ESheetError("the sheet holds too much to import");
-    }
-    void AppendText(QStringView text)
-    {
-        text = text.first(std::min<qsizetype>(text.size(), CutLength(text)));
-        Reserve(size_t(text.size()));
-        FParts.Block.insert(FParts.Block.end(), text.utf16(), text.utf16() + text.size());
-    }
-    void AppendShort(std::u16string_view text)
-    {
-        Reserve(text.size());
-        FParts.Block.insert(FParts.Block.end(), text.begin(), text.end());
-    }
-    void AppendUtf8(std::string_view text)
-    {
-        // Most cells are ASCII, which widens as it stands.
-        if (text.size() <= size_t(MaxCellText) &&
-            std::all_of(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; })) {
-            Reserve(text.size());
-            FParts.Block.insert(FParts.Block.end(), text.begin(), text.end());
-            return;
-        }
-        const size_t start = FParts.Block.size();
-        const qsizetype most = FDecoder.requiredSpace(qsizetype(text.size()));
-        Reserve(size_t(most));
-        FParts.Block.resize(start + size_t(most));
-        QChar *begin = reinterpret_cast<QChar *>(FParts.Block.data() + start);
-        QChar *end = FDecoder.appendToBuffer(begin, QByteArrayView(text.data(), qsizetype(text.size())));
-        const QStringView written(begin, end - begin);
-        FParts.Block.resize(start + size_t(CutLength(written)));
-    }
-    // Numbers, the most common cells, are written as digits without a string between: whole
-    // ones as they stand, others of a usual size in the shortest decimal form that reads back,
-    // which is what the locale gives them too when it writes its digits as ASCII does.
-    void AppendNumber(double value)
-    {
-        char digits[48];
-        const char *end = nullptr;
-        if (value == std::trunc(value) && std::fabs(value) < 9007199254740992.0)
-            end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr;
-        else if (FPlainDigits && std::fabs(value) >= 1e-3 && std::fabs(value) < 1e15) {
-            end = FewDecimals(value, digits);
-            if (!end)
-                end = ShortestDecimal(value, digits, digits + sizeof digits);
-        }
-        if (!end) {
-            AppendText(NumberText(value, FLocale));
-            return;
-        }
-        const size_t count = size_t(end - digits);
-        Reserve(count);
-        const size_t at = FParts.Block.size();
-        FParts.Block.resize(at + count);
-        char16_t *out = FParts.Block.data() + at;
-        for (size_t k = 0; k < count; ++k)
-            out[k] = digits[k] == '.' ? FDecimalPoint : char16_t(digits[k]);
-    }
-    static const char *ShortestDecimal(double value, char *begin, char *end)
-    {
-        const auto written = std::to_chars(begin, end, value, std::chars_format::fixed);
-        return written.ec == std::errc() ? written.ptr : nullptr;
-    }
-    // A number of up to six decimals (prices, measures, halves and eighths) written as its
-    // whole digits, without the general conversion's cost: when value * 10^k is a whole m below
-    // 2^53 and m / 10^k gives value back, m's digits with the point k places from the right read
-    // back, and m is the closest such text; it is the shortest when no text of fewer decimals
-    // reads back, which is checked for the nearest candidates of each fewer. nullptr for others
-    // (the general conversion writes them).
-    static char *FewDecimals(double value, char *out)
-    {
-        static constexpr uint64_t Powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-        const auto readsBackWith = [value](int decimals) {
-            const double scale = double(Powers[decimals]);
-            const double nearest = std::nearbyint(value * scale);
-            for (const double m : {nearest, nearest - 1, nearest + 1})
-                if (m / scale == value)
-                    return true;
-            return false;
-        };
-        for (int k = 1; k <= 6; ++k) {
-            const double scale = double(Powers[k]);
-            const double scaled = value * scale;
-            if (scaled != std::trunc(scaled))
-                continue;
-            if (std::fabs(scaled) >= 9007199254740992.0)
-                return nullptr;
-            if (scaled / scale != value)
-                continue;
-            for (int fewer = 1; fewer < k; ++fewer)
-                if (readsBackWith(fewer))
-                    return nullptr;
-            uint64_t whole = uint64_t(std::fabs(scaled));
-            if (value < 0)
-                *out++ = '-';
-            out = std::to_chars(out, out + 24, whole / Powers[k]).ptr;
-            uint64_t fraction = whole % Powers[k];
-            int decimals = k;
-            while (decimals > 0 && fraction % 10 == 0) {
-                fraction /= 10;
-                --decimals;
-            }
-            if (decimals > 0) {
-                *out++ = '.';
-                for (int d = decimals - 1; d >= 0; --d) {
-                    out[d] = char('0' + fraction % 10);
-                    fraction /= 10;
-                }
-                out += decimals;
-            }
-            return out;
-        }
-        return nullptr;
-    }
-    // What CutText keeps of a text.
-    static qsizetype CutLength(QStringView text)
-    {
-        if (text.size() <= MaxCellText)
-            return text.size();
-        return text.at(MaxCellText - 1).isHighSurrogate() ? MaxCellText - 1 : MaxCellText;
+        return {};
     }
 
     const TSheetCells &FSheet;
     TSheetRegion::TParts &FParts;
-    TRegionOutput *FOutput;
-    size_t FBlockBase = 0;   // units handed on before the block's present chunk
-    const QLocale FLocale = NumberLocale();
-    // Whether the locale writes numbers in ASCII digits with "-" and a one-unit decimal point.
-    const bool FPlainDigits = FLocale.zeroDigit() == u"0" && FLocale.negativeSign() == u"-" &&
-                              FLocale.decimalPoint().size() == 1;
-    const char16_t FDecimalPoint = FPlainDigits ? FLocale.decimalPoint().at(0).unicode() : u'.';
-    // A converter without state between pieces, reading each as QString::fromUtf8 would (a
-    // leading byte order mark is dropped).
-    QStringDecoder FDecoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
-    std::vector<std::pair<uint32_t, uint32_t>> FSharedAt;   // piece of each shared string once written
+    std::vector<TPiece> FSharedAt;   // piece of each shared string once written
 };
 
 namespace {

@@ -108,7 +108,7 @@ private:
     THeader FHeader{HeaderMagic, 0, 0, 0, 0, 0, 0, 0};
 };
 
-[[noreturn]] void ReadInChild(const std::function<void(TSheetCells &)> &read, int memory, int pipe)
+[[noreturn]] void ReadInChild(const std::function<void(TSheetCells::TRegionOutput &)> &writeRegion, int memory, int pipe)
 {
     try {
         // Blocks above 4 MiB are mapped each on its own and given back as soon as they are
@@ -116,10 +116,8 @@ private:
         // workbook's inflated parts would stay beside what follows. Smaller ones (the pieces of
         // a worksheet, one after another) are reused in the heap.
         mallopt(M_MMAP_THRESHOLD, 4 << 20);
-        TSheetCells cells;
-        read(cells);
         TRegionFile output(memory);
-        cells.WriteCurrentRegion(output);
+        writeRegion(output);
         // Said before the child's memory is given back, which for a large sheet takes a while
         // the program need not wait for.
         [[maybe_unused]] const ssize_t said = write(pipe, &RegionReady, 1);
@@ -276,6 +274,17 @@ TSheetRegion TakeRegion(int fd)
 
 TSheetRegion ReadSheetInChild(const std::function<void(TSheetCells &)> &read, uint64_t expectedBytes)
 {
+    return ReadRegionInChild(
+        [&read](TSheetCells::TRegionOutput &output) {
+            TSheetCells cells;
+            read(cells);
+            cells.WriteCurrentRegion(output);
+        },
+        expectedBytes);
+}
+
+TSheetRegion ReadRegionInChild(const std::function<void(TSheetCells::TRegionOutput &)> &write, uint64_t expectedBytes)
+{
     TFd memory(memfd_create("tessaro-sheet-region", MFD_CLOEXEC));
     if (memory.Get() < 0)
         throw ESheetError("no memory file for reading the workbook");
@@ -299,7 +308,7 @@ TSheetRegion ReadSheetInChild(const std::function<void(TSheetCells &)> &read, ui
         throw ESheetError("no process for reading the workbook");
     if (pid == 0) {
         close(fds[0]);
-        ReadInChild(read, memory.Get(), fds[1]);
+        ReadInChild(write, memory.Get(), fds[1]);
     }
     TChild child(pid);
     output.Close();

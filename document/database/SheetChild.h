@@ -16,3 +16,6 @@ constexpr int ChildReadSeconds = 30;
 // reason when read throws it there, and when the child does not end well. expectedBytes, about
 // what the region will take in the hand-over (0 when unknown), is made ready while the child reads.
 TSheetRegion ReadSheetInChild(const std::function<void(TSheetCells &)> &read, uint64_t expectedBytes = 0);
+// The same of a reader that writes the current region itself, in order (TSheetRegionWriter).
+TSheetRegion ReadRegionInChild(const std::function<void(TSheetCells::TRegionOutput &)> &write,
+                               uint64_t expectedBytes = 0);

@@ -39,7 +39,8 @@ TSheetRegion ReadSheetRegionAs(TSheetFormat format, const QByteArray &bytes)
     switch (format) {
     case TSheetFormat::Xls:
         // The region of a workbook of this format takes about what the file does.
-        return ReadSheetInChild([&bytes](TSheetCells &cells) { ReadXlsSheet(bytes, cells); }, uint64_t(bytes.size()));
+        return ReadRegionInChild([&bytes](TSheetCells::TRegionOutput &output) { WriteXlsRegion(bytes, output); },
+                                 uint64_t(bytes.size()));
     case TSheetFormat::Xlsx:
         // The zip's bounds are checked here too, so that a refused workbook never starts a child.
         CheckZipBounds(ReadZipDirectory(bytes));
@@ -70,7 +71,8 @@ TSheetRegion ReadSheetFile(const QString &path)
     if (fstat(file.handle(), &status) == 0 && S_ISREG(status.st_mode) &&
         file.peek(CompoundFileSignature.size()) == CompoundFileSignature) {
         const int fd = file.handle();
-        return ReadSheetInChild([fd](TSheetCells &cells) { ReadXlsSheetFile(fd, cells); }, uint64_t(status.st_size));
+        return ReadRegionInChild([fd](TSheetCells::TRegionOutput &output) { WriteXlsFileRegion(fd, output); },
+                                 uint64_t(status.st_size));
     }
     const QByteArray bytes = file.readAll();
     if (bytes.size() != file.size())
