@@ -65,6 +65,15 @@ TEST_P(SheetReader, TheRegionAroundA1EndsAtAnEmptyRowAndColumn)
         [null, null, null],
         ["below"]]})");
     EXPECT_EQ(RegionRows(region), (QList<QStringList>{{"A", "B"}, {"1", ""}, {"", "2"}}));
+    // A staircase: each row joins by a cell one column right of the region, each column by a
+    // cell in the row below it; the empty column ends it before "far".
+    const TSheetRegion stairs = Read(R"({"rows": [
+        ["A", null, null, null, "far"],
+        [null, "B", null, null, "far"],
+        [null, null, "C", null, null],
+        [null, null, null, null, null],
+        ["below"]]})");
+    EXPECT_EQ(RegionRows(stairs), (QList<QStringList>{{"A", "", ""}, {"", "B", ""}, {"", "", "C"}}));
 }
 
 TEST_P(SheetReader, AHeaderOnlySheetHasOneRow)
