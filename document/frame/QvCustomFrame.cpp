@@ -1,6 +1,7 @@
 #include "document/frame/QvCustomFrame.h"
 
 #include "document/database/PrintDataBase.h"
+#include "document/frame/RegionNameSet.h"
 #include "document/objects/AttribFormState.h"
 #include "document/objects/ObjectFactory.h"
 #include "document/objects/QvCalendarObject.h"
@@ -605,15 +606,18 @@ void TQvCustomFrame::LoadFrameSection(QIODevice &file, const QString &path, int 
         const QString lowerPath = path.toLower();
         const bool fromTemplate = lowerPath.contains(G().AltTemplateFolder.toLower()) ||
                                   (!G().TemplateFolder.isEmpty() && lowerPath.contains(G().TemplateFolder.toLower()));
+        TRegionNameSet names;
+        names.Reserve(GetRegionCount());
         for (int i = 0; i < GetRegionCount(); ++i) {
             LoadRegionObject(file, path, loadMode, i);
             QString name = in.CountedString();
-            if (NameListHolds(RegionNames, name))
+            if (names.MayHold(name) && NameListHolds(RegionNames, name))
                 for (int counter = i + 1; NameListHolds(RegionNames, name); ++counter)
                     name = name.left(name.size() - 1) + QString::number(counter);
             RegionNames.append(name);
             if (loadMode == lmInsertFrame && fromTemplate)
                 MakeUniqueRegionName(GetObjectKind(i), i);
+            names.Add(RegionNames[i]);
         }
     } catch (...) {
         Clear();
