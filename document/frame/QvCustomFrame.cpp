@@ -92,8 +92,14 @@ TQvCustomFrame::~TQvCustomFrame()
 
 void TQvCustomFrame::Clear()
 {
-    while (!Objects.empty())
+    // A large design's objects lie far apart in memory, out of the caches: each is asked for a
+    // few objects ahead of its turn, so its destructor does not wait for it.
+    constexpr size_t ahead = 8;
+    while (!Objects.empty()) {
+        if (Objects.size() > ahead)
+            __builtin_prefetch(Objects[Objects.size() - 1 - ahead].get());
         Objects.pop_back();
+    }
     Shapes->Clear();
     RegionNames.clear();
     HasDatabase = false;
