@@ -6,6 +6,42 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <immintrin.h>
+
+namespace {
+
+// One tile row of the warp whose samples all have their four neighbours inside the source, in
+// vector code: each sample's top and bottom pairs are mixed across by madd, then down, with the
+// same integer weights as the plain loop (the same pixels to the bit).
+__attribute__((target("sse4.1"))) void WarpInsideRun(const uchar *Base, std::ptrdiff_t Stride, int SW, int SH,
+                                                     std::int64_t U, std::int64_t V, std::int64_t DU,
+                                                     std::int64_t DV, std::int64_t Ahead, int Count, uchar *Out)
+{
+    const __m128i Spread = _mm_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+    const __m128i Half = _mm_set1_epi32(32768);
+    for (int I = 0; I < Count; ++I, U += DU, V += DV, Out += 4) {
+        const std::int64_t PX = (U + Ahead * DU) >> 32, PY = (V + Ahead * DV) >> 32;
+        if (PX >= 0 && PY >= 0 && PX + 1 < SW && PY + 1 < SH) {
+            __builtin_prefetch(Base + PY * Stride + PX * 4);
+            __builtin_prefetch(Base + (PY + 1) * Stride + PX * 4);
+        }
+        const uchar *P00 = Base + (V >> 32) * Stride + (U >> 32) * 4;
+        const int Ax = int(((U >> 23) & 0x1FF) + 1) >> 1, Ay = int(((V >> 23) & 0x1FF) + 1) >> 1;
+        const __m128i Across = _mm_set1_epi32((Ax << 16) | (256 - Ax));
+        const __m128i Top = _mm_madd_epi16(
+            _mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(P00)), Spread), Across);
+        const __m128i Bottom = _mm_madd_epi16(
+            _mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(P00 + Stride)), Spread), Across);
+        // Top (256 - Ay) + Bottom Ay, written as Top 256 + (Bottom - Top) Ay.
+        const __m128i Sum = _mm_add_epi32(_mm_slli_epi32(Top, 8),
+                                          _mm_mullo_epi32(_mm_sub_epi32(Bottom, Top), _mm_set1_epi32(Ay)));
+        const __m128i Pixel = _mm_srli_epi32(_mm_add_epi32(Sum, Half), 16);
+        const int Packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(Pixel, Pixel), Pixel));
+        std::memcpy(Out, &Packed, 4);
+    }
+}
+
+} // namespace
 
 QTransform CornerTransform(int W, int H, const std::array<QPointF, 4> &Corners)
 {
@@ -49,6 +85,11 @@ void WarpBilinear(const LBitmap &Src, const QTransform &SrcToDst, LBitmap &Dst, 
     // along slanted lines, and a tile keeps what its rows read close together in memory.
     constexpr int TileWidth = 64, TileHeight = 16;
     constexpr std::int64_t Ahead = 16;
+    static const bool Vector = __builtin_cpu_supports("sse4.1");
+    const auto Inside = [&](std::int64_t U, std::int64_t V) {
+        const std::int64_t X0 = U >> 32, Y0 = V >> 32;
+        return X0 >= 0 && Y0 >= 0 && X0 + 1 < SW && Y0 + 1 < SH;
+    };
     LParallelRows(Dst.Height, size_t(Dst.Width) * size_t(Dst.Height) * 16, [&](int Y0, int Y1) {
         for (int TY = Y0; TY < Y1; TY += TileHeight) {
             const int TileBottom = std::min(Y1, TY + TileHeight);
@@ -58,6 +99,13 @@ void WarpBilinear(const LBitmap &Src, const QTransform &SrcToDst, LBitmap &Dst, 
                     std::int64_t U = Fixed(Start.x() - 0.5), V = Fixed(Start.y() - 0.5);
                     uchar *Out = Dst.Row(Y) + size_t(TX) * 4;
                     const int TileEnd = std::min(Dst.Width, TX + TileWidth);
+                    // The samples of a tile row lie on a line: when its two ends have their
+                    // neighbours inside, so do all between.
+                    const std::int64_t LastU = U + (TileEnd - 1 - TX) * DU, LastV = V + (TileEnd - 1 - TX) * DV;
+                    if (Vector && Inside(U, V) && Inside(LastU, LastV)) {
+                        WarpInsideRun(Base, Stride, SW, SH, U, V, DU, DV, Ahead, TileEnd - TX, Out);
+                        continue;
+                    }
                     for (int X = TX; X < TileEnd; ++X, U += DU, V += DV, Out += 4) {
                         const std::int64_t X0 = U >> 32, Y0r = V >> 32;
                         {
