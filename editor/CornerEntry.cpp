@@ -1,6 +1,8 @@
 #include "editor/CornerEntry.h"
 
 #include "foundation/DesignUnits.h"
+#include "foundation/state/TessaroGlobal.h"
+#include "platform/rt/DialogService.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -91,6 +93,16 @@ void TCornerEdit::SetActive(bool active)
     setPalette(p);
     if (!active)
         clear();
+}
+
+bool TCornerEdit::EnteredValue(double shownPx, int &designPx, bool &limited)
+{
+    const int unit = FUnit();
+    if (CornerDesignValue(text(), unit, designPx, limited))
+        return true;
+    MessageBox(MessageText(57), QString(), MB_OK);
+    setText(CornerResetText(shownPx, unit));
+    return false;
 }
 
 void TCornerEdit::keyPressEvent(QKeyEvent *event)

@@ -29,6 +29,9 @@ class TCornerEdit : public QLineEdit {
 public:
     TCornerEdit(std::function<int()> unit, QWidget *parent);
     void SetActive(bool active);
+    // The typed text as design pixels, as CornerDesignValue reads it; a text that is no number
+    // is said, and the field shows the position it stood for (shownPx) again.
+    bool EnteredValue(double shownPx, int &designPx, bool &limited);
     std::function<void()> OnEnter;
 
 protected:

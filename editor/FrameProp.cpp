@@ -482,14 +482,10 @@ void TFormFrameProp::CornerEntered(bool horizontal)
 {
     TCornerEdit *edit = horizontal ? EditX : EditY;
     const float corner = horizontal ? CornerX : CornerY;
-    const int unit = FHost.DisplayUnit();
     int value = 0;
     bool limited = false;
-    if (!CornerDesignValue(edit->text(), unit, value, limited)) {
-        MessageBox(MessageText(57), QString(), MB_OK);
-        edit->setText(CornerResetText(corner, unit));
+    if (!edit->EnteredValue(corner, value, limited))
         return;
-    }
     if (TWorkForm *doc = Document())
         TWorkForm::TakeSnapshot(*doc);
     if (limited)

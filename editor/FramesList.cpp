@@ -241,14 +241,10 @@ void TFormFramesList::CornerEntered(bool horizontal)
         return;
     TBitmapPlacement &p = FSheet->PlacementAt(current);
     TCornerEdit *edit = horizontal ? EditX : EditY;
-    const int unit = FHost.DisplayUnit();
     int value = 0;
     bool limited = false;
-    if (!CornerDesignValue(edit->text(), unit, value, limited)) {
-        MessageBox(MessageText(57), QString(), MB_OK);
-        edit->setText(CornerResetText(horizontal ? p.Left : p.Top + p.Height, unit));
+    if (!edit->EnteredValue(horizontal ? p.Left : p.Top + p.Height, value, limited))
         return;
-    }
     FSheet->AddSelectedToBounds();
     if (horizontal)
         p.Left = value;
