@@ -11,27 +11,14 @@
 // A rectangle over [left, left + width) x [top, top + height).
 inline TShapeSpec RectangleShape(const QRect &r)
 {
-    TShapeSpec spec;
-    spec.Kind = skRectangle;
-    spec.Left = float(r.left());
-    spec.Top = float(r.top());
-    spec.Width = float(r.width());
-    spec.Height = float(r.height());
-    return spec;
+    return TShapeSpec::FromRect(skRectangle, r);
 }
 
 // Adds the shape as the frame's next region with a new object of the kind, named
 // "Region<index>"; returns the object.
 inline TQvObject &AddRegion(TQvCustomFrame &frame, const TShapeSpec &shape, uint8_t objectKind)
 {
-    frame.Shapes->AddShapeFromSpec(shape);
-    const int index = frame.Shapes->Count - 1;
-    std::unique_ptr<TQvObject> object = MakeObjectOfKind(objectKind, frame.Shapes.get());
-    object->SetObjectType(objectKind, index);
-    TQvObject &added = *object;
-    frame.Objects.push_back(std::move(object));
-    frame.RegionNames.append(QStringLiteral("Region%1").arg(index));
-    return added;
+    return *frame.AddRegionOfKind(shape, objectKind, QStringLiteral("Region%1").arg(frame.Shapes->Count));
 }
 
 // Region i of a grid of 20 x 15 shapes, 20 to a row and 25 pixels apart, with its shape kind

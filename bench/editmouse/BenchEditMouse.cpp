@@ -53,19 +53,10 @@ struct TScene {
         TWorkFrame &frame = *Doc->CurrentWorkFrame();
         for (int r = 0; r < Rows; ++r)
             for (int c = 0; c < Columns; ++c) {
-                TShapeSpec spec;
-                spec.Kind = skRectangle;
-                spec.Left = float(10 + c * 24);
-                spec.Top = float(10 + r * 20);
-                spec.Width = 18;
-                spec.Height = 14;
-                frame.Shapes->AddShapeFromSpec(spec);
-                const int i = frame.Shapes->Count - 1;
-                auto object = MakeObjectOfKind(okImage, frame.Shapes.get());
-                object->SetObjectType(okImage, i);
-                object->SetFillColors(i, int32_t(0x3070B0 + i), -1);
-                frame.Objects.push_back(std::move(object));
-                frame.RegionNames.append(QStringLiteral("R%1").arg(i));
+                const int i = frame.Shapes->Count;
+                frame.AddRegionOfKind(TShapeSpec::FromRect(skRectangle, QRect(10 + c * 24, 10 + r * 20, 18, 14)), okImage,
+                                      QStringLiteral("R%1").arg(i))
+                    ->SetFillColors(i, int32_t(0x3070B0 + i), -1);
             }
         Window = std::make_unique<TFormEditWin>(Settings, false, nullptr);
         Window->SetDocument(Doc, nullptr);

@@ -47,18 +47,9 @@ struct TPictureFiles {
 
 void AddRegion(TQvCustomFrame &frame, const QRect &r, int index)
 {
-    TShapeSpec spec;
-    spec.Kind = index % 3 == 1 ? skEllipse : skRectangle;
-    spec.Left = float(r.left());
-    spec.Top = float(r.top());
-    spec.Width = float(r.width());
-    spec.Height = float(r.height());
-    frame.Shapes->AddShapeFromSpec(spec);
-    std::unique_ptr<TQvObject> object = MakeObjectOfKind(okImage, frame.Shapes.get());
-    object->SetObjectType(okImage, frame.Shapes->Count - 1);
-    object->SetFillColors(0, (index * 2654435761u) & 0xFFFFFF, -1);
-    frame.Objects.push_back(std::move(object));
-    frame.RegionNames.append(QStringLiteral("Region%1").arg(index));
+    frame.AddRegionOfKind(TShapeSpec::FromRect(index % 3 == 1 ? skEllipse : skRectangle, r), okImage,
+                          QStringLiteral("Region%1").arg(index))
+        ->SetFillColors(0, (index * 2654435761u) & 0xFFFFFF, -1);
 }
 
 // The item: 190 coloured regions in a 19 x 10 grid, over them 10 stretched pictures.

@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -78,6 +79,12 @@ struct TShapeSpec {
     float Left = 0;
     float Width = 0;
     float Height = 0;
+
+    // The region of the kind over the rectangle.
+    static TShapeSpec FromRect(std::uint8_t kind, const QRect &r)
+    {
+        return {kind, float(r.top()), float(r.left()), float(r.width()), float(r.height())};
+    }
 };
 
 // An entry of the partition list, and a node of the wizard's query tree.

@@ -16,21 +16,10 @@ namespace {
 TQvObject *AddShape(TQvCustomFrame &frame, uint8_t shapeKind, uint8_t objectKind, int left, int top, int right,
                     int bottom, const QString &name)
 {
-    TShapeSpec spec;
-    spec.Kind = shapeKind;
-    spec.Left = float(left);
-    spec.Top = float(top);
-    spec.Width = float(right - left + 1);
-    spec.Height = float(bottom - top + 1);
-    frame.Shapes->AddShapeFromSpec(spec);
+    TQvObject *object = frame.AddRegionOfKind(
+        TShapeSpec::FromRect(shapeKind, QRect(QPoint(left, top), QPoint(right, bottom))), objectKind, name);
     TessaroGlobals().SecondSideShown = 0;
-    const int index = frame.Shapes->Count - 1;
-    std::unique_ptr<TQvObject> object = MakeObjectOfKind(objectKind, frame.Shapes.get());
-    object->SetObjectType(objectKind, index);
-    object->SecondSide = IsSecondSideKind(objectKind) ? 1 : 0;
-    frame.Objects.push_back(std::move(object));
-    frame.RegionNames.append(name);
-    return frame.Objects.back().get();
+    return object;
 }
 
 int DarkPixels(const QImage &image, const QRect &area)

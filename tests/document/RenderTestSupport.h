@@ -32,25 +32,15 @@ public:
 inline TQvObject *AddRect(TQvCustomFrame &frame, uint8_t objectKind, int left, int top, int right, int bottom,
                           uint32_t colour = 0, const QString &name = QString())
 {
-    TShapeSpec spec;
-    spec.Kind = skRectangle;
-    spec.Left = float(left);
-    spec.Top = float(top);
-    spec.Width = float(right - left + 1);
-    spec.Height = float(bottom - top + 1);
+    const int index = frame.Shapes->Count;
+    // Adding a shape shows the side it lies on; the tests keep the side they chose.
     const uint8_t side = TessaroGlobals().SecondSideShown;
-    frame.Shapes->AddShapeFromSpec(spec);
+    TQvObject *object = frame.AddRegionOfKind(TShapeSpec::FromRect(skRectangle, QRect(QPoint(left, top), QPoint(right, bottom))),
+                                              objectKind, name.isEmpty() ? QStringLiteral("r%1").arg(index) : name);
     TessaroGlobals().SecondSideShown = side;
-    const int index = frame.Shapes->Count - 1;
-    std::unique_ptr<TQvObject> object = MakeObjectOfKind(objectKind, frame.Shapes.get());
-    object->SetObjectType(objectKind, index);
-    if (IsSecondSideKind(objectKind))
-        object->SecondSide = 1;
-    if (dynamic_cast<TQvImageObject *>(object.get()))
+    if (dynamic_cast<TQvImageObject *>(object))
         object->SetFillColors(index, int32_t(colour), -1);
-    frame.Objects.push_back(std::move(object));
-    frame.RegionNames.append(name.isEmpty() ? QStringLiteral("r%1").arg(index) : name);
-    return frame.Objects.back().get();
+    return object;
 }
 
 // The smallest rectangle holding every pixel of the colour (null when none).

@@ -53,13 +53,8 @@ void AddMarkedContour(TQvCustomFrame &frame)
     spec.Top = 2;
     spec.Width = 500;
     spec.Height = 280;
-    frame.Shapes->AddShapeFromSpec(spec);
-    const int index = frame.Shapes->Count - 1;
-    std::unique_ptr<TQvObject> object = MakeObjectOfKind(okContour, frame.Shapes.get());
-    object->SetObjectType(okContour, index);
-    frame.Objects.push_back(std::move(object));
-    frame.RegionNames.append(QStringLiteral("Outline"));
-    frame.Shapes->Shapes[size_t(index)].ContourMark = 1;
+    frame.AddRegionOfKind(spec, okContour, QStringLiteral("Outline"));
+    frame.Shapes->Shapes.back().ContourMark = 1;
 }
 
 // Runs the scope as another user, who cannot write folders of mode 0555 (the superuser could).

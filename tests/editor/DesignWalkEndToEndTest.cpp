@@ -74,13 +74,7 @@ protected:
 
     static TQvObject *Add(TQvCustomFrame &frame, uint8_t shapeKind, uint8_t objectKind, QRect r, const QString &name)
     {
-        TShapeSpec spec;
-        spec.Kind = shapeKind;
-        spec.Left = float(r.left());
-        spec.Top = float(r.top());
-        spec.Width = float(r.width());
-        spec.Height = float(r.height());
-        return frame.AddRegionOfKind(spec, objectKind, name);
+        return frame.AddRegionOfKind(TShapeSpec::FromRect(shapeKind, r), objectKind, name);
     }
     static void Fill(TQvCustomFrame &frame, uint8_t kind, QRect r, QRgb colour, const QString &name)
     {

@@ -79,18 +79,9 @@ protected:
     TWorkFrame &Frame() { return *Doc().CurrentWorkFrame(); }
     int AddRect(int left, int top, int width, int height, uint8_t kind = okImage)
     {
-        TShapeSpec spec;
-        spec.Kind = skRectangle;
-        spec.Left = float(left);
-        spec.Top = float(top);
-        spec.Width = float(width);
-        spec.Height = float(height);
-        Frame().Shapes->AddShapeFromSpec(spec);
-        const int i = Frame().Shapes->Count - 1;
-        std::unique_ptr<TQvObject> object = MakeObjectOfKind(kind, Frame().Shapes.get());
-        object->SetObjectType(kind, i);
-        Frame().Objects.push_back(std::move(object));
-        Frame().RegionNames.append(QStringLiteral("R%1").arg(i));
+        const int i = Frame().Shapes->Count;
+        Frame().AddRegionOfKind(TShapeSpec::FromRect(skRectangle, QRect(left, top, width, height)), kind,
+                                QStringLiteral("R%1").arg(i));
         return i;
     }
     TFormEditWin &Win(bool secondSide = false)

@@ -44,18 +44,9 @@ protected:
     static void AddBlock(TWorkForm &doc, int left, int top, int width, int height, int colour)
     {
         TQvCustomFrame &frame = *doc.Frames[0];
-        TShapeSpec spec;
-        spec.Kind = skRectangle;
-        spec.Left = float(left);
-        spec.Top = float(top);
-        spec.Width = float(width);
-        spec.Height = float(height);
-        frame.Shapes->AddShapeFromSpec(spec);
-        std::unique_ptr<TQvObject> object = MakeObjectOfKind(okImage, frame.Shapes.get());
-        object->SetObjectType(okImage, frame.Shapes->Count - 1);
-        object->SetFillColors(0, colour, -1);
-        frame.Objects.push_back(std::move(object));
-        frame.RegionNames.append(QStringLiteral("Block%1").arg(frame.Shapes->Count));
+        frame.AddRegionOfKind(TShapeSpec::FromRect(skRectangle, QRect(left, top, width, height)), okImage,
+                              QStringLiteral("Block%1").arg(frame.Shapes->Count + 1))
+            ->SetFillColors(0, colour, -1);
     }
     TFormEditWin &Window(bool secondSide = false, QSize size = QSize(800, 600))
     {

@@ -177,13 +177,7 @@ protected:
         doc.TwoSided = true;
         TQvCustomFrame &frame = *doc.Frames[0];
         auto add = [&frame](uint8_t shape, uint8_t kind, QRect r, const char *name) {
-            TShapeSpec spec;
-            spec.Kind = shape;
-            spec.Left = float(r.left());
-            spec.Top = float(r.top());
-            spec.Width = float(r.width());
-            spec.Height = float(r.height());
-            return frame.AddRegionOfKind(spec, kind, QLatin1String(name));
+            return frame.AddRegionOfKind(TShapeSpec::FromRect(shape, r), kind, QLatin1String(name));
         };
         auto text = [&](uint8_t shape, uint8_t kind, QRect r, const char *name, const char *words) {
             auto *object = static_cast<TQvTextObject *>(add(shape, kind, r, name));

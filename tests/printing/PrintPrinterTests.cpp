@@ -768,15 +768,9 @@ struct TSheetDesign {
         spec.Top = top;
         spec.Width = width;
         spec.Height = height;
-        frame.Shapes->AddShapeFromSpec(spec);
-        const int index = frame.Shapes->Count - 1;
-        std::unique_ptr<TQvObject> object = MakeObjectOfKind(kind, frame.Shapes.get());
-        object->SetObjectType(kind, index);
-        if (IsSecondSideKind(kind))
-            object->SecondSide = 1;
-        object->SetFillColors(index, int32_t(colour), -1);
-        frame.Objects.push_back(std::move(object));
-        frame.RegionNames.append(QStringLiteral("block%1").arg(index));
+        const int index = frame.Shapes->Count;
+        frame.AddRegionOfKind(spec, kind, QStringLiteral("block%1").arg(index))
+            ->SetFillColors(index, int32_t(colour), -1);
     }
 
     TQvCustomForm Document;
