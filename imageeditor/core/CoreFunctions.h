@@ -121,8 +121,9 @@ void FillBlack(LBitmap &Bitmap);
 
 // Pictures.
 class TEnhMetafile;
-// Plays a metafile into a 32-bit bitmap, stretched to R.
-void PlayMetafileToLead(LBitmap &Bitmap, const TEnhMetafile &Metafile, const QRect &R);
+// Plays a metafile into a 32-bit bitmap, stretched to R. With a clip (bitmap pixels) only the
+// pixels inside it are painted, each as the whole picture's play paints it.
+void PlayMetafileToLead(LBitmap &Bitmap, const TEnhMetafile &Metafile, const QRect &R, const QRect *Clip = nullptr);
 // Loads a picture as a 32-bit top-down bitmap; metafiles are played onto the transparent fill.
 // A picture without any alpha of 3 or more becomes opaque. Returns 1 on success.
 int LoadPictureFile(LBitmap &Bitmap, const QString &FileName);

@@ -44,11 +44,14 @@ int LoadMetafilePicture(LBitmap &Bitmap, const QString &FileName)
 
 } // namespace
 
-void PlayMetafileToLead(LBitmap &Bitmap, const TEnhMetafile &Metafile, const QRect &R)
+void PlayMetafileToLead(LBitmap &Bitmap, const TEnhMetafile &Metafile, const QRect &R, const QRect *Clip)
 {
     auto Dc = LCreateLeadDC(Bitmap);
     if (!Dc)
         return;
+    // The player keeps the context's clip as its outermost one, whatever clips the picture sets.
+    if (Clip)
+        Dc->Dc().IntersectClipRect(Clip->left(), Clip->top(), Clip->right() + 1, Clip->bottom() + 1);
     // The rectangle goes to the player as a GDI rectangle: its right and bottom are the last
     // column and row, as the editor has always passed them.
     Metafile.Play(Dc->Dc(), QRect(R.left(), R.top(), R.right() - R.left(), R.bottom() - R.top()));

@@ -5,6 +5,8 @@
 #include "platform/gdi/MetafileRecorder.h"
 #include "tests/imageeditor_core/WindowlessTestEditor.h"
 
+#include <cstring>
+
 namespace {
 
 // A metafile of W x H whose brush fills the whole picture (a rectangle) in Color.
@@ -29,6 +31,60 @@ void MakeShapeList(const TTempFolder &Temp)
         TSelInfo Entry;
         Entry.FileName = Temp.File(QLatin1String(Name));
         List.append(Entry);
+    }
+}
+
+// A picture of many kinds of records: outlined and filled figures, curves, text, a hatch, a
+// clip the picture sets and lifts again, and with Flood a flood fill inside the ellipse.
+TEnhMetafile BusyPicture(bool Flood)
+{
+    TEmfWriter Writer(200, 150);
+    TDc &Dc = Writer.Dc();
+    Dc.SelectBrush(TBrush(0x000000));
+    Dc.SelectPen(TPen(psSolid, 3, 0x303030));
+    Dc.Ellipse(10, 10, 190, 140);
+    Dc.SelectPen(TPen(psSolid, 1, 0x000000));
+    Dc.SelectBrush(TBrush::Hollow());
+    Dc.Polygon(QPolygon({QPoint(0, 75), QPoint(100, 0), QPoint(200, 75), QPoint(100, 150)}));
+    Dc.PolyBezier(QPolygon({QPoint(0, 0), QPoint(60, 150), QPoint(140, 0), QPoint(200, 150)}));
+    Dc.IntersectClipRect(30, 20, 170, 130);
+    Dc.SelectBrush(TBrush::Hatched(hsFDiagonal, 0x101010));
+    Dc.Pie(20, 20, 180, 130, 180, 75, 100, 20);
+    Dc.SelectClipRgn(nullptr);
+    Dc.SelectBrush(TBrush(0x404040));
+    Dc.RoundRect(60, 100, 140, 148, 20, 20);
+    TFont Font;
+    Font.Height = -28;
+    Dc.SelectFont(Font);
+    Dc.SetBkMode(bmTransparent);
+    Dc.TextOut(40, 50, QStringLiteral("Shape"));
+    if (Flood)
+        Dc.ExtFloodFill(100, 30, 0x303030, ffBorder);
+    return Writer.Finish();
+}
+
+// The layer's pixels after stamping Picture stretched to Target in Value, as the tool does it
+// whole: the picture played onto the empty buffer, every painted pixel taking the value, each
+// row merged from its first to its last pixel of alpha 3 or more.
+void StampWhole(LBitmap &Layer, const TEnhMetafile &Picture, const QRect &Target, TColor32 Value)
+{
+    LBitmap Buffer;
+    CreateBitmap32(Buffer, Layer.Width, Layer.Height, clEmpty32);
+    PlayMetafileToLead(Buffer, Picture, Target);
+    const QRect R = Target & QRect(0, 0, Layer.Width, Layer.Height);
+    for (int Y = R.top(); Y <= R.bottom(); ++Y) {
+        auto *Row = reinterpret_cast<TColor32 *>(Buffer.Row(Y));
+        int Left = -1, Right = -1;
+        for (int X = R.left(); X <= R.right(); ++X) {
+            if (Row[X] != clEmpty32)
+                Row[X] = Value;
+            if (AlphaComponent(Row[X]) >= 3) {
+                Left = Left < 0 ? X : Left;
+                Right = X;
+            }
+        }
+        if (Left >= 0)
+            BlendLayerRow(reinterpret_cast<TColor32 *>(Layer.Row(Y)) + Left, Row + Left, Right - Left + 1, 255);
     }
 }
 
@@ -133,4 +189,55 @@ TEST(ShapeTool, ATextLayerRefusesThePressWithStatus5)
     E.Doc().Layers[0]->Kind = 1;
     E.Editor->SyncConnector();
     EXPECT_EQ(E.Status(QStringLiteral("[s]\nTool=ActionGeomObject\nEvents=down 2 2;up 10 10\n")), 5);
+}
+
+TEST(ShapeTool, APicturePlayedInBandsPaintsWhatItPaintsWhole)
+{
+    const TEnhMetafile Picture = BusyPicture(false);
+    const QRect Target(QPoint(-40, 13), QSize(677, 911));
+    LBitmap Whole, Banded;
+    CreateBitmap32(Whole, 640, 900, clEmpty32);
+    PlayMetafileToLead(Whole, Picture, Target);
+    for (int Band : {2, 37, 301}) {
+        CreateBitmap32(Banded, 640, 900, clEmpty32);
+        for (int Y = 0; Y < Banded.Height; Y += Band) {
+            const QRect Part(0, Y, Banded.Width, std::min(Band, Banded.Height - Y));
+            PlayMetafileToLead(Banded, Picture, Target, &Part);
+        }
+        EXPECT_EQ(std::memcmp(Whole.Bits(), Banded.Bits(), Whole.DataSize()), 0) << "bands of " << Band << " rows";
+    }
+}
+
+TEST(ShapeTool, ALargeStampIsThePictureMarkedAndMergedWhole)
+{
+    // Opaque, translucent and empty pixels under the stamp.
+    const auto Fill = [](int X, int Y) -> QRgb {
+        const int Kind = (X / 37 + Y / 29) % 4;
+        if (Kind == 0)
+            return 0x01000000u;
+        return Kind == 1 ? qRgba(X % 256, Y % 256, 90, 128) : qRgba(200, X % 256, Y % 256, 255);
+    };
+    struct TCase {
+        bool Flood;
+        int Opacity;
+    };
+    for (const TCase Case : {TCase{false, 50}, TCase{false, 100}, TCase{true, 50}}) {
+        TWindowlessTestEditor E(700, 1300, 0, Fill);
+        E.Temp.Write(QStringLiteral("busy.emf"), BusyPicture(Case.Flood).SaveToBytes());
+        TSelInfo Entry;
+        Entry.FileName = E.Temp.File(QStringLiteral("busy.emf"));
+        CoreGlobals().GeomShapes = {Entry};
+        LBitmap Expected;
+        LCopyBitmap(Expected, E.Layer()->LeadBitmap);
+        const auto R = E.Play(QStringLiteral("[s]\nTool=ActionGeomObject\nIndex=0\nFillColor=4278255360\n"
+                                             "NvSpinEditGeomOpacity=%1\nEvents=down 3 9;move 300 300;up 697 1290\n")
+                                  .arg(Case.Opacity));
+        ASSERT_EQ(R[0].HistoryIndex, 1);
+        const TGeometricalParentObject *Tool = ShapeTool(E);
+        const TColor32 Value = SetAlpha(0xFF00FF00u, quint8(Case.Opacity * 255 / 100));
+        StampWhole(Expected, Tool->Shape, Tool->Target.normalized(), Value);
+        const LBitmap &Layer = E.Layer()->LeadBitmap;
+        ASSERT_EQ(Layer.DataSize(), Expected.DataSize());
+        EXPECT_EQ(std::memcmp(Layer.Bits(), Expected.Bits(), Layer.DataSize()), 0) << Case.Flood << " " << Case.Opacity;
+    }
 }

@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <algorithm>
 
 namespace {
 
@@ -19,6 +20,14 @@ namespace {
 bool DarkerThanNearWhite(QRgb P)
 {
     return qGray(P) < 254;
+}
+
+// Whether each pixel the picture paints depends only on the records that paint it, so that it
+// can be played band by band: a flood fill spreads from its point across any band.
+bool PlaysInBands(const TEnhMetafile &Picture)
+{
+    return std::none_of(Picture.Records().begin(), Picture.Records().end(),
+                        [](const TEmfRecord &Record) { return Record.Type() == emrExtFloodFill; });
 }
 
 } // namespace
@@ -213,11 +222,15 @@ bool TGeometricalParentObject::Execute()
         C.Changes = chSelectionOutline;
         return true;
     }
-    if (!Shape.IsEmpty()) {
-        // What the player painted is recoloured; the rest keeps the empty fill.
-        PlayMetafileToLead(*C.StrokeBuffer, Shape, Target.normalized());
-    }
-    if (FinishStamp(C, R, SetAlpha(FillColor, FillByte), isActionRun, nullptr, smNotEmpty) == srNothingPainted) {
+    // What the player paints is recoloured; the rest keeps the empty fill. A large stamp plays
+    // the picture band by band on the row pool, each band merged while it is in the cache.
+    const QRect Stretched = Target.normalized();
+    const bool InBands = !Shape.IsEmpty() && PlaysInBands(Shape);
+    if (!Shape.IsEmpty() && !InBands)
+        PlayMetafileToLead(*C.StrokeBuffer, Shape, Stretched);
+    const TStampDrawing Play = [&](const QRect &Band) { PlayMetafileToLead(*C.StrokeBuffer, Shape, Stretched, &Band); };
+    if (FinishStamp(C, R, SetAlpha(FillColor, FillByte), isActionRun, nullptr, smNotEmpty, InBands ? &Play : nullptr)
+        == srNothingPainted) {
         C.Status = scNoAffect;
         C.Changes = chSelectionOutline | chResetStroke;
         return true;

@@ -12,26 +12,26 @@
 #include <climits>
 #include <cmath>
 #include <emmintrin.h>
+#include <vector>
 
 namespace {
 
 bool Marked(TColor32 P, TStampMark Mark) { return Mark == smNotEmpty ? P != clEmpty32 : AlphaComponent(P) == 0; }
 
-// The marked pixels of Row[First..Last] take the value, four at a time.
-void MarkRow(TColor32 *Row, int First, int Last, TColor32 Value, TStampMark Mark)
+// Row[0..Count) as marking leaves it, into Out: the marked pixels take the value, four at a time.
+void MarkRowInto(TColor32 *Out, const TColor32 *Row, int Count, TColor32 Value, TStampMark Mark)
 {
     const __m128i Empty = _mm_set1_epi32(int(clEmpty32)), Zero = _mm_setzero_si128(), Fill = _mm_set1_epi32(int(Value));
-    int X = First;
-    for (; X + 4 <= Last + 1; X += 4) {
-        __m128i *At = reinterpret_cast<__m128i *>(Row + X);
-        const __m128i P = _mm_loadu_si128(At);
+    int X = 0;
+    for (; X + 4 <= Count; X += 4) {
+        const __m128i P = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Row + X));
         const __m128i Taken = Mark == smNotEmpty ? _mm_xor_si128(_mm_cmpeq_epi32(P, Empty), _mm_set1_epi32(-1))
                                                  : _mm_cmpeq_epi32(_mm_srli_epi32(P, 24), Zero);
-        _mm_storeu_si128(At, _mm_or_si128(_mm_and_si128(Taken, Fill), _mm_andnot_si128(Taken, P)));
+        const __m128i Chosen = _mm_or_si128(_mm_and_si128(Taken, Fill), _mm_andnot_si128(Taken, P));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + X), Chosen);
     }
-    for (; X <= Last; ++X)
-        if (Marked(Row[X], Mark))
-            Row[X] = Value;
+    for (; X < Count; ++X)
+        Out[X] = Marked(Row[X], Mark) ? Value : Row[X];
 }
 
 // The first and last pixel of Row[First..Last] with alpha 3 or more (first > last: none).
@@ -66,7 +66,7 @@ void SyncLayer(TConnectorObject &C)
 } // namespace
 
 TStampResult FinishStamp(TConnectorObject &C, const QRect &R0, TColor32 Value, bool ScriptReplay, const TRowSpans *Rows,
-                         TStampMark Mark)
+                         TStampMark Mark, const TStampDrawing *Draw)
 {
     LBitmap &Buffer = *C.StrokeBuffer;
     const QRect R = R0 & QRect(0, 0, Buffer.Width, Buffer.Height);
@@ -88,30 +88,41 @@ TStampResult FinishStamp(TConnectorObject &C, const QRect &R0, TColor32 Value, b
         if (S.first <= S.second)
             Pixels += size_t(S.second - S.first + 1);
     }
-    // Without a selection and inside the layer, each row is merged as soon as it is marked,
-    // while it is still in the cache.
+    // Without a selection and inside the layer, each row is marked into a row of the thread's
+    // own and merged from there while it is in the cache; the buffer keeps the drawing (the
+    // document clears it after the stamp), so its rows are only read.
     LBitmap *Layer = C.LayerBitmap;
     const bool MergeByRow = !Mask && Layer && Layer->BitsPerPixel == 32 && Layer->IsAllocated()
         && Layer->Width == C.LayerRect.width() && Layer->Height == C.LayerRect.height() && C.LayerRect.contains(R);
     if (MergeByRow) {
-        LParallelRows(R.height(), Pixels * sizeof(TColor32), [&](int Begin, int End) {
+        // A drawing goes through the whole picture for each band it paints: bands of about 64
+        // rows or more, two for each thread.
+        const size_t Work = Draw ? std::min(Pixels, size_t(R.height() / 128) << 18) : Pixels;
+        LParallelRows(R.height(), Work * sizeof(TColor32), [&](int Begin, int End) {
+            if (Draw) {
+                const QRect Band(R.left(), R.top() + Begin, R.width(), End - Begin);
+                (*Draw)(Band);
+            }
+            std::vector<TColor32> Marks(size_t(R.width()));
             for (int K = Begin; K < End; ++K) {
                 const int Y = R.top() + K;
                 const auto [First, Last] = Spans[size_t(K)];
-                TColor32 *Row = reinterpret_cast<TColor32 *>(Buffer.Row(Y));
+                const TColor32 *Row = reinterpret_cast<const TColor32 *>(Buffer.Row(Y));
                 if (First > Last)
                     continue;
-                MarkRow(Row, First, Last, Value, Mark);
-                const auto [Left, Right] = ContentOfRow(Row, First, Last);
+                MarkRowInto(Marks.data(), Row + First, Last - First + 1, Value, Mark);
+                const auto [Left, Right] = ContentOfRow(Marks.data(), 0, Last - First);
                 if (Left <= Right) {
                     TColor32 *Out = reinterpret_cast<TColor32 *>(Layer->Row(Y - C.LayerRect.top())) - C.LayerRect.left();
-                    BlendLayerRow(Out + Left, Row + Left, Right - Left + 1, 255);
+                    BlendLayerRow(Out + First + Left, Marks.data() + Left, Right - Left + 1, 255);
                 }
             }
-        });
+        }, Draw ? 2 : 4);
         SyncLayer(C);
         return srMerged;
     }
+    if (Draw)
+        (*Draw)(R);
     LParallelRows(R.height(), Pixels * sizeof(TColor32), [&](int Begin, int End) {
         for (int K = Begin; K < End; ++K) {
             const int Y = R.top() + K;
