@@ -440,6 +440,10 @@ void ResampleFiltered(const LBitmap &Src, LBitmap &Dst, int Kind)
 // first level cache, and each output sums pairs of them of equal weight.
 constexpr int HalvingChunk = 256;   // outputs filtered across from one premultiplied piece
 constexpr int HalvingOpaque = 255 * 64;
+// Source bytes the bilinear kernel asks for this far ahead of those it reads (past a row's end,
+// the next row's first): the hardware's own fetching ahead hides only part of the memory's time.
+// (The bicubic kernel, with more work a byte, gains nothing from it.)
+constexpr int HalvingAhead = 2048;
 
 __attribute__((target("avx2"))) inline __m256i Load4(const int16_t *Pixels)
 {
@@ -489,21 +493,28 @@ __attribute__((target("avx2"))) inline __m256i LinearAcross4(const int16_t *E, c
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_srli_epi16(A, 1), V), _mm256_set1_epi16(2)), 2);
 }
 
-// The cubic's sum of four pairs of equal weight (each pair's sum at most 2 x 255 x 64, so 16
-// bits), rounded from 256ths; Near and Far are the weights of the inner and outer two pairs.
-__attribute__((target("avx2"))) inline __m256i CubicPairs(__m256i S0, __m256i S1, __m256i S2, __m256i S3)
+// The cubic's filtered rows are held less CubicCentre, so that two of them still sum in 16 bits
+// for the sums down: they lie in [-1530, 17850] (the negative taps' 24 256ths and the positive
+// ones' 280 of at most 255 x 64), so in [-9690, 9690] once moved. As the weights sum to 256, the
+// move comes off a sum of 256ths as CubicCentre x 256, which the rounding takes back exactly.
+constexpr int CubicCentre = 8160;
+
+// The cubic's sum of four pairs of equal weight (each pair's sum in 16 bits), rounded from 256ths
+// by Round; Near and Far are the weights of the inner and outer two pairs.
+__attribute__((target("avx2"))) inline __m256i CubicPairs(__m256i S0, __m256i S1, __m256i S2, __m256i S3, int Round)
 {
     const __m256i Near = _mm256_set1_epi32(111 | 29 << 16), Far = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(-9)) | uint32_t(uint16_t(-3)) << 16));
-    const __m256i Round = _mm256_set1_epi32(128);
+    const __m256i R = _mm256_set1_epi32(Round);
     const __m256i Low = _mm256_add_epi32(_mm256_madd_epi16(Beside<true>(S0, S1), Near), _mm256_madd_epi16(Beside<true>(S2, S3), Far));
     const __m256i High = _mm256_add_epi32(_mm256_madd_epi16(Beside<false>(S0, S1), Near), _mm256_madd_epi16(Beside<false>(S2, S3), Far));
-    return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(Low, Round), 8), _mm256_srai_epi32(_mm256_add_epi32(High, Round), 8));
+    return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(Low, R), 8), _mm256_srai_epi32(_mm256_add_epi32(High, R), 8));
 }
 
+// Four outputs across (each pair's sum at most 2 x 255 x 64), less CubicCentre.
 __attribute__((target("avx2"))) inline __m256i CubicAcross4(const int16_t *E, const int16_t *O)
 {
     return CubicPairs(_mm256_add_epi16(Load4(E), Load4(O)), _mm256_add_epi16(Load4(O - 4), Load4(E + 4)),
-                      _mm256_add_epi16(Load4(E - 4), Load4(O + 4)), _mm256_add_epi16(Load4(O - 8), Load4(E + 8)));
+                      _mm256_add_epi16(Load4(E - 4), Load4(O + 4)), _mm256_add_epi16(Load4(O - 8), Load4(E + 8)), 128 - CubicCentre * 256);
 }
 
 __attribute__((target("avx2"))) inline __m256i LoadPixels(const uint8_t *Row, int Pixel)
@@ -569,6 +580,7 @@ __attribute__((target("avx2"))) void HalveAcross(const uint8_t *Row, int Width, 
             const int At = X0 + X;
             if (At >= 1 && At <= EndDirect) {
                 __m256i Four;
+                _mm_prefetch(reinterpret_cast<const char *>(Row + 8 * At + HalvingAhead), _MM_HINT_T0);
                 const bool Opaque = LinearOpaque4(Row, At, Four);
                 _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + 4 * X), Four);
                 Others |= uint64_t(!Opaque) << (X / 4);
@@ -618,26 +630,15 @@ __attribute__((target("avx2"))) inline void StoreEight(__m256i P0, __m256i P1, u
     _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + 16), StraightFour(P1));
 }
 
-// Filtered rows overshoot 16 bits when two are summed, so pairs of rows go to the multiply-adds
-// as they are: inner rows with 111 and 29, outer rows with -9 and -3.
-template <bool LowHalves>
-__attribute__((target("avx2"))) inline __m256i CubicDown(const __m256i *R)
-{
-    const __m256i Near = _mm256_set1_epi32(111 | 29 << 16), Far = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(-9)) | uint32_t(uint16_t(-3)) << 16));
-    const __m256i Inner = _mm256_add_epi32(_mm256_madd_epi16(Beside<LowHalves>(R[3], R[2]), Near), _mm256_madd_epi16(Beside<LowHalves>(R[4], R[5]), Near));
-    const __m256i Outer = _mm256_add_epi32(_mm256_madd_epi16(Beside<LowHalves>(R[1], R[0]), Far), _mm256_madd_epi16(Beside<LowHalves>(R[6], R[7]), Far));
-    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(Inner, Outer), _mm256_set1_epi32(128)), 8);
-}
-
 // Four outputs down from the filtered rows of their pairs (R[k] the row 2y - taps / 2 + 1 + k).
 template <bool Cubic>
 __attribute__((target("avx2"))) inline __m256i HalveDown4(const int16_t *const *R, int X)
 {
     if constexpr (Cubic) {
-        __m256i Rows[8];
-        for (int K = 0; K < 8; ++K)
-            Rows[K] = Load4(R[K] + 4 * X);
-        return _mm256_packs_epi32(CubicDown<true>(Rows), CubicDown<false>(Rows));
+        __m256i Pairs[4];   // rows k and 7 - k, of equal weight
+        for (int K = 0; K < 4; ++K)
+            Pairs[K] = _mm256_add_epi16(Load4(R[K] + 4 * X), Load4(R[7 - K] + 4 * X));
+        return CubicPairs(Pairs[3], Pairs[2], Pairs[1], Pairs[0], 128 + CubicCentre * 256);
     } else {
         const __m256i V = _mm256_add_epi16(Load4(R[1] + 4 * X), Load4(R[2] + 4 * X));
         const __m256i A = _mm256_add_epi16(V, _mm256_add_epi16(Load4(R[0] + 4 * X), Load4(R[3] + 4 * X)));
