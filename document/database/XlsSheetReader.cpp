@@ -1,6 +1,7 @@
 #include "document/database/XlsSheetReader.h"
 
 #include "document/database/SheetCells.h"
+#include "document/database/SheetRegionWriter.h"
 #include "document/database/SheetError.h"
 
 #include <QDate>
