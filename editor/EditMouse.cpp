@@ -490,19 +490,12 @@ void TEditMouse::MoveSelectionBy(int dx, int dy, bool repaint)
     TWorkFrame *frame = Frame();
     if (!frame)
         return;
-    const QPoint move = frame->ClampSelectionMove(dx, dy);
     TTessaroGlobals &g = G();
     const uint8_t keptSide = g.SecondSideShown;
     const int current = frame->GetSelectedIndex();
     const int kind = current >= 0 ? frame->GetObjectKind(current) : 0;
     g.SecondSideShown = (kind == okLine2 || kind == okText2 || kind == okImage2) ? 1 : 0;
-    frame->AddSelectionToUpdateRect();
-    // In design pixels whatever the zoom.
-    const double zoom = frame->Shapes->Zoom;
-    frame->Shapes->Zoom = 1.0;
-    frame->MoveSelectedRegions(move.x(), move.y());
-    frame->Shapes->Zoom = zoom;
-    frame->AddSelectionToUpdateRect();
+    frame->MoveSelectionInDesignPixels(dx, dy);
     g.SecondSideShown = keptSide;
     if (repaint)
         FHost.RepaintEditWindows();

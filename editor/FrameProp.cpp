@@ -467,14 +467,7 @@ void TFormFrameProp::MoveSelectionBy(int dx, int dy)
     TWorkFrame *frame = Frame();
     if (!frame || (dx == 0 && dy == 0))
         return;
-    const QPoint move = frame->ClampSelectionMove(dx, dy);
-    frame->AddSelectionToUpdateRect();
-    // The move is in design pixels, whatever the zoom.
-    const double zoom = frame->Shapes->Zoom;
-    frame->Shapes->Zoom = 1.0;
-    frame->MoveSelectedRegions(move.x(), move.y());
-    frame->Shapes->Zoom = zoom;
-    frame->AddSelectionToUpdateRect();
+    frame->MoveSelectionInDesignPixels(dx, dy);
     FHost.RepaintEditWindows();
 }
 

@@ -531,6 +531,17 @@ QPoint TWorkFrame::ClampSelectionMove(int dx, int dy) const
     return QPoint(dx, dy);
 }
 
+void TWorkFrame::MoveSelectionInDesignPixels(int dx, int dy)
+{
+    const QPoint move = ClampSelectionMove(dx, dy);
+    AddSelectionToUpdateRect();
+    const double zoom = Shapes->Zoom;
+    Shapes->Zoom = 1.0;
+    MoveSelectedRegions(move.x(), move.y());
+    Shapes->Zoom = zoom;
+    AddSelectionToUpdateRect();
+}
+
 bool TWorkFrame::GetObjectInfo(int index, int &kind, bool &fromDatabase) const
 {
     const TQvObject *object = Object(index);

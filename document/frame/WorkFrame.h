@@ -55,6 +55,10 @@ public:
     // The move of the selection by (dx, dy) design pixels, limited so that every selected region
     // stays whole inside the 16-bit coordinate range rather than being squeezed against its edge.
     QPoint ClampSelectionMove(int dx, int dy) const;
+    // Moves the selected regions by dx, dy design pixels whatever the zoom, held as
+    // ClampSelectionMove holds them, with where they were and where they are added to the
+    // update area.
+    void MoveSelectionInDesignPixels(int dx, int dy);
 
     // ---- sides ----
     void MakeAllFirstSide();
