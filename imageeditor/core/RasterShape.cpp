@@ -804,16 +804,7 @@ void tRasterShape::Offset(int DX, int DY)
 
 QRect tRasterShape::Bounds() const
 {
-    if (Outline.isEmpty())
-        return QRect(QPoint(0, 0), QPoint(1, 1));
-    int L = Outline[0].x(), R = L, T = Outline[0].y(), B = T;
-    for (const QPoint &P : Outline) {
-        L = std::min(L, P.x());
-        R = std::max(R, P.x());
-        T = std::min(T, P.y());
-        B = std::max(B, P.y());
-    }
-    return QRect(QPoint(L, T), QPoint(R, B));
+    return Outline.isEmpty() ? QRect(QPoint(0, 0), QPoint(1, 1)) : PointsBox(Outline);
 }
 
 void tRasterShape::SampleCurve(const tArrPointShape &Points, double NewScaleY, double NewScaleX, tArrPointShape &Out)

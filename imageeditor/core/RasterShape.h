@@ -7,7 +7,9 @@
 #include <QPoint>
 #include <QRect>
 #include <QVector>
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,21 @@ struct TViewRec;
 
 using tArrPointShape = QVector<QPoint>;
 using TShapeCorners = std::array<QPoint, 4>;
+
+// The inclusive bounding rectangle of points; there must be at least one.
+template <typename TPoints>
+QRect PointsBox(const TPoints &Points)
+{
+    auto P = std::begin(Points);
+    int L = P->x(), R = L, T = P->y(), B = T;
+    for (; P != std::end(Points); ++P) {
+        L = std::min(L, P->x());
+        R = std::max(R, P->x());
+        T = std::min(T, P->y());
+        B = std::max(B, P->y());
+    }
+    return QRect(QPoint(L, T), QPoint(R, B));
+}
 
 // Region types of a text layer.
 enum TTextShapeType : int { shapeRectangle = 0, shapeEllipse = 1, shapeCurve = 2 };

@@ -38,18 +38,6 @@ QString ShapeName(int Type)
     }
 }
 
-QRect CornerBox(const TShapeCorners &C)
-{
-    int L = C[0].x(), R = L, T = C[0].y(), B = T;
-    for (const QPoint &P : C) {
-        L = std::min(L, P.x());
-        R = std::max(R, P.x());
-        T = std::min(T, P.y());
-        B = std::max(B, P.y());
-    }
-    return QRect(QPoint(L, T), QPoint(R, B));
-}
-
 // The keys of a step: first line of each name wins, names compared without case.
 class TKeyReader {
 public:
@@ -250,7 +238,7 @@ int TTextDrawObject::DragCurvePoint(int X, int Y, bool Moving, const TViewRec &V
     Shape.MoveControlPoint(X, Y, PickedPoint, View);
     Angle = 0;
     // The layer follows its reshaped curve, with the margin the text above it needs.
-    Rect = CornerBox(Shape.Corners).adjusted(-Margin, -Margin, Margin, Margin);
+    Rect = PointsBox(Shape.Corners).adjusted(-Margin, -Margin, Margin, Margin);
     Location = Rect;
     return PickedPoint;
 }

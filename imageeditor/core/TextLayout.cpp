@@ -290,16 +290,7 @@ void TTextDrawObject::Paint(TDc &Dc, const TViewRec &View, int Pass) const
 void TTextDrawObject::LayWithMargin(int M)
 {
     ScaleFontX = ScaleFontY = 1;
-    QRect Box;
-    const TShapeCorners &C = Shape.Corners;
-    int L = C[0].x(), R = L, T = C[0].y(), B = T;
-    for (const QPoint &P : C) {
-        L = std::min(L, P.x());
-        R = std::max(R, P.x());
-        T = std::min(T, P.y());
-        B = std::max(B, P.y());
-    }
-    Rect = RectOf(L - M, T - M, R + M, B + M);
+    Rect = PointsBox(Shape.Corners).adjusted(-M, -M, M, M);
     Location = Rect;
     Margin = M;
 }
