@@ -509,12 +509,12 @@ void TDc::DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, 
     const double deviceEm = DeviceEm(l.Font, toDevice);
     const bool outlined =
         deviceEm > 400 || std::min(scaleX, scaleY) < 0.02 || std::max(scaleX, scaleY) / std::min(scaleX, scaleY) > 20;
-    // Upright text moved by whole pixels draws its glyphs at the moved place as they would be
-    // drawn moved by the painter; changing the painter's transform and smoothing for every line
-    // makes it set up its pen again, which costs a line a good part of its drawing. Smoothing
-    // plays no part in drawing cached glyphs; underlines and strike-outs are lines, which it
-    // does change.
-    const bool shifted = !outlined && l.Offsets.isEmpty() && toDevice.type() <= QTransform::TxTranslate
+    // Upright text moved by whole pixels, placed character by character or not, draws its glyphs
+    // at the moved place as they would be drawn moved by the painter; changing the painter's
+    // transform and smoothing for every line makes it set up its pen again, which costs a line a
+    // good part of its drawing. Smoothing plays no part in drawing cached glyphs; underlines and
+    // strike-outs are lines, which it does change.
+    const bool shifted = !outlined && toDevice.type() <= QTransform::TxTranslate
                          && toDevice.dx() == std::floor(toDevice.dx()) && toDevice.dy() == std::floor(toDevice.dy())
                          && !l.Font.underline() && !l.Font.strikeOut() && PainterBase().type() == QTransform::TxNone
                          && FPainter->transform().type() == QTransform::TxNone;
@@ -576,10 +576,10 @@ void TDc::DrawTextAt(int x, int y, const QString &text, const QVector<int> *dx, 
         } else {
             FPainter->drawText(o + shift, text);
         }
-    } else if (DrawPlacedGlyphs(*FPainter, l, o, text)) {
+    } else if (DrawPlacedGlyphs(*FPainter, l, o + shift, text)) {
     } else {
         for (int i = 0; i < text.size(); ++i)
-            FPainter->drawText(o + QPointF(l.Offsets[i], 0), QString(text[i]));
+            FPainter->drawText(o + shift + QPointF(l.Offsets[i], 0), QString(text[i]));
     }
     if (!shifted) {
         FPainter->setTransform(PainterBase());
