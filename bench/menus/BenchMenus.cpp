@@ -147,8 +147,14 @@ void PlainMenus(benchmark::State &state)
             Open(*menu, at);
 }
 
-BENCHMARK(OwnerDrawnMenus)->Unit(benchmark::kMicrosecond)->Repetitions(5)->UseRealTime();
-BENCHMARK(PlainMenus)->Unit(benchmark::kMicrosecond)->Repetitions(5)->UseRealTime();
+constexpr int Rounds = 5;
+
+// Both cases once a round, so each owner-drawn run is set against the plain run beside it.
+void RegisterRound()
+{
+    benchmark::RegisterBenchmark("OwnerDrawnMenus", OwnerDrawnMenus)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    benchmark::RegisterBenchmark("PlainMenus", PlainMenus)->Unit(benchmark::kMicrosecond)->UseRealTime();
+}
 
 } // namespace
 
@@ -160,11 +166,11 @@ int main(int argc, char **argv)
     TFastestReporter reporter;
     auto window = std::make_unique<TMenuWindow>();
     GMenuWindow = window.get();
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    RunRounds(reporter, Rounds, RegisterRound);
     GMenuWindow = nullptr;
     window.reset();
-    reporter.ReportLimit(reporter.Ratio("OwnerDrawnMenus", "PlainMenus"), 1.2,
-                         "opening the owner-drawn menus costs %.2f times plain menus (limit 1.2)\n");
+    reporter.ReportLimit(reporter.PairedRatio("OwnerDrawnMenus/real_time", "PlainMenus/real_time"), 1.2,
+                         "opening the owner-drawn menus costs %.2f times plain menus (limit 1.2; median of the paired runs)\n");
     benchmark::Shutdown();
     return reporter.ExitStatus();
 }

@@ -2,7 +2,8 @@
 // lines in rectangles, the same twenty letter by letter around ellipses, along lines, and all
 // sixty. After the run the outline layout is compared with the rectangle layout of the same
 // texts: it must cost at most 5 times as much, else the run fails. A single rectangle text of
-// 1 and 4 MiB is drawn as well: its cost per character must stay flat within 1.5 times.
+// 1 and 4 MiB is drawn as well: its cost per character must stay flat within 1.5 times. Each
+// case runs once a round; the ratios are medians over the rounds of the paired runs.
 #include "TextFrameFixture.h"
 
 #include "foundation/state/TessaroGlobal.h"
@@ -32,14 +33,6 @@ void DrawFrame(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * int64_t(frame->Objects.size()));
 }
 
-BENCHMARK(DrawFrame)
-    ->ArgName("layouts")
-    ->Arg(tfRectangle)
-    ->Arg(tfOutline)
-    ->Arg(tfLine)
-    ->Arg(tfAll)
-    ->Repetitions(3)
-    ->Unit(benchmark::kMillisecond);
 
 // Words and blanks with a line end now and then, about the given number of characters.
 QString LongText(qsizetype characters)
@@ -69,7 +62,24 @@ void DrawLongRectangleText(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * int64_t(frame->Objects[0]->Info.Text.size()));
 }
 
-BENCHMARK(DrawLongRectangleText)->ArgName("kib")->Arg(1024)->Arg(4096)->Repetitions(3)->Unit(benchmark::kMillisecond);
+constexpr int Rounds = 5;
+
+// Every case once a round, so each ratio sets runs made side by side under the same load.
+void RegisterRound()
+{
+    benchmark::RegisterBenchmark("DrawFrame", DrawFrame)
+        ->ArgName("layouts")
+        ->Arg(tfRectangle)
+        ->Arg(tfOutline)
+        ->Arg(tfLine)
+        ->Arg(tfAll)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("DrawLongRectangleText", DrawLongRectangleText)
+        ->ArgName("kib")
+        ->Arg(1024)
+        ->Arg(4096)
+        ->Unit(benchmark::kMillisecond);
+}
 
 }   // namespace
 
@@ -79,13 +89,15 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     TFastestReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.ReportLimit(reporter.Ratio("DrawFrame/layouts:" + std::to_string(tfOutline),
-                                        "DrawFrame/layouts:" + std::to_string(tfRectangle)),
-                         5.0, "outline layout costs %.2f times the rectangle layout of the same texts (limit 5)\n");
-    if (const auto ratio = reporter.Ratio("DrawLongRectangleText/kib:4096", "DrawLongRectangleText/kib:1024"))
+    RunRounds(reporter, Rounds, RegisterRound);
+    reporter.ReportLimit(reporter.PairedRatio("DrawFrame/layouts:" + std::to_string(tfOutline),
+                                              "DrawFrame/layouts:" + std::to_string(tfRectangle)),
+                         5.0, "outline layout costs %.2f times the rectangle layout of the same texts (limit 5; "
+                              "median of the paired runs)\n");
+    if (const auto ratio = reporter.PairedRatio("DrawLongRectangleText/kib:4096", "DrawLongRectangleText/kib:1024"))
         reporter.ReportLimit(std::optional<double>(*ratio / 4), 1.5,
-                             "a 4 MiB rectangle text costs %.2f times per character what a 1 MiB one costs (limit 1.5)\n");
+                             "a 4 MiB rectangle text costs %.2f times per character what a 1 MiB one costs (limit 1.5; "
+                             "median of the paired runs)\n");
     benchmark::Shutdown();
     return reporter.ExitStatus();
 }
