@@ -363,27 +363,22 @@ static QImage::Format WrapFormat(int bitsPerPixel)
     }
 }
 
-QImage LBitmap::WrapImage()
+// A const bitmap gives a read-only image over its bits (QImage's constructor for const bits).
+template <typename TBitmap>
+static QImage WrapBits(TBitmap &bitmap)
 {
-    const QImage::Format format = WrapFormat(BitsPerPixel);
-    if (!IsAllocated() || format == QImage::Format_Invalid)
+    const QImage::Format format = WrapFormat(bitmap.BitsPerPixel);
+    if (!bitmap.IsAllocated() || format == QImage::Format_Invalid)
         return {};
-    QImage image(Bits(), Width, Height, BytesPerLine, format);
-    if (BitsPerPixel <= 8)
-        image.setColorTable(Palette);
+    QImage image(bitmap.Bits(), bitmap.Width, bitmap.Height, bitmap.BytesPerLine, format);
+    if (bitmap.BitsPerPixel <= 8)
+        image.setColorTable(bitmap.Palette);
     return image;
 }
 
-QImage LBitmap::WrapImage() const
-{
-    const QImage::Format format = WrapFormat(BitsPerPixel);
-    if (!IsAllocated() || format == QImage::Format_Invalid)
-        return {};
-    QImage image(Bits(), Width, Height, BytesPerLine, format);
-    if (BitsPerPixel <= 8)
-        image.setColorTable(Palette);
-    return image;
-}
+QImage LBitmap::WrapImage() { return WrapBits(*this); }
+
+QImage LBitmap::WrapImage() const { return WrapBits(*this); }
 
 QImage LToImage(const LBitmap &bitmap)
 {
