@@ -22,6 +22,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -132,10 +135,46 @@ inline int RoundFloat(float v)
 }
 inline int RoundDouble(double v) { return int((v + 6755399441055744.0) - 6755399441055744.0); }
 
+#if defined(__x86_64__) || defined(__i386__)
+// The float scaling of DivideSums 32 sums at a time in AVX2: each sum converted, multiplied by
+// the scale and rounded to nearest, ties to even (cvtps2dq in the default rounding mode, as
+// OpenCV's vector code rounds and as RoundFloat gives), the means packed with saturation, which
+// takes them to at most 255 as the plain form's minimum does. Returns how many it scaled.
+__attribute__((target("avx2"), always_inline)) inline __m256i Mean8(const uint32_t *from, const uint32_t *to, __m256 scale)
+{
+    const __m256i Sum = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(to)),
+                                         _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from)));
+    return _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(Sum), scale));
+}
+
+__attribute__((target("avx2"))) size_t DivideSumsInFloat32(const uint32_t *from, const uint32_t *to, uchar *out, size_t n,
+                                                           float scale)
+{
+    const __m256 Scale = _mm256_set1_ps(scale);
+    // The packs work within each half of the register: the words are put back in order.
+    const __m256i Order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    size_t I = 0;
+    for (; I + 32 <= n; I += 32) {
+        const __m256i Low = _mm256_packus_epi32(Mean8(from + I, to + I, Scale), Mean8(from + I + 8, to + I + 8, Scale));
+        const __m256i High =
+            _mm256_packus_epi32(Mean8(from + I + 16, to + I + 16, Scale), Mean8(from + I + 24, to + I + 24, Scale));
+        const __m256i Bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(Low, High), Order);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + I), Bytes);
+    }
+    return I;
+}
+
+bool HasAvx2()
+{
+    static const bool Has = __builtin_cpu_supports("avx2");
+    return Has;
+}
+#endif
+
 // The means of n window sums, to - from, of a box of the given area: the first inFloat scaled
 // in float, as OpenCV's vector code scales a row's sums 8 at a time, the rest in double.
-__attribute__((target_clones("avx2", "default"))) void DivideSums(const uint32_t *from, const uint32_t *to, uchar *out, size_t n, size_t inFloat,
-                                                                 int64_t area)
+__attribute__((target_clones("avx2", "default"))) void DivideSumsPlain(const uint32_t *from, const uint32_t *to, uchar *out, size_t n,
+                                                                      size_t inFloat, int64_t area)
 {
     const float FloatScale = float(1.0 / double(area));
 #pragma omp simd
@@ -145,6 +184,16 @@ __attribute__((target_clones("avx2", "default"))) void DivideSums(const uint32_t
 #pragma omp simd
     for (size_t I = inFloat; I < n; ++I)
         out[I] = uchar(std::min(RoundDouble(double(to[I] - from[I]) * Scale), 255));
+}
+
+void DivideSums(const uint32_t *from, const uint32_t *to, uchar *out, size_t n, size_t inFloat, int64_t area)
+{
+    size_t Done = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (HasAvx2())
+        Done = DivideSumsInFloat32(from, to, out, inFloat, float(1.0 / double(area)));
+#endif
+    DivideSumsPlain(from + Done, to + Done, out + Done, n - Done, inFloat - Done, area);
 }
 
 // A box of any size in time independent of the size: running sums down the columns, kept in a

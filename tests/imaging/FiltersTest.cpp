@@ -557,6 +557,28 @@ TEST(SpatialFilters, LargeBoxIsTheMeanOfItsWindowAcrossStrips)
     }
 }
 
+TEST(SpatialFilters, LargeBoxMeansHalfwayBetweenLevelsRoundToEven)
+{
+    // A checkerboard of two neighbouring levels: every window of 64 x 64 inside the picture holds
+    // as many of each, so its mean lies exactly halfway, and rounds to the even level, as
+    // OpenCV's blur rounds it.
+    for (int Bits : {24, 32})
+        for (int Low : {100, 101}) {
+            LBitmap B = Filled(300, 140, Bits, 0);
+            for (int y = 0; y < B.Height; ++y)
+                for (int x = 0; x < B.Width; ++x)
+                    for (int k = 0; k < Bits / 8; ++k)
+                        At(B, x, y, k) = uchar(Low + ((x + y) & 1));
+            ASSERT_EQ(LAverageFilterBitmap(B, 64), LSuccess);
+            int Wrong = 0;
+            for (int y = 32; y < B.Height - 32; ++y)
+                for (int x = 32; x < B.Width - 32; ++x)
+                    for (int k = 0; k < Bits / 8; ++k)
+                        Wrong += At(B, x, y, k) != (Low % 2 ? Low + 1 : Low);
+            EXPECT_EQ(Wrong, 0) << Bits << " bits, levels " << Low << " and " << Low + 1;
+        }
+}
+
 TEST(SpatialFilters, LargeBoxWindowsSitRightAtEdgesSeamsAndInRegions)
 {
     // Cells of 0 and 255 larger than a step of the window: a window one row or column off, or a
