@@ -5,6 +5,7 @@
 //
 // TESSARO_BENCH_NET_FOLDER picks the folder the files are written to (default: a temporary
 // folder below /tmp); TESSARO_BENCH_NET_MB the package size in MB (default 200).
+#include "bench/common/ProcessStatus.h"
 #include "exchange/DownloadManager.h"
 #include "platform/net/HttpSession.h"
 #include "tests/common/LocalHttpServer.h"
@@ -21,7 +22,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -39,20 +39,7 @@ struct TFixture {
 
 TFixture *Fixture = nullptr;
 
-qint64 ResidentKB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            qint64 kb = 0;
-            status >> kb;
-            return kb;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return 0;
-}
+qint64 ResidentKB() { return ProcessStatusBytes("VmRSS:") / 1024; }
 
 // Samples the resident size every few milliseconds while a transfer runs.
 class TRssSampler {

@@ -13,12 +13,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include "bench/common/FastestReporter.h"
+#include "bench/common/ProcessStatus.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -114,19 +114,6 @@ void StdStableSortUpperKeys(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * RecordCount);
 }
 
-qint64 StatusValue(const char *key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stoll(line.substr(std::string(key).size())) * 1024;
-    return 0;
-}
-
-// Lets the peak resident size start again from the present one.
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 constexpr int LoadRecords = 500000;
 
 // The file of 500,000 x 8 short values (3 to 12 characters), written once.
@@ -163,11 +150,11 @@ void DatabaseLoad(benchmark::State &state)
     for (auto _ : state) {
         TPrintDB db;
         db.Name = QStringLiteral("load.pdb");
-        const qint64 before = StatusValue("VmRSS:");
-        ResetPeak();
+        const qint64 before = ProcessStatusBytes("VmRSS:");
+        ResetProcessPeak();
         if (!db.Open(true) || db.RecordCount() != LoadRecords)
             state.SkipWithError("the database did not load");
-        LoadGrowth = std::max(LoadGrowth, StatusValue("VmHWM:") - before);
+        LoadGrowth = std::max(LoadGrowth, ProcessStatusBytes("VmHWM:") - before);
     }
     state.counters["file_MB"] = double(FileBytes) / 1e6;
     state.counters["growth_MB"] = double(LoadGrowth) / 1e6;
@@ -177,14 +164,14 @@ void ReadIntoByteArray(benchmark::State &state)
 {
     const QString &path = LoadFile();
     for (auto _ : state) {
-        const qint64 before = StatusValue("VmRSS:");
-        ResetPeak();
+        const qint64 before = ProcessStatusBytes("VmRSS:");
+        ResetProcessPeak();
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             state.SkipWithError("the file did not open");
         const QByteArray bytes = file.readAll();
         benchmark::DoNotOptimize(bytes.constData());
-        ReadGrowth = std::max(ReadGrowth, StatusValue("VmHWM:") - before);
+        ReadGrowth = std::max(ReadGrowth, ProcessStatusBytes("VmHWM:") - before);
     }
     state.counters["growth_MB"] = double(ReadGrowth) / 1e6;
 }

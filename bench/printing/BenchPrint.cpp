@@ -7,6 +7,7 @@
 // band of a megapixel.
 #include "bench/common/DesignBuilders.h"
 #include "bench/common/FastestReporter.h"
+#include "bench/common/ProcessStatus.h"
 
 #include "document/form/QvCustomBitmapForm.h"
 #include "document/form/QvCustomForm.h"
@@ -33,7 +34,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -44,23 +44,6 @@ constexpr int Dpi = 300;
 constexpr int ItemWidth = 531, ItemHeight = 295;   // 90 x 50 mm
 constexpr int PictureLeft = 20, PictureTop = 20, PictureBoxWidth = 300, PictureBoxHeight = 200;
 constexpr int TextLeft = 330, TextTop = 40, TextWidth = 190, TextHeight = 60;
-
-// Resident and peak resident size of the process, in bytes.
-qint64 StatusValue(const char *key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stoll(line.substr(std::string(key).size())) * 1024;
-    return 0;
-}
-
-// Lets the peak resident size start again from the present one.
-void ResetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 void PhotoLike(TBitmapSmart &picture, quint32 seed)
 {
@@ -153,15 +136,15 @@ void PrintDriver(benchmark::State &state)
     TSheetPrintSource source(f.Document, f.Sheet);
     qint64 growth = 0;
     for (auto _ : state) {
-        const qint64 before = StatusValue("VmRSS:");
-        ResetPeak();
+        const qint64 before = ProcessStatusBytes("VmRSS:");
+        ResetProcessPeak();
         auto pdf = TQtPrinterDevice::PdfFile(path, Dpi);
         TPrintPrinter printer(pdf.get(), &choices);
         printer.SetSource(&source);
         bool split = false;
         if (printer.PrintPasses(false, split) != 1 || !pdf->Finish())
             state.SkipWithError("the print failed");
-        growth = std::max(growth, StatusValue("VmHWM:") - before);
+        growth = std::max(growth, ProcessStatusBytes("VmHWM:") - before);
     }
     // A band of a megapixel is held at most twice: as 32-bit colour for the printer engine and
     // as the engine's own copy of it.
