@@ -2,6 +2,7 @@
 
 #include "document/database/SheetCells.h"
 #include "document/database/SheetError.h"
+#include "document/database/SheetTextRows.h"
 #include "document/database/WorksheetPieces.h"
 #include "document/database/ZipBounds.h"
 #include "platform/rt/TextCodec.h"
@@ -32,7 +33,8 @@ namespace {
 // Cells beyond this many are refused: memory then stays bounded whatever a file repeats.
 constexpr qsizetype MaxCells = qsizetype(1) << 23;
 
-void Guard(const TSheetCells &cells)
+template <class Cells>
+void Guard(const Cells &cells)
 {
     if (cells.CellCount() > MaxCells)
         throw ESheetError("the sheet holds too many cells to import");
@@ -762,9 +764,11 @@ void ReadZippedWorkbook(const QByteArray &original, TSheetCells &cells, size_t p
 
 // ---------------------------------------------------------------- CSV
 
+// The parser's cells handed to a table of cells (TSheetCells or TSheetTextRows).
+template <class Cells>
 class TCsvCells {
 public:
-    TCsvCells(TSheetCells &cells, bool utf8, const QByteArray &text)
+    TCsvCells(Cells &cells, bool utf8, const QByteArray &text)
         : FCells(cells), FUtf8(utf8), FEnd(text.constData() + text.size())
     {
     }
@@ -788,7 +792,7 @@ public:
     }
 
 private:
-    TSheetCells &FCells;
+    Cells &FCells;
     bool FUtf8;
     const char *FEnd;
     int32_t FRow = 0;
@@ -850,7 +854,10 @@ char CsvSeparatorOf(const QByteArray &bytes)
     return ',';
 }
 
-void ReadCsvSheet(const QByteArray &bytes, TSheetCells &cells)
+namespace {
+
+template <class Cells>
+void ReadCsvInto(const QByteArray &bytes, Cells &cells)
 {
     QByteArray text = WithoutCarriageReturns(bytes);
     const bool utf8 = IsValidUtf8(text);
@@ -860,9 +867,12 @@ void ReadCsvSheet(const QByteArray &bytes, TSheetCells &cells)
     config.delimiters = std::string(1, CsvSeparatorOf(text));
     config.text_qualifier = '"';
     config.trim_cell_value = false;
-    cells.Reserve(size_t(text.size()) / 2 + 1, utf8 ? size_t(text.size()) : 0);
-    TCsvCells handler(cells, utf8, text);
-    orcus::csv_parser<TCsvCells> parser(text.constData(), size_t(text.size()), handler, config);
+    if constexpr (std::is_same_v<Cells, TSheetCells>)
+        cells.Reserve(size_t(text.size()) / 2 + 1, utf8 ? size_t(text.size()) : 0);
+    else
+        cells.Reserve(size_t(text.size()) / 2 + 1, size_t(text.size()));   // a byte gives a unit at most
+    TCsvCells<Cells> handler(cells, utf8, text);
+    orcus::csv_parser<TCsvCells<Cells>> parser(text.constData(), size_t(text.size()), handler, config);
     try {
         parser.parse();
     } catch (const ESheetError &) {
@@ -870,4 +880,15 @@ void ReadCsvSheet(const QByteArray &bytes, TSheetCells &cells)
     } catch (const std::exception &error) {
         throw ESheetError(std::string("the text table cannot be read: ") + error.what());
     }
+}
+
+}   // namespace
+
+void ReadCsvSheet(const QByteArray &bytes, TSheetCells &cells) { ReadCsvInto(bytes, cells); }
+
+TSheetRegion ReadCsvRegion(const QByteArray &bytes)
+{
+    TSheetTextRows rows;
+    ReadCsvInto(bytes, rows);
+    return rows.CurrentRegion();
 }

@@ -409,36 +409,21 @@ bool TSheetCells::FindRegion(int32_t &lastRow, int32_t &lastColumn)
     if (FCells.empty())
         return false;
 
-    // The column occupancy of the rows up to the one below the region; a row's first column is
-    // found by a cursor that only moves on, as the region grows one row down at a time.
-    std::vector<bool> occupied(size_t(MaxColumns) + 1, false);
-    size_t next = 0;    // first cell not yet taken into the occupancy
+    // A row's first column is found by a cursor that only moves on, as the region grows one row
+    // down at a time.
+    size_t next = 0;    // first cell not yet marked
     size_t rowAt = 0;   // first cell of the row last asked for, or of the rows after it
-    auto firstColumnOf = [&](uint32_t row) -> int32_t {
-        while (rowAt < FCells.size() && FCells[rowAt].Row < row)
-            ++rowAt;
-        return rowAt < FCells.size() && FCells[rowAt].Row == row ? FCells[rowAt].Column : MaxColumns + 1;
-    };
-    auto takeRowsUpTo = [&](uint32_t row) {
-        while (next < FCells.size() && FCells[next].Row <= row)
-            occupied[FCells[next++].Column] = true;
-    };
-
-    lastRow = 0;
-    lastColumn = 0;
-    takeRowsUpTo(1);
-    for (bool grew = true; grew;) {
-        grew = false;
-        if (lastRow + 1 < MaxRows && firstColumnOf(uint32_t(lastRow + 1)) <= lastColumn + 1) {
-            ++lastRow;
-            takeRowsUpTo(uint32_t(lastRow + 1));
-            grew = true;
-        }
-        if (lastColumn + 1 < MaxColumns && occupied[size_t(lastColumn + 1)]) {
-            ++lastColumn;
-            grew = true;
-        }
-    }
+    RegionEnd(
+        [&](uint32_t row) -> int32_t {
+            while (rowAt < FCells.size() && FCells[rowAt].Row < row)
+                ++rowAt;
+            return rowAt < FCells.size() && FCells[rowAt].Row == row ? FCells[rowAt].Column : MaxColumns + 1;
+        },
+        [&](uint32_t row, std::vector<bool> &occupied) {
+            while (next < FCells.size() && FCells[next].Row <= row)
+                occupied[FCells[next++].Column] = true;
+        },
+        lastRow, lastColumn);
     return true;
 }
 

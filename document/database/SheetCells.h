@@ -76,6 +76,7 @@ public:
 
 private:
     friend class TSheetCells;
+    friend class TSheetTextRows;
     void Adopt(std::shared_ptr<const TParts> parts);
 
     // Copies of a region share its parts, which never change once made.
@@ -130,6 +131,32 @@ public:
         virtual void End(std::span<const uint32_t> rowStarts) = 0;
     };
     void WriteCurrentRegion(TRegionOutput &output);
+
+    // Where the current region around A1 ends (0-based, inclusive), over cells in rising rows
+    // and, within a row, rising columns: firstColumnOf(row) gives the first column a row has
+    // (MaxColumns + 1 for none), markRowsUpTo(row, occupied) sets occupied[column] for each cell
+    // of the rows up to row that it has not marked yet.
+    template <class FirstColumnOf, class MarkRowsUpTo>
+    static void RegionEnd(FirstColumnOf firstColumnOf, MarkRowsUpTo markRowsUpTo, int32_t &lastRow, int32_t &lastColumn)
+    {
+        // The column occupancy of the rows up to the one below the region.
+        std::vector<bool> occupied(size_t(MaxColumns) + 1, false);
+        lastRow = 0;
+        lastColumn = 0;
+        markRowsUpTo(1, occupied);
+        for (bool grew = true; grew;) {
+            grew = false;
+            if (lastRow + 1 < MaxRows && firstColumnOf(uint32_t(lastRow + 1)) <= lastColumn + 1) {
+                ++lastRow;
+                markRowsUpTo(uint32_t(lastRow + 1), occupied);
+                grew = true;
+            }
+            if (lastColumn + 1 < MaxColumns && occupied[size_t(lastColumn + 1)]) {
+                ++lastColumn;
+                grew = true;
+            }
+        }
+    }
 
     // The texts of values, as the region gives them (also used by the readers that get texts).
     static QString NumberText(double value);

@@ -51,9 +51,7 @@ TSheetRegion ReadSheetRegionAs(TSheetFormat format, const QByteArray &bytes)
     case TSheetFormat::Csv:
         break;
     }
-    TSheetCells cells;
-    ReadCsvSheet(bytes, cells);
-    return cells.CurrentRegion();
+    return ReadCsvRegion(bytes);
 }
 
 TSheetRegion ReadSheetRegion(const QByteArray &bytes) { return ReadSheetRegionAs(SheetFormatOf(bytes), bytes); }

@@ -226,6 +226,44 @@ TEST(SheetReaderCsv, SeparatorQuotingAndCodePage)
     }
 }
 
+// A text table's region is made as its cells are read, without the table of cells between:
+// the same region as the table of cells gives, bounds, cut texts and cells that show nothing.
+TEST(SheetReaderCsv, TheRegionMadeAsItIsReadEqualsTheOneOfTheTableOfCells)
+{
+    QByteArray cp1251;
+    ASSERT_TRUE(EncodeCp1251(QStringLiteral("Имя;Город\r\nАнна;Москва\r\n;;Тверь\r\n"), cp1251));
+    const QByteArray longAscii(40000, 'x');
+    const QByteArray longCyrillic = QStringLiteral("Ж").repeated(40000).toUtf8();
+    const QList<QByteArray> tables{
+        "",
+        "\n\n\n",
+        "a,b\r\n1,2\r\n",
+        "a,b\n1,2\n\nx,y,z\n",                  // an empty row ends the region
+        "a,,c\n1,,3\n",                          // so does an empty column
+        "a,\xEF\xBB\xBF,c\n1,2,3\n",              // a cell of a byte order mark alone bounds it
+        ",,x\na\nb,c,d\n",
+        "a,b,c,d\n1\n2,,,,5\n\n\n7\n",
+        "\xEF\xBB\xBFName,\"say \"\"hi\"\"\nagain\",\"x,y\"\n,2\n",
+        "h1,h2\n" + longAscii + "," + longCyrillic + "\n",
+        cp1251,
+        "a,\"bc",
+    };
+    for (const QByteArray &table : tables) {
+        TSheetCells cells;
+        ReadCsvSheet(table, cells);
+        const TSheetRegion expected = cells.CurrentRegion();
+        const TSheetRegion region = ReadCsvRegion(table);
+        EXPECT_EQ(region.Rows, expected.Rows) << table.left(40).toStdString();
+        EXPECT_EQ(region.Columns, expected.Columns) << table.left(40).toStdString();
+        EXPECT_EQ(region.CellCount(), expected.CellCount()) << table.left(40).toStdString();
+        EXPECT_EQ(RegionRows(region), RegionRows(expected)) << table.left(40).toStdString();
+    }
+    const TSheetRegion cut = ReadCsvRegion("h1,h2\n" + longAscii + "," + longCyrillic + "\n");
+    EXPECT_EQ(cut.Text(1, 0).size(), TSheetCells::MaxCellText);
+    EXPECT_EQ(cut.Text(1, 1), QStringLiteral("Ж").repeated(TSheetCells::MaxCellText));
+    EXPECT_EQ(RegionRows(ReadCsvRegion("a,\xEF\xBB\xBF,c\n1,2,3\n")), (QList<QStringList>{{"a", "", "c"}, {"1", "2", "3"}}));
+}
+
 TEST(SheetReaderCells, BooleansOfASpreadsheetDocumentInRepeatedRowsAndCells)
 {
     TTempFolder folder;
