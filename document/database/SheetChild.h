@@ -19,3 +19,16 @@ TSheetRegion ReadSheetInChild(const std::function<void(TSheetCells &)> &read, ui
 // The same of a reader that writes the current region itself, in order (TSheetRegionWriter).
 TSheetRegion ReadRegionInChild(const std::function<void(TSheetCells::TRegionOutput &)> &write,
                                uint64_t expectedBytes = 0);
+
+// Inside a reading child, while it lives: the threads share one heap, which grows by 64 MiB of
+// room at a time (reserved, its pages taken when first written), and the heap's free top goes
+// back as before once it ends. For a library that allocates on one thread what another frees
+// (liborcus's threaded parser of large XML parts): in a heap of that thread's own, grown a page
+// at a time, each page was a call into the kernel, some 60,000 for a large worksheet.
+class TChildHeapInLargeSteps {
+public:
+    TChildHeapInLargeSteps();
+    ~TChildHeapInLargeSteps();
+    TChildHeapInLargeSteps(const TChildHeapInLargeSteps &) = delete;
+    TChildHeapInLargeSteps &operator=(const TChildHeapInLargeSteps &) = delete;
+};

@@ -47,7 +47,10 @@ TSheetRegion ReadSheetRegionAs(TSheetFormat format, const QByteArray &bytes)
         return ReadSheetInChild([&bytes](TSheetCells &cells) { ReadXlsxSheet(bytes, cells); });
     case TSheetFormat::Ods:
         CheckZipBounds(ReadZipDirectory(bytes));
-        return ReadSheetInChild([&bytes](TSheetCells &cells) { ReadOdsSheet(bytes, cells); });
+        return ReadSheetInChild([&bytes](TSheetCells &cells) {
+            const TChildHeapInLargeSteps heap;
+            ReadOdsSheet(bytes, cells);
+        });
     case TSheetFormat::Csv:
         break;
     }
