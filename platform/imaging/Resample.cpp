@@ -311,15 +311,20 @@ void FilterDownPlain(const int16_t *const *Rows, const int16_t *W, int Taps, int
     }
 }
 
-// Two pixels of four 32-bit sums each to straight colour, as Unpremultiplied does.
-__attribute__((target("avx2"))) inline __m256i Unpremultiplied256(__m256i Sums)
+// Two pixels of four 32-bit premultiplied channels (six-bit fractions) to straight colour.
+__attribute__((target("avx2"))) inline __m256i Straight256(__m256i P)
 {
-    const __m256i P = _mm256_srai_epi32(_mm256_add_epi32(Sums, _mm256_set1_epi32(WeightOne / 2)), WeightBits);
     const __m256i Alpha = _mm256_srai_epi32(_mm256_add_epi32(P, _mm256_set1_epi32(32)), 6);
     const __m256 F = _mm256_cvtepi32_ps(P);
     const __m256 Ratio = _mm256_div_ps(_mm256_mul_ps(F, _mm256_set1_ps(255.0f)), _mm256_permute_ps(F, 0xFF));
     const __m256i Colour = _mm256_cvttps_epi32(_mm256_add_ps(Ratio, _mm256_set1_ps(0.5f)));
     return _mm256_blend_epi32(Colour, Alpha, 0x88);
+}
+
+// Two pixels of four 32-bit sums each to straight colour, as Unpremultiplied does.
+__attribute__((target("avx2"))) inline __m256i Unpremultiplied256(__m256i Sums)
+{
+    return Straight256(_mm256_srai_epi32(_mm256_add_epi32(Sums, _mm256_set1_epi32(WeightOne / 2)), WeightBits));
 }
 
 // Sums of opaque pixels only, straight at once: rounded to the six-bit fraction, then over 64.
@@ -602,16 +607,13 @@ __attribute__((target("avx2"))) void HalveAcross(const uint8_t *Row, int Width, 
     }
 }
 
-// Four straight pixels from their premultiplied channels, as Unpremultiplied256 gives them.
-__attribute__((target("avx2"))) inline __m128i StraightFour(__m256i P)
+// Four straight pixels from their premultiplied channels, as Straight256 gives them, in 16-bit
+// lanes: pixels 0 and 1 in the low half of each 128-bit lane, 2 and 3 in the high.
+__attribute__((target("avx2"))) inline __m256i StraightFour(__m256i P)
 {
     // Pixels 0 and 2, then 1 and 3, in 32-bit lanes, the order FilterDown256 packs.
-    const __m256i Sums02 = _mm256_slli_epi32(_mm256_srai_epi32(_mm256_unpacklo_epi16(P, P), 16), WeightBits);
-    const __m256i Sums13 = _mm256_slli_epi32(_mm256_srai_epi32(_mm256_unpackhi_epi16(P, P), 16), WeightBits);
-    const __m256i Words = _mm256_packs_epi32(Unpremultiplied256(Sums02), Unpremultiplied256(Sums13));
-    const __m128i Four = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(Words, Words), 0x08));
-    const __m128i Empty = _mm_cmpeq_epi32(_mm_and_si128(Four, _mm_set1_epi32(int32_t(0xFF000000u))), _mm_setzero_si128());
-    return _mm_blendv_epi8(Four, _mm_set1_epi32(0x01000000), Empty);
+    const __m256i P02 = _mm256_srai_epi32(_mm256_unpacklo_epi16(P, P), 16), P13 = _mm256_srai_epi32(_mm256_unpackhi_epi16(P, P), 16);
+    return _mm256_packs_epi32(Straight256(P02), Straight256(P13));
 }
 
 // Eight output pixels from their premultiplied channels: opaque ones straight at once (their
@@ -626,8 +628,11 @@ __attribute__((target("avx2"))) inline void StoreEight(__m256i P0, __m256i P1, u
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out), _mm256_permute4x64_epi64(Bytes, 0xD8));
         return;
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(Out), StraightFour(P0));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + 16), StraightFour(P1));
+    // The packs clamp to 0 .. 255 (a tiny or negative alpha's colour among them); such pixels
+    // become the empty pixel.
+    const __m256i Bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(StraightFour(P0), StraightFour(P1)), 0xD8);
+    const __m256i Empty = _mm256_cmpeq_epi32(_mm256_and_si256(Bytes, _mm256_set1_epi32(int32_t(0xFF000000u))), _mm256_setzero_si256());
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out), _mm256_blendv_epi8(Bytes, _mm256_set1_epi32(0x01000000), Empty));
 }
 
 // Four outputs down from the filtered rows of their pairs (R[k] the row 2y - taps / 2 + 1 + k).
