@@ -121,9 +121,11 @@ float GetFitScale(int BoxW, int BoxH, int W, int H)
 
 bool CreateBitmap32(LBitmap &Bitmap, int W, int H, TColor32 Value)
 {
-    if (LCreateBitmap(Bitmap, W, H, 32) != LSuccess)
+    // One pass over the new pixels: cleared when the value is zero, else filled with it.
+    if (LCreateBitmap(Bitmap, W, H, 32, Value == 0) != LSuccess)
         return false;
-    FillBitmapValue(Bitmap, Value);
+    if (Value != 0)
+        FillBitmapValue(Bitmap, Value);
     return true;
 }
 
