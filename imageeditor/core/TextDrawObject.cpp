@@ -5,6 +5,7 @@
 #include "imageeditor/core/FilterDialogService.h"
 #include "imageeditor/core/TextParamRecord.h"
 #include "imageeditor/core/TextToBitmap.h"
+#include "imageeditor/core/tools/ToolSupport.h"
 #include "platform/gdi/Dc.h"
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Numbers.h"
@@ -18,16 +19,6 @@
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
-
-qint64 PackPoint(const QPoint &P)
-{
-    return qint64((quint64(quint32(P.y())) << 32) | quint64(quint32(P.x())));
-}
-
-QPoint UnpackPoint(qint64 V)
-{
-    return QPoint(qint32(quint32(quint64(V) & 0xFFFFFFFFu)), qint32(quint32(quint64(V) >> 32)));
-}
 
 QString ShapeName(int Type)
 {

@@ -5,6 +5,7 @@
 #include "imageeditor/core/CoreTexts.h"
 #include "imageeditor/core/DrawObject.h"
 #include "imageeditor/core/SelectionObject.h"
+#include "imageeditor/core/tools/ToolSupport.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/GdiObjects.h"
 #include "platform/rt/IniFile.h"
@@ -53,17 +54,6 @@ int ClampToInt(double V)
 {
     constexpr double Limit = double(1 << 30);
     return int(std::clamp(std::trunc(V), -Limit, Limit));
-}
-
-// Points are stored in scripts as Y * 2^32 + (X as unsigned 32-bit).
-qint64 PackPoint(const QPoint &P)
-{
-    return qint64(quint64(quint32(P.y())) << 32 | quint64(quint32(P.x())));
-}
-
-QPoint UnpackPoint(qint64 V)
-{
-    return QPoint(int(qint32(quint32(quint64(V) & 0xFFFFFFFFu))), int(qint32(quint32(quint64(V) >> 32))));
 }
 
 } // namespace

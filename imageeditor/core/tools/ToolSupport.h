@@ -1,6 +1,7 @@
 #pragma once
 // Small pieces the mouse tools share: published properties with setters of their own, points
-// packed into one script value, and the values a tool writes beside its published ones.
+// packed into one script value (as the brush strokes and the text layers store theirs too), and
+// the values a tool writes beside its published ones.
 #include "imageeditor/core/ActionObject.h"
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Numbers.h"
