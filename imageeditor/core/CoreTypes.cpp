@@ -109,6 +109,9 @@ void BlendRows(const TPixelView32 &Dst, const TPixelView32 &Src, const QRect &C,
     // Column tables are non-decreasing; one that spans exactly Width columns is 1:1, and the
     // source row can then be read straight.
     const bool OneToOne = Cols.back() - Cols.front() == Width - 1;
+    // Small pieces: a view is blended layer after layer, and a thread the system stalls while it
+    // holds a large piece would hold up every layer's end.
+    constexpr int PiecesPerThread = 16;
     LParallelRows(C.height(), size_t(Width) * size_t(C.height()) * sizeof(TColor32), [&](int First, int End) {
         for (int Y = C.top() + First; Y < C.top() + End; ++Y) {
             const TColor32 *SrcRow = Src.Row(Rows[size_t(Y - C.top())]);
@@ -122,7 +125,7 @@ void BlendRows(const TPixelView32 &Dst, const TPixelView32 &Src, const QRect &C,
                     Fn(SrcRow[Cols[size_t(K)]], DstRow[K], Master);
             }
         }
-    });
+    }, PiecesPerThread);
 }
 
 void BlendWith(TBlendPixel Blend, const TPixelView32 &Dst, const TPixelView32 &Src, const QRect &C,
