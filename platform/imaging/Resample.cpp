@@ -441,9 +441,10 @@ void ResampleFiltered(const LBitmap &Src, LBitmap &Dst, int Kind)
 // and the cubic's -3, -9, 29, 111, 111, 29, -9, -3 (in 256ths), each exactly its 14-bit weight of
 // the general path, and the taps beyond an edge repeat the edge pixel as there. So the
 // arithmetic is the general path's to the bit, only without weights to load: the source pixels
-// are split into even and odd ones as they are premultiplied, a few hundred at a time in the
-// first level cache, and each output sums pairs of them of equal weight.
-constexpr int HalvingChunk = 256;   // outputs filtered across from one premultiplied piece
+// are split into even and odd ones as they are premultiplied (for the bicubic kernel a few
+// hundred at a time in the first level cache, for the bilinear one in registers, only where
+// the bytes are not opaque), and each output sums pairs of them of equal weight.
+constexpr int HalvingChunk = 256;   // outputs filtered across from one piece of a source row
 constexpr int HalvingOpaque = 255 * 64;
 // Source bytes the bilinear kernel asks for this far ahead of those it reads (past a row's end,
 // the next row's first): the hardware's own fetching ahead hides only part of the memory's time.
