@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -314,10 +315,17 @@ TSheetRegion ReadRegionInChild(const std::function<void(TSheetCells::TRegionOutp
     const bool largeFreeHeap = mallinfo2().fordblks > LargeFreeHeap;
     if (largeFreeHeap)
         malloc_trim(0);
+    const pid_t program = getpid();
     const pid_t pid = fork();
     if (pid < 0)
         throw ESheetError("no process for reading the workbook");
     if (pid == 0) {
+        // A child whose program has gone (killed, crashed) has no one to take its region or
+        // end it at its time limit: it goes with the program, also when that went before the
+        // child could ask.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != program)
+            _exit(1);
         close(fds[0]);
         ReadInChild(write, memory.Get(), fds[1]);
     }

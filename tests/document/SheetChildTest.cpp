@@ -5,8 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +33,17 @@ void FillMixedCells(TSheetCells &cells)
     cells.SetNumber(2, 3, -7.5);
     cells.SetShared(3, 3, 99);   // past the table: present, but shows nothing
     cells.SetUtf8(0, 0, "replaced");
+}
+
+// Whether the process is gone or only a zombie waiting for a reaper that may never come.
+bool ProcessEnded(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
 }   // namespace
@@ -130,4 +148,40 @@ TEST(SheetChild, PartsThatDoNotFitTogetherAreRefused)
     const std::vector<uint32_t> starts{0, 1};
     const std::vector<TCell> cells{TCell::Make(0, 0, 2)};
     EXPECT_EQ(TSheetRegion::FromParts(1, 1, nullptr, starts, cells, block).Text(0, 0), "ab");
+}
+
+TEST(SheetChild, AReadingChildEndsWithItsProgram)
+{
+    int said[2];
+    ASSERT_EQ(pipe(said), 0);
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        // The program's reading child tells who it is and then reads forever.
+        close(said[0]);
+        try {
+            ReadSheetInChild([&](TSheetCells &) {
+                const pid_t self = getpid();
+                [[maybe_unused]] const ssize_t written = write(said[1], &self, sizeof self);
+                for (;;)
+                    pause();
+            });
+        } catch (...) {
+        }
+        _exit(0);
+    }
+    close(said[1]);
+    pid_t reader = 0;
+    const ssize_t got = read(said[0], &reader, sizeof reader);
+    close(said[0]);
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
+    ASSERT_EQ(got, ssize_t(sizeof reader));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ProcessEnded(reader) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool ended = ProcessEnded(reader);
+    if (!ended)
+        kill(reader, SIGKILL);
+    EXPECT_TRUE(ended) << "the reading child outlived its killed program";
 }
