@@ -10,6 +10,7 @@
 #include "editor/WorkDataBase.h"
 #include "foundation/state/TessaroGlobal.h"
 #include "platform/rt/DialogService.h"
+#include "tests/common/ModalDialogWatch.h"
 #include "tests/common/TestSupport.h"
 #include "tests/document/SheetFixtures.h"
 
@@ -72,21 +73,6 @@ protected:
     static void Key(QWidget *widget, Qt::Key key)
     {
         QTest::keyClick(widget->window()->windowHandle(), key);
-    }
-    // Runs handle on the next modal window once it shows (the record editor of the grid).
-    template <class T>
-    static void WhenModal(std::function<void(T &)> handle)
-    {
-        auto *timer = new QTimer;
-        timer->setInterval(20);
-        QObject::connect(timer, &QTimer::timeout, [timer, handle] {
-            if (auto *modal = qobject_cast<T *>(QApplication::activeModalWidget()); modal && modal->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                handle(*modal);
-            }
-        });
-        timer->start();
     }
     // Whether a text reaches this column of a grabbed control (dark pixels in its middle half).
     static bool InkInColumn(const QImage &shot, int x)
@@ -277,7 +263,7 @@ TEST_F(DatabaseWindows, WithTheFilterOnTheRowsOwnRecordIsEdited)
 
     auto editRow = [&](int row, const char *name) {
         ClickCell(grid.Grid(), row, 0);
-        WhenModal<TFormEditRecordDB>([name](TFormEditRecordDB &editor) {
+        WhenModalShows<TFormEditRecordDB>([name](TFormEditRecordDB &editor) {
             Click(editor.Grid()->viewport(), editor.Grid()->visualRect(editor.Grid()->model()->index(0, 1)).center());
             Type(editor.Grid(), name);
             Key(editor.Grid(), Qt::Key_Return);
@@ -304,7 +290,7 @@ TEST_F(DatabaseWindows, EscapeWhileTypingAValueCancelsTheRecord)
     TFormEditDB grid(Texts, db);
     Show(grid);
     bool closedByEscape = false;
-    WhenModal<TFormEditRecordDB>([&](TFormEditRecordDB &editor) {
+    WhenModalShows<TFormEditRecordDB>([&](TFormEditRecordDB &editor) {
         Click(editor.Grid()->viewport(), editor.Grid()->visualRect(editor.Grid()->model()->index(0, 1)).center());
         Type(editor.Grid(), "Zed");
         Key(editor.Grid(), Qt::Key_Escape);
@@ -319,7 +305,7 @@ TEST_F(DatabaseWindows, EscapeWhileTypingAValueCancelsTheRecord)
     EXPECT_EQ(Folder.Read("Towns.pdb"), saved);
 
     QStringList shown;
-    WhenModal<TFormEditRecordDB>([&](TFormEditRecordDB &editor) {
+    WhenModalShows<TFormEditRecordDB>([&](TFormEditRecordDB &editor) {
         shown = editor.Values();
         Key(editor.Grid(), Qt::Key_F2);
     });
@@ -350,7 +336,7 @@ TEST_F(DatabaseWindows, ARecordOfManyFieldsShowsItsNamesAndValuesWhole)
     QRect name, value;
     int viewportWidth = 0;
     QString title;
-    WhenModal<TFormEditRecordDB>([&](TFormEditRecordDB &editor) {
+    WhenModalShows<TFormEditRecordDB>([&](TFormEditRecordDB &editor) {
         QTableWidget *cells = editor.Grid();
         QApplication::processEvents();
         sideways = cells->horizontalScrollBar()->isVisible();
