@@ -26,13 +26,16 @@ struct TBlockCache {
     uchar *Blocks[KeptBlocks] = {};   // the oldest first
     size_t Sizes[KeptBlocks] = {};
 
-    void DropOldest()
+    // Takes block i out of the cache, the newer ones moving down, and hands it over.
+    uchar *Remove(int i)
     {
-        std::free(Blocks[0]);
-        for (int i = 1; i < Count; ++i)
-            Blocks[i - 1] = Blocks[i], Sizes[i - 1] = Sizes[i];
+        uchar *p = Blocks[i];
+        for (int j = i + 1; j < Count; ++j)
+            Blocks[j - 1] = Blocks[j], Sizes[j - 1] = Sizes[j];
         --Count;
+        return p;
     }
+    void DropOldest() { std::free(Remove(0)); }
     size_t BeyondTheLastTwo() const
     {
         size_t bytes = 0;
@@ -53,13 +56,8 @@ uchar *TakeCachedBlock(size_t size)
     TBlockCache &cache = Cache();
     std::lock_guard guard(cache.Lock);
     for (int i = cache.Count - 1; i >= 0; --i)
-        if (cache.Sizes[i] == size) {
-            uchar *p = cache.Blocks[i];
-            for (int j = i + 1; j < cache.Count; ++j)
-                cache.Blocks[j - 1] = cache.Blocks[j], cache.Sizes[j - 1] = cache.Sizes[j];
-            --cache.Count;
-            return p;
-        }
+        if (cache.Sizes[i] == size)
+            return cache.Remove(i);
     return nullptr;
 }
 
