@@ -122,10 +122,7 @@ void TFormEditDB::FillGrid()
     const QList<int> widths = GridColumnWidths(GridWidth, FDb.FieldCount());
     for (int c = 0; c < widths.size(); ++c)
         FGrid->setColumnWidth(c, widths[c]);
-    FFind.KeyField->clear();
-    for (const TDBFields &field : FDb.Fields)
-        FFind.KeyField->addItem(field.FieldName);
-    FFind.KeyField->setCurrentIndex(FDb.FieldCount() > 0 ? 0 : -1);
+    FFind.ShowKeyFields(FDb);
     FAdd->setEnabled(FDb.FieldCount() > 0 && !FDb.FilterOn);
     FRestructure->setEnabled(!FDb.FilterOn);
 }
@@ -291,7 +288,6 @@ void TFormEditDB::FilterClick()
     RowSelected(FGrid->currentIndex().row());
     FAdd->setEnabled(!FDb.FilterOn && FDb.FieldCount() > 0);
     FRestructure->setEnabled(!FDb.FilterOn);
-    FFind.SearchGroup->setVisible(!FDb.FilterOn);
 }
 
 void TFormEditDB::SearchClick()

@@ -64,6 +64,14 @@ TRecordFindPanel TRecordFindPanel::Make(QWidget *parent, int top, const TCaption
 
 int TRecordFindPanel::KeyColumn() const { return KeyField->currentIndex(); }
 
+void TRecordFindPanel::ShowKeyFields(const TPrintDB &db) const
+{
+    KeyField->clear();
+    for (const TDBFields &field : db.Fields)
+        KeyField->addItem(field.FieldName);
+    KeyField->setCurrentIndex(db.FieldCount() > 0 ? 0 : -1);
+}
+
 void TRecordFindPanel::SortRecords(TPrintDB &db) const
 {
     db.Sort(KeyColumn(), Ascending->isChecked());
@@ -76,4 +84,5 @@ void TRecordFindPanel::FilterRecords(TPrintDB &db) const
     db.FilterOn = Filter->isChecked();
     if (db.FilterOn)
         db.MarkRange(From->text(), To->text(), KeyColumn());
+    SearchGroup->setVisible(!db.FilterOn);
 }

@@ -37,9 +37,12 @@ struct TRecordFindPanel {
     static TRecordFindPanel Make(QWidget *parent, int top, const TCaptions &captions);
 
     int KeyColumn() const;
+    // Lists the database's fields as the key fields, the first one chosen.
+    void ShowKeyFields(const TPrintDB &db) const;
     // Sorts the records by the key field in the chosen direction; a range filter that is on
     // marks its range again.
     void SortRecords(TPrintDB &db) const;
-    // Turns the range filter on or off as its box says; on, it marks its range.
+    // Turns the range filter on or off as its box says; on, it marks its range (and the search,
+    // which works on all records, is hidden).
     void FilterRecords(TPrintDB &db) const;
 };

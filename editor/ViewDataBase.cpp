@@ -76,9 +76,7 @@ TFormViewDB::TFormViewDB(TPrintDB &db, QWidget *parent) : QDialog(parent), FDb(d
     connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     FillGrid();
-    for (const TDBFields &field : FDb.Fields)
-        FFind.KeyField->addItem(field.FieldName);
-    FFind.KeyField->setCurrentIndex(FDb.FieldCount() > 0 ? 0 : -1);
+    FFind.ShowKeyFields(FDb);
 }
 
 void TFormViewDB::FillGrid()
@@ -119,7 +117,6 @@ void TFormViewDB::FilterClick()
     FFind.FilterRecords(FDb);
     ShowRecords();
     RowSelected(FGrid->currentIndex().row());
-    FFind.SearchGroup->setVisible(!FDb.FilterOn);
 }
 
 void TFormViewDB::SearchClick()
