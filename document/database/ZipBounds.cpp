@@ -248,9 +248,3 @@ QByteArray ZipOfEntries(const QByteArray &zip, const std::vector<TZipEntry> &ent
     Put16(out, 0);
     return out;
 }
-
-QByteArray WithZipEntryReplaced(const QByteArray &zip, const std::vector<TZipEntry> &entries, const QByteArray &name,
-                                const QByteArray &content)
-{
-    return ZipOfEntries(zip, entries, {{name, content}});
-}

@@ -39,7 +39,3 @@ bool ZipEntryContains(const QByteArray &zip, const TZipEntry &entry, QByteArrayV
 // replaced gives for its name (stored uncompressed). Throws ESheetError for a damaged zip.
 QByteArray ZipOfEntries(const QByteArray &zip, const std::vector<TZipEntry> &entries,
                         const std::map<QByteArray, QByteArray> &replaced);
-// The same zip with one entry's content replaced (stored uncompressed); the other entries are
-// copied as they are. Throws ESheetError for a damaged zip.
-QByteArray WithZipEntryReplaced(const QByteArray &zip, const std::vector<TZipEntry> &entries, const QByteArray &name,
-                                const QByteArray &content);

@@ -187,7 +187,7 @@ TEST(WorksheetPieces, APartThatEndsEarlyOrHasNoRowsIsNotCut)
     for (const char *part : {"<worksheet><sheetData/></worksheet>", "<worksheet><cols/></worksheet>", "\xFF\xFE<\0w\0"}) {
         const auto sheet = std::find_if(entries.begin(), entries.end(),
                                         [](const TZipEntry &e) { return e.Name == "xl/worksheets/sheet1.xml"; });
-        const QByteArray zip = WithZipEntryReplaced(xlsx, entries, sheet->Name, QByteArray(part));
+        const QByteArray zip = ZipOfEntries(xlsx, entries, {{sheet->Name, QByteArray(part)}});
         TWorksheetPieces pieces(zip, FirstSheetEntry(zip), 1);
         EXPECT_FALSE(pieces.Cuttable()) << part;
         EXPECT_TRUE(pieces.Next().isEmpty());
