@@ -292,16 +292,8 @@ void TFormEditDB::FilterClick()
 
 void TFormEditDB::SearchClick()
 {
-    if (FDb.RecordCount() == 0)
-        return;
-    const QString text = FFind.SearchText->text();
-    if (!SearchRecordGrid(FDb, *FGrid, *FModel, FFind.KeyColumn(), text, FFind.Exact->isChecked())) {
-        MessageBox(FTexts.Message(24) + text + FTexts.Message(25), QString(), MB_OK);
-        return;
-    }
-    const QSignalBlocker quiet(FGrid->selectionModel());
-    FGrid->setCurrentIndex(CurrentRecordCell(FDb, *FModel, FFind.KeyColumn()));
-    FGrid->setFocus();
+    const auto notFound = [this](const QString &text) { return FTexts.Message(24) + text + FTexts.Message(25); };
+    SearchFromFindPanel(FDb, *FGrid, *FModel, FFind, notFound, TFoundCellNotice::Quiet);
 }
 
 bool TFormEditDB::eventFilter(QObject *watched, QEvent *event)

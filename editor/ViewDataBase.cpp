@@ -121,15 +121,7 @@ void TFormViewDB::FilterClick()
 
 void TFormViewDB::SearchClick()
 {
-    if (FDb.RecordCount() == 0)
-        return;
-    const QString text = FFind.SearchText->text();
-    if (!SearchRecordGrid(FDb, *FGrid, *FModel, FFind.KeyColumn(), text, FFind.Exact->isChecked())) {
-        MessageBox(SearchNotFoundText(text), QString(), MB_OK);
-        return;
-    }
-    FGrid->setCurrentIndex(CurrentRecordCell(FDb, *FModel, FFind.KeyColumn()));
-    FGrid->setFocus();
+    SearchFromFindPanel(FDb, *FGrid, *FModel, FFind, SearchNotFoundText, TFoundCellNotice::Told);
 }
 
 bool TFormViewDB::eventFilter(QObject *watched, QEvent *event)
