@@ -27,33 +27,35 @@ void TSheetRegionWriter::Flush()
     FParts.Block.clear();
 }
 
-TSheetRegionWriter::TPiece TSheetRegionWriter::Number(double value)
+template <class TAppend>
+TSheetRegionWriter::TPiece TSheetRegionWriter::Written(TAppend append)
 {
     const uint32_t offset = Offset();
-    AppendNumber(value);
-    return PieceFrom(offset);
+    append();
+    return {offset, Offset() - offset};
+}
+
+TSheetRegionWriter::TPiece TSheetRegionWriter::Number(double value)
+{
+    return Written([&] { AppendNumber(value); });
 }
 
 TSheetRegionWriter::TPiece TSheetRegionWriter::Utf8(std::string_view text)
 {
-    const uint32_t offset = Offset();
-    AppendUtf8(text);
-    return PieceFrom(offset);
+    return Written([&] { AppendUtf8(text); });
 }
 
 TSheetRegionWriter::TPiece TSheetRegionWriter::Text(QStringView text)
 {
-    const uint32_t offset = Offset();
-    AppendText(text);
-    return PieceFrom(offset);
+    return Written([&] { AppendText(text); });
 }
 
 TSheetRegionWriter::TPiece TSheetRegionWriter::Short(std::u16string_view text)
 {
-    const uint32_t offset = Offset();
-    Reserve(text.size());
-    FParts.Block.insert(FParts.Block.end(), text.begin(), text.end());
-    return PieceFrom(offset);
+    return Written([&] {
+        Reserve(text.size());
+        FParts.Block.insert(FParts.Block.end(), text.begin(), text.end());
+    });
 }
 
 void TSheetRegionWriter::Reserve(size_t more)
@@ -89,7 +91,6 @@ void TSheetRegionWriter::AppendUtf8(std::string_view text)
     FParts.Block.resize(start + size_t(CutLength(written)));
 }
 
-    // Most cells are ASCII, which widens as it stands.
 // Numbers, the most common cells, are written as digits without a string between: whole
 // ones as they stand, others of a usual size in the shortest decimal form that reads back,
 // which is what the locale gives them too when it writes its digits as ASCII does.
@@ -117,20 +118,13 @@ void TSheetRegionWriter::AppendNumber(double value)
         out[k] = digits[k] == '.' ? FDecimalPoint : char16_t(digits[k]);
 }
 
-    // Most cells are ASCII, which widens as it stands.
-// Numbers, the most common cells, are written as digits without a string between: whole
-// ones as they stand, others of a usual size in the shortest decimal form that reads back,
-// which is what the locale gives them too when it writes its digits as ASCII does.
+// The shortest decimal text that reads back; nullptr when it does not fit.
 const char *TSheetRegionWriter::ShortestDecimal(double value, char *begin, char *end)
 {
     const auto written = std::to_chars(begin, end, value, std::chars_format::fixed);
     return written.ec == std::errc() ? written.ptr : nullptr;
 }
 
-    // Most cells are ASCII, which widens as it stands.
-// Numbers, the most common cells, are written as digits without a string between: whole
-// ones as they stand, others of a usual size in the shortest decimal form that reads back,
-// which is what the locale gives them too when it writes its digits as ASCII does.
 // A number of up to six decimals (prices, measures, halves and eighths) written as its
 // whole digits, without the general conversion's cost: when value * 10^k is a whole m below
 // 2^53 and m / 10^k gives value back, m's digits with the point k places from the right read
@@ -183,16 +177,6 @@ char *TSheetRegionWriter::FewDecimals(double value, char *out)
     return nullptr;
 }
 
-    // Most cells are ASCII, which widens as it stands.
-// Numbers, the most common cells, are written as digits without a string between: whole
-// ones as they stand, others of a usual size in the shortest decimal form that reads back,
-// which is what the locale gives them too when it writes its digits as ASCII does.
-// A number of up to six decimals (prices, measures, halves and eighths) written as its
-// whole digits, without the general conversion's cost: when value * 10^k is a whole m below
-// 2^53 and m / 10^k gives value back, m's digits with the point k places from the right read
-// back, and m is the closest such text; it is the shortest when no text of fewer decimals
-// reads back, which is checked for the nearest candidates of each fewer. nullptr for others
-// (the general conversion writes them).
 // What CutText keeps of a text.
 qsizetype TSheetRegionWriter::CutLength(QStringView text)
 {

@@ -57,7 +57,9 @@ private:
     static constexpr size_t ChunkUnits = 65536;
 
     uint32_t Offset() const { return uint32_t(FBlockBase + FParts.Block.size()); }
-    TPiece PieceFrom(uint32_t offset) const { return {offset, Offset() - offset}; }
+    // The piece that append adds to the block.
+    template <class TAppend>
+    TPiece Written(TAppend append);
     void Reserve(size_t more);
     void AppendText(QStringView text);
     void AppendUtf8(std::string_view text);
