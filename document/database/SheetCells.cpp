@@ -66,6 +66,19 @@ TSheetRegion TSheetRegion::FromParts(int32_t rows, int32_t columns, std::shared_
                 refuse();
         }
     }
+    return Over(rows, columns, std::move(keep), rowStarts, cells, block);
+}
+
+TSheetRegion TSheetRegion::Adopting(int32_t rows, int32_t columns, std::shared_ptr<const TParts> parts)
+{
+    const TParts &kept = *parts;
+    return Over(rows, columns, std::move(parts), kept.RowStart, kept.Cells, kept.Block);
+}
+
+TSheetRegion TSheetRegion::Over(int32_t rows, int32_t columns, std::shared_ptr<const void> keep,
+                                std::span<const uint32_t> rowStarts, std::span<const TCellText> cells,
+                                std::span<const char16_t> block)
+{
     TSheetRegion region;
     region.Rows = rows;
     region.Columns = columns;
@@ -74,14 +87,6 @@ TSheetRegion TSheetRegion::FromParts(int32_t rows, int32_t columns, std::shared_
     region.FCells = cells;
     region.FBlock = block;
     return region;
-}
-
-void TSheetRegion::Adopt(std::shared_ptr<const TParts> parts)
-{
-    FRowStart = parts->RowStart;
-    FCells = parts->Cells;
-    FBlock = parts->Block;
-    FKeep = std::move(parts);
 }
 
 // ---------------------------------------------------------------- texts of values
@@ -439,11 +444,7 @@ TSheetRegion TSheetCells::CurrentRegion()
     TRegionWriter(*this, *parts, nullptr).WriteRows(lastRow, lastColumn);
     if (parts->Cells.empty())
         return {};
-    TSheetRegion region;
-    region.Rows = lastRow + 1;
-    region.Columns = lastColumn + 1;
-    region.Adopt(std::move(parts));
-    return region;
+    return TSheetRegion::Adopting(lastRow + 1, lastColumn + 1, std::move(parts));
 }
 
 void TSheetCells::WriteCurrentRegion(TRegionOutput &output)

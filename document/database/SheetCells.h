@@ -77,7 +77,12 @@ public:
 private:
     friend class TSheetCells;
     friend class TSheetTextRows;
-    void Adopt(std::shared_ptr<const TParts> parts);
+    // A region of rows x columns over parts written whole, which it keeps.
+    static TSheetRegion Adopting(int32_t rows, int32_t columns, std::shared_ptr<const TParts> parts);
+    // A region over the spans, unchecked, keep holding what they lie in.
+    static TSheetRegion Over(int32_t rows, int32_t columns, std::shared_ptr<const void> keep,
+                             std::span<const uint32_t> rowStarts, std::span<const TCellText> cells,
+                             std::span<const char16_t> block);
 
     // Copies of a region share its parts, which never change once made.
     std::shared_ptr<const void> FKeep;

@@ -94,9 +94,5 @@ TSheetRegion TSheetTextRows::CurrentRegion()
     FWriter.reset();
     if (kept == 0)
         return {};
-    TSheetRegion region;
-    region.Rows = lastRow + 1;
-    region.Columns = lastColumn + 1;
-    region.Adopt(std::move(FParts));
-    return region;
+    return TSheetRegion::Adopting(lastRow + 1, lastColumn + 1, std::move(FParts));
 }
