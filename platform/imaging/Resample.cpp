@@ -3,6 +3,7 @@
 #include "platform/imaging/ParallelRows.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <immintrin.h>
 #include <cmath>
@@ -563,24 +564,28 @@ __attribute__((target("avx2"))) inline __m256i LinearAny4(const uint8_t *Row, in
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_srli_epi16(Sum, 1), V), _mm256_set1_epi16(2)), 2);
 }
 
-// One source row filtered across into Outputs (a multiple of four) halved pixels, a piece at a
-// time. The bicubic kernel premultiplies the piece's even and odd pixels first. The bilinear
-// one takes every group of four outputs from the bytes as if opaque, noting the groups that
-// reach another pixel (and those at the row's ends), then makes those again premultiplied: the
-// test decides no branch per group, whose pattern over a row the processor cannot foresee.
-template <bool Cubic>
-__attribute__((target("avx2"))) void HalveAcross(const uint8_t *Row, int Width, int Outputs, int16_t *Even, int16_t *Odd, int16_t *Out)
+// One source row filtered across into Outputs (a multiple of four) halved pixels by the cubic
+// kernel, a piece at a time: the piece's even and odd pixels premultiplied first.
+__attribute__((target("avx2"))) void HalveAcrossCubic(const uint8_t *Row, int Width, int Outputs, int16_t *Even, int16_t *Odd, int16_t *Out)
+{
+    for (int X0 = 0; X0 < Outputs; X0 += HalvingChunk, Out += 4 * HalvingChunk) {
+        const int N = std::min(HalvingChunk, Outputs - X0);
+        PremultiplyPairs(Row, Width, X0 - 2, X0 + N + 2, Even, Odd);
+        for (int X = 0; X < N; X += 4)
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + 4 * X), CubicAcross4(Even + 4 * (X + 2), Odd + 4 * (X + 2)));
+    }
+}
+
+// The same by the bilinear kernel: every group of four outputs of a piece from the bytes as if
+// opaque, noting the groups that reach another pixel (and those at the row's ends), then those
+// made again premultiplied: the test decides no branch per group, whose pattern over a row the
+// processor cannot foresee.
+__attribute__((target("avx2"))) void HalveAcrossLinear(const uint8_t *Row, int Width, int Outputs, int16_t *Even, int16_t *Odd, int16_t *Out)
 {
     static_assert(HalvingChunk <= 4 * 64, "a piece's groups fit one mask");
     const int EndDirect = (Width - 9) / 2;   // the last group whose pixels lie in the row
     for (int X0 = 0; X0 < Outputs; X0 += HalvingChunk, Out += 4 * HalvingChunk) {
         const int N = std::min(HalvingChunk, Outputs - X0);
-        if (Cubic) {
-            PremultiplyPairs(Row, Width, X0 - 2, X0 + N + 2, Even, Odd);
-            for (int X = 0; X < N; X += 4)
-                _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + 4 * X), CubicAcross4(Even + 4 * (X + 2), Odd + 4 * (X + 2)));
-            continue;
-        }
         uint64_t Others = 0;
         for (int X = 0; X < N; X += 4) {
             const int At = X0 + X;
@@ -636,31 +641,33 @@ __attribute__((target("avx2"))) inline void StoreEight(__m256i P0, __m256i P1, u
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out), _mm256_blendv_epi8(Bytes, _mm256_set1_epi32(0x01000000), Empty));
 }
 
-// Four outputs down from the filtered rows of their pairs (R[k] the row 2y - taps / 2 + 1 + k).
-template <bool Cubic>
-__attribute__((target("avx2"))) inline __m256i HalveDown4(const int16_t *const *R, int X)
+// Four outputs down from the filtered rows of their pairs (R[k] the row 2y - taps / 2 + 1 + k),
+// by the cubic kernel and by the bilinear one.
+__attribute__((target("avx2"))) inline __m256i CubicDown4(const int16_t *const *R, int X)
 {
-    if constexpr (Cubic) {
-        __m256i Pairs[4];   // rows k and 7 - k, of equal weight
-        for (int K = 0; K < 4; ++K)
-            Pairs[K] = _mm256_add_epi16(Load4(R[K] + 4 * X), Load4(R[7 - K] + 4 * X));
-        return CubicPairs(Pairs[3], Pairs[2], Pairs[1], Pairs[0], 128 + CubicCentre * 256);
-    } else {
-        const __m256i V = _mm256_add_epi16(Load4(R[1] + 4 * X), Load4(R[2] + 4 * X));
-        const __m256i A = _mm256_add_epi16(V, _mm256_add_epi16(Load4(R[0] + 4 * X), Load4(R[3] + 4 * X)));
-        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_srli_epi16(A, 1), V), _mm256_set1_epi16(2)), 2);
-    }
+    __m256i Pairs[4];   // rows k and 7 - k, of equal weight
+    for (int K = 0; K < 4; ++K)
+        Pairs[K] = _mm256_add_epi16(Load4(R[K] + 4 * X), Load4(R[7 - K] + 4 * X));
+    return CubicPairs(Pairs[3], Pairs[2], Pairs[1], Pairs[0], 128 + CubicCentre * 256);
+}
+
+__attribute__((target("avx2"))) inline __m256i LinearDown4(const int16_t *const *R, int X)
+{
+    const __m256i V = _mm256_add_epi16(Load4(R[1] + 4 * X), Load4(R[2] + 4 * X));
+    const __m256i A = _mm256_add_epi16(V, _mm256_add_epi16(Load4(R[0] + 4 * X), Load4(R[3] + 4 * X)));
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_srli_epi16(A, 1), V), _mm256_set1_epi16(2)), 2);
 }
 
 template <bool Cubic>
 __attribute__((target("avx2"))) void HalveDown(const int16_t *const *R, int Width, uint8_t *Out)
 {
     int X = 0;
+    constexpr auto Down4 = Cubic ? CubicDown4 : LinearDown4;
     for (; X + 8 <= Width; X += 8)
-        StoreEight(HalveDown4<Cubic>(R, X), HalveDown4<Cubic>(R, X + 4), Out + 4 * X);
+        StoreEight(Down4(R, X), Down4(R, X + 4), Out + 4 * X);
     if (X < Width) {
         alignas(32) uint8_t Rest[32];
-        StoreEight(HalveDown4<Cubic>(R, X), HalveDown4<Cubic>(R, X + 4), Rest);
+        StoreEight(Down4(R, X), Down4(R, X + 4), Rest);
         std::memcpy(Out + 4 * X, Rest, size_t(Width - X) * 4);
     }
 }
@@ -674,7 +681,8 @@ struct THalvingRing {
     const LBitmap *Source = nullptr;
     int Next = -1;
     int Filtered = -1;  // the last source row in the ring
-    std::vector<int16_t> Pairs, Ring;
+    alignas(32) std::array<int16_t, size_t(HalvingChunk + 8) * 8> Pairs;   // a piece's even and odd pixels
+    std::vector<int16_t> Ring;
 };
 
 template <bool Cubic>
@@ -686,8 +694,8 @@ void HalvingRows(const LBitmap &Src, LBitmap &Dst, int Y0, int Y1, uint64_t Run)
     thread_local THalvingRing Kept;
     if (Kept.Run != Run || Kept.Source != &Src || Kept.Next != Y0)
         Kept.Filtered = std::max(0, 2 * Y0 - Taps / 2 + 1) - 1;
-    Kept.Pairs.resize(size_t(HalvingChunk + 8) * 8);
-    Kept.Ring.resize(Width4 * Taps);
+    if (Kept.Ring.size() != Width4 * Taps)
+        Kept.Ring.resize(Width4 * Taps);
     int16_t *Even = Kept.Pairs.data(), *Odd = Kept.Pairs.data() + size_t(HalvingChunk + 8) * 4;
     int16_t *Ring = Kept.Ring.data();
     int Filtered = Kept.Filtered;
@@ -696,7 +704,11 @@ void HalvingRows(const LBitmap &Src, LBitmap &Dst, int Y0, int Y1, uint64_t Run)
         const int Top = 2 * Y - Taps / 2 + 1;
         for (; Filtered < std::min(Top + Taps - 1, Src.Height - 1);) {
             ++Filtered;
-            HalveAcross<Cubic>(Src.Row(Filtered), Src.Width, Outputs, Even, Odd, &Ring[size_t(Filtered % Taps) * Width4]);
+            int16_t *Into = &Ring[size_t(Filtered % Taps) * Width4];
+            if constexpr (Cubic)
+                HalveAcrossCubic(Src.Row(Filtered), Src.Width, Outputs, Even, Odd, Into);
+            else
+                HalveAcrossLinear(Src.Row(Filtered), Src.Width, Outputs, Even, Odd, Into);
         }
         for (int K = 0; K < Taps; ++K)
             R[K] = &Ring[size_t(std::clamp(Top + K, 0, Src.Height - 1) % Taps) * Width4];
