@@ -529,39 +529,57 @@ __attribute__((target("avx2"))) inline __m256i LoadPixels(const uint8_t *Row, in
     return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Row + 4 * Pixel));
 }
 
-// Per lane, each channel's four bytes (put side by side by Channels) weighted and summed.
-__attribute__((target("avx2"))) inline __m256i ChannelSums(__m256i Pixels, __m256i Channels, __m256i Weights)
-{
-    return _mm256_madd_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(Pixels, Channels), Weights), _mm256_set1_epi16(1));
-}
-
 // Four bilinear outputs x .. x + 3 across from source pixels 2x - 1 .. 2x + 8, which must lie
 // in the row, taken as opaque (true when they all are): the premultiplied channels of opaque
 // pixels are their bytes times 64, so the sum in eighths is exactly 8 times the weighted sum of
-// the bytes. Each lane holds the four taps of one output: outputs x and x + 2 from the first
-// load, x + 1 and x + 3 from the second.
+// the bytes. Each lane of a load holds the four taps of one output: outputs x and x + 2 from the
+// first load, x + 1 and x + 3 from the second. Each channel's taps 0 and 1 are weighed into one
+// 16-bit sum and taps 2 and 3 into another (at most 32 x 255 each), the two 64-bit halves of a
+// lane; adding the halves of both loads gives the outputs in order, each at most 64 x 255.
 __attribute__((target("avx2"))) inline bool LinearOpaque4(const uint8_t *Row, int X, __m256i &Out)
 {
     const __m256i A = LoadPixels(Row, 2 * X - 1), B = LoadPixels(Row, 2 * X + 1);
-    const __m256i Channels = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10,
-                                              14, 3, 7, 11, 15);
-    const __m256i Weights = _mm256_set1_epi32(8 | 24 << 8 | 24 << 16 | 8 << 24);
-    Out = _mm256_packs_epi32(ChannelSums(A, Channels, Weights), ChannelSums(B, Channels, Weights));
+    const __m256i Halves = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10,
+                                            14, 11, 15);
+    const __m256i Weights = _mm256_setr_epi8(8, 24, 8, 24, 8, 24, 8, 24, 24, 8, 24, 8, 24, 8, 24, 8, 8, 24, 8, 24, 8, 24, 8, 24, 24, 8, 24,
+                                             8, 24, 8, 24, 8);
+    const __m256i SumsA = _mm256_maddubs_epi16(_mm256_shuffle_epi8(A, Halves), Weights);
+    const __m256i SumsB = _mm256_maddubs_epi16(_mm256_shuffle_epi8(B, Halves), Weights);
+    Out = _mm256_add_epi16(_mm256_unpacklo_epi64(SumsA, SumsB), _mm256_unpackhi_epi64(SumsA, SumsB));
     return _mm256_testc_si256(_mm256_and_si256(A, B), _mm256_set1_epi32(int32_t(0xFF000000u)));
 }
 
-// The same four outputs from the same pixels of any alpha, premultiplied: the loads split into
-// the odd pixels 2x - 1 .. 2x + 5 and even ones 2x .. 2x + 6, then odd 2x + 1 .. 2x + 7 and
-// even 2x + 2 .. 2x + 8, the four entries LinearAcross4 reads.
+// Bytes widened in place to 16-bit lanes (V the low or the high bytes of each), premultiplied
+// as Premultiplied4 does: the factor of each lane is the alpha in the last 32-bit element of its
+// 128-bit lane, and 255 for the alpha lanes themselves.
+__attribute__((target("avx2"))) inline __m256i PremultipliedInPlace(__m256i V)
+{
+    const __m256i X = _mm256_mullo_epi16(V, _mm256_blend_epi32(_mm256_shuffle_epi32(V, 0xFF), _mm256_set1_epi16(255), 0x88));
+    const __m256i Q = _mm256_srli_epi16(_mm256_mulhi_epu16(X, _mm256_set1_epi16(int16_t(0x8081))), 7);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(X, Q), _mm256_set1_epi16(2)), 2);
+}
+
+// One output per lane from its four taps' bytes, each channel's four side by side (the alphas
+// last), premultiplied: the low bytes of the 16-bit lanes are taps 0 and 2, the high bytes taps
+// 1 and 3, so the multiply-adds weigh them 1, 3 and 3, 1; the sum in eighths, rounded, is the
+// one LinearAcross4 gives (floor((a + 2v + 4) / 8) with a the four taps' sum, v the middle two).
+__attribute__((target("avx2"))) inline __m256i PremultipliedTaps(__m256i Taps)
+{
+    const __m256i Low = PremultipliedInPlace(_mm256_and_si256(Taps, _mm256_set1_epi16(0xFF)));
+    const __m256i High = PremultipliedInPlace(_mm256_srli_epi16(Taps, 8));
+    const __m256i Sum = _mm256_add_epi32(_mm256_madd_epi16(Low, _mm256_set1_epi32(1 | 3 << 16)), _mm256_madd_epi16(High, _mm256_set1_epi32(3 | 1 << 16)));
+    return _mm256_srai_epi32(_mm256_add_epi32(Sum, _mm256_set1_epi32(4)), 3);
+}
+
+// The same four outputs as LinearOpaque4 from the same pixels of any alpha, premultiplied: each
+// lane one output's taps as there, by channel.
 __attribute__((target("avx2"))) inline __m256i LinearAny4(const uint8_t *Row, int X)
 {
-    const __m256i Split = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-    const __m256i A = _mm256_permutevar8x32_epi32(LoadPixels(Row, 2 * X - 1), Split);
-    const __m256i B = _mm256_permutevar8x32_epi32(LoadPixels(Row, 2 * X + 1), Split);
-    const __m256i V = _mm256_add_epi16(Premultiplied4(_mm256_extracti128_si256(A, 1)), Premultiplied4(_mm256_castsi256_si128(B)));
-    const __m256i Outer = _mm256_add_epi16(Premultiplied4(_mm256_castsi256_si128(A)), Premultiplied4(_mm256_extracti128_si256(B, 1)));
-    const __m256i Sum = _mm256_add_epi16(V, Outer);
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_srli_epi16(Sum, 1), V), _mm256_set1_epi16(2)), 2);
+    const __m256i Channels = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10,
+                                              14, 3, 7, 11, 15);
+    const __m256i A = _mm256_shuffle_epi8(LoadPixels(Row, 2 * X - 1), Channels);
+    const __m256i B = _mm256_shuffle_epi8(LoadPixels(Row, 2 * X + 1), Channels);
+    return _mm256_packs_epi32(PremultipliedTaps(A), PremultipliedTaps(B));
 }
 
 // One source row filtered across into Outputs (a multiple of four) halved pixels by the cubic
