@@ -582,15 +582,73 @@ __attribute__((target("avx2"))) inline __m256i LinearAny4(const uint8_t *Row, in
     return _mm256_packs_epi32(PremultipliedTaps(A), PremultipliedTaps(B));
 }
 
+// The sums of bytes of two cubic outputs x and x + 2, each lane one output's four channels:
+// source pixels 2x - 3 .. 2x + 8 (which must lie in the row) weighted by the taps in 256ths. An
+// output's left half (2x - 3 .. 2x) and right half (2x + 1 .. 2x + 4) are 16 bytes each, so one
+// load holds the left halves of x and x + 2 and the next the right halves; each channel's four
+// bytes go side by side in an order that takes one set of weights for both. No pair of products
+// passes 16 bits (111 x 255 at most), so maddubs never saturates.
+__attribute__((target("avx2"))) inline __m256i CubicBytes2(const uint8_t *Row, int X, __m256i &Alphas)
+{
+    const __m256i Left = LoadPixels(Row, 2 * X - 3), Right = LoadPixels(Row, 2 * X + 1);
+    const __m256i InLeft = _mm256_setr_epi8(12, 4, 8, 0, 13, 5, 9, 1, 14, 6, 10, 2, 15, 7, 11, 3, 12, 4, 8, 0, 13, 5, 9, 1, 14, 6, 10,
+                                            2, 15, 7, 11, 3);
+    const __m256i InRight = _mm256_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15, 0, 8, 4, 12, 1, 9, 5, 13, 2, 10,
+                                             6, 14, 3, 11, 7, 15);
+    const __m256i Weights = _mm256_set1_epi32(int32_t(111u | uint32_t(uint8_t(-9)) << 8 | 29u << 16 | uint32_t(uint8_t(-3)) << 24));
+    Alphas = _mm256_and_si256(Alphas, _mm256_and_si256(Left, Right));
+    return _mm256_add_epi32(ChannelSums(Left, InLeft, Weights), ChannelSums(Right, InRight, Weights));
+}
+
+// Four cubic outputs x .. x + 3 across from source pixels 2x - 3 .. 2x + 10, which must lie in
+// the row, taken as opaque (true when they all are). An opaque pixel's premultiplied channel is
+// its byte c times 64, so the sum in 256ths is 64 T for T the weighted sum of the bytes, and
+// the filtered value floor((64 T + 128) / 256) - CubicCentre = floor((T + 2 - 4 CubicCentre) / 4).
+// The packs put x, x + 1 in the low lane and x + 2, x + 3 in the high: the outputs' own order.
+__attribute__((target("avx2"))) inline bool CubicOpaque4(const uint8_t *Row, int X, __m256i &Out)
+{
+    __m256i Alphas = _mm256_set1_epi32(-1);
+    const __m256i Even = CubicBytes2(Row, X, Alphas), Odd = CubicBytes2(Row, X + 1, Alphas);
+    const __m256i Round = _mm256_set1_epi32(2 - 4 * CubicCentre);
+    Out = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(Even, Round), 2), _mm256_srai_epi32(_mm256_add_epi32(Odd, Round), 2));
+    return _mm256_testc_si256(Alphas, _mm256_set1_epi32(int32_t(0xFF000000u)));
+}
+
 // One source row filtered across into Outputs (a multiple of four) halved pixels by the cubic
-// kernel, a piece at a time: the piece's even and odd pixels premultiplied first.
+// kernel, a piece at a time: every group of four outputs from the bytes as if opaque, noting the
+// groups that reach another pixel (and those at the row's ends); then the noted groups' pixels
+// premultiplied into the piece's even and odd ones, a run of groups at once, and those groups
+// made again from them. The stores of all the runs come before the loads that read them.
 __attribute__((target("avx2"))) void HalveAcrossCubic(const uint8_t *Row, int Width, int Outputs, int16_t *Even, int16_t *Odd, int16_t *Out)
 {
+    static_assert(HalvingChunk <= 4 * 64, "a piece's groups fit one mask");
+    const int EndDirect = (Width - 11) / 2;   // the last group whose pixels lie in the row
     for (int X0 = 0; X0 < Outputs; X0 += HalvingChunk, Out += 4 * HalvingChunk) {
         const int N = std::min(HalvingChunk, Outputs - X0);
-        PremultiplyPairs(Row, Width, X0 - 2, X0 + N + 2, Even, Odd);
-        for (int X = 0; X < N; X += 4)
+        uint64_t Others = 0;
+        for (int X = 0; X < N; X += 4) {
+            const int At = X0 + X;
+            if (At >= 2 && At <= EndDirect) {
+                __m256i Four;
+                const bool Opaque = CubicOpaque4(Row, At, Four);
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + 4 * X), Four);
+                Others |= uint64_t(!Opaque) << (X / 4);
+            } else {
+                Others |= uint64_t(1) << (X / 4);
+            }
+        }
+        // Even[4 k] holds pair X0 - 2 + k, so group g reads pairs 4 g .. 4 g + 7 from there.
+        for (uint64_t Left = Others; Left;) {
+            const int First = __builtin_ctzll(Left);
+            const uint64_t Run = Left >> First;
+            const int Length = Run == ~uint64_t(0) ? 64 : __builtin_ctzll(~Run);
+            PremultiplyPairs(Row, Width, X0 + 4 * First - 2, X0 + 4 * (First + Length) + 2, Even + 16 * First, Odd + 16 * First);
+            Left = Length == 64 ? 0 : Left & ~(((uint64_t(1) << Length) - 1) << First);
+        }
+        for (; Others; Others &= Others - 1) {
+            const int X = 4 * __builtin_ctzll(Others);
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + 4 * X), CubicAcross4(Even + 4 * (X + 2), Odd + 4 * (X + 2)));
+        }
     }
 }
 
