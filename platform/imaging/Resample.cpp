@@ -505,12 +505,14 @@ __attribute__((target("avx2"))) inline __m256i LinearAcross4(const int16_t *E, c
 // ones' 280 of at most 255 x 64), so in [-9690, 9690] once moved. As the weights sum to 256, the
 // move comes off a sum of 256ths as CubicCentre x 256, which the rounding takes back exactly.
 constexpr int CubicCentre = 8160;
+// The outer two taps, -9 and -3 256ths, side by side for the multiply-adds.
+constexpr int32_t CubicFar = int32_t(uint32_t(uint16_t(-9)) | uint32_t(uint16_t(-3)) << 16);
 
 // The cubic's sum of four pairs of equal weight (each pair's sum in 16 bits), rounded from 256ths
 // by Round; Near and Far are the weights of the inner and outer two pairs.
 __attribute__((target("avx2"))) inline __m256i CubicPairs(__m256i S0, __m256i S1, __m256i S2, __m256i S3, int Round)
 {
-    const __m256i Near = _mm256_set1_epi32(111 | 29 << 16), Far = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(-9)) | uint32_t(uint16_t(-3)) << 16));
+    const __m256i Near = _mm256_set1_epi32(111 | 29 << 16), Far = _mm256_set1_epi32(CubicFar);
     const __m256i R = _mm256_set1_epi32(Round);
     const __m256i Low = _mm256_add_epi32(_mm256_madd_epi16(Beside<true>(S0, S1), Near), _mm256_madd_epi16(Beside<true>(S2, S3), Far));
     const __m256i High = _mm256_add_epi32(_mm256_madd_epi16(Beside<false>(S0, S1), Near), _mm256_madd_epi16(Beside<false>(S2, S3), Far));
@@ -614,6 +616,46 @@ __attribute__((target("avx2"))) inline bool CubicOpaque4(const uint8_t *Row, int
     return _mm256_testc_si256(Alphas, _mm256_set1_epi32(int32_t(0xFF000000u)));
 }
 
+// The cubic's 256ths of one output x from its premultiplied pixels, the left four (2x - 3 .. 2x)
+// and the right four (2x + 1 .. 2x + 4): the left ones turned round and added to the right ones
+// give the pairs of equal weight, 2x with 2x + 1 and so on outwards; the inner two pairs' sums
+// come out in the low lane, the outer two's in the high.
+__attribute__((target("avx2"))) inline __m256i CubicHalves(__m256i Left, __m256i Right)
+{
+    const __m256i Interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3, 10, 11, 4, 5,
+                                                12, 13, 6, 7, 14, 15);
+    const __m256i Weights = _mm256_setr_epi32(111 | 29 << 16, 111 | 29 << 16, 111 | 29 << 16, 111 | 29 << 16, CubicFar, CubicFar,
+                                              CubicFar, CubicFar);
+    const __m256i Pairs = _mm256_add_epi16(_mm256_permute4x64_epi64(Left, 0x1B), Right);
+    return _mm256_madd_epi16(_mm256_shuffle_epi8(Pairs, Interleave), Weights);
+}
+
+// Two outputs' sums of their halves, each lane one output's four channels, rounded less
+// CubicCentre as CubicPairs rounds.
+__attribute__((target("avx2"))) inline __m256i CubicLanes(__m256i First, __m256i Second)
+{
+    const __m256i Sums = _mm256_add_epi32(_mm256_permute2x128_si256(First, Second, 0x20), _mm256_permute2x128_si256(First, Second, 0x31));
+    return _mm256_srai_epi32(_mm256_add_epi32(Sums, _mm256_set1_epi32(128 - CubicCentre * 256)), 8);
+}
+
+__attribute__((target("avx2"))) inline __m256i PremultipliedAt(const uint8_t *Row, int Pixel)
+{
+    return Premultiplied4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(Row + 4 * Pixel)));
+}
+
+// The same four outputs as CubicOpaque4 from the same pixels of any alpha, premultiplied in
+// registers: pixels 2x - 3 + 4 k .. 2x + 4 k for k = 0, 1, 2 make the even outputs' halves, and
+// the odd outputs' halves, two pixels on, are taken from those across lanes but for the last.
+__attribute__((target("avx2"))) inline __m256i CubicAny4(const uint8_t *Row, int X)
+{
+    const __m256i P0 = PremultipliedAt(Row, 2 * X - 3), P1 = PremultipliedAt(Row, 2 * X + 1), P2 = PremultipliedAt(Row, 2 * X + 5);
+    const __m256i P3 = PremultipliedAt(Row, 2 * X + 7);
+    const __m256i R0 = _mm256_permute2x128_si256(P0, P1, 0x21), R1 = _mm256_permute2x128_si256(P1, P2, 0x21);
+    const __m256i Even = CubicLanes(CubicHalves(P0, P1), CubicHalves(P1, P2));
+    const __m256i Odd = CubicLanes(CubicHalves(R0, R1), CubicHalves(R1, P3));
+    return _mm256_packs_epi32(Even, Odd);
+}
+
 // One source row filtered across into Outputs (a multiple of four) halved pixels by the cubic
 // kernel, a piece at a time: every group of four outputs from the bytes as if opaque, noting the
 // groups that reach another pixel (and those at the row's ends); then the noted groups' pixels
@@ -637,17 +679,16 @@ __attribute__((target("avx2"))) void HalveAcrossCubic(const uint8_t *Row, int Wi
                 Others |= uint64_t(1) << (X / 4);
             }
         }
-        // Even[4 k] holds pair X0 - 2 + k, so group g reads pairs 4 g .. 4 g + 7 from there.
-        for (uint64_t Left = Others; Left;) {
-            const int First = __builtin_ctzll(Left);
-            const uint64_t Run = Left >> First;
-            const int Length = Run == ~uint64_t(0) ? 64 : __builtin_ctzll(~Run);
-            PremultiplyPairs(Row, Width, X0 + 4 * First - 2, X0 + 4 * (First + Length) + 2, Even + 16 * First, Odd + 16 * First);
-            Left = Length == 64 ? 0 : Left & ~(((uint64_t(1) << Length) - 1) << First);
-        }
         for (; Others; Others &= Others - 1) {
-            const int X = 4 * __builtin_ctzll(Others);
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + 4 * X), CubicAcross4(Even + 4 * (X + 2), Odd + 4 * (X + 2)));
+            const int X = 4 * __builtin_ctzll(Others), At = X0 + X;
+            __m256i Four;
+            if (At >= 2 && At <= EndDirect) {
+                Four = CubicAny4(Row, At);
+            } else {
+                PremultiplyPairs(Row, Width, At - 2, At + 6, Even, Odd);
+                Four = CubicAcross4(Even + 8, Odd + 8);
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + 4 * X), Four);
         }
     }
 }
