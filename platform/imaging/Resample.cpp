@@ -584,35 +584,44 @@ __attribute__((target("avx2"))) inline __m256i LinearAny4(const uint8_t *Row, in
     return _mm256_packs_epi32(PremultipliedTaps(A), PremultipliedTaps(B));
 }
 
-// The sums of bytes of two cubic outputs x and x + 2, each lane one output's four channels:
-// source pixels 2x - 3 .. 2x + 8 (which must lie in the row) weighted by the taps in 256ths. An
-// output's left half (2x - 3 .. 2x) and right half (2x + 1 .. 2x + 4) are 16 bytes each, so one
-// load holds the left halves of x and x + 2 and the next the right halves; each channel's four
-// bytes go side by side in an order that takes one set of weights for both. No pair of products
-// passes 16 bits (111 x 255 at most), so maddubs never saturates.
-__attribute__((target("avx2"))) inline __m256i CubicBytes2(const uint8_t *Row, int X, __m256i &Alphas)
+// Two cubic outputs x and x + 2 across from the bytes of source pixels 2x - 3 .. 2x + 8 (which
+// must lie in the row; Pixels points at 2x - 3), each lane one output's four channels, taken as
+// opaque. An opaque pixel's premultiplied channel is its byte c times 64, so the sum in 256ths
+// is 64 T for T the weighted sum of the bytes, and the filtered value is
+// floor((64 T + 128) / 256) - CubicCentre = floor((T + 2 - 4 CubicCentre) / 4).
+// An output's left half (2x - 3 .. 2x) and right half (2x + 1 .. 2x + 4) are 16 bytes each, so
+// one load holds the left halves of x and x + 2 and the next their right halves. Each channel's
+// four bytes are put side by side so that one set of weights serves both halves, and maddubs
+// gives the left half's -3, 29 taps and its -9, 111 ones in two words (never saturating: 111 x 255
+// at most), the right half's in the other order. Their sums word by word lie in
+// [-3060, 35700] (a 111 and a 29 tap with a -9 and a -3); less 16319 they lie in 16 bits, so the
+// sums wrap and come back exactly, and the multiply-add of the two words of a channel gives
+// T - 32638 = T + 2 - 4 CubicCentre.
+__attribute__((target("avx2"))) inline __m256i CubicBytes2(const uint8_t *Pixels, __m256i &Alphas)
 {
-    const __m256i Left = LoadPixels(Row, 2 * X - 3), Right = LoadPixels(Row, 2 * X + 1);
+    const __m256i Left = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Pixels));
+    const __m256i Right = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Pixels + 16));
     const __m256i InLeft = _mm256_setr_epi8(12, 4, 8, 0, 13, 5, 9, 1, 14, 6, 10, 2, 15, 7, 11, 3, 12, 4, 8, 0, 13, 5, 9, 1, 14, 6, 10,
                                             2, 15, 7, 11, 3);
-    const __m256i InRight = _mm256_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15, 0, 8, 4, 12, 1, 9, 5, 13, 2, 10,
-                                             6, 14, 3, 11, 7, 15);
-    const __m256i Weights = _mm256_set1_epi32(int32_t(111u | uint32_t(uint8_t(-9)) << 8 | 29u << 16 | uint32_t(uint8_t(-3)) << 24));
+    const __m256i InRight = _mm256_setr_epi8(4, 12, 0, 8, 5, 13, 1, 9, 6, 14, 2, 10, 7, 15, 3, 11, 4, 12, 0, 8, 5, 13, 1, 9, 6, 14, 2,
+                                             10, 7, 15, 3, 11);
+    const __m256i LeftWeights = _mm256_set1_epi32(int32_t(111u | uint32_t(uint8_t(-9)) << 8 | 29u << 16 | uint32_t(uint8_t(-3)) << 24));
+    const __m256i RightWeights = _mm256_set1_epi32(int32_t(29u | uint32_t(uint8_t(-3)) << 8 | 111u << 16 | uint32_t(uint8_t(-9)) << 24));
+    static_assert(2 - 4 * CubicCentre == 2 * -16319, "the move of the word sums is the rounding");
     Alphas = _mm256_and_si256(Alphas, _mm256_and_si256(Left, Right));
-    return _mm256_add_epi32(ChannelSums(Left, InLeft, Weights), ChannelSums(Right, InRight, Weights));
+    const __m256i Words = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(Left, InLeft), LeftWeights),
+                                           _mm256_maddubs_epi16(_mm256_shuffle_epi8(Right, InRight), RightWeights));
+    return _mm256_srai_epi32(_mm256_madd_epi16(_mm256_add_epi16(Words, _mm256_set1_epi16(-16319)), _mm256_set1_epi16(1)), 2);
 }
 
 // Four cubic outputs x .. x + 3 across from source pixels 2x - 3 .. 2x + 10, which must lie in
-// the row, taken as opaque (true when they all are). An opaque pixel's premultiplied channel is
-// its byte c times 64, so the sum in 256ths is 64 T for T the weighted sum of the bytes, and
-// the filtered value floor((64 T + 128) / 256) - CubicCentre = floor((T + 2 - 4 CubicCentre) / 4).
-// The packs put x, x + 1 in the low lane and x + 2, x + 3 in the high: the outputs' own order.
-__attribute__((target("avx2"))) inline bool CubicOpaque4(const uint8_t *Row, int X, __m256i &Out)
+// the row (Pixels points at 2x - 3), taken as opaque (true when they all are). The packs put x,
+// x + 1 in the low lane and x + 2, x + 3 in the high: the outputs' own order.
+__attribute__((target("avx2"))) inline bool CubicOpaque4(const uint8_t *Pixels, __m256i &Out)
 {
     __m256i Alphas = _mm256_set1_epi32(-1);
-    const __m256i Even = CubicBytes2(Row, X, Alphas), Odd = CubicBytes2(Row, X + 1, Alphas);
-    const __m256i Round = _mm256_set1_epi32(2 - 4 * CubicCentre);
-    Out = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(Even, Round), 2), _mm256_srai_epi32(_mm256_add_epi32(Odd, Round), 2));
+    const __m256i Even = CubicBytes2(Pixels, Alphas), Odd = CubicBytes2(Pixels + 8, Alphas);
+    Out = _mm256_packs_epi32(Even, Odd);
     return _mm256_testc_si256(Alphas, _mm256_set1_epi32(int32_t(0xFF000000u)));
 }
 
@@ -672,7 +681,7 @@ __attribute__((target("avx2"))) void HalveAcrossCubic(const uint8_t *Row, int Wi
             const int At = X0 + X;
             if (At >= 2 && At <= EndDirect) {
                 __m256i Four;
-                const bool Opaque = CubicOpaque4(Row, At, Four);
+                const bool Opaque = CubicOpaque4(Row + 8 * At - 12, Four);
                 _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + 4 * X), Four);
                 Others |= uint64_t(!Opaque) << (X / 4);
             } else {
