@@ -466,9 +466,11 @@ __attribute__((target("avx2"))) inline __m256i Beside(__m256i A, __m256i B)
 }
 
 // Premultiplied source pixels 2i (into Even) and 2i + 1 (into Odd) for i in [From, To), the
-// indices beyond the row's ends taking its end pixels.
-__attribute__((target("avx2"))) void PremultiplyPairs(const uint8_t *Row, int Width, int From, int To, int16_t *Even, int16_t *Odd)
+// indices beyond the row's ends taking its end pixels. Gives the number of pieces of eight
+// pixels found opaque.
+__attribute__((target("avx2"))) int PremultiplyPairs(const uint8_t *Row, int Width, int From, int To, int16_t *Even, int16_t *Odd)
 {
+    int Opaque = 0;
     const __m256i Split = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     const __m256i Alphas = _mm256_set1_epi32(int32_t(0xFF000000u));
     for (int I = From; I < To; ++I, Even += 4, Odd += 4) {
@@ -478,6 +480,7 @@ __attribute__((target("avx2"))) void PremultiplyPairs(const uint8_t *Row, int Wi
             if (_mm256_testc_si256(Eight, Alphas)) {
                 _mm256_storeu_si256(reinterpret_cast<__m256i *>(Even), _mm256_slli_epi16(_mm256_cvtepu8_epi16(E), 6));
                 _mm256_storeu_si256(reinterpret_cast<__m256i *>(Odd), _mm256_slli_epi16(_mm256_cvtepu8_epi16(O), 6));
+                ++Opaque;
             } else {
                 _mm256_storeu_si256(reinterpret_cast<__m256i *>(Even), Premultiplied4(E));
                 _mm256_storeu_si256(reinterpret_cast<__m256i *>(Odd), Premultiplied4(O));
@@ -488,6 +491,7 @@ __attribute__((target("avx2"))) void PremultiplyPairs(const uint8_t *Row, int Wi
         PremultiplyPlain(Row + 4 * std::clamp(2 * I, 0, Width - 1), Even, 1);
         PremultiplyPlain(Row + 4 * std::clamp(2 * I + 1, 0, Width - 1), Odd, 1);
     }
+    return Opaque;
 }
 
 // Four outputs across from the even and odd pixels of their pairs (E[x] = p[2x], O[x] = p[2x+1]).
@@ -666,16 +670,26 @@ __attribute__((target("avx2"))) inline __m256i CubicAny4(const uint8_t *Row, int
 }
 
 // One source row filtered across into Outputs (a multiple of four) halved pixels by the cubic
-// kernel, a piece at a time: every group of four outputs from the bytes as if opaque, noting the
-// groups that reach another pixel (and those at the row's ends); then the noted groups' pixels
-// premultiplied into the piece's even and odd ones, a run of groups at once, and those groups
-// made again from them. The stores of all the runs come before the loads that read them.
+// kernel, a piece at a time. Mostly opaque pieces: every group of four outputs from the bytes as
+// if opaque, noting the groups that reach another pixel (and those at the row's ends), then the
+// noted groups made again premultiplied, in registers (at the row's ends through the piece's
+// even and odd pixels). Mostly translucent pieces, and the piece after one: the piece's pixels
+// premultiplied first into its even and odd ones and the groups made from those, as the
+// registers would premultiply each pixel twice.
 __attribute__((target("avx2"))) void HalveAcrossCubic(const uint8_t *Row, int Width, int Outputs, int16_t *Even, int16_t *Odd, int16_t *Out)
 {
     static_assert(HalvingChunk <= 4 * 64, "a piece's groups fit one mask");
     const int EndDirect = (Width - 11) / 2;   // the last group whose pixels lie in the row
+    bool Translucent = false;                 // the last piece mostly translucent
     for (int X0 = 0; X0 < Outputs; X0 += HalvingChunk, Out += 4 * HalvingChunk) {
         const int N = std::min(HalvingChunk, Outputs - X0);
+        if (Translucent) {
+            const int Opaque = PremultiplyPairs(Row, Width, X0 - 2, X0 + N + 2, Even, Odd);
+            for (int X = 0; X < N; X += 4)
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + 4 * X), CubicAcross4(Even + 4 * (X + 2), Odd + 4 * (X + 2)));
+            Translucent = 4 * Opaque < N / 4;
+            continue;
+        }
         uint64_t Others = 0;
         for (int X = 0; X < N; X += 4) {
             const int At = X0 + X;
@@ -687,6 +701,15 @@ __attribute__((target("avx2"))) void HalveAcrossCubic(const uint8_t *Row, int Wi
             } else {
                 Others |= uint64_t(1) << (X / 4);
             }
+        }
+        Translucent = 4 * __builtin_popcountll(Others) > 3 * (N / 4);
+        if (Translucent) {
+            PremultiplyPairs(Row, Width, X0 - 2, X0 + N + 2, Even, Odd);
+            for (; Others; Others &= Others - 1) {
+                const int X = 4 * __builtin_ctzll(Others);
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + 4 * X), CubicAcross4(Even + 4 * (X + 2), Odd + 4 * (X + 2)));
+            }
+            continue;
         }
         for (; Others; Others &= Others - 1) {
             const int X = 4 * __builtin_ctzll(Others), At = X0 + X;
