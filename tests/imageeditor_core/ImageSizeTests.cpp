@@ -232,6 +232,31 @@ TEST(Resample, HalvingGivesTheBytesOfTheIntegerArithmetic)
         }
 }
 
+// Long stretches of translucent pixels, which the halving works otherwise than mostly opaque
+// ones, give the same bytes: a row that starts translucent, turns opaque with lone translucent
+// pixels, then translucent again and opaque to its end, each stretch several hundred pixels.
+TEST(Resample, HalvingGivesTheSameBytesOverLongTranslucentStretches)
+{
+    std::mt19937 Random(5);
+    LBitmap Src;
+    ASSERT_EQ(LCreateBitmap(Src, 3020, 14, 32), LSuccess);
+    for (int Y = 0; Y < Src.Height; ++Y)
+        for (int X = 0; X < Src.Width; ++X) {
+            const bool Translucent = X < 1100 || (X >= 1800 && X < 2600) || (X >= 1100 && X < 1800 && (X + Y) % 53 == 0);
+            const uint32_t P = (Translucent ? Random() % 256 : 255u) << 24 | (Random() & 0xFFFFFFu);
+            std::memcpy(Src.Row(Y) + 4 * X, &P, 4);
+        }
+    for (const int Kind : {LResampleBilinear, LResampleBicubic}) {
+        const std::vector<uint32_t> Expected = HalvedByTheArithmetic(Src, Kind);
+        LBitmap Half;
+        ASSERT_EQ(LCreateBitmap(Half, Src.Width / 2, Src.Height / 2, 32, false), LSuccess);
+        ASSERT_EQ(LResampleBitmapInto(Src, Half, Kind), LSuccess);
+        for (int Y = 0; Y < Half.Height; ++Y)
+            for (int X = 0; X < Half.Width; ++X)
+                ASSERT_EQ(TTestDocument::PixelAt(Half, X, Y), Expected[size_t(Y) * size_t(Half.Width) + size_t(X)]) << Kind << " at " << X << "," << Y;
+    }
+}
+
 // The layers of a document resampled at once, halvings of several sizes among other sizes, give
 // each the bytes it gets alone; a job the resampling cannot take leaves every destination as
 // it was.
