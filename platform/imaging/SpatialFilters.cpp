@@ -173,6 +173,9 @@ bool HasAvx2()
 
 // The means of n window sums, to - from, of a box of the given area: the first inFloat scaled
 // in float, as OpenCV's vector code scales a row's sums 8 at a time, the rest in double.
+// With AVX2, DivideSums scales the float sums itself but for the last few of a strip; a box of
+// more than LargestFloatArea pixels, though, has every sum scaled in double here, which the AVX2
+// clone does about a quarter faster.
 __attribute__((target_clones("avx2", "default"))) void DivideSumsPlain(const uint32_t *from, const uint32_t *to, uchar *out, size_t n,
                                                                       size_t inFloat, int64_t area)
 {
