@@ -1,58 +1,11 @@
 #include "platform/gdi/MetafileRecorder.h"
 #include "platform/gdi/DibCodec.h"
+#include "platform/gdi/RecordBytes.h"
 
 #include <QFontMetricsF>
-#include <QtEndian>
 #include <cmath>
 
 namespace {
-
-// Little-endian parameter block of one record.
-class TParams {
-public:
-    TParams &U32(std::uint32_t v)
-    {
-        char b[4];
-        qToLittleEndian<std::uint32_t>(v, b);
-        FBytes.append(b, 4);
-        return *this;
-    }
-    TParams &I32(std::int32_t v) { return U32(std::uint32_t(v)); }
-    TParams &U16(std::uint16_t v)
-    {
-        char b[2];
-        qToLittleEndian<std::uint16_t>(v, b);
-        FBytes.append(b, 2);
-        return *this;
-    }
-    TParams &F32(float v)
-    {
-        char b[4];
-        qToLittleEndian<float>(v, b);
-        FBytes.append(b, 4);
-        return *this;
-    }
-    TParams &Rect(const QRect &r) // inclusive: left, top, right(), bottom()
-    {
-        return I32(r.left()).I32(r.top()).I32(r.right()).I32(r.bottom());
-    }
-    TParams &Bytes(const QByteArray &b)
-    {
-        FBytes.append(b);
-        return *this;
-    }
-    TParams &Pad()
-    {
-        while (FBytes.size() % 4)
-            FBytes.append('\0');
-        return *this;
-    }
-    qsizetype Size() const { return FBytes.size(); }
-    const QByteArray &Data() const { return FBytes; }
-
-private:
-    QByteArray FBytes;
-};
 
 bool Fits16(const QPolygon &points)
 {
@@ -112,7 +65,7 @@ std::uint32_t TEmfWriter::CreateObjectRecord(const TGdiObject &object)
     if (index >= FHandleUsed.size())
         FHandleUsed.resize(index + 1, false);
     FHandleUsed[index] = true;
-    TParams p;
+    TRecordBytes p;
     if (const TPen *pen = std::get_if<TPen>(&object)) {
         if (pen->Geometric || pen->Cosmetic || pen->Style == psUserStyle || pen->EndCap != pcRound || pen->Join != pjRound) {
             const std::uint32_t style = std::uint32_t(pen->Style) | (pen->Geometric ? 0x10000 : 0) |
@@ -167,9 +120,9 @@ void TEmfWriter::SyncObjects()
     auto replace = [&](std::uint32_t &handle, const TGdiObject &object) {
         const std::uint32_t old = handle;
         handle = CreateObjectRecord(object);
-        Write(emrSelectObject, TParams().U32(handle).Data());
+        Write(emrSelectObject, TRecordBytes().U32(handle).Data());
         if (old) {
-            Write(emrDeleteObject, TParams().U32(old).Data());
+            Write(emrDeleteObject, TRecordBytes().U32(old).Data());
             FHandleUsed[old] = false;
         }
     };
@@ -195,11 +148,11 @@ void TEmfWriter::SyncClip()
     FClip = clip;
     // A reset followed by an intersection: some readers take the region of an RGN_COPY record
     // as a reset, while every reader intersects with RGN_AND.
-    Write(emrExtSelectClipRgn, TParams().U32(0).U32(rcCopy).Data());
+    Write(emrExtSelectClipRgn, TRecordBytes().U32(0).U32(rcCopy).Data());
     if (!clip)
         return;
     const QByteArray data = clip->RegionData();
-    Write(emrExtSelectClipRgn, TParams().U32(std::uint32_t(data.size())).U32(rcAnd).Bytes(data).Data());
+    Write(emrExtSelectClipRgn, TRecordBytes().U32(std::uint32_t(data.size())).U32(rcAnd).Bytes(data).Data());
 }
 
 void TEmfWriter::WriteWorldTransform(const QTransform &t)
@@ -207,7 +160,7 @@ void TEmfWriter::WriteWorldTransform(const QTransform &t)
     if (FTransform && *FTransform == t)
         return;
     FTransform = t;
-    Write(emrSetWorldTransform, TParams()
+    Write(emrSetWorldTransform, TRecordBytes()
                                     .F32(float(t.m11()))
                                     .F32(float(t.m12()))
                                     .F32(float(t.m21()))
@@ -226,16 +179,16 @@ void TEmfWriter::BeforeDrawing()
     auto mode = [&](std::optional<int> &known, int value, std::uint32_t type) {
         if (!known || *known != value) {
             known = value;
-            Write(type, TParams().U32(std::uint32_t(value)).Data());
+            Write(type, TRecordBytes().U32(std::uint32_t(value)).Data());
         }
     };
     if (!FTextColor || *FTextColor != dc.TextColor()) {
         FTextColor = dc.TextColor();
-        Write(emrSetTextColor, TParams().U32(*FTextColor).Data());
+        Write(emrSetTextColor, TRecordBytes().U32(*FTextColor).Data());
     }
     if (!FBkColor || *FBkColor != dc.BkColor()) {
         FBkColor = dc.BkColor();
-        Write(emrSetBkColor, TParams().U32(*FBkColor).Data());
+        Write(emrSetBkColor, TRecordBytes().U32(*FBkColor).Data());
     }
     mode(FBkMode, dc.BkMode(), emrSetBkMode);
     mode(FTextAlign, dc.TextAlign(), emrSetTextAlign);
@@ -248,7 +201,7 @@ void TEmfWriter::BeforeDrawing()
 
 void TEmfWriter::WritePoints(std::uint32_t type32, std::uint32_t type16, const QPolygon &points)
 {
-    TParams p;
+    TRecordBytes p;
     p.Rect(InclusiveBounds(points)).U32(std::uint32_t(points.size()));
     const bool small = Fits16(points);
     for (const QPoint &pt : points) {
@@ -265,7 +218,7 @@ void TEmfWriter::WritePolyPoints(std::uint32_t type32, std::uint32_t type16, con
     QPolygon all;
     for (const QPolygon &poly : polys)
         all += poly;
-    TParams p;
+    TRecordBytes p;
     p.Rect(InclusiveBounds(all)).U32(std::uint32_t(polys.size())).U32(std::uint32_t(all.size()));
     for (const QPolygon &poly : polys)
         p.U32(std::uint32_t(poly.size()));
@@ -281,13 +234,13 @@ void TEmfWriter::WritePolyPoints(std::uint32_t type32, std::uint32_t type16, con
 
 void TEmfWriter::WriteRect(std::uint32_t type, int left, int top, int right, int bottom)
 {
-    Write(type, TParams().I32(left).I32(top).I32(right).I32(bottom).Data());
+    Write(type, TRecordBytes().I32(left).I32(top).I32(right).I32(bottom).Data());
 }
 
 void TEmfWriter::WriteArc(std::uint32_t type, int left, int top, int right, int bottom, int xs, int ys, int xe,
                           int ye)
 {
-    Write(type, TParams().I32(left).I32(top).I32(right).I32(bottom).I32(xs).I32(ys).I32(xe).I32(ye).Data());
+    Write(type, TRecordBytes().I32(left).I32(top).I32(right).I32(bottom).I32(xs).I32(ys).I32(xe).I32(ye).Data());
 }
 
 void TEmfWriter::WriteText(int x, int y, std::uint32_t options, const QRect *rect, const QString &text,
@@ -334,7 +287,7 @@ void TEmfWriter::WriteText(int x, int y, std::uint32_t options, const QRect *rec
     const int n = int(text.size());
     const std::uint32_t offString = 76;
     const std::uint32_t offDx = offString + std::uint32_t((n * 2 + 3) / 4 * 4);
-    TParams p;
+    TRecordBytes p;
     p.Rect(QRect(0, 0, 0, 0)).U32(gmAdvanced).F32(0).F32(0);
     p.I32(x).I32(y).U32(std::uint32_t(n)).U32(offString).U32(options);
     if (rect)
@@ -360,7 +313,7 @@ void TEmfWriter::WriteImage(const QRect &dest, const QImage &source, const QRect
     const int sw = sourceRect.width() < 0 ? -src.width() : src.width();
     const int sh = sourceRect.height() < 0 ? -src.height() : src.height();
     const int sy = sourceRect.height() < 0 ? src.height() : 0;
-    TParams p;
+    TRecordBytes p;
     p.Rect(QRect(QPoint(dest.left(), dest.top()), QPoint(dest.left() + dest.width(), dest.top() + dest.height())));
     p.I32(dest.left()).I32(dest.top()).I32(sx).I32(sy).I32(sw).I32(sh);
     p.U32(80).U32(std::uint32_t(dib.Info.size())).U32(std::uint32_t(80 + dib.Info.size()));
@@ -377,7 +330,7 @@ void TEmfWriter::WriteAlphaImage(const QRect &dest, const QImage &source, const 
     const bool pixelAlpha = source.hasAlphaChannel();
     const TEncodedDib dib = EncodeDib32(source.copy(src), pixelAlpha ? daPremultiplied : daIgnore);
     const std::uint32_t blend = (std::uint32_t(std::clamp(constAlpha, 0, 255)) << 16) | (pixelAlpha ? 1u << 24 : 0);
-    TParams p;
+    TRecordBytes p;
     p.Rect(QRect(QPoint(dest.left(), dest.top()), QPoint(dest.left() + dest.width(), dest.top() + dest.height())));
     p.I32(dest.left()).I32(dest.top()).I32(dest.width()).I32(dest.height()).U32(blend).I32(0).I32(0);
     p.F32(1).F32(0).F32(0).F32(1).F32(0).F32(0); // source transform
@@ -391,7 +344,7 @@ void TEmfWriter::WriteRegion(std::uint32_t type, const TRegion &region, const TB
 {
     const QByteArray data = region.RegionData();
     const QRect b = region.Bounds();
-    TParams p;
+    TRecordBytes p;
     p.Rect(b).U32(std::uint32_t(data.size()));
     std::uint32_t handle = 0;
     if (brush) {
@@ -403,7 +356,7 @@ void TEmfWriter::WriteRegion(std::uint32_t type, const TRegion &region, const TB
     p.Bytes(data);
     Write(type, p.Data());
     if (handle) {
-        Write(emrDeleteObject, TParams().U32(handle).Data());
+        Write(emrDeleteObject, TRecordBytes().U32(handle).Data());
         FHandleUsed[handle] = false;
     }
 }

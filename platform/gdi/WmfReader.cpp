@@ -3,6 +3,7 @@
 // units under an anisotropic map mode that maps the picture onto the 96-dpi reference device.
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/Metafile.h"
+#include "platform/gdi/RecordBytes.h"
 #include "platform/rt/TextCodec.h"
 
 #include <QFontMetricsF>
@@ -14,34 +15,6 @@
 namespace {
 
 constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
-
-class TEmfOut {
-public:
-    TEmfOut &U32(std::uint32_t v)
-    {
-        char b[4];
-        qToLittleEndian<std::uint32_t>(v, b);
-        FBytes.append(b, 4);
-        return *this;
-    }
-    TEmfOut &I32(std::int32_t v) { return U32(std::uint32_t(v)); }
-    TEmfOut &U16(std::uint16_t v)
-    {
-        char b[2];
-        qToLittleEndian<std::uint16_t>(v, b);
-        FBytes.append(b, 2);
-        return *this;
-    }
-    TEmfOut &Bytes(const QByteArray &b)
-    {
-        FBytes.append(b);
-        return *this;
-    }
-    QByteArray Take() { return std::exchange(FBytes, QByteArray()); }
-
-private:
-    QByteArray FBytes;
-};
 
 // One WMF record's parameter words.
 class TWmfRecord {
@@ -158,10 +131,10 @@ public:
     std::uint32_t MaxHandle = 1;
     QString Error;
 
-    void Emit(std::uint32_t type, TEmfOut &out) { Records.push_back(TEmfRecord::Make(type, out.Take())); }
+    void Emit(std::uint32_t type, TRecordBytes &out) { Records.push_back(TEmfRecord::Make(type, out.Take())); }
     void Emit(std::uint32_t type, std::initializer_list<std::int32_t> values)
     {
-        TEmfOut out;
+        TRecordBytes out;
         for (std::int32_t v : values)
             out.I32(v);
         Emit(type, out);
@@ -196,9 +169,9 @@ public:
 
     void Points16(std::uint32_t type, const QPolygon &points)
     {
-        TEmfOut out;
+        TRecordBytes out;
         const QRect b = BoundsOf(points);
-        out.I32(b.left()).I32(b.top()).I32(b.right()).I32(b.bottom()).U32(std::uint32_t(points.size()));
+        out.Rect(b).U32(std::uint32_t(points.size()));
         for (const QPoint &p : points)
             out.U16(std::uint16_t(p.x())).U16(std::uint16_t(p.y()));
         Emit(type, out);
@@ -234,7 +207,7 @@ public:
             }
         }
         const std::uint32_t offString = 76, offDx = dx.isEmpty() ? 0 : offString + std::uint32_t((n * 2 + 3) / 4 * 4);
-        TEmfOut out;
+        TRecordBytes out;
         out.I32(0).I32(0).I32(-1).I32(-1).U32(1).U32(0).U32(0);
         out.I32(x).I32(y).U32(std::uint32_t(n)).U32(offString).U32(options);
         if (rect)
@@ -262,7 +235,7 @@ public:
     void StretchBits(std::uint32_t type, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs,
                      std::uint32_t rop, const QByteArray &info, const QByteArray &bits)
     {
-        TEmfOut out;
+        TRecordBytes out;
         out.I32(xd).I32(yd).I32(xd + wd).I32(yd + hd);
         if (type == emrStretchDIBits) {
             const std::uint32_t offBmi = 80, offBits = 80 + std::uint32_t(info.size());
@@ -343,7 +316,7 @@ bool Bitmap16AsDib(const QByteArray &bitmap, QByteArray &info, QByteArray &bits)
     if (rowBytes < used || qint64(rowBytes) * height > bitmap.size() - 10)
         return false;
     const qint64 stride = (used + 3) / 4 * 4;
-    TEmfOut header;
+    TRecordBytes header;
     header.U32(40).I32(width).I32(-height).U16(1).U16(std::uint16_t(bitsPerPixel)).U32(0).U32(std::uint32_t(stride * height));
     header.U32(0).U32(0).U32(bitsPerPixel == 1 ? 2 : 0).U32(0);
     if (bitsPerPixel == 1)
@@ -460,14 +433,14 @@ bool TWmfConverter::ConvertRegion(const TWmfRecord &r, std::uint16_t function)
     if (function == metaSelectClipRegion) {
         // A slot without a region (or none) removes the clipping.
         const QByteArray bytes = data.value_or(QByteArray());
-        TEmfOut out;
+        TRecordBytes out;
         out.U32(std::uint32_t(bytes.size())).U32(rcCopy).Bytes(bytes);
         Emit(emrExtSelectClipRgn, out);
         return true;
     }
     if (!data)
         return false;
-    TEmfOut out;
+    TRecordBytes out;
     out.I32(0).I32(0).I32(-1).I32(-1).U32(std::uint32_t(data->size()));
     switch (function) {
     case metaFillRegion:
@@ -505,7 +478,7 @@ bool TWmfConverter::ConvertBitmap(const TWmfRecord &r, std::uint16_t function)
             return false;
         const int xd = r.I16(16), yd = r.I16(14), w = r.I16(12), h = r.I16(10), xs = r.I16(8), ys = r.I16(6);
         const std::uint32_t offBmi = 76, offBits = offBmi + std::uint32_t(info.size());
-        TEmfOut out;
+        TRecordBytes out;
         out.I32(xd).I32(yd).I32(xd + w).I32(yd + h).I32(xd).I32(yd).I32(xs).I32(ys).I32(w).I32(h);
         out.U32(offBmi).U32(std::uint32_t(info.size())).U32(offBits).U32(std::uint32_t(bits.size()));
         out.U32(r.U16(0)).U32(r.U16(4)).U32(r.U16(2));
@@ -618,12 +591,12 @@ bool TWmfConverter::Convert(const TWmfRecord &r, std::uint16_t function)
         const qint64 at = 2 + qint64(polys) * 2;
         if (!r.Has(at, total * 4))
             return false;
-        TEmfOut out;
+        TRecordBytes out;
         QPolygon all(static_cast<int>(total));
         for (qint64 i = 0; i < total; ++i)
             all[int(i)] = QPoint(r.I16(at + 4 * i), r.I16(at + 4 * i + 2));
         const QRect b = BoundsOf(all);
-        out.I32(b.left()).I32(b.top()).I32(b.right()).I32(b.bottom()).U32(std::uint32_t(polys)).U32(std::uint32_t(total));
+        out.Rect(b).U32(std::uint32_t(polys)).U32(std::uint32_t(total));
         for (int c : counts)
             out.U32(std::uint32_t(c));
         for (const QPoint &p : all)
@@ -701,7 +674,7 @@ bool TWmfConverter::Convert(const TWmfRecord &r, std::uint16_t function)
             Emit(emrCreateBrushIndirect, {std::int32_t(h), 0, 0x808080, 0});
             return true;
         }
-        TEmfOut out;
+        TRecordBytes out;
         out.U32(h).U32(0).U32(32).U32(std::uint32_t(info.size())).U32(32 + std::uint32_t(info.size()));
         out.U32(std::uint32_t(bits.size())).Bytes(info).Bytes(bits);
         Emit(emrCreateDibPatternBrushPt, out);
@@ -711,7 +684,7 @@ bool TWmfConverter::Convert(const TWmfRecord &r, std::uint16_t function)
         const std::uint32_t h = TakeSlot();
         if (!h)
             return false;
-        TEmfOut out;
+        TRecordBytes out;
         out.U32(h).I32(r.I16(0)).I32(r.I16(2)).I32(r.I16(4)).I32(r.I16(6)).I32(r.I16(8));
         out.Bytes(r.Slice(10, 8).leftJustified(8, '\0', true));
         const QByteArray face = r.Rest(18).left(32);
