@@ -146,6 +146,9 @@ class TLayerChangeAction : public TNonMouseAction {
         TConnectorObject &C = *Connector;
         const int Count = LayerCount(C);
         C.LayerIndex = NewIndex >= 0 && NewIndex < Count ? NewIndex : (Count > 0 ? 0 : -1);
+        // The layer may be chosen elsewhere than in the layer bar (the Layer menu's list, a
+        // played step): the bar then names it and shows its visibility.
+        C.Changes = chLayerList;
         return true;
     }
     void Undo() override

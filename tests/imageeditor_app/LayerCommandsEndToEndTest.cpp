@@ -2,7 +2,9 @@
 // actions, from an opened picture file to the pixels of the file it saves.
 #include "imageeditor/app/FormMain.h"
 #include "imageeditor/app/ImageDocument.h"
+#include "imageeditor/app/EditorCommands.h"
 #include "imageeditor/app/ImageForm.h"
+#include "imageeditor/app/LayerBar.h"
 #include "imageeditor/core/DrawObject.h"
 #include "platform/rt/DialogService.h"
 #include "tests/common/TestSupport.h"
@@ -10,6 +12,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
 #include <QImage>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -53,4 +58,41 @@ TEST(LayerCommandsEndToEnd, DuplicateTurnMergeAndRotateReachTheSavedFile)
     // (x, y) turned clockwise in a 60 x 40 picture lands on (39 - y, x).
     EXPECT_EQ(Saved.pixel(39 - 30, 45) & 0xFFFFFFu, 0xFF0000u);
     EXPECT_EQ(Saved.pixel(39 - 7, 12) & 0xFFFFFFu, 0x00A000u);
+}
+
+// A layer chosen from the Layer menu's list is the one the layer bar names and whose Visible box
+// it shows, so the box hides the layer it names.
+TEST(LayerCommandsEndToEnd, LayerChosenFromTheMenuIsTheOneTheLayerBarShows)
+{
+    TEditorSession Session;
+    QImage Picture(60, 40, QImage::Format_RGB32);
+    Picture.fill(qRgb(0, 160, 0));
+    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    TFormMain &Main = Session.Main();
+    TFormImage &Form = Session.Form();
+    Main.Action("ActionNewLayer")->trigger();
+    ASSERT_EQ(Form.Layers.size(), 2u);
+    TLayerBar *Bar = Main.Commands().LayerBar();
+    Bar->Visible()->click();
+    ASSERT_FALSE(Form.Layers[1]->Visible);
+    ASSERT_EQ(Bar->Combo()->currentText(), Form.Layers[1]->Name);
+
+    QMenu *LayerMenu = Main.findChild<QMenu *>("PopupMenuLayer");
+    ASSERT_NE(LayerMenu, nullptr);
+    QAction *BackgroundItem = LayerMenu->findChild<QAction *>("LayerList0");
+    ASSERT_NE(BackgroundItem, nullptr);
+    BackgroundItem->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Bar->Combo()->currentText(), Form.Layers[0]->Name);
+    EXPECT_TRUE(Bar->Visible()->isChecked());
+    Bar->Visible()->click();
+    EXPECT_FALSE(Form.Layers[0]->Visible);
+    EXPECT_FALSE(Bar->Visible()->isChecked());
+
+    // Undo of the choice names the layer chosen before again.
+    Bar->Visible()->click();
+    Main.Action("ActionUndoStep")->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Bar->Combo()->currentText(), Form.Layers[1]->Name);
+    EXPECT_FALSE(Bar->Visible()->isChecked());
 }
