@@ -5,7 +5,9 @@
 #include "imageeditor/app/EditorCommands.h"
 #include "imageeditor/app/ImageForm.h"
 #include "imageeditor/app/LayerBar.h"
+#include "imageeditor/core/CoreFunctions.h"
 #include "imageeditor/core/DrawObject.h"
+#include "imageeditor/core/SelectionObject.h"
 #include "platform/rt/DialogService.h"
 #include "tests/common/TestSupport.h"
 #include "tests/imageeditor_app/EditorTestSupport.h"
@@ -95,4 +97,33 @@ TEST(LayerCommandsEndToEnd, LayerChosenFromTheMenuIsTheOneTheLayerBarShows)
     QApplication::processEvents();
     EXPECT_EQ(Bar->Combo()->currentText(), Form.Layers[1]->Name);
     EXPECT_FALSE(Bar->Visible()->isChecked());
+}
+
+// The selection tool's first shape, the shipped rectangle, dragged over the picture selects the
+// rectangle; Layer via Copy then makes a layer of that part alone.
+TEST(LayerCommandsEndToEnd, DraggedRectangleSelectionFeedsLayerViaCopy)
+{
+    TEditorSession Session;
+    QImage Picture(200, 150, QImage::Format_RGB32);
+    Picture.fill(qRgb(0, 160, 0));
+    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    TFormMain &Main = Session.Main();
+    TFormImage &Form = Session.Form();
+    Main.Action("ActionSelect")->trigger();
+    QApplication::processEvents();
+    const QPoint Origin = Form.View.ScreenRect.topLeft();
+    UserDrag(Form.viewport(), Origin + QPoint(20, 30), Origin + QPoint(120, 90));
+    QApplication::processEvents();
+    ASSERT_FALSE(Form.Selection->IsEmpty);
+    EXPECT_TRUE(Form.Selection->IsSelected(70, 60));
+    EXPECT_FALSE(Form.Selection->IsSelected(150, 60));
+    EXPECT_FALSE(Form.Selection->IsSelected(70, 120));
+
+    ASSERT_TRUE(Main.Action("ActionLayerviaCopy")->isEnabled());
+    Main.Action("ActionLayerviaCopy")->trigger();
+    ASSERT_EQ(Form.Layers.size(), 2u);
+    // The shipped rectangle leaves a margin of 2 in its 100 x 100 metafile on each side.
+    const QRect Copied = Form.Layers[1]->Rect;
+    EXPECT_NEAR(RectWidth(Copied), 97, 2);
+    EXPECT_NEAR(RectHeight(Copied), 58, 2);
 }

@@ -479,10 +479,13 @@ bool WriteShapeList(const QString &Folder, const QString &List, bool Geometric)
     for (int I = 0; I < Count; ++I) {
         const TShape &S = Shapes[I];
         const QPolygon Outline = S.Outline();
-        // The metafile: the shape filled in black; only the area it paints counts.
+        // The metafile: only the area it paints counts. The geometric tool takes what is darker
+        // than white, the selection what is not black, so each list is filled for its reader.
         TEmfWriter Writer(100, 100);
         TDc &Dc = Writer.Dc();
-        Dc.SelectBrush(TBrush(0x000000));
+        const TColorRef Fill = Geometric ? 0x000000 : 0xFFFFFF;
+        Dc.SelectPen(TPen(psSolid, 0, Fill));
+        Dc.SelectBrush(TBrush(Fill));
         Dc.Polygon(Outline);
         if (!Writer.Finish().SaveToFile(Folder + QLatin1String(S.File)))
             return false;
