@@ -147,12 +147,18 @@ bool TFilterOthersDialog::eventFilter(QObject *Watched, QEvent *Event)
 {
     auto *Edit = qobject_cast<QLineEdit *>(Watched);
     if (Edit && Event->type() == QEvent::KeyPress) {
-        // Only digits, a leading "-" and backspace are typed into the numbers.
+        // Only digits, a leading "-" and backspace are typed into the numbers. The key is judged
+        // by the text it would leave, so a "-" typed over the selected "0" starts the number.
         const auto *Key = static_cast<QKeyEvent *>(Event);
         const QString Text = Key->text();
         if (!Text.isEmpty() && Text[0].isPrint()) {
             const QChar C = Text[0];
-            const bool Allowed = C.isDigit() || (C == u'-' && Edit->text().isEmpty());
+            QString After = Edit->text();
+            const int At = Edit->hasSelectedText() ? Edit->selectionStart() : Edit->cursorPosition();
+            if (Edit->hasSelectedText())
+                After.remove(At, Edit->selectedText().size());
+            After.insert(At, C);
+            const bool Allowed = (C.isDigit() || C == u'-') && After.lastIndexOf(u'-') <= 0;
             if (!Allowed)
                 return true;
         }

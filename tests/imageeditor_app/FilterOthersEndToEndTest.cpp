@@ -131,3 +131,50 @@ TEST(FilterOthersEndToEnd, WithNoFilterChosenThePreviewAndOkLeaveThePicture)
     Session.Dialogs.QueueAnswer(IDNO);
     Main.close();
 }
+
+// A minus typed over the selected "0" of a matrix field starts the number, as the field would be
+// empty once the selection goes; a second minus, or a digit typed before it, is refused.
+TEST(FilterOthersEndToEnd, MinusTypedOverTheSelectedZeroMakesANegativeValue)
+{
+    struct TForget {
+        ~TForget()
+        {
+            UserMatrixFilters().clear();
+            PluginState().ModuleFolder.clear();
+        }
+    } Forget;
+    TEditorSession Session;
+    QString Plugin;
+    ASSERT_NO_FATAL_FAILURE(MakeOwnPluginFolder(Session.Temp, Plugin));
+    PluginState().ModuleFolder = Plugin;
+    QImage Picture(40, 30, QImage::Format_RGB32);
+    Picture.fill(qRgb(50, 60, 70));
+    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    TFormMain &Main = Session.Main();
+    QStringList Typed;
+    WhenModalShows<TFilterOthersDialog>([&](TFilterOthersDialog &Dialog) {
+        QTest::qWait(50);
+        UserClick(Dialog.NewButton());
+        QLineEdit *Cell = Dialog.MatrixEdit(24);
+        ASSERT_EQ(Cell->text(), "0");
+        Cell->setFocus();
+        Cell->selectAll();
+        QTest::keyClicks(Cell, "-12");
+        Typed << Cell->text();
+        QTest::keyClicks(Cell, "-");
+        Typed << Cell->text();
+        Cell->setCursorPosition(0);
+        QTest::keyClicks(Cell, "5");
+        Typed << Cell->text();
+        QLineEdit *Offset = Dialog.BiasEdit();
+        Offset->setText("7");
+        Offset->selectAll();
+        QTest::keyClicks(Offset, "-3");
+        Typed << Offset->text();
+        UserClick(Dialog.CancelButton());
+    });
+    Main.Action("ActionOtherFilters")->trigger();
+    EXPECT_EQ(Typed, QStringList({"-12", "-12", "-12", "-3"}));
+    Session.Dialogs.QueueAnswer(IDNO);
+    Main.close();
+}
