@@ -49,28 +49,16 @@ const LBitmap &Source()
     return B;
 }
 
-void BM_FreeTransformApply(benchmark::State &State)
+// The layer's corners under a map.
+std::array<QPointF, 4> MappedCorners(const QTransform &Map)
 {
-    const LBitmap &Src = Source();
-    const QTransform Map = FrameMap();
-    const std::array<QPointF, 4> Corners = {Map.map(QPointF(0, 0)), Map.map(QPointF(W, 0)), Map.map(QPointF(W, H)),
-                                            Map.map(QPointF(0, H))};
-    const QRect Box = CornerBounds(Corners);
-    for (auto _ : State) {
-        LBitmap Dst;
-        CreateBitmap32(Dst, Box.width(), Box.height(), 0);
-        WarpBilinear(Src, CornerTransform(W, H, Corners), Dst, Box.topLeft());
-        benchmark::DoNotOptimize(Dst.Row(0));
-    }
+    return {Map.map(QPointF(0, 0)), Map.map(QPointF(W, 0)), Map.map(QPointF(W, H)), Map.map(QPointF(0, H))};
 }
 
-void BM_CvWarpAffine(benchmark::State &State)
+// cv::warpAffine of the source by the map into the box, bilinear with a transparent border.
+void CvWarpInto(benchmark::State &State, const QTransform &Map, const QRect &Box)
 {
     const LBitmap &Src = Source();
-    const QTransform Map = FrameMap();
-    const std::array<QPointF, 4> Corners = {Map.map(QPointF(0, 0)), Map.map(QPointF(W, 0)), Map.map(QPointF(W, H)),
-                                            Map.map(QPointF(0, H))};
-    const QRect Box = CornerBounds(Corners);
     const cv::Mat In(H, W, CV_8UC4, const_cast<uchar *>(Src.Row(0)), size_t(Src.BytesPerLine));
     const cv::Mat M = (cv::Mat_<double>(2, 3) << Map.m11(), Map.m21(), Map.dx() - Box.left(), Map.m12(), Map.m22(),
                        Map.dy() - Box.top());
@@ -82,10 +70,28 @@ void BM_CvWarpAffine(benchmark::State &State)
     }
 }
 
+void BM_FreeTransformApply(benchmark::State &State)
+{
+    const LBitmap &Src = Source();
+    const std::array<QPointF, 4> Corners = MappedCorners(FrameMap());
+    const QRect Box = CornerBounds(Corners);
+    for (auto _ : State) {
+        LBitmap Dst;
+        CreateBitmap32(Dst, Box.width(), Box.height(), 0);
+        WarpBilinear(Src, CornerTransform(W, H, Corners), Dst, Box.topLeft());
+        benchmark::DoNotOptimize(Dst.Row(0));
+    }
+}
+
+void BM_CvWarpAffine(benchmark::State &State)
+{
+    const QTransform Map = FrameMap();
+    CvWarpInto(State, Map, CornerBounds(MappedCorners(Map)));
+}
+
 std::array<QPointF, 4> FrameCorners(double Grow)
 {
-    const QTransform Map = FrameMap() * QTransform::fromScale(Grow, Grow);
-    return {Map.map(QPointF(0, 0)), Map.map(QPointF(W, 0)), Map.map(QPointF(W, H)), Map.map(QPointF(0, H))};
+    return MappedCorners(FrameMap() * QTransform::fromScale(Grow, Grow));
 }
 
 // The document window's view of the layer at fit zoom in the windowless editor's client area.
@@ -123,22 +129,10 @@ void BM_HandleMove(benchmark::State &State)
 
 void BM_CvWarpViewSized(benchmark::State &State)
 {
-    const LBitmap &Src = Source();
     const TViewRec View = FitView();
     const QTransform Map = FrameMap() * QTransform(View.ScaleX, 0, 0, View.ScaleY, View.ScreenRect.left(),
                                                    View.ScreenRect.top());
-    const std::array<QPointF, 4> Corners = {Map.map(QPointF(0, 0)), Map.map(QPointF(W, 0)), Map.map(QPointF(W, H)),
-                                            Map.map(QPointF(0, H))};
-    const QRect Box = CornerBounds(Corners) & View.ClientRect & View.ScreenRect;
-    const cv::Mat In(H, W, CV_8UC4, const_cast<uchar *>(Src.Row(0)), size_t(Src.BytesPerLine));
-    const cv::Mat M = (cv::Mat_<double>(2, 3) << Map.m11(), Map.m21(), Map.dx() - Box.left(), Map.m12(), Map.m22(),
-                       Map.dy() - Box.top());
-    for (auto _ : State) {
-        cv::Mat Out;
-        cv::warpAffine(In, Out, M, cv::Size(Box.width(), Box.height()), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                       cv::Scalar(0, 0, 0, 0));
-        benchmark::DoNotOptimize(Out.data);
-    }
+    CvWarpInto(State, Map, CornerBounds(MappedCorners(Map)) & View.ClientRect & View.ScreenRect);
 }
 
 constexpr int CropLayers = 5;
