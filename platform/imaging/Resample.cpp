@@ -773,6 +773,18 @@ __attribute__((target("avx2"))) inline __m256i StraightFour(__m256i P)
 
 // Eight output pixels from their premultiplied channels: opaque ones straight at once (their
 // colour over 64, which the division gives exactly at full alpha), others through the division.
+// Streamed, they go to memory past the caches (Out aligned to 32 bytes): the memory then takes
+// no read of the lines they replace.
+template <bool Streamed>
+__attribute__((target("avx2"))) inline void Store32(uint8_t *Out, __m256i Bytes)
+{
+    if constexpr (Streamed)
+        _mm256_stream_si256(reinterpret_cast<__m256i *>(Out), Bytes);
+    else
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out), Bytes);
+}
+
+template <bool Streamed = false>
 __attribute__((target("avx2"))) inline void StoreEight(__m256i P0, __m256i P1, uint8_t *Out)
 {
     const __m256i Alpha = _mm256_set1_epi64x(int64_t(0xFFFF000000000000ull));
@@ -780,14 +792,14 @@ __attribute__((target("avx2"))) inline void StoreEight(__m256i P0, __m256i P1, u
     if (_mm256_testc_si256(_mm256_and_si256(_mm256_cmpeq_epi16(P0, Full), _mm256_cmpeq_epi16(P1, Full)), Alpha)) {
         const __m256i Half = _mm256_set1_epi16(32);
         const __m256i Bytes = _mm256_packus_epi16(_mm256_srai_epi16(_mm256_add_epi16(P0, Half), 6), _mm256_srai_epi16(_mm256_add_epi16(P1, Half), 6));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out), _mm256_permute4x64_epi64(Bytes, 0xD8));
+        Store32<Streamed>(Out, _mm256_permute4x64_epi64(Bytes, 0xD8));
         return;
     }
     // The packs clamp to 0 .. 255 (a tiny or negative alpha's colour among them); such pixels
     // become the empty pixel.
     const __m256i Bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(StraightFour(P0), StraightFour(P1)), 0xD8);
     const __m256i Empty = _mm256_cmpeq_epi32(_mm256_and_si256(Bytes, _mm256_set1_epi32(int32_t(0xFF000000u))), _mm256_setzero_si256());
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out), _mm256_blendv_epi8(Bytes, _mm256_set1_epi32(0x01000000), Empty));
+    Store32<Streamed>(Out, _mm256_blendv_epi8(Bytes, _mm256_set1_epi32(0x01000000), Empty));
 }
 
 // Four outputs down from the filtered rows of their pairs (R[k] the row 2y - taps / 2 + 1 + k),
@@ -807,18 +819,30 @@ __attribute__((target("avx2"))) inline __m256i LinearDown4(const int16_t *const 
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_srli_epi16(A, 1), V), _mm256_set1_epi16(2)), 2);
 }
 
-template <bool Cubic>
-__attribute__((target("avx2"))) void HalveDown(const int16_t *const *R, int Width, uint8_t *Out)
+template <bool Cubic, bool Streamed>
+__attribute__((target("avx2"))) void HalveDownRow(const int16_t *const *R, int Width, uint8_t *Out)
 {
     int X = 0;
     constexpr auto Down4 = Cubic ? CubicDown4 : LinearDown4;
     for (; X + 8 <= Width; X += 8)
-        StoreEight(Down4(R, X), Down4(R, X + 4), Out + 4 * X);
+        StoreEight<Streamed>(Down4(R, X), Down4(R, X + 4), Out + 4 * X);
     if (X < Width) {
         alignas(32) uint8_t Rest[32];
         StoreEight(Down4(R, X), Down4(R, X + 4), Rest);
         std::memcpy(Out + 4 * X, Rest, size_t(Width - X) * 4);
     }
+}
+
+// The bilinear kernel's output rows are streamed when they start on 32 bytes: with every thread
+// halving, the memory is the bound, and the output's lines are then written without being read
+// first (a fifth less traffic). HalvingRows fences the streamed stores before its rows are used.
+template <bool Cubic>
+void HalveDown(const int16_t *const *R, int Width, uint8_t *Out)
+{
+    if (!Cubic && reinterpret_cast<uintptr_t>(Out) % 32 == 0)
+        HalveDownRow<Cubic, true>(R, Width, Out);
+    else
+        HalveDownRow<Cubic, false>(R, Width, Out);
 }
 
 // Each thread filters its source rows across once into a ring of as many rows as the vertical
@@ -863,6 +887,7 @@ void HalvingRows(const LBitmap &Src, LBitmap &Dst, int Y0, int Y1, uint64_t Run)
             R[K] = &Ring[size_t(std::clamp(Top + K, 0, Src.Height - 1) % Taps) * Width4];
         HalveDown<Cubic>(R, Dst.Width, Dst.Row(Y));
     }
+    _mm_sfence();   // the streamed rows, before the caller or another thread reads them
     Kept.Run = Run;
     Kept.Source = &Src;
     Kept.Next = Y1;
