@@ -28,6 +28,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 
 
@@ -77,6 +78,7 @@ TColorParamsDialog::TColorParamsDialog(const TFilterDialogSpec &Spec, TFilterPre
             TNvSpinEdit *Edit = this->Spin(QStringLiteral("NvSpinEdit%1").arg(I + 1));
             auto *Label = new QLabel(QString::fromLatin1(Right[I]), this);
             Label->setObjectName(QStringLiteral("Label%1").arg(I + 4));
+            FColourLabels.push_back(Label);
             auto *Row = new QWidget(this);
             auto *Line = new QHBoxLayout(Row);
             Line->setContentsMargins(0, 0, 0, 0);
@@ -100,6 +102,20 @@ TColorParamsDialog::TColorParamsDialog(const TFilterDialogSpec &Spec, TFilterPre
         FPreview.Run(0, 0, 0);
     });
     FResetButton = Reset;
+}
+
+void TColorParamsDialog::showEvent(QShowEvent *Event)
+{
+    // The colours named beside the colour balance's fields take one width, the widest of their
+    // texts as translated, so the three fields line up.
+    int Widest = 0;
+    for (QLabel *Label : FColourLabels) {
+        Label->setMinimumWidth(0);
+        Widest = std::max(Widest, Label->sizeHint().width());
+    }
+    for (QLabel *Label : FColourLabels)
+        Label->setMinimumWidth(Widest);
+    TFilterParamsDialog::showEvent(Event);
 }
 
 // ---------------------------------------------------------------------------------------------

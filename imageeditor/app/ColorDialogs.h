@@ -13,8 +13,10 @@
 #include <QPalette>
 #include <array>
 #include <memory>
+#include <vector>
 
 class QButtonGroup;
+class QLabel;
 class QListWidget;
 class LBitmap;
 
@@ -30,8 +32,12 @@ public:
                        const TFilterDialogHost &Host);
     QAbstractButton *ResetButton() const { return FResetButton; }
 
+protected:
+    void showEvent(QShowEvent *Event) override;
+
 private:
     QAbstractButton *FResetButton = nullptr;
+    std::vector<QLabel *> FColourLabels;   // the colour balance's "Red", "Green", "Blue"
 };
 
 class TGradientMapDialog : public TPictureListDialog {

@@ -69,6 +69,26 @@ TEST_F(ColorDialogs, ChoosingBBBPreviewsTheBlueChannelGrey)
     EXPECT_EQ(TTestDocument::PixelAt(Layer(), 10, 3), 0xFF404040u);
 }
 
+// The colour balance's three fields line up under each other, whatever the width of the colour
+// named beside each.
+TEST_F(ColorDialogs, ColourBalanceFieldsLineUp)
+{
+    auto Command = Make("TColorBalanceAction");
+    TFilterPreview Preview(Doc.C, *Command);
+    TColorParamsDialog Dialog(ColorSpec("TFormColorBalance"), Preview, "Color Balance", TFilterDialogHost{});
+    Dialog.show();
+    QTest::qWait(10);
+    const auto Place = [&](const char *Name) {
+        const QWidget *Edit = Dialog.Spin(QLatin1String(Name));
+        return QRect(Edit->mapTo(&Dialog, QPoint(0, 0)), Edit->size());
+    };
+    const QRect Cyan = Place("NvSpinEdit1");
+    for (const char *Name : {"NvSpinEdit2", "NvSpinEdit3"}) {
+        EXPECT_EQ(Place(Name).left(), Cyan.left()) << Name;
+        EXPECT_EQ(Place(Name).width(), Cyan.width()) << Name;
+    }
+}
+
 TEST_F(ColorDialogs, ContrastResetSendsZerosAndPutsTheLayerBack)
 {
     auto Command = Make("TBrigtnessContrastAction");
