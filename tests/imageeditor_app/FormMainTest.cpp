@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
@@ -100,6 +101,42 @@ TEST(FormMain, DialogsOpenWhereTheLastClosedKeptOnTheScreen)
     Form.RememberDialogPos(&Dialog);
     EXPECT_EQ(Form.Context().DialogLeft, 12);
     EXPECT_EQ(Form.Context().DialogTop, 34);
+}
+
+// A dialog shown with its frame, placed as the editor's dialogs place themselves when they are
+// shown, opens again with its client area where it was closed, however often it opens. Offscreen
+// the frame is known at once; on an X display with a window manager it is not known yet while
+// the dialog is shown, and each dialog opened a title bar higher than the last: run the test with
+// QT_QPA_PLATFORM=xcb under xvfb-run and a window manager to see that case.
+TEST(FormMain, AShownDialogOpensAgainWhereItWasClosed)
+{
+    TFormMain Form(TFormMain::PluginMode);
+    Form.Context().DialogLeft = 300;
+    Form.Context().DialogTop = 200;
+    class TPlacedDialog : public QDialog {
+    public:
+        explicit TPlacedDialog(TFormMain &Main) : FMain(Main) {}
+    protected:
+        void showEvent(QShowEvent *Event) override
+        {
+            QDialog::showEvent(Event);
+            FMain.PlaceDialog(this);
+        }
+    private:
+        TFormMain &FMain;
+    };
+    QPoint Client;
+    for (int Round = 0; Round < 3; ++Round) {
+        TPlacedDialog Dialog(Form);
+        Dialog.resize(200, 100);
+        Dialog.show();
+        QApplication::processEvents();
+        if (Round == 0)
+            Client = Dialog.geometry().topLeft();
+        EXPECT_EQ(Dialog.geometry().topLeft(), Client) << Round;
+        EXPECT_GE(Dialog.frameGeometry().top(), 0) << Round;
+        Form.RememberDialogPos(&Dialog);
+    }
 }
 
 TEST(FormMain, MinimisingHidesOpenToolWindowsAndRestoringShowsThemAgain)
