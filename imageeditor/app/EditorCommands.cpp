@@ -66,6 +66,19 @@ TEditorCommands::TEditorCommands(TFormMain &Form, TConnectorObject &Context)
     : FForm(Form), FContext(Context), FSettings(std::make_unique<TEditorSettings>(QString()))
 {
     qApp->installEventFilter(this);
+    // A picture copied in another program enables Paste at once, not only after the next step.
+    if (QClipboard *Clipboard = QGuiApplication::clipboard())
+        connect(Clipboard, &QClipboard::dataChanged, this, &TEditorCommands::ClipboardChanged);
+}
+
+void TEditorCommands::ClipboardChanged()
+{
+    // Only the clipboard's part of Paste's rule is read again: the clipboard may change while a
+    // command runs (Copy), when the document is not to be read.
+    const bool On = FStates.Enabled.value(QStringLiteral("ActionNewLayer")) && ClipboardHoldsPicture();
+    FStates.Enabled.insert(QStringLiteral("ActionPaste"), On);
+    if (QAction *Paste = Action(QStringLiteral("ActionPaste")))
+        Paste->setEnabled(On);
 }
 
 TEditorCommands::~TEditorCommands() = default;

@@ -89,6 +89,7 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    void ClipboardChanged();
     void MakeAction(const TEditorActionDef &Def);
     void RunAction(const TEditorActionDef &Def);
     void RunOwnAction(const QString &Name);

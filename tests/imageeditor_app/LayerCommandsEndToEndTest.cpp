@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QMenu>
 #include <QImage>
@@ -126,4 +128,28 @@ TEST(LayerCommandsEndToEnd, DraggedRectangleSelectionFeedsLayerViaCopy)
     const QRect Copied = Form.Layers[1]->Rect;
     EXPECT_NEAR(RectWidth(Copied), 97, 2);
     EXPECT_NEAR(RectHeight(Copied), 58, 2);
+}
+
+// A picture put on the clipboard while the editor is open (by another program, or here by the
+// test) enables Paste at once, not only after the next step; taken off again, it disables it.
+TEST(LayerCommandsEndToEnd, PasteFollowsTheClipboard)
+{
+    TEditorSession Session;
+    QImage Picture(60, 40, QImage::Format_RGB32);
+    Picture.fill(qRgb(0, 160, 0));
+    QClipboard *Clipboard = QGuiApplication::clipboard();
+    Clipboard->clear();
+    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    TFormMain &Main = Session.Main();
+    ASSERT_FALSE(Main.Action("ActionPaste")->isEnabled());
+    QImage Copied(8, 6, QImage::Format_ARGB32);
+    Copied.fill(qRgb(200, 20, 20));
+    Clipboard->setImage(Copied);
+    QApplication::processEvents();
+    EXPECT_TRUE(Main.Action("ActionPaste")->isEnabled());
+    Main.Action("ActionPaste")->trigger();
+    EXPECT_EQ(Session.Form().Layers.size(), 2u);
+    Clipboard->clear();
+    QApplication::processEvents();
+    EXPECT_FALSE(Main.Action("ActionPaste")->isEnabled());
 }
