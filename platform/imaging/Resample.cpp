@@ -835,7 +835,7 @@ __attribute__((target("avx2"))) void HalveDownRow(const int16_t *const *R, int W
 
 // The bilinear kernel's output rows are streamed when they start on 32 bytes: with every thread
 // halving, the memory is the bound, and the output's lines are then written without being read
-// first (a fifth less traffic). HalvingRows fences the streamed stores before its rows are used.
+// first (a sixth less traffic). HalvingRows fences the streamed stores before its rows are used.
 template <bool Cubic>
 void HalveDown(const int16_t *const *R, int Width, uint8_t *Out)
 {
