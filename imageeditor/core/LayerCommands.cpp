@@ -267,6 +267,10 @@ class TLayerPasteClipboardAction : public TNonMouseAction {
     using TNonMouseAction::TNonMouseAction;
     QString GetCaption() const override { return Caption("sPasteLayer"); }
     QString OldSelection;
+    // The pasted picture, taken back by undo, so that redo pastes it again whatever the
+    // clipboard holds by then.
+    std::unique_ptr<LBitmap> Undone;
+    QRect UndoneRect;
     void PrepareUndo() override
     {
         if (HasSelection(*Connector))
@@ -283,6 +287,12 @@ class TLayerPasteClipboardAction : public TNonMouseAction {
             C.LayerBitmap = Previous;
             return false;
         }
+        return InsertPicture();
+    }
+    // Puts the picture the context's layer bitmap holds into a new layer above the current one.
+    bool InsertPicture()
+    {
+        TConnectorObject &C = *Connector;
         if (C.Selection)
             C.Selection->Clear();
         auto Layer = std::make_unique<TBitmapObject>();
@@ -297,14 +307,32 @@ class TLayerPasteClipboardAction : public TNonMouseAction {
     }
     void Undo() override
     {
-        RemoveCreatedLayer(*Connector, UndoRec.LayerID);
-        ReloadSelectionFrom(*Connector, OldSelection);
-        Connector->Changes |= chLayerList;
+        TConnectorObject &C = *Connector;
+        if (const int I = FindLayerByID(C.Layers, UndoRec.LayerID); I >= 0)
+            if (auto *Layer = dynamic_cast<TBitmapObject *>(LayersOf(C)[size_t(I)].get())) {
+                Undone = std::make_unique<LBitmap>(std::move(Layer->LeadBitmap));
+                UndoneRect = Layer->Rect;
+            }
+        RemoveCreatedLayer(C, UndoRec.LayerID);
+        ReloadSelectionFrom(C, OldSelection);
+        C.Changes |= chLayerList;
     }
     void Redo() override
     {
-        if (Execute())
-            GiveCurrentLayerID(*Connector, UndoRec.LayerID);
+        TConnectorObject &C = *Connector;
+        bool Done = false;
+        if (Undone && C.Layers) {
+            const std::unique_ptr<LBitmap> Picture = std::move(Undone);
+            C.LayerBitmap = Picture.get();
+            C.LayerWidth = Picture->Width;
+            C.LayerHeight = Picture->Height;
+            C.LayerRect = UndoneRect;
+            Done = InsertPicture();
+        } else {
+            Done = Execute();
+        }
+        if (Done)
+            GiveCurrentLayerID(C, UndoRec.LayerID);
     }
 };
 

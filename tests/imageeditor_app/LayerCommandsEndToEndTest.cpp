@@ -153,3 +153,47 @@ TEST(LayerCommandsEndToEnd, PasteFollowsTheClipboard)
     QApplication::processEvents();
     EXPECT_FALSE(Main.Action("ActionPaste")->isEnabled());
 }
+
+// Redo of Paste brings back the picture that was pasted, whatever the clipboard holds by then.
+TEST(LayerCommandsEndToEnd, RedoOfPasteBringsBackThePastedPicture)
+{
+    TEditorSession Session;
+    QImage Picture(60, 40, QImage::Format_RGB32);
+    Picture.fill(qRgb(0, 160, 0));
+    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    TFormMain &Main = Session.Main();
+    TFormImage &Form = Session.Form();
+    QClipboard *Clipboard = QGuiApplication::clipboard();
+    QImage Copied(8, 6, QImage::Format_ARGB32);
+    Copied.fill(qRgb(200, 20, 20));
+    Clipboard->setImage(Copied);
+    QApplication::processEvents();
+    Main.Action("ActionPaste")->trigger();
+    ASSERT_EQ(Form.Layers.size(), 2u);
+    const int PastedID = Form.Layers[1]->ID;
+    Main.Action("ActionUndoStep")->trigger();
+    ASSERT_EQ(Form.Layers.size(), 1u);
+
+    for (const bool Empty : {true, false}) {
+        SCOPED_TRACE(Empty ? "clipboard empty" : "another picture on the clipboard");
+        if (Empty) {
+            Clipboard->clear();
+        } else {
+            QImage Other(20, 10, QImage::Format_ARGB32);
+            Other.fill(qRgb(10, 10, 250));
+            Clipboard->setImage(Other);
+        }
+        QApplication::processEvents();
+        ASSERT_TRUE(Main.Action("ActionRedoStep")->isEnabled());
+        Main.Action("ActionRedoStep")->trigger();
+        ASSERT_EQ(Form.Layers.size(), 2u);
+        EXPECT_EQ(Form.Layers[1]->ID, PastedID);
+        EXPECT_EQ(RectWidth(Form.Layers[1]->Rect), 8);
+        QApplication::processEvents();
+        const QPoint Centre = Form.View.ScreenRect.topLeft() + QPoint(30, 20);
+        EXPECT_EQ(Form.viewport()->grab().toImage().pixel(Centre) & 0xFFFFFFu, 0xC81414u);
+        Main.Action("ActionUndoStep")->trigger();
+        ASSERT_EQ(Form.Layers.size(), 1u);
+    }
+    Clipboard->clear();
+}
