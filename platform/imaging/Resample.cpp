@@ -690,17 +690,19 @@ __attribute__((target("avx2"))) void HalveAcrossCubic(const uint8_t *Row, int Wi
             Translucent = 4 * Opaque < N / 4;
             continue;
         }
+        // The groups whose pixels lie in the row: from X0 + XBegin up to X0 + XEnd.
+        const int XBegin = X0 >= 2 ? 0 : 4, XEnd = EndDirect < X0 ? XBegin : std::clamp((EndDirect - X0) / 4 * 4 + 4, XBegin, N);
         uint64_t Others = 0;
-        for (int X = 0; X < N; X += 4) {
-            const int At = X0 + X;
-            if (At >= 2 && At <= EndDirect) {
-                __m256i Four;
-                const bool Opaque = CubicOpaque4(Row + 8 * At - 12, Four);
-                _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + 4 * X), Four);
-                Others |= uint64_t(!Opaque) << (X / 4);
-            } else {
-                Others |= uint64_t(1) << (X / 4);
-            }
+        for (int X = 0; X < XBegin; X += 4)
+            Others |= uint64_t(1) << (X / 4);
+        for (int X = XEnd; X < N; X += 4)
+            Others |= uint64_t(1) << (X / 4);
+        const uint8_t *Pixels = Row + 8 * (X0 + XBegin) - 12;
+        for (int X = XBegin; X < XEnd; X += 4, Pixels += 32) {
+            __m256i Four;
+            const bool Opaque = CubicOpaque4(Pixels, Four);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + 4 * X), Four);
+            Others |= uint64_t(!Opaque) << (X / 4);
         }
         Translucent = 4 * __builtin_popcountll(Others) > 3 * (N / 4);
         if (Translucent) {
