@@ -676,12 +676,17 @@ __attribute__((target("avx2"))) inline __m256i CubicAny4(const uint8_t *Row, int
 // even and odd pixels). Mostly translucent pieces, and the piece after one: the piece's pixels
 // premultiplied first into its even and odd ones and the groups made from those, as the
 // registers would premultiply each pixel twice.
-__attribute__((target("avx2"))) void HalveAcrossCubic(const uint8_t *Row, int Width, int Outputs, int16_t *Even, int16_t *Odd, int16_t *Out)
+// StartsTranslucent tells how the row's first piece is to be taken and gives how the next row's
+// is: as this row's was found.
+__attribute__((target("avx2"))) void HalveAcrossCubic(const uint8_t *Row, int Width, int Outputs, int16_t *Even, int16_t *Odd, int16_t *Out,
+                                                      bool &StartsTranslucent)
 {
     static_assert(HalvingChunk <= 4 * 64, "a piece's groups fit one mask");
     const int EndDirect = (Width - 11) / 2;   // the last group whose pixels lie in the row
-    bool Translucent = false;                 // the last piece mostly translucent
+    bool Translucent = StartsTranslucent;     // the last piece mostly translucent
     for (int X0 = 0; X0 < Outputs; X0 += HalvingChunk, Out += 4 * HalvingChunk) {
+        if (X0 == HalvingChunk)
+            StartsTranslucent = Translucent;
         const int N = std::min(HalvingChunk, Outputs - X0);
         if (Translucent) {
             const int Opaque = PremultiplyPairs(Row, Width, X0 - 2, X0 + N + 2, Even, Odd);
@@ -874,6 +879,7 @@ void HalvingRows(const LBitmap &Src, LBitmap &Dst, int Y0, int Y1, uint64_t Run)
     int16_t *Even = Kept.Pairs.data(), *Odd = Kept.Pairs.data() + size_t(HalvingChunk + 8) * 4;
     int16_t *Ring = Kept.Ring.data();
     int Filtered = Kept.Filtered;
+    bool StartsTranslucent = false;   // how the cubic kernel takes the next source row's first piece
     const int16_t *R[Taps];
     for (int Y = Y0; Y < Y1; ++Y) {
         const int Top = 2 * Y - Taps / 2 + 1;
@@ -881,7 +887,7 @@ void HalvingRows(const LBitmap &Src, LBitmap &Dst, int Y0, int Y1, uint64_t Run)
             ++Filtered;
             int16_t *Into = &Ring[size_t(Filtered % Taps) * Width4];
             if constexpr (Cubic)
-                HalveAcrossCubic(Src.Row(Filtered), Src.Width, Outputs, Even, Odd, Into);
+                HalveAcrossCubic(Src.Row(Filtered), Src.Width, Outputs, Even, Odd, Into, StartsTranslucent);
             else
                 HalveAcrossLinear(Src.Row(Filtered), Src.Width, Outputs, Even, Odd, Into);
         }
