@@ -447,9 +447,9 @@ void ResampleFiltered(const LBitmap &Src, LBitmap &Dst, int Kind)
 // the bytes are not opaque), and each output sums pairs of them of equal weight.
 constexpr int HalvingChunk = 256;   // outputs filtered across from one piece of a source row
 constexpr int HalvingOpaque = 255 * 64;
-// Source bytes the bilinear kernel asks for this far ahead of those it reads (past a row's end,
-// the next row's first): the hardware's own fetching ahead hides only part of the memory's time.
-// (The bicubic kernel, with more work a byte, gains nothing from it.)
+// Source bytes the kernels ask for this far ahead of those they read (past a row's end, the next
+// row's first): the hardware's own fetching ahead hides only part of the memory's time, most of
+// all when every processor reads a layer at once.
 constexpr int HalvingAhead = 2048;
 
 __attribute__((target("avx2"))) inline __m256i Load4(const int16_t *Pixels)
@@ -705,6 +705,7 @@ __attribute__((target("avx2"))) void HalveAcrossCubic(const uint8_t *Row, int Wi
         const uint8_t *Pixels = Row + 8 * (X0 + XBegin) - 12;
         for (int X = XBegin; X < XEnd; X += 4, Pixels += 32) {
             __m256i Four;
+            _mm_prefetch(reinterpret_cast<const char *>(Pixels + HalvingAhead), _MM_HINT_T0);
             const bool Opaque = CubicOpaque4(Pixels, Four);
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + 4 * X), Four);
             Others |= uint64_t(!Opaque) << (X / 4);
