@@ -256,6 +256,14 @@ bool TLayerOpenAction::Execute()
         return false;
     }
     C.FileName = DocumentFile; // the document keeps its own name
+    InsertLoaded(Loaded);
+    return true;
+}
+
+void TLayerOpenAction::InsertLoaded(LBitmap &Loaded)
+{
+    TConnectorObject &C = *Connector;
+    C.LayerBitmap = &Loaded;
     auto Layer = std::make_unique<TBitmapObject>();
     if (UndoRec.LayerID == 0)
         UndoRec.LayerID = Layer->ID;
@@ -275,7 +283,6 @@ bool TLayerOpenAction::Execute()
     C.Changes = chLayerList | chRepaint;
     C.Modified = true;
     isOpenForm = 0;
-    return true;
 }
 
 void TLayerOpenAction::Undo()
@@ -283,6 +290,8 @@ void TLayerOpenAction::Undo()
     TConnectorObject &C = *Connector;
     const int Index = FindLayerByID(C.Layers, UndoRec.LayerID);
     if (Index >= 0) {
+        if (auto *Layer = dynamic_cast<TBitmapObject *>((*C.Layers)[size_t(Index)].get()))
+            Undone = std::make_unique<LBitmap>(std::move(Layer->LeadBitmap));
         DeleteLayerAt(C, Index);
         C.LayerIndex = Index - 1;
     }
@@ -291,8 +300,12 @@ void TLayerOpenAction::Undo()
 
 void TLayerOpenAction::Redo()
 {
-    if (!Execute())
+    if (Undone && Connector->Layers) {
+        const std::unique_ptr<LBitmap> Loaded = std::move(Undone);
+        InsertLoaded(*Loaded);
+    } else if (!Execute()) {
         return;
+    }
     TConnectorObject &C = *Connector;
     if (TDrawObject *Layer = C.CurrentLayer()) {
         Layer->ID = UndoRec.LayerID;

@@ -103,6 +103,13 @@ public:
     bool Execute() override;
     void Undo() override;
     void Redo() override;
+
+private:
+    // Puts the picture in Loaded into a new layer above the current one.
+    void InsertLoaded(LBitmap &Loaded);
+    // The loaded picture, taken back by undo, so that redo loads that one again whatever
+    // became of the file.
+    std::unique_ptr<LBitmap> Undone;
 };
 
 class TFileSaveAction : public TFileCommandAction {

@@ -7,6 +7,7 @@
 #include "imageeditor/app/LayerBar.h"
 #include "imageeditor/core/CoreFunctions.h"
 #include "imageeditor/core/DrawObject.h"
+#include "imageeditor/core/FileCommands.h"
 #include "imageeditor/core/SelectionObject.h"
 #include "platform/rt/DialogService.h"
 #include "tests/common/TestSupport.h"
@@ -18,6 +19,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QMenu>
 #include <QImage>
 #include <QTest>
@@ -196,4 +198,56 @@ TEST(LayerCommandsEndToEnd, RedoOfPasteBringsBackThePastedPicture)
         ASSERT_EQ(Form.Layers.size(), 1u);
     }
     Clipboard->clear();
+}
+
+// Redo of Load from File brings back the layer that was loaded, whether the file has been
+// changed or removed since.
+TEST(LayerCommandsEndToEnd, RedoOfLoadFromFileBringsBackTheLoadedLayer)
+{
+    TEditorSession Session;
+    QImage Picture(60, 40, QImage::Format_RGB32);
+    Picture.fill(qRgb(0, 160, 0));
+    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    TFormMain &Main = Session.Main();
+    TFormImage &Form = Session.Form();
+    const QString LayerFile = Session.Temp.File("layer.png");
+    QImage Loaded(60, 40, QImage::Format_RGB32);
+    Loaded.fill(qRgb(200, 20, 20));
+    ASSERT_TRUE(Loaded.save(LayerFile));
+    // The picture-open dialog answers with the layer file.
+    struct TChooser : TOpenPictureChooser {
+        QString File;
+        bool Execute(const QString &, QString &FileName) override
+        {
+            FileName = File;
+            return true;
+        }
+    } Chooser;
+    Chooser.File = LayerFile;
+    TOpenPictureChooserScope ChooserScope(Chooser);
+    Main.Action("ActionLoadLayer")->trigger();
+    ASSERT_EQ(Form.Layers.size(), 2u);
+    const int LoadedID = Form.Layers[1]->ID;
+    Main.Action("ActionUndoStep")->trigger();
+    ASSERT_EQ(Form.Layers.size(), 1u);
+
+    for (const bool Removed : {false, true}) {
+        SCOPED_TRACE(Removed ? "file removed" : "file changed");
+        if (Removed) {
+            ASSERT_TRUE(QFile::remove(LayerFile));
+        } else {
+            QImage Other(20, 10, QImage::Format_RGB32);
+            Other.fill(qRgb(10, 10, 250));
+            ASSERT_TRUE(Other.save(LayerFile));
+        }
+        Main.Action("ActionRedoStep")->trigger();
+        ASSERT_EQ(Form.Layers.size(), 2u);
+        EXPECT_EQ(Form.Layers[1]->ID, LoadedID);
+        EXPECT_EQ(RectWidth(Form.Layers[1]->Rect), 60);
+        QApplication::processEvents();
+        const QPoint Centre = Form.View.ScreenRect.topLeft() + QPoint(30, 20);
+        EXPECT_EQ(Form.viewport()->grab().toImage().pixel(Centre) & 0xFFFFFFu, 0xC81414u);
+        Main.Action("ActionUndoStep")->trigger();
+        ASSERT_EQ(Form.Layers.size(), 1u);
+    }
 }
