@@ -265,6 +265,9 @@ void TEditDocument::ApplyChanges()
     // The refresh of the action states copies the document into the context again; a layer
     // rectangle the step moved or grew lives only there until bit 8 takes it into the layer.
     const QRect StepLayerRect = Context.LayerRect;
+    // A step that fails on a file names it in the context (a layer picture it could not read);
+    // the refresh puts the document's own name back, so the message takes the step's.
+    const QString StepFileName = Context.FileName;
     const auto RefreshActionStates = [&] {
         UpdateActionStates();
         if (Changes & chLayerRect)
@@ -325,7 +328,9 @@ void TEditDocument::ApplyChanges()
     } else if (Status == scToolUndoFailed) {
         AskClearHistory();
     } else {
+        Context.FileName = StepFileName;
         ShowStatus(Status);
+        Context.FileName = FileName;
     }
     Context.Changes = 0;
     Context.Status = scOk;

@@ -251,3 +251,35 @@ TEST(LayerCommandsEndToEnd, RedoOfLoadFromFileBringsBackTheLoadedLayer)
         ASSERT_EQ(Form.Layers.size(), 1u);
     }
 }
+
+// A layer file that cannot be read is named in the message, not the picture being edited.
+TEST(LayerCommandsEndToEnd, LoadFromFileNamesTheFileItCannotRead)
+{
+    TEditorSession Session;
+    QImage Picture(60, 40, QImage::Format_RGB32);
+    Picture.fill(qRgb(0, 160, 0));
+    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    TFormMain &Main = Session.Main();
+    const QString LayerFile = Session.Temp.File("damaged.png");
+    QFile Damaged(LayerFile);
+    ASSERT_TRUE(Damaged.open(QIODevice::WriteOnly));
+    Damaged.write("not a picture at all");
+    Damaged.close();
+    struct TChooser : TOpenPictureChooser {
+        QString File;
+        bool Execute(const QString &, QString &FileName) override
+        {
+            FileName = File;
+            return true;
+        }
+    } Chooser;
+    Chooser.File = LayerFile;
+    TOpenPictureChooserScope ChooserScope(Chooser);
+    Session.Dialogs.QueueAnswer(IDOK);
+    Main.Action("ActionLoadLayer")->trigger();
+    ASSERT_FALSE(Session.Dialogs.Questions().empty());
+    const QString Said = Session.Dialogs.Questions().back().Text;
+    EXPECT_TRUE(Said.contains("damaged.png")) << Said.toStdString();
+    EXPECT_FALSE(Said.contains("card.png")) << Said.toStdString();
+    EXPECT_EQ(Session.Form().Layers.size(), 1u);
+}
