@@ -238,8 +238,8 @@ int LApplyFilter(LBitmap &bitmap, LPixelFilter &filter)
     // One copy serves as the source of neighbourhood filters, as the pixels put back outside
     // the region, as the alpha that is kept, and as the picture restored after a stop.
     const bool NeedCopy = filter.ReadsNeighbours() || Region || filter.RestoresAlpha() || Stoppable;
-    // The copy is a bitmap of its own, so a large one comes from the blocks the bitmaps keep (on
-    // huge pages, and the last two freed given out again): a filter run again on a picture of
+    // The copy is a bitmap of its own, so a large one comes from the blocks the bitmaps keep (the
+    // last ones freed given out again): a filter run again on a picture of
     // the same size, as a dialog's preview does, finds its copy's memory ready instead of having
     // the system map and clear it afresh.
     LBitmap Copy;

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <atomic>
 #include <mutex>
-#include <sys/mman.h>
 
 namespace {
 
@@ -16,7 +15,7 @@ namespace {
 // which spares the system the mapping, page faults and zeroing of a fresh block each time. The
 // last two are kept whatever their size, two more while those add at most ExtraKept bytes.
 constexpr size_t LargeBlock = size_t(8) << 20;
-constexpr size_t HugeAlignment = size_t(2) << 20;
+constexpr size_t BlockAlignment = size_t(2) << 20;
 constexpr int KeptBlocks = 4;
 constexpr size_t ExtraKept = size_t(128) << 20;
 
@@ -81,12 +80,11 @@ uchar *AllocateBlock(size_t size)
         return static_cast<uchar *>(std::aligned_alloc(64, size));
     if (uchar *p = TakeCachedBlock(size))
         return p;
-    auto *p = static_cast<uchar *>(std::aligned_alloc(HugeAlignment, size));
-#ifdef MADV_HUGEPAGE
-    if (p)
-        madvise(p, size, MADV_HUGEPAGE);
-#endif
-    return p;
+    // No huge pages asked for: on virtual machines that hand freed memory back to their host,
+    // fresh huge pages come mostly from the returned memory and were cleared at 0.1 GB/s in
+    // phases (a 96 MB layer then took a second instead of 15 ms), where small pages kept
+    // 1 GB/s and more; the cache above spares most large blocks their first touch anyway.
+    return static_cast<uchar *>(std::aligned_alloc(BlockAlignment, size));
 }
 
 // A bitmap whose pixels are about to be freed or replaced (LFreeBitmap, LInitBitmap, moving
@@ -196,7 +194,7 @@ int LAllocateBitmap(LBitmap &bitmap)
     bitmap.BytesPerLine = LBytesPerLine(bitmap.Width, bitmap.BitsPerPixel);
     size_t size = (bitmap.DataSize() + 63) & ~size_t(63);
     if (size >= LargeBlock)
-        size = (size + HugeAlignment - 1) & ~(HugeAlignment - 1);
+        size = (size + BlockAlignment - 1) & ~(BlockAlignment - 1);
     uchar *p = AllocateBlock(size);
     if (!p)
         return LErrorNoMemory;
