@@ -24,8 +24,23 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+namespace {
+
+// The filter list and the plug-in folder are the library's own: they go with the test, after
+// the editor.
+struct TForgetUserFilters {
+    ~TForgetUserFilters()
+    {
+        UserMatrixFilters().clear();
+        PluginState().ModuleFolder.clear();
+    }
+};
+
+} // namespace
+
 TEST(FilterOthersEndToEnd, ANewFilterIsSavedAppliedAndListedInTheNextEditor)
 {
+    TForgetUserFilters Forget;
     TScriptedDialogService Dialogs;
     TDialogServiceScope Scope(Dialogs);
     TTempFolder Temp;
@@ -70,23 +85,13 @@ TEST(FilterOthersEndToEnd, ANewFilterIsSavedAppliedAndListedInTheNextEditor)
         EXPECT_EQ(UserMatrixFilters()[0].Name, "Twice");
         EXPECT_EQ(UserMatrixFilters()[0].Matrix[4], 2);
     }
-    UserMatrixFilters().clear();
-    PluginState().ModuleFolder.clear();
 }
 
 // Opened again with no filter chosen, the dialog previews and applies nothing, whatever filter
 // the parameters of an earlier run still name.
 TEST(FilterOthersEndToEnd, WithNoFilterChosenThePreviewAndOkLeaveThePicture)
 {
-    // The filter list and the plug-in folder are the library's own: they go with the test, after
-    // the editor.
-    struct TForget {
-        ~TForget()
-        {
-            UserMatrixFilters().clear();
-            PluginState().ModuleFolder.clear();
-        }
-    } Forget;
+    TForgetUserFilters Forget;
     TEditorSession Session;
     QString Plugin;
     ASSERT_NO_FATAL_FAILURE(MakeOwnPluginFolder(Session.Temp, Plugin));
@@ -136,13 +141,7 @@ TEST(FilterOthersEndToEnd, WithNoFilterChosenThePreviewAndOkLeaveThePicture)
 // empty once the selection goes; a second minus, or a digit typed before it, is refused.
 TEST(FilterOthersEndToEnd, MinusTypedOverTheSelectedZeroMakesANegativeValue)
 {
-    struct TForget {
-        ~TForget()
-        {
-            UserMatrixFilters().clear();
-            PluginState().ModuleFolder.clear();
-        }
-    } Forget;
+    TForgetUserFilters Forget;
     TEditorSession Session;
     QString Plugin;
     ASSERT_NO_FATAL_FAILURE(MakeOwnPluginFolder(Session.Temp, Plugin));

@@ -25,6 +25,20 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace {
+
+// The picture-open dialog answering with one file.
+struct TChosenFile : TOpenPictureChooser {
+    QString File;
+    bool Execute(const QString &, QString &FileName) override
+    {
+        FileName = File;
+        return true;
+    }
+};
+
+} // namespace
+
 TEST(LayerCommandsEndToEnd, DuplicateTurnMergeAndRotateReachTheSavedFile)
 {
     TEditorSession Session;
@@ -215,14 +229,7 @@ TEST(LayerCommandsEndToEnd, RedoOfLoadFromFileBringsBackTheLoadedLayer)
     Loaded.fill(qRgb(200, 20, 20));
     ASSERT_TRUE(Loaded.save(LayerFile));
     // The picture-open dialog answers with the layer file.
-    struct TChooser : TOpenPictureChooser {
-        QString File;
-        bool Execute(const QString &, QString &FileName) override
-        {
-            FileName = File;
-            return true;
-        }
-    } Chooser;
+    TChosenFile Chooser;
     Chooser.File = LayerFile;
     TOpenPictureChooserScope ChooserScope(Chooser);
     Main.Action("ActionLoadLayer")->trigger();
@@ -265,14 +272,7 @@ TEST(LayerCommandsEndToEnd, LoadFromFileNamesTheFileItCannotRead)
     ASSERT_TRUE(Damaged.open(QIODevice::WriteOnly));
     Damaged.write("not a picture at all");
     Damaged.close();
-    struct TChooser : TOpenPictureChooser {
-        QString File;
-        bool Execute(const QString &, QString &FileName) override
-        {
-            FileName = File;
-            return true;
-        }
-    } Chooser;
+    TChosenFile Chooser;
     Chooser.File = LayerFile;
     TOpenPictureChooserScope ChooserScope(Chooser);
     Session.Dialogs.QueueAnswer(IDOK);
