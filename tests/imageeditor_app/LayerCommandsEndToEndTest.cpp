@@ -37,6 +37,31 @@ struct TChosenFile : TOpenPictureChooser {
     }
 };
 
+// A 60 x 40 picture of one green opened in the editor.
+void OpenGreenPicture(TEditorSession &Session)
+{
+    QImage Picture(60, 40, QImage::Format_RGB32);
+    Picture.fill(qRgb(0, 160, 0));
+    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+}
+
+// Redo brings back the red layer of identifier ID and the width given, over the picture's centre
+// in the window; undone again, the picture's one layer is left.
+void RedoBringsBackTheRedLayer(TEditorSession &Session, int ID, int Width)
+{
+    TFormMain &Main = Session.Main();
+    TFormImage &Form = Session.Form();
+    Main.Action("ActionRedoStep")->trigger();
+    ASSERT_EQ(Form.Layers.size(), 2u);
+    EXPECT_EQ(Form.Layers[1]->ID, ID);
+    EXPECT_EQ(RectWidth(Form.Layers[1]->Rect), Width);
+    QApplication::processEvents();
+    const QPoint Centre = Form.View.ScreenRect.topLeft() + QPoint(30, 20);
+    EXPECT_EQ(Form.viewport()->grab().toImage().pixel(Centre) & 0xFFFFFFu, 0xC81414u);
+    Main.Action("ActionUndoStep")->trigger();
+    ASSERT_EQ(Form.Layers.size(), 1u);
+}
+
 } // namespace
 
 TEST(LayerCommandsEndToEnd, DuplicateTurnMergeAndRotateReachTheSavedFile)
@@ -85,9 +110,7 @@ TEST(LayerCommandsEndToEnd, DuplicateTurnMergeAndRotateReachTheSavedFile)
 TEST(LayerCommandsEndToEnd, LayerChosenFromTheMenuIsTheOneTheLayerBarShows)
 {
     TEditorSession Session;
-    QImage Picture(60, 40, QImage::Format_RGB32);
-    Picture.fill(qRgb(0, 160, 0));
-    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    ASSERT_NO_FATAL_FAILURE(OpenGreenPicture(Session));
     TFormMain &Main = Session.Main();
     TFormImage &Form = Session.Form();
     Main.Action("ActionNewLayer")->trigger();
@@ -151,11 +174,9 @@ TEST(LayerCommandsEndToEnd, DraggedRectangleSelectionFeedsLayerViaCopy)
 TEST(LayerCommandsEndToEnd, PasteFollowsTheClipboard)
 {
     TEditorSession Session;
-    QImage Picture(60, 40, QImage::Format_RGB32);
-    Picture.fill(qRgb(0, 160, 0));
     QClipboard *Clipboard = QGuiApplication::clipboard();
     Clipboard->clear();
-    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    ASSERT_NO_FATAL_FAILURE(OpenGreenPicture(Session));
     TFormMain &Main = Session.Main();
     ASSERT_FALSE(Main.Action("ActionPaste")->isEnabled());
     QImage Copied(8, 6, QImage::Format_ARGB32);
@@ -174,9 +195,7 @@ TEST(LayerCommandsEndToEnd, PasteFollowsTheClipboard)
 TEST(LayerCommandsEndToEnd, RedoOfPasteBringsBackThePastedPicture)
 {
     TEditorSession Session;
-    QImage Picture(60, 40, QImage::Format_RGB32);
-    Picture.fill(qRgb(0, 160, 0));
-    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    ASSERT_NO_FATAL_FAILURE(OpenGreenPicture(Session));
     TFormMain &Main = Session.Main();
     TFormImage &Form = Session.Form();
     QClipboard *Clipboard = QGuiApplication::clipboard();
@@ -201,15 +220,7 @@ TEST(LayerCommandsEndToEnd, RedoOfPasteBringsBackThePastedPicture)
         }
         QApplication::processEvents();
         ASSERT_TRUE(Main.Action("ActionRedoStep")->isEnabled());
-        Main.Action("ActionRedoStep")->trigger();
-        ASSERT_EQ(Form.Layers.size(), 2u);
-        EXPECT_EQ(Form.Layers[1]->ID, PastedID);
-        EXPECT_EQ(RectWidth(Form.Layers[1]->Rect), 8);
-        QApplication::processEvents();
-        const QPoint Centre = Form.View.ScreenRect.topLeft() + QPoint(30, 20);
-        EXPECT_EQ(Form.viewport()->grab().toImage().pixel(Centre) & 0xFFFFFFu, 0xC81414u);
-        Main.Action("ActionUndoStep")->trigger();
-        ASSERT_EQ(Form.Layers.size(), 1u);
+        ASSERT_NO_FATAL_FAILURE(RedoBringsBackTheRedLayer(Session, PastedID, 8));
     }
     Clipboard->clear();
 }
@@ -219,9 +230,7 @@ TEST(LayerCommandsEndToEnd, RedoOfPasteBringsBackThePastedPicture)
 TEST(LayerCommandsEndToEnd, RedoOfLoadFromFileBringsBackTheLoadedLayer)
 {
     TEditorSession Session;
-    QImage Picture(60, 40, QImage::Format_RGB32);
-    Picture.fill(qRgb(0, 160, 0));
-    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    ASSERT_NO_FATAL_FAILURE(OpenGreenPicture(Session));
     TFormMain &Main = Session.Main();
     TFormImage &Form = Session.Form();
     const QString LayerFile = Session.Temp.File("layer.png");
@@ -247,15 +256,7 @@ TEST(LayerCommandsEndToEnd, RedoOfLoadFromFileBringsBackTheLoadedLayer)
             Other.fill(qRgb(10, 10, 250));
             ASSERT_TRUE(Other.save(LayerFile));
         }
-        Main.Action("ActionRedoStep")->trigger();
-        ASSERT_EQ(Form.Layers.size(), 2u);
-        EXPECT_EQ(Form.Layers[1]->ID, LoadedID);
-        EXPECT_EQ(RectWidth(Form.Layers[1]->Rect), 60);
-        QApplication::processEvents();
-        const QPoint Centre = Form.View.ScreenRect.topLeft() + QPoint(30, 20);
-        EXPECT_EQ(Form.viewport()->grab().toImage().pixel(Centre) & 0xFFFFFFu, 0xC81414u);
-        Main.Action("ActionUndoStep")->trigger();
-        ASSERT_EQ(Form.Layers.size(), 1u);
+        ASSERT_NO_FATAL_FAILURE(RedoBringsBackTheRedLayer(Session, LoadedID, 60));
     }
 }
 
@@ -263,9 +264,7 @@ TEST(LayerCommandsEndToEnd, RedoOfLoadFromFileBringsBackTheLoadedLayer)
 TEST(LayerCommandsEndToEnd, LoadFromFileNamesTheFileItCannotRead)
 {
     TEditorSession Session;
-    QImage Picture(60, 40, QImage::Format_RGB32);
-    Picture.fill(qRgb(0, 160, 0));
-    ASSERT_NO_FATAL_FAILURE(Session.Open(Picture));
+    ASSERT_NO_FATAL_FAILURE(OpenGreenPicture(Session));
     TFormMain &Main = Session.Main();
     const QString LayerFile = Session.Temp.File("damaged.png");
     QFile Damaged(LayerFile);
