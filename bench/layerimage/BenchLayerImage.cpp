@@ -6,6 +6,7 @@
 // against the HLS round trip of cv::cvtColor, and the user kernels through Other filters
 // against cv::filter2D. After the run the ratios the goals name are printed.
 #include "bench/common/FastestReporter.h"
+#include "bench/common/ProcessStatus.h"
 #include "imageeditor/core/ActionObject.h"
 #include "imageeditor/core/Coloration.h"
 #include "imageeditor/core/FilterDialogService.h"
@@ -27,7 +28,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <random>
 
 namespace {
@@ -285,18 +285,6 @@ void BrightnessPreview(benchmark::State &State)
     }
 }
 
-// A line of /proc/self/status in bytes ("VmRSS", "VmHWM").
-double StatusBytes(const char *Key)
-{
-    std::ifstream Status("/proc/self/status");
-    std::string Line;
-    const std::string Prefix = std::string(Key) + ":";
-    while (std::getline(Status, Line))
-        if (Line.rfind(Prefix, 0) == 0)
-            return std::stod(Line.substr(Prefix.size())) * 1024;
-    return 0;
-}
-
 // Image Size played as its script step on a document of the four layers: the peak of resident
 // memory during the step over the memory before it, and what the new size needs (the new layers,
 // and the stroke buffer and selection mask the document keeps at its size).
@@ -335,11 +323,11 @@ TMemoryGrowth ImageSizeMemory(int Width, int Height, int Percent, int Kind)
                            QStringLiteral("ResizeType=%1").arg(Kind)});
     auto *Command = dynamic_cast<TNonMouseAction *>(Step.get());
     Command->PrepareUndo();
-    std::ofstream("/proc/self/clear_refs") << "5";   // the peak starts again from here
-    const double Before = StatusBytes("VmRSS");
+    ResetProcessPeak();
+    const double Before = double(ProcessStatusBytes("VmRSS:"));
     Command->Execute();
     TMemoryGrowth M;
-    M.Growth = StatusBytes("VmHWM") - Before;
+    M.Growth = double(ProcessStatusBytes("VmHWM:")) - Before;
     M.Needed = double(W) * H * (4 * Layers + 4 + 1);
     C.Selection = nullptr;
     return M;

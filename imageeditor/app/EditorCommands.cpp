@@ -75,10 +75,7 @@ void TEditorCommands::ClipboardChanged()
 {
     // Only the clipboard's part of Paste's rule is read again: the clipboard may change while a
     // command runs (Copy), when the document is not to be read.
-    const bool On = FStates.Enabled.value(QStringLiteral("ActionNewLayer")) && ClipboardHoldsPicture();
-    FStates.Enabled.insert(QStringLiteral("ActionPaste"), On);
-    if (QAction *Paste = Action(QStringLiteral("ActionPaste")))
-        Paste->setEnabled(On);
+    SetActionEnabled(QStringLiteral("ActionPaste"), FStates.Enabled.value(QStringLiteral("ActionNewLayer")) && ClipboardHoldsPicture());
 }
 
 TEditorCommands::~TEditorCommands() = default;

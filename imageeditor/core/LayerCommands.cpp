@@ -156,11 +156,7 @@ class TLayerChangeAction : public TNonMouseAction {
         Connector->LayerIndex = OldIndex < LayerCount(*Connector) ? OldIndex : LayerCount(*Connector) - 1;
         Connector->Changes = chLayerList;
     }
-    void Redo() override
-    {
-        Execute();
-        Connector->Changes = chLayerList;
-    }
+    void Redo() override { Execute(); }
 };
 
 class TLayerNewAction : public TNonMouseAction {

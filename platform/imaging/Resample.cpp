@@ -731,6 +731,8 @@ __attribute__((target("avx2"))) void HalveAcrossCubic(const uint8_t *Row, int Wi
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + 4 * X), Four);
         }
     }
+    if (Outputs <= HalvingChunk)   // a row of one piece: the next row starts as this one ended
+        StartsTranslucent = Translucent;
 }
 
 // The same by the bilinear kernel: every group of four outputs of a piece from the bytes as if
@@ -875,8 +877,7 @@ void HalvingRows(const LBitmap &Src, LBitmap &Dst, int Y0, int Y1, uint64_t Run)
     thread_local THalvingRing Kept;
     if (Kept.Run != Run || Kept.Source != &Src || Kept.Next != Y0)
         Kept.Filtered = std::max(0, 2 * Y0 - Taps / 2 + 1) - 1;
-    if (Kept.Ring.size() != Width4 * Taps)
-        Kept.Ring.resize(Width4 * Taps);
+    Kept.Ring.resize(Width4 * Taps);
     int16_t *Even = Kept.Pairs.data(), *Odd = Kept.Pairs.data() + size_t(HalvingChunk + 8) * 4;
     int16_t *Ring = Kept.Ring.data();
     int Filtered = Kept.Filtered;

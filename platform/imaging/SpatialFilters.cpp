@@ -136,10 +136,9 @@ inline int RoundFloat(float v)
 inline int RoundDouble(double v) { return int((v + 6755399441055744.0) - 6755399441055744.0); }
 
 #if defined(__x86_64__) || defined(__i386__)
-// The float scaling of DivideSums 32 sums at a time in AVX2: each sum converted, multiplied by
-// the scale and rounded to nearest, ties to even (cvtps2dq in the default rounding mode, as
-// OpenCV's vector code rounds and as RoundFloat gives), the means packed with saturation, which
-// takes them to at most 255 as the plain form's minimum does. Returns how many it scaled.
+// Eight window sums to - from, each converted, multiplied by the scale and rounded to nearest,
+// ties to even (cvtps2dq in the default rounding mode, as OpenCV's vector code rounds and as
+// RoundFloat gives).
 __attribute__((target("avx2"), always_inline)) inline __m256i Mean8(const uint32_t *from, const uint32_t *to, __m256 scale)
 {
     const __m256i Sum = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(to)),
@@ -147,6 +146,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Mean8(const uint32
     return _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(Sum), scale));
 }
 
+// The float scaling of DivideSums 32 sums at a time in AVX2, the means packed with saturation,
+// which takes them to at most 255 as the plain form's minimum does. Returns how many it scaled.
 __attribute__((target("avx2"))) size_t DivideSumsInFloat32(const uint32_t *from, const uint32_t *to, uchar *out, size_t n,
                                                            float scale)
 {

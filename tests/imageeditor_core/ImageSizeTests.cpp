@@ -94,6 +94,19 @@ bool MakeBandedLayer(LBitmap &Src, int W, int H, std::mt19937 &Random, bool Lone
     return true;
 }
 
+// The halving of Src by the kernel gives the bytes of the arithmetic at every pixel.
+void ExpectHalvingByTheArithmetic(const LBitmap &Src, int Kind)
+{
+    const std::vector<uint32_t> Expected = HalvedByTheArithmetic(Src, Kind);
+    LBitmap Half;
+    ASSERT_EQ(LCreateBitmap(Half, Src.Width / 2, Src.Height / 2, 32, false), LSuccess);
+    ASSERT_EQ(LResampleBitmapInto(Src, Half, Kind), LSuccess);
+    for (int Y = 0; Y < Half.Height; ++Y)
+        for (int X = 0; X < Half.Width; ++X)
+            ASSERT_EQ(TTestDocument::PixelAt(Half, X, Y), Expected[size_t(Y) * size_t(Half.Width) + size_t(X)])
+                << "kind " << Kind << ", " << Src.Width << " x " << Src.Height << " at " << X << "," << Y;
+}
+
 } // namespace
 
 TEST(ImageSize, HalvingMovesTheLayerUndoRestoresAndRedoResizesAgain)
@@ -221,14 +234,7 @@ TEST(Resample, HalvingGivesTheBytesOfTheIntegerArithmetic)
         for (const int Kind : {LResampleBilinear, LResampleBicubic}) {
             LBitmap Src;
             ASSERT_TRUE(MakeBandedLayer(Src, Size.W, Size.H, Random, Size.Lone));
-            const std::vector<uint32_t> Expected = HalvedByTheArithmetic(Src, Kind);
-            LBitmap Half;
-            ASSERT_EQ(LCreateBitmap(Half, Size.W / 2, Size.H / 2, 32, false), LSuccess);
-            ASSERT_EQ(LResampleBitmapInto(Src, Half, Kind), LSuccess);
-            for (int Y = 0; Y < Half.Height; ++Y)
-                for (int X = 0; X < Half.Width; ++X)
-                    ASSERT_EQ(TTestDocument::PixelAt(Half, X, Y), Expected[size_t(Y) * size_t(Half.Width) + size_t(X)])
-                        << Kind << " " << Size.W << "x" << Size.H << " at " << X << "," << Y;
+            ASSERT_NO_FATAL_FAILURE(ExpectHalvingByTheArithmetic(Src, Kind)) << Size.W << "x" << Size.H;
         }
 }
 
@@ -247,13 +253,7 @@ TEST(Resample, HalvingGivesTheSameBytesOverLongTranslucentStretches)
             std::memcpy(Src.Row(Y) + 4 * X, &P, 4);
         }
     for (const int Kind : {LResampleBilinear, LResampleBicubic}) {
-        const std::vector<uint32_t> Expected = HalvedByTheArithmetic(Src, Kind);
-        LBitmap Half;
-        ASSERT_EQ(LCreateBitmap(Half, Src.Width / 2, Src.Height / 2, 32, false), LSuccess);
-        ASSERT_EQ(LResampleBitmapInto(Src, Half, Kind), LSuccess);
-        for (int Y = 0; Y < Half.Height; ++Y)
-            for (int X = 0; X < Half.Width; ++X)
-                ASSERT_EQ(TTestDocument::PixelAt(Half, X, Y), Expected[size_t(Y) * size_t(Half.Width) + size_t(X)]) << Kind << " at " << X << "," << Y;
+        ASSERT_NO_FATAL_FAILURE(ExpectHalvingByTheArithmetic(Src, Kind));
     }
 }
 
