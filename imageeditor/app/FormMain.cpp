@@ -460,19 +460,12 @@ int TFormMain::LeadStatusCallback(int Percent, void *)
     return 1;
 }
 
-// The context keeps where the dialog's client area was. A window manager's frame is not known
-// yet while a dialog is being shown, so a frame position would put the client area there, and
-// each dialog would open a title bar higher than the one before; the client position holds.
-namespace {
-QPoint FrameOffsetOf(const QWidget *Form) { return Form->geometry().topLeft() - Form->frameGeometry().topLeft(); }
-} // namespace
-
 void TFormMain::PlaceDialog(QWidget *Form)
 {
     const QScreen *Screen = Form->screen() ? Form->screen() : QGuiApplication::primaryScreen();
     const QRect Area = Screen ? QRect(QPoint(0, 0), Screen->geometry().size()) : QRect();
-    const QPoint Offset = FrameOffsetOf(Form);
-    Form->move(::PlaceDialog(*FContext, Form->frameGeometry().size(), Area.translated(Offset)) - Offset);
+    const QPoint FrameOffset = Form->geometry().topLeft() - Form->frameGeometry().topLeft();
+    Form->move(PlaceDialogFrame(*FContext, Form->frameGeometry().size(), FrameOffset, Area));
 }
 
 void TFormMain::RememberDialogPos(QWidget *Form) { ::RememberDialogPos(*FContext, Form->geometry().topLeft()); }

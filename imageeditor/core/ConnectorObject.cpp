@@ -102,6 +102,13 @@ void RememberDialogPos(TConnectorObject &Context, const QPoint &TopLeft)
     Context.DialogTop = TopLeft.y();
 }
 
+QPoint PlaceDialogFrame(const TConnectorObject &Context, const QSize &FrameSize, const QPoint &FrameOffset,
+                        const QRect &Screen)
+{
+    const QRect ClientArea = Screen.isValid() ? Screen.translated(FrameOffset) : Screen;
+    return PlaceDialog(Context, FrameSize, ClientArea) - FrameOffset;
+}
+
 void SetActionParams(TConnectorObject &Context, int P1, int P2, int P3, int P4, int P5)
 {
     Context.P1 = P1;

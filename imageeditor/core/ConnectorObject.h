@@ -158,6 +158,12 @@ int ApplyChangeSet(TConnectorObject &Context, const std::function<void(TChangeBi
 // that it lies on the screen. RememberDialogPos keeps where one was closed.
 QPoint PlaceDialog(const TConnectorObject &Context, const QSize &DialogSize, const QRect &Screen);
 void RememberDialogPos(TConnectorObject &Context, const QPoint &TopLeft);
+// Where the frame of a shown dialog goes, its client area FrameOffset inside it: the context
+// keeps the client area's place (a window manager's frame is not known yet while a dialog is
+// being shown, so a kept frame place would open each dialog a title bar higher than the last),
+// and the whole frame, of FrameSize, lies on the screen.
+QPoint PlaceDialogFrame(const TConnectorObject &Context, const QSize &FrameSize, const QPoint &FrameOffset,
+                        const QRect &Screen);
 constexpr int DefaultDialogLeft = 542;
 constexpr int DefaultDialogTop = 270;
 

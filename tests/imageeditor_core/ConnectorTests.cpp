@@ -130,6 +130,21 @@ TEST_F(ConnectorTest, DialogPlacementAndParameters)
     RememberDialogPos(Context, QPoint(10, 20));
     EXPECT_EQ(PlaceDialog(Context, QSize(300, 200), QRect(0, 0, 1920, 1080)), QPoint(10, 20));
 
+    // A frame with a title bar: the client area opens where it was closed, however often, and
+    // the frame stays on the screen.
+    const QPoint Offset(4, 30);
+    const QSize Frame(308, 234);
+    const QRect Screen(0, 0, 1920, 1080);
+    RememberDialogPos(Context, QPoint(300, 200));
+    for (int Round = 0; Round < 3; ++Round) {
+        const QPoint At = PlaceDialogFrame(Context, Frame, Offset, Screen);
+        EXPECT_EQ(At, QPoint(296, 170)) << Round;
+        RememberDialogPos(Context, At + Offset);
+    }
+    RememberDialogPos(Context, QPoint(2000, -40));
+    EXPECT_EQ(PlaceDialogFrame(Context, Frame, Offset, Screen), QPoint(1920 - 308, 0));
+    EXPECT_EQ(PlaceDialogFrame(Context, Frame, Offset, QRect()), QPoint(1996, -70));   // no screen known
+
     SetActionParams(Context, 1, 2, 3, 4, 5);
     EXPECT_EQ((std::array{Context.P1, Context.P2, Context.P3, Context.P4, Context.P5}), (std::array{1, 2, 3, 4, 5}));
 }
