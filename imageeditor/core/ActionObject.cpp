@@ -502,14 +502,17 @@ int FindLayerByIDFromBottom(const TLayerList *Layers, int ID)
     return -1;
 }
 
-void DeleteLayerAt(TConnectorObject &Context, int Index)
+void DeleteLayerAt(TConnectorObject &Context, int Index) { TakeLayerAt(Context, Index); }
+
+std::unique_ptr<TDrawObject> TakeLayerAt(TConnectorObject &Context, int Index)
 {
     if (!Context.Layers || Index < 0 || Index >= int(Context.Layers->size()))
-        return;
-    TDrawObject *Layer = (*Context.Layers)[size_t(Index)].get();
-    if (auto *Bitmap = dynamic_cast<TBitmapObject *>(Layer); Bitmap && Context.LayerBitmap == &Bitmap->LeadBitmap)
+        return nullptr;
+    std::unique_ptr<TDrawObject> Layer = std::move((*Context.Layers)[size_t(Index)]);
+    if (auto *Bitmap = dynamic_cast<TBitmapObject *>(Layer.get()); Bitmap && Context.LayerBitmap == &Bitmap->LeadBitmap)
         Context.LayerBitmap = nullptr;
     Context.Layers->erase(Context.Layers->begin() + Index);
+    return Layer;
 }
 
 // ---------------------------------------------------------------------------------------------

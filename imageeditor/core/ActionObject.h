@@ -208,6 +208,9 @@ void FreeUndoRecords(TaUndoRec &Recs);
 int FindLayerByID(const TLayerList *Layers, int ID);
 int FindLayerByIDFromBottom(const TLayerList *Layers, int ID);
 void DeleteLayerAt(TConnectorObject &Context, int Index);
+// Takes the layer at Index out of the list (null when there is none there), letting go of the
+// context's pointer to its pixels.
+std::unique_ptr<TDrawObject> TakeLayerAt(TConnectorObject &Context, int Index);
 
 // The declarations every command class of its own repeats: its class name, its properties table
 // and TParent for it. With ACTION_CLASS the class defines its table; ACTION_CLASS_INHERITS is for

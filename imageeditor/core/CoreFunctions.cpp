@@ -436,18 +436,17 @@ bool MakePreviewBitmap(TConnectorObject &Context, int BW, int BH, const LBitmap 
     return true;
 }
 
-void DeleteCreatedLayer(TConnectorObject &Context, int LayerID)
+void DeleteCreatedLayer(TConnectorObject &Context, int LayerID) { TakeCreatedLayer(Context, LayerID); }
+
+std::unique_ptr<TDrawObject> TakeCreatedLayer(TConnectorObject &Context, int LayerID)
 {
-    if (!Context.Layers)
-        return;
-    TLayerList &Layers = *Context.Layers;
-    const auto It = std::find_if(Layers.begin(), Layers.end(), [&](const auto &L) { return L->ID == LayerID; });
-    if (It == Layers.end())
-        return;
-    const int Index = int(It - Layers.begin());
-    DeleteLayerAt(Context, Index); // also lets go of the context's pointer to its pixels
+    const int Index = FindLayerByIDFromBottom(Context.Layers, LayerID);
+    if (Index < 0)
+        return nullptr;
+    std::unique_ptr<TDrawObject> Layer = TakeLayerAt(Context, Index);
     Context.LayerIndex = Index - 1;
     Context.Changes = chRepaint;
+    return Layer;
 }
 
 void SaveVisibility(const TLayerList &Layers, TAViewRec &Recs)

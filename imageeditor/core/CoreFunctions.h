@@ -93,6 +93,9 @@ using TAArrangeRec = QVector<TArrangeRec>;
 // Undo of a step that created a layer: frees the layer with the undo record's LayerID (nothing
 // when there is none), makes the layer below it current and sets the change set to 4.
 void DeleteCreatedLayer(TConnectorObject &Context, int LayerID);
+// As DeleteCreatedLayer, but hands the layer over (null when there is none), so that redo can
+// put that very layer back.
+std::unique_ptr<TDrawObject> TakeCreatedLayer(TConnectorObject &Context, int LayerID);
 void SaveVisibility(const TLayerList &Layers, TAViewRec &Recs);
 void SaveOrder(const TLayerList &Layers, TAArrangeRec &Recs);
 void MakeLayerName(const TConnectorObject &Context, int Index, bool IsCopy, QString &Name);

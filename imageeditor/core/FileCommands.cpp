@@ -256,30 +256,23 @@ bool TLayerOpenAction::Execute()
         return false;
     }
     C.FileName = DocumentFile; // the document keeps its own name
-    InsertLoaded(Loaded);
+    C.LayerBitmap = &Loaded;
+    C.LayerRect = BitmapRect(Loaded.Width, Loaded.Height);
+    auto Layer = std::make_unique<TBitmapObject>();
+    Layer->AdoptConnectorBitmap(C);
+    MakeLayerName(C, C.LayerIndex, false, Layer->Name);
+    if (UndoRec.LayerID == 0)
+        UndoRec.LayerID = Layer->ID;
+    InsertLoaded(std::move(Layer));
     return true;
 }
 
-void TLayerOpenAction::InsertLoaded(LBitmap &Loaded)
+void TLayerOpenAction::InsertLoaded(std::unique_ptr<TDrawObject> Layer)
 {
     TConnectorObject &C = *Connector;
-    C.LayerBitmap = &Loaded;
-    auto Layer = std::make_unique<TBitmapObject>();
-    if (UndoRec.LayerID == 0)
-        UndoRec.LayerID = Layer->ID;
-    C.LayerRect = BitmapRect(Loaded.Width, Loaded.Height);
-    Layer->AdoptConnectorBitmap(C);
-    MakeLayerName(C, C.LayerIndex, false, Layer->Name);
-    const int At = std::clamp(C.LayerIndex + 1, 0, int(C.Layers->size()));
-    TBitmapObject *Added = Layer.get();
-    C.Layers->insert(C.Layers->begin() + At, std::move(Layer));
-    C.LayerIndex = At;
-    C.LayerID = Added->ID;
-    C.LayerKind = 0;
-    C.LayerBitmap = &Added->LeadBitmap;
-    C.LayerRect = Added->Rect;
-    C.LayerWidth = Added->LeadBitmap.Width;
-    C.LayerHeight = Added->LeadBitmap.Height;
+    InsertLayerAt(C, std::move(Layer), C.LayerIndex + 1);
+    C.LayerWidth = C.LayerBitmap ? C.LayerBitmap->Width : 0;
+    C.LayerHeight = C.LayerBitmap ? C.LayerBitmap->Height : 0;
     C.Changes = chLayerList | chRepaint;
     C.Modified = true;
     isOpenForm = 0;
@@ -288,28 +281,20 @@ void TLayerOpenAction::InsertLoaded(LBitmap &Loaded)
 void TLayerOpenAction::Undo()
 {
     TConnectorObject &C = *Connector;
-    const int Index = FindLayerByID(C.Layers, UndoRec.LayerID);
-    if (Index >= 0) {
-        if (auto *Layer = dynamic_cast<TBitmapObject *>((*C.Layers)[size_t(Index)].get()))
-            Undone = std::make_unique<LBitmap>(std::move(Layer->LeadBitmap));
-        DeleteLayerAt(C, Index);
-        C.LayerIndex = Index - 1;
-    }
+    Undone = TakeCreatedLayer(C, UndoRec.LayerID);
     C.Changes = chLayerList | chRepaint;
 }
 
 void TLayerOpenAction::Redo()
 {
-    if (Undone && Connector->Layers) {
-        const std::unique_ptr<LBitmap> Loaded = std::move(Undone);
-        InsertLoaded(*Loaded);
-    } else if (!Execute()) {
-        return;
-    }
     TConnectorObject &C = *Connector;
-    if (TDrawObject *Layer = C.CurrentLayer()) {
-        Layer->ID = UndoRec.LayerID;
-        C.LayerID = UndoRec.LayerID;
+    if (Undone && C.Layers) {
+        InsertLoaded(std::move(Undone));
+    } else if (Execute()) {
+        if (TDrawObject *Layer = C.CurrentLayer()) {
+            Layer->ID = UndoRec.LayerID;
+            C.LayerID = UndoRec.LayerID;
+        }
     }
 }
 

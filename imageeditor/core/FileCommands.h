@@ -105,11 +105,11 @@ public:
     void Redo() override;
 
 private:
-    // Puts the picture in Loaded into a new layer above the current one.
-    void InsertLoaded(LBitmap &Loaded);
-    // The loaded picture, taken back by undo, so that redo loads that one again whatever
-    // became of the file.
-    std::unique_ptr<LBitmap> Undone;
+    // Puts the loaded layer above the current one.
+    void InsertLoaded(std::unique_ptr<TDrawObject> Layer);
+    // The loaded layer, taken out by undo, so that redo puts that one back whatever became of
+    // the file.
+    std::unique_ptr<TDrawObject> Undone;
 };
 
 class TFileSaveAction : public TFileCommandAction {

@@ -103,12 +103,13 @@ void ClearSelectedPixels(TConnectorObject &C)
         FillSelected(*C.LayerBitmap, C.Selection->Bounds, C.LayerRect, clEmpty32, C.Selection->Mask, C.Selection->Bounds);
 }
 
-// Removes the layer with that identifier and makes the layer below it current.
-void RemoveCreatedLayer(TConnectorObject &C, int LayerID)
+// Takes out the layer with that identifier and makes the layer below it current.
+std::unique_ptr<TDrawObject> RemoveCreatedLayer(TConnectorObject &C, int LayerID)
 {
-    DeleteCreatedLayer(C, LayerID);
+    std::unique_ptr<TDrawObject> Layer = TakeCreatedLayer(C, LayerID);
     if (C.LayerIndex < 0 && LayerCount(C) > 0)
         C.LayerIndex = 0;
+    return Layer;
 }
 
 void GiveCurrentLayerID(TConnectorObject &C, int ID)
@@ -263,10 +264,9 @@ class TLayerPasteClipboardAction : public TNonMouseAction {
     using TNonMouseAction::TNonMouseAction;
     QString GetCaption() const override { return Caption("sPasteLayer"); }
     QString OldSelection;
-    // The pasted picture, taken back by undo, so that redo pastes it again whatever the
-    // clipboard holds by then.
-    std::unique_ptr<LBitmap> Undone;
-    QRect UndoneRect;
+    // The pasted layer, taken out by undo, so that redo puts it back whatever the clipboard
+    // holds by then.
+    std::unique_ptr<TDrawObject> Undone;
     void PrepareUndo() override
     {
         if (HasSelection(*Connector))
@@ -283,51 +283,37 @@ class TLayerPasteClipboardAction : public TNonMouseAction {
             C.LayerBitmap = Previous;
             return false;
         }
-        return InsertPicture();
-    }
-    // Puts the picture the context's layer bitmap holds into a new layer above the current one.
-    bool InsertPicture()
-    {
-        TConnectorObject &C = *Connector;
-        if (C.Selection)
-            C.Selection->Clear();
         auto Layer = std::make_unique<TBitmapObject>();
         Layer->AdoptConnectorBitmap(C);
         MakeLayerName(C, C.LayerIndex, false, Layer->Name);
         if (UndoRec.LayerID == 0)
             UndoRec.LayerID = Layer->ID;
+        InsertPasted(std::move(Layer));
+        return true;
+    }
+    // Puts the pasted layer above the current one; the selection goes.
+    void InsertPasted(std::unique_ptr<TDrawObject> Layer)
+    {
+        TConnectorObject &C = *Connector;
+        if (C.Selection)
+            C.Selection->Clear();
         InsertLayerAt(C, std::move(Layer), C.LayerIndex + 1);
         C.Modified = true;
         C.Changes = chLayerList | chRepaint;
-        return true;
     }
     void Undo() override
     {
         TConnectorObject &C = *Connector;
-        if (const int I = FindLayerByID(C.Layers, UndoRec.LayerID); I >= 0)
-            if (auto *Layer = dynamic_cast<TBitmapObject *>(LayersOf(C)[size_t(I)].get())) {
-                Undone = std::make_unique<LBitmap>(std::move(Layer->LeadBitmap));
-                UndoneRect = Layer->Rect;
-            }
-        RemoveCreatedLayer(C, UndoRec.LayerID);
+        Undone = RemoveCreatedLayer(C, UndoRec.LayerID);
         ReloadSelectionFrom(C, OldSelection);
         C.Changes |= chLayerList;
     }
     void Redo() override
     {
         TConnectorObject &C = *Connector;
-        bool Done = false;
-        if (Undone && C.Layers) {
-            const std::unique_ptr<LBitmap> Picture = std::move(Undone);
-            C.LayerBitmap = Picture.get();
-            C.LayerWidth = Picture->Width;
-            C.LayerHeight = Picture->Height;
-            C.LayerRect = UndoneRect;
-            Done = InsertPicture();
-        } else {
-            Done = Execute();
-        }
-        if (Done)
+        if (Undone && C.Layers)
+            InsertPasted(std::move(Undone));
+        else if (Execute())
             GiveCurrentLayerID(C, UndoRec.LayerID);
     }
 };
