@@ -75,7 +75,7 @@ void TEditorCommands::ClipboardChanged()
 {
     // Only the clipboard's part of Paste's rule is read again: the clipboard may change while a
     // command runs (Copy), when the document is not to be read.
-    SetActionEnabled(QStringLiteral("ActionPaste"), FStates.Enabled.value(QStringLiteral("ActionNewLayer")) && ClipboardHoldsPicture());
+    SetActionEnabled(QStringLiteral("ActionPaste"), PasteEnabled(FStates, ClipboardHoldsPicture()));
 }
 
 TEditorCommands::~TEditorCommands() = default;

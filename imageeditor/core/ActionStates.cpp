@@ -13,6 +13,11 @@ bool DocumentReadyOf(const TActionStateInput &In)
     return In.DocumentOpen && In.LayerCount > 0 && !In.LassoDrawing;
 }
 
+bool PasteEnabled(const TActionStates &States, bool ClipboardReady)
+{
+    return States.IsEnabled(QStringLiteral("ActionNewLayer")) && ClipboardReady;
+}
+
 namespace {
 
 bool InAny(const QString &Category, std::initializer_list<const char *> Names)
@@ -78,7 +83,7 @@ TActionStates ComputeActionStates(const TActionStateInput &In)
     E["ActionSendBackward"] = NotBottom;
     E["ActionCut"] = Ready && !In.SelectionEmpty && !In.CurrentIsText;
     E["ActionCopy"] = Ready && !In.CurrentIsText;
-    E["ActionPaste"] = NewOn && In.ClipboardReady;
+    E["ActionPaste"] = PasteEnabled(S, In.ClipboardReady);
     E["ActionZoomIn"] = Ready && In.ZoomCanIn;
     E["ActionZoomOut"] = Ready && In.ZoomCanOut;
     E["ActionActualPixels"] = Ready;

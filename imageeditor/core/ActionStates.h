@@ -44,6 +44,10 @@ TActionStateInput DocumentStateInput(const TConnectorObject &Context, const TEdi
 // A document is ready when a window is open, it has a layer and no lasso outline is drawn.
 bool DocumentReadyOf(const TActionStateInput &In);
 
+// Paste's rule, which the clipboard alone can change between steps: what enables New Layer,
+// and a picture on the clipboard.
+bool PasteEnabled(const TActionStates &States, bool ClipboardReady);
+
 // The enabling of every action: the rules by category and by action, on top of each action's
 // design enabling; an action whose command or tool does not exist in this build is disabled.
 TActionStates ComputeActionStates(const TActionStateInput &In);
