@@ -15,11 +15,12 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace {
@@ -68,13 +69,16 @@ TFilterOthersDialog::TFilterOthersDialog(TFilterPreview &Preview, const QString 
     auto *Group = new QGroupBox(QStringLiteral("Filter Matrix "), Row);
     Group->setObjectName(QStringLiteral("GroupBox1"));
     auto *Column = new QVBoxLayout(Group);
+    // Only digits and a leading "-" make up the numbers, typed or pasted. A text is judged whole,
+    // so a "-" typed over the selected "0" starts the number.
+    auto *Numbers = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*")), this);
     auto *Grid = new QGridLayout;
     for (int I = 0; I < 49; ++I) {
         auto *Edit = new QLineEdit(QStringLiteral("0"), Group);
         Edit->setObjectName(QStringLiteral("Edit%1").arg(I + 1));
         Edit->setProperty("Tag", EditTag(I / 7, I % 7));
         Edit->setFixedWidth(40);
-        Edit->installEventFilter(this);
+        Edit->setValidator(Numbers);
         Grid->addWidget(Edit, I / 7, I % 7);
         FEdits[size_t(I)] = Edit;
     }
@@ -89,11 +93,11 @@ TFilterOthersDialog::TFilterOthersDialog(TFilterPreview &Preview, const QString 
     Fields->addRow(QString(), FSize);
     FD = new QLineEdit(Group);
     FD->setObjectName(QStringLiteral("EditD"));
-    FD->installEventFilter(this);
+    FD->setValidator(Numbers);
     Fields->addRow(NamedLabel(this, 2, "Delimeter"), FD);
     FBias = new QLineEdit(Group);
     FBias->setObjectName(QStringLiteral("EditBias"));
-    FBias->installEventFilter(this);
+    FBias->setValidator(Numbers);
     Fields->addRow(NamedLabel(this, 3, "Offset"), FBias);
     Column->addLayout(Fields);
     auto *Buttons = new QHBoxLayout;
@@ -141,29 +145,6 @@ TFilterOthersDialog::TFilterOthersDialog(TFilterPreview &Preview, const QString 
         List[size_t(Row)].Name = Text;
     });
     FAttached = true;
-}
-
-bool TFilterOthersDialog::eventFilter(QObject *Watched, QEvent *Event)
-{
-    auto *Edit = qobject_cast<QLineEdit *>(Watched);
-    if (Edit && Event->type() == QEvent::KeyPress) {
-        // Only digits, a leading "-" and backspace are typed into the numbers. The key is judged
-        // by the text it would leave, so a "-" typed over the selected "0" starts the number.
-        const auto *Key = static_cast<QKeyEvent *>(Event);
-        const QString Text = Key->text();
-        if (!Text.isEmpty() && Text[0].isPrint()) {
-            const QChar C = Text[0];
-            QString After = Edit->text();
-            const int At = Edit->hasSelectedText() ? Edit->selectionStart() : Edit->cursorPosition();
-            if (Edit->hasSelectedText())
-                After.remove(At, Edit->selectedText().size());
-            After.insert(At, C);
-            const bool Allowed = (C.isDigit() || C == u'-') && After.lastIndexOf(u'-') <= 0;
-            if (!Allowed)
-                return true;
-        }
-    }
-    return TFilterPreviewDialog::eventFilter(Watched, Event);
 }
 
 void TFilterOthersDialog::SetEditMode(bool On)

@@ -29,7 +29,6 @@ public:
     QPushButton *EditButton() const { return FEdit; }
     QPushButton *ApplyButton() const { return FApply; }
 
-    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 protected:
     void ValueChanged() override;

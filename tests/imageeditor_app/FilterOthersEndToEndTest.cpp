@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -138,7 +139,8 @@ TEST(FilterOthersEndToEnd, WithNoFilterChosenThePreviewAndOkLeaveThePicture)
 }
 
 // A minus typed over the selected "0" of a matrix field starts the number, as the field would be
-// empty once the selection goes; a second minus, or a digit typed before it, is refused.
+// empty once the selection goes; a second minus, or a digit typed before it, is refused. A text
+// pasted with Ctrl+V is judged as a typed one.
 TEST(FilterOthersEndToEnd, MinusTypedOverTheSelectedZeroMakesANegativeValue)
 {
     TForgetUserFilters Forget;
@@ -170,10 +172,16 @@ TEST(FilterOthersEndToEnd, MinusTypedOverTheSelectedZeroMakesANegativeValue)
         Offset->selectAll();
         QTest::keyClicks(Offset, "-3");
         Typed << Offset->text();
+        for (const char *Pasted : {"4a", "1-2", "-45"}) {
+            QGuiApplication::clipboard()->setText(QString::fromLatin1(Pasted));
+            Cell->selectAll();
+            QTest::keyClick(Cell, Qt::Key_V, Qt::ControlModifier);
+            Typed << Cell->text();
+        }
         UserClick(Dialog.CancelButton());
     });
     Main.Action("ActionOtherFilters")->trigger();
-    EXPECT_EQ(Typed, QStringList({"-12", "-12", "-12", "-3"}));
+    EXPECT_EQ(Typed, QStringList({"-12", "-12", "-12", "-3", "-12", "-12", "-45"}));
     Session.Dialogs.QueueAnswer(IDNO);
     Main.close();
 }
