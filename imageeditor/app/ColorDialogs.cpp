@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -72,24 +73,28 @@ TColorParamsDialog::TColorParamsDialog(const TFilterDialogSpec &Spec, TFilterPre
     : TFilterParamsDialog(Spec, Preview, Caption, Host)
 {
     if (Spec.ClassName == QLatin1String("TFormColorBalance")) {
-        // The colour each slider moves toward when it goes up.
+        // One grid holds the three rows: the colour a field moves away from, the field, and the
+        // colour it moves toward, so the fields line up whatever the texts' widths.
         const char *Right[3] = {"Red", "Green", "Blue"};
+        auto *Grid = new QGridLayout;
+        int First = -1;
         for (int I = 0; I < 3; ++I) {
             TNvSpinEdit *Edit = this->Spin(QStringLiteral("NvSpinEdit%1").arg(I + 1));
-            auto *Label = new QLabel(QString::fromLatin1(Right[I]), this);
-            Label->setObjectName(QStringLiteral("Label%1").arg(I + 4));
-            FColourLabels.push_back(Label);
-            auto *Row = new QWidget(this);
-            auto *Line = new QHBoxLayout(Row);
-            Line->setContentsMargins(0, 0, 0, 0);
             int At = -1;
             QFormLayout::ItemRole Role;
             FForm->getWidgetPosition(Edit, &At, &Role);
-            FForm->removeWidget(Edit);
-            Line->addWidget(Edit);
-            Line->addWidget(Label);
-            FForm->setWidget(At, QFormLayout::FieldRole, Row);
+            First = First < 0 ? At : First;
+            const QFormLayout::TakeRowResult Taken = FForm->takeRow(At);
+            if (Taken.labelItem && Taken.labelItem->widget())
+                Grid->addWidget(Taken.labelItem->widget(), I, 0);
+            delete Taken.labelItem;   // the layout's items; the widgets move to the grid
+            delete Taken.fieldItem;
+            Grid->addWidget(Edit, I, 1);
+            auto *Label = new QLabel(QString::fromLatin1(Right[I]), this);
+            Label->setObjectName(QStringLiteral("Label%1").arg(I + 4));
+            Grid->addWidget(Label, I, 2);
         }
+        FForm->insertRow(First, Grid);
     }
     if (Spec.ClassName == QLatin1String("TFormGamma") || Spec.ClassName == QLatin1String("TFormChannelSwap"))
         return;
@@ -102,20 +107,6 @@ TColorParamsDialog::TColorParamsDialog(const TFilterDialogSpec &Spec, TFilterPre
         FPreview.Run(0, 0, 0);
     });
     FResetButton = Reset;
-}
-
-void TColorParamsDialog::showEvent(QShowEvent *Event)
-{
-    // The colours named beside the colour balance's fields take one width, the widest of their
-    // texts as translated, so the three fields line up.
-    int Widest = 0;
-    for (QLabel *Label : FColourLabels) {
-        Label->setMinimumWidth(0);
-        Widest = std::max(Widest, Label->sizeHint().width());
-    }
-    for (QLabel *Label : FColourLabels)
-        Label->setMinimumWidth(Widest);
-    TFilterParamsDialog::showEvent(Event);
 }
 
 // ---------------------------------------------------------------------------------------------

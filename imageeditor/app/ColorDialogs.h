@@ -32,12 +32,8 @@ public:
                        const TFilterDialogHost &Host);
     QAbstractButton *ResetButton() const { return FResetButton; }
 
-protected:
-    void showEvent(QShowEvent *Event) override;
-
 private:
     QAbstractButton *FResetButton = nullptr;
-    std::vector<QLabel *> FColourLabels;   // the colour balance's "Red", "Green", "Blue"
 };
 
 class TGradientMapDialog : public TPictureListDialog {
