@@ -867,10 +867,8 @@ void ReadCsvInto(const QByteArray &bytes, Cells &cells)
     config.delimiters = std::string(1, CsvSeparatorOf(text));
     config.text_qualifier = '"';
     config.trim_cell_value = false;
-    if constexpr (std::is_same_v<Cells, TSheetCells>)
-        cells.Reserve(size_t(text.size()) / 2 + 1, utf8 ? size_t(text.size()) : 0);
-    else
-        cells.Reserve(size_t(text.size()) / 2 + 1, size_t(text.size()));   // a byte gives a unit at most
+    // A byte of the text gives a byte or a unit of a cell's text at most.
+    cells.Reserve(size_t(text.size()) / 2 + 1, size_t(text.size()));
     TCsvCells<Cells> handler(cells, utf8, text);
     orcus::csv_parser<TCsvCells<Cells>> parser(text.constData(), size_t(text.size()), handler, config);
     try {

@@ -46,7 +46,6 @@ constexpr uint64_t MaxChildOutput = uint64_t(1) << 31;
 constexpr size_t LargeFreeHeap = size_t(64) << 20;
 // The room by which the child's heap grows in large steps, and the allocator's own.
 constexpr size_t LargeHeapStep = size_t(64) << 20;
-constexpr size_t DefaultHeapPad = size_t(128) << 10;
 
 // What the child says through the pipe: the region is ready in the memory file, or the reading
 // failed, followed by the reason's length and text.
@@ -276,13 +275,11 @@ TSheetRegion TakeRegion(int fd)
 
 }   // namespace
 
-TChildHeapInLargeSteps::TChildHeapInLargeSteps()
+void GrowChildHeapInLargeSteps()
 {
     mallopt(M_ARENA_MAX, 1);
     mallopt(M_TOP_PAD, int(LargeHeapStep));
 }
-
-TChildHeapInLargeSteps::~TChildHeapInLargeSteps() { mallopt(M_TOP_PAD, int(DefaultHeapPad)); }
 
 TSheetRegion ReadSheetInChild(const std::function<void(TSheetCells &)> &read, uint64_t expectedBytes)
 {

@@ -20,15 +20,9 @@ TSheetRegion ReadSheetInChild(const std::function<void(TSheetCells &)> &read, ui
 TSheetRegion ReadRegionInChild(const std::function<void(TSheetCells::TRegionOutput &)> &write,
                                uint64_t expectedBytes = 0);
 
-// Inside a reading child, while it lives: the threads share one heap, which grows by 64 MiB of
-// room at a time (reserved, its pages taken when first written), and the heap's free top goes
-// back as before once it ends. For a library that allocates on one thread what another frees
-// (liborcus's threaded parser of large XML parts): in a heap of that thread's own, grown a page
-// at a time, each page was a call into the kernel, some 60,000 for a large worksheet.
-class TChildHeapInLargeSteps {
-public:
-    TChildHeapInLargeSteps();
-    ~TChildHeapInLargeSteps();
-    TChildHeapInLargeSteps(const TChildHeapInLargeSteps &) = delete;
-    TChildHeapInLargeSteps &operator=(const TChildHeapInLargeSteps &) = delete;
-};
+// Inside a reading child, for the rest of its short life: the threads share one heap, which
+// grows by 64 MiB of room at a time (reserved, its pages taken when first written). For a
+// library that allocates on one thread what another frees (liborcus's threaded parser of large
+// XML parts): in a heap of that thread's own, grown a page at a time, each page was a call into
+// the kernel, some 60,000 for a large worksheet. Nothing is put back: the child ends with the read.
+void GrowChildHeapInLargeSteps();

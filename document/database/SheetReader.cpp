@@ -48,7 +48,7 @@ TSheetRegion ReadSheetRegionAs(TSheetFormat format, const QByteArray &bytes)
     case TSheetFormat::Ods:
         CheckZipBounds(ReadZipDirectory(bytes));
         return ReadSheetInChild([&bytes](TSheetCells &cells) {
-            const TChildHeapInLargeSteps heap;
+            GrowChildHeapInLargeSteps();
             ReadOdsSheet(bytes, cells);
         });
     case TSheetFormat::Csv:
