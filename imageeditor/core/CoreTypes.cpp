@@ -1,6 +1,7 @@
 #include "imageeditor/core/CoreTypes.h"
 
 #include "platform/imaging/Blend32.h"
+#include "platform/imaging/CpuFeatures.h"
 #include "platform/imaging/ParallelRows.h"
 #include "platform/rt/Numbers.h"
 
@@ -319,12 +320,6 @@ inline __m128i BlendFourOver(__m128i B, __m128i FA80, __m128i InvA, TColor32 New
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-bool HasAvx2()
-{
-    static const bool Has = __builtin_cpu_supports("avx2");
-    return Has;
-}
-
 // Whether every source alpha laid over an opaque pixel leaves it opaque, as the alpha table says
 // (its column for 255 is 255 throughout).
 bool OpaqueStaysOpaque()

@@ -1,5 +1,6 @@
 #include "platform/imaging/SpatialFilters.h"
 
+#include "platform/imaging/CpuFeatures.h"
 #include "platform/imaging/FilterCv.h"
 #include "platform/imaging/FilterFrame.h"
 #include "platform/imaging/ParallelRows.h"
@@ -163,12 +164,6 @@ __attribute__((target("avx2"))) size_t DivideSumsInFloat32(const uint32_t *from,
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + I), Bytes);
     }
     return I;
-}
-
-bool HasAvx2()
-{
-    static const bool Has = __builtin_cpu_supports("avx2");
-    return Has;
 }
 #endif
 

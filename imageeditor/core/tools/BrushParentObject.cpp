@@ -8,6 +8,7 @@
 #include "imageeditor/core/tools/ToolSupport.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/GdiObjects.h"
+#include "platform/imaging/CpuFeatures.h"
 #include "platform/rt/IniFile.h"
 #include "platform/rt/Numbers.h"
 
@@ -479,12 +480,6 @@ __attribute__((target("avx2"))) int PaintBrushRun8(TColor32 *Line, const float *
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(Line + X), _mm256_or_si256(Colour, _mm256_slli_epi32(A, 24)));
     }
     return X;
-}
-
-bool HasAvx2()
-{
-    static const bool Has = __builtin_cpu_supports("avx2");
-    return Has;
 }
 
 // The brush where every pixel alpha meets one and the same colour alpha t (a colour at least
