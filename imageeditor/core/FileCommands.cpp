@@ -258,12 +258,7 @@ bool TLayerOpenAction::Execute()
     C.FileName = DocumentFile; // the document keeps its own name
     C.LayerBitmap = &Loaded;
     C.LayerRect = BitmapRect(Loaded.Width, Loaded.Height);
-    auto Layer = std::make_unique<TBitmapObject>();
-    Layer->AdoptConnectorBitmap(C);
-    MakeLayerName(C, C.LayerIndex, false, Layer->Name);
-    if (UndoRec.LayerID == 0)
-        UndoRec.LayerID = Layer->ID;
-    InsertLoaded(std::move(Layer));
+    InsertLoaded(LayerOfConnectorBitmap(C, UndoRec.LayerID));
     return true;
 }
 

@@ -52,6 +52,16 @@ TDrawObject *InsertLayerAt(TConnectorObject &C, std::unique_ptr<TDrawObject> Lay
     return Added;
 }
 
+std::unique_ptr<TBitmapObject> LayerOfConnectorBitmap(TConnectorObject &C, int &UndoLayerID)
+{
+    auto Layer = std::make_unique<TBitmapObject>();
+    Layer->AdoptConnectorBitmap(C);
+    MakeLayerName(C, C.LayerIndex, false, Layer->Name);
+    if (UndoLayerID == 0)
+        UndoLayerID = Layer->ID;
+    return Layer;
+}
+
 std::unique_ptr<TBitmapObject> RenderTextLayer(const TDrawObject &TextLayer)
 {
     const auto &Render = TextLayerServices().RenderToBitmap;
@@ -283,12 +293,7 @@ class TLayerPasteClipboardAction : public TNonMouseAction {
             C.LayerBitmap = Previous;
             return false;
         }
-        auto Layer = std::make_unique<TBitmapObject>();
-        Layer->AdoptConnectorBitmap(C);
-        MakeLayerName(C, C.LayerIndex, false, Layer->Name);
-        if (UndoRec.LayerID == 0)
-            UndoRec.LayerID = Layer->ID;
-        InsertPasted(std::move(Layer));
+        InsertPasted(LayerOfConnectorBitmap(C, UndoRec.LayerID));
         return true;
     }
     // Puts the pasted layer above the current one; the selection goes.

@@ -21,6 +21,10 @@ QString SaveSelectionToTempFile(TConnectorObject &Context);
 void ReloadSelectionFrom(TConnectorObject &Context, const QString &FileName);
 // Inserts Layer at Index (clamped to the list) and makes it the current layer.
 TDrawObject *InsertLayerAt(TConnectorObject &Context, std::unique_ptr<TDrawObject> Layer, int Index);
+// A new bitmap layer that takes over the pixels of the context's layer bitmap, named as a new
+// layer above the current one. UndoLayerID takes its identifier when it has none yet, so that
+// a step run again gives its layer the first one.
+std::unique_ptr<TBitmapObject> LayerOfConnectorBitmap(TConnectorObject &Context, int &UndoLayerID);
 // A text layer drawn into a new bitmap layer at the text layer's place; null when the text
 // layer cannot be rendered.
 std::unique_ptr<TBitmapObject> RenderTextLayer(const TDrawObject &TextLayer);
