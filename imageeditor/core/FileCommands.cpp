@@ -50,6 +50,10 @@ bool ChoosePicture(QString &FileName)
     return true;
 }
 
+// A step that could not write FileName names it in its message, not the picture being edited
+// (the change application puts the document's name back after the message).
+void NameFailedFile(TConnectorObject &C, const QString &FileName) { C.FileName = FileName; }
+
 // Runs the save dialog prepared from Name; false on Cancel.
 bool ChooseSaveName(const QString &Name, const QString &DefaultExt, QString &Chosen)
 {
@@ -326,6 +330,8 @@ bool TFileSaveAction::Execute()
     }
     const bool Saved = SaveComposite(FileName, C) == LSuccess;
     C.Changes = chResetStroke;
+    if (!Saved)
+        NameFailedFile(C, FileName);
     return Saved;
 }
 
@@ -387,6 +393,7 @@ bool TLayerSaveAction::Execute()
         return false;
     if (IsReadOnlyFile(FileName)) {
         C.Status = scWriteReadOnly;
+        NameFailedFile(C, FileName);
         return false;
     }
     LBitmap Rendering;
@@ -405,8 +412,10 @@ bool TLayerSaveAction::Execute()
             Source = &Bitmap->LeadBitmap;
     }
     const int Result = Source ? SaveLayerBitmap(FileName, *Source) : LErrorNoBitmap;
-    if (Result != LSuccess)
+    if (Result != LSuccess) {
         C.Status = IsReadOnlyFile(FileName) ? scWriteReadOnly : scWriteFileError;
+        NameFailedFile(C, FileName);
+    }
     if (Floating)
         DeleteFloatingSelection(C);
     return Result == LSuccess;

@@ -6,6 +6,7 @@
 #include "imageeditor/app/ImageForm.h"
 #include "imageeditor/app/LayerBar.h"
 #include "imageeditor/core/CoreFunctions.h"
+#include "imageeditor/core/CoreTypes.h"
 #include "imageeditor/core/DrawObject.h"
 #include "imageeditor/core/FileCommands.h"
 #include "imageeditor/core/SelectionObject.h"
@@ -281,4 +282,30 @@ TEST(LayerCommandsEndToEnd, LoadFromFileNamesTheFileItCannotRead)
     EXPECT_TRUE(Said.contains("damaged.png")) << Said.toStdString();
     EXPECT_FALSE(Said.contains("card.png")) << Said.toStdString();
     EXPECT_EQ(Session.Form().Layers.size(), 1u);
+}
+
+// A locked file that Save As or the layer's Save to File cannot write is named in the message,
+// not the picture being edited.
+TEST(LayerCommandsEndToEnd, SavingOverALockedFileNamesThatFile)
+{
+    const QString Last = CoreGlobals().LastSaveFileName;   // Save As keeps the name it chose
+    for (const char *Action : {"FileSaveAs1", "ActionSaveLayer"}) {
+        TEditorSession Session;
+        ASSERT_NO_FATAL_FAILURE(OpenGreenPicture(Session));
+        const QString Locked = Session.Temp.File("locked.png");
+        ASSERT_TRUE(Session.Temp.Write("locked.png", "kept"));
+        ASSERT_TRUE(QFile::setPermissions(Locked, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        Session.Dialogs.QueueSaveFile(Locked);
+        Session.Dialogs.QueueAnswer(IDOK);
+        Session.Main().Action(QString::fromLatin1(Action))->trigger();
+        ASSERT_FALSE(Session.Dialogs.Questions().empty()) << Action;
+        const QString Said = Session.Dialogs.Questions().back().Text;
+        EXPECT_TRUE(Said.contains("locked.png")) << Action << ": " << Said.toStdString();
+        EXPECT_FALSE(Said.contains("card.png")) << Action << ": " << Said.toStdString();
+        QFile Kept(Locked);
+        ASSERT_TRUE(Kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(Kept.readAll(), "kept") << Action;
+        QFile::setPermissions(Locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    CoreGlobals().LastSaveFileName = Last;
 }
