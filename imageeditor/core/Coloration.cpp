@@ -159,15 +159,7 @@ public:
     {
         return WithRgb(P, Red[RedComponent(P)], Green[GreenComponent(P)], Blue[BlueComponent(P)]);
     }
-    void ProcessRow(TColor32 *Row, int Count) override
-    {
-        auto *P = reinterpret_cast<uchar *>(Row);
-        for (int X = 0; X < Count; ++X, P += 4) {
-            P[0] = Blue[P[0]];
-            P[1] = Green[P[1]];
-            P[2] = Red[P[2]];
-        }
-    }
+    void ProcessRow(TColor32 *Row, int Count) override { LApplyChannelTablesToRow(Row, Count, Red, Green, Blue); }
 };
 
 class TBrigtnessContrastAction : public TTableColoration {

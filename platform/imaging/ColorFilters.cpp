@@ -1,5 +1,6 @@
 #include "platform/imaging/ColorFilters.h"
 
+#include "platform/imaging/ColorTables.h"
 #include "platform/imaging/FilterFrame.h"
 #include "platform/imaging/ParallelRows.h"
 
@@ -89,39 +90,6 @@ bool PicksFromTables()
     return Has;
 }
 
-// With AVX2 only, 32 bytes at a time: the table is 16 rows of 16, each looked up in one shuffle
-// by every byte less 16 x the row, pushed up by 0x70 with saturation, so that only the bytes of
-// that row stay below 128 (a shuffle takes their low half) and every other one gives 0.
-// KeptBytes marks the bytes of a block of 32 that keep their value (alpha).
-__attribute__((target("avx2"))) size_t LookUpBlocks256(uchar *P, size_t Bytes, const TLut &T, uint32_t KeptBytes)
-{
-    __m256i Rows[16];
-    for (int K = 0; K < 16; ++K)
-        Rows[K] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(T.data() + 16 * K)));
-    alignas(32) uchar KeptMask[32];
-    for (int K = 0; K < 32; ++K)
-        KeptMask[K] = KeptBytes >> K & 1 ? 0xFF : 0;
-    const __m256i Kept = _mm256_load_si256(reinterpret_cast<const __m256i *>(KeptMask));
-    const __m256i Sixteen = _mm256_set1_epi8(16), Push = _mm256_set1_epi8(0x70);
-    size_t I = 0;
-    for (; I + 32 <= Bytes; I += 32) {
-        const __m256i V = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(P + I));
-        __m256i FromRow = V;
-        __m256i Looked = _mm256_shuffle_epi8(Rows[0], _mm256_adds_epu8(FromRow, Push));
-        for (int K = 1; K < 16; ++K) {
-            FromRow = _mm256_sub_epi8(FromRow, Sixteen);
-            Looked = _mm256_or_si256(Looked, _mm256_shuffle_epi8(Rows[K], _mm256_adds_epu8(FromRow, Push)));
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(P + I), _mm256_blendv_epi8(Looked, V, Kept));
-    }
-    return I;
-}
-
-bool HasAvx2()
-{
-    static const bool Has = __builtin_cpu_supports("avx2");
-    return Has;
-}
 #endif
 
 template <int Ch>
@@ -133,8 +101,13 @@ void LookUpRow(uchar *P, int Count, const TLut &Table)
     // A block of 64 bytes holds 16 whole pixels of four bytes, so alpha keeps its place in it.
     if (PicksFromTables())
         Done = LookUpBlocks(P, Bytes, Table, Ch == 4 ? 0x8888888888888888ull : 0);
-    else if (HasAvx2())
-        Done = LookUpBlocks256(P, Bytes, Table, Ch == 4 ? 0x88888888u : 0);
+    else {
+        if (Ch == 4)
+            LApplyChannelTablesToRow(reinterpret_cast<uint32_t *>(P), Count, Table, Table, Table);
+        else
+            LApplyTableToBytes(P, Bytes, Table);
+        return;
+    }
 #endif
     LookUpBytes<Ch>(P + Done, Bytes - Done, Table);
 }

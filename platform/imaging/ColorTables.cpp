@@ -350,19 +350,110 @@ void HslAdjustRow(uint32_t *Row, int Count, const LHslTables &T)
         Row[X] = HslPixel(Row[X], T, I, Channels);
 }
 
+namespace {
+
+// A table of 256 bytes looked up for 32 bytes at once in 256-bit registers. A shuffle picks from
+// 16 bytes by an index's low four bits and gives 0 where its top bit is set, so each of the eight
+// rows of 16 below 128 and the eight above is looked up by the low bits with the top bit kept or
+// turned over; a row and its partner 128 above give one result, the other's 0. Of those eight,
+// bits 4, 5 and 6 of the index choose, moved up to the top bit that a blend reads: 16 shuffles
+// and 7 blends where a row at a time took 16 shuffles and 48 more steps.
+__attribute__((target("avx2"))) inline __m256i LookedUp32(__m256i V, const uint8_t *T)
+{
+    const __m256i Low = _mm256_and_si256(V, _mm256_set1_epi8(char(0x8F)));
+    const __m256i High = _mm256_xor_si256(Low, _mm256_set1_epi8(char(0x80)));
+    __m256i Rows[8];
+    for (int K = 0; K < 8; ++K) {
+        const __m256i Below = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(T + 16 * K)));
+        const __m256i Above = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(T + 128 + 16 * K)));
+        Rows[K] = _mm256_or_si256(_mm256_shuffle_epi8(Below, Low), _mm256_shuffle_epi8(Above, High));
+    }
+    const __m256i Bit4 = _mm256_slli_epi16(V, 3), Bit5 = _mm256_slli_epi16(V, 2), Bit6 = _mm256_slli_epi16(V, 1);
+    for (int K = 0; K < 4; ++K)
+        Rows[K] = _mm256_blendv_epi8(Rows[2 * K], Rows[2 * K + 1], Bit4);
+    for (int K = 0; K < 2; ++K)
+        Rows[K] = _mm256_blendv_epi8(Rows[2 * K], Rows[2 * K + 1], Bit5);
+    return _mm256_blendv_epi8(Rows[0], Rows[1], Bit6);
+}
+
+// The four by four transpose of the 32-bit words of four registers, in each lane.
+__attribute__((target("avx2"))) inline void Transpose4(__m256i &A, __m256i &B, __m256i &C, __m256i &D)
+{
+    const __m256i AB0 = _mm256_unpacklo_epi32(A, B), AB1 = _mm256_unpackhi_epi32(A, B);
+    const __m256i CD0 = _mm256_unpacklo_epi32(C, D), CD1 = _mm256_unpackhi_epi32(C, D);
+    A = _mm256_unpacklo_epi64(AB0, CD0), B = _mm256_unpackhi_epi64(AB0, CD0);
+    C = _mm256_unpacklo_epi64(AB1, CD1), D = _mm256_unpackhi_epi64(AB1, CD1);
+}
+
+// 32 pixels at a time: their bytes sorted into a register of blues, one of greens, one of reds
+// and one of alphas (a shuffle within each lane, then a four by four transpose of their
+// words), each colour looked up through its table and the bytes put back the same way.
+// Returns the pixels done.
+__attribute__((target("avx2"))) int ApplyChannelTables32(uint32_t *Row, int Count, const uint8_t *Red, const uint8_t *Green,
+                                                         const uint8_t *Blue)
+{
+    const __m256i ByChannel = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9, 13, 2,
+                                               6, 10, 14, 3, 7, 11, 15);
+    auto *P = reinterpret_cast<__m256i *>(Row);
+    int X = 0;
+    for (; X + 32 <= Count; X += 32, P += 4) {
+        __m256i B = _mm256_shuffle_epi8(_mm256_loadu_si256(P), ByChannel);
+        __m256i G = _mm256_shuffle_epi8(_mm256_loadu_si256(P + 1), ByChannel);
+        __m256i R = _mm256_shuffle_epi8(_mm256_loadu_si256(P + 2), ByChannel);
+        __m256i A = _mm256_shuffle_epi8(_mm256_loadu_si256(P + 3), ByChannel);
+        Transpose4(B, G, R, A);
+        B = LookedUp32(B, Blue), G = LookedUp32(G, Green), R = LookedUp32(R, Red);
+        Transpose4(B, G, R, A);
+        // The byte shuffle is its own inverse.
+        _mm256_storeu_si256(P, _mm256_shuffle_epi8(B, ByChannel));
+        _mm256_storeu_si256(P + 1, _mm256_shuffle_epi8(G, ByChannel));
+        _mm256_storeu_si256(P + 2, _mm256_shuffle_epi8(R, ByChannel));
+        _mm256_storeu_si256(P + 3, _mm256_shuffle_epi8(A, ByChannel));
+    }
+    return X;
+}
+
+__attribute__((target("avx2"))) size_t ApplyTable32(uint8_t *Bytes, size_t Count, const uint8_t *Table)
+{
+    size_t I = 0;
+    for (; I + 32 <= Count; I += 32) {
+        auto *P = reinterpret_cast<__m256i *>(Bytes + I);
+        _mm256_storeu_si256(P, LookedUp32(_mm256_loadu_si256(P), Table));
+    }
+    return I;
+}
+
+} // namespace
+
+void LApplyChannelTablesToRow(uint32_t *Row, int Count, const LColorTable &Red, const LColorTable &Green, const LColorTable &Blue)
+{
+    static const bool Avx2 = __builtin_cpu_supports("avx2");
+    const int Done = Avx2 ? ApplyChannelTables32(Row, Count, Red.data(), Green.data(), Blue.data()) : 0;
+    auto *P = reinterpret_cast<uint8_t *>(Row + Done);
+    for (int X = Done; X < Count; ++X, P += 4) {
+        P[0] = Blue[P[0]];
+        P[1] = Green[P[1]];
+        P[2] = Red[P[2]];
+    }
+}
+
+void LApplyTableToBytes(uint8_t *Bytes, size_t Count, const LColorTable &Table)
+{
+    static const bool Avx2 = __builtin_cpu_supports("avx2");
+    size_t I = 0;
+    if (Avx2)
+        I = ApplyTable32(Bytes, Count, Table.data());
+    for (; I < Count; ++I)
+        Bytes[I] = Table[Bytes[I]];
+}
+
 int LApplyChannelTables(LBitmap &Bitmap, const LColorTable &Red, const LColorTable &Green, const LColorTable &Blue)
 {
     if (!Bitmap.IsAllocated() || Bitmap.BitsPerPixel != 32)
         return LErrorNoBitmap;
     LParallelRows(Bitmap.Height, Bitmap.DataSize(), [&](int Y0, int Y1) {
-        for (int Y = Y0; Y < Y1; ++Y) {
-            uint8_t *P = Bitmap.Row(Y);
-            for (int X = 0; X < Bitmap.Width; ++X, P += 4) {
-                P[0] = Blue[P[0]];
-                P[1] = Green[P[1]];
-                P[2] = Red[P[2]];
-            }
-        }
+        for (int Y = Y0; Y < Y1; ++Y)
+            LApplyChannelTablesToRow(reinterpret_cast<uint32_t *>(Bitmap.Row(Y)), Bitmap.Width, Red, Green, Blue);
     });
     return LSuccess;
 }

@@ -45,6 +45,11 @@ uint32_t HslAdjustPixel(uint32_t Pixel, const LHslTables &Tables);
 // The same over Count pixels in place.
 void HslAdjustRow(uint32_t *Row, int Count, const LHslTables &Tables);
 
-// Maps the red, green and blue of every pixel of a 32-bit bitmap through the three tables in
-// place, alpha unchanged (rows split over the row threads).
+// Maps the red, green and blue of Count 32-bit pixels through the three tables in place, alpha
+// unchanged.
+void LApplyChannelTablesToRow(uint32_t *Row, int Count, const LColorTable &Red, const LColorTable &Green,
+                              const LColorTable &Blue);
+// Maps each of Count bytes through the table in place.
+void LApplyTableToBytes(uint8_t *Bytes, size_t Count, const LColorTable &Table);
+// The channel tables over every pixel of a 32-bit bitmap (rows split over the row threads).
 int LApplyChannelTables(LBitmap &Bitmap, const LColorTable &Red, const LColorTable &Green, const LColorTable &Blue);

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 TEST(ColorTables, NeutralParametersGiveTheIdentity)
 {
     LColorTable Tables[3], R, G, B;
@@ -81,5 +85,40 @@ TEST(ColorTables, HueSaturationLightnessOnThePixelScale)
         uint32_t Row[3] = {Case[0], Case[0], Case[0]};
         HslAdjustRow(Row, 3, T);
         EXPECT_EQ(Row[2], Case[1]) << std::hex << Case[0];
+    }
+}
+
+// Rows go through the tables 32 pixels at a time with a rest: three unrelated tables over rows
+// of every length around those blocks, at every byte value and alpha, give each channel its own
+// table's entry and leave alpha.
+TEST(ColorTables, ChannelTablesMapEveryPixelOfRowsOfAnyLength)
+{
+    std::mt19937 Random(7);
+    LColorTable Red, Green, Blue;
+    for (int I = 0; I < 256; ++I)
+        Red[size_t(I)] = uint8_t(Random()), Green[size_t(I)] = uint8_t(Random()), Blue[size_t(I)] = uint8_t(Random());
+    for (int Count : {0, 1, 31, 32, 33, 63, 64, 95, 256, 1000}) {
+        std::vector<uint32_t> Row(size_t(Count) + 1);
+        for (size_t I = 0; I < Row.size(); ++I)
+            Row[I] = I < 256 ? uint32_t(I) * 0x01010101u : uint32_t(Random());
+        std::shuffle(Row.begin(), Row.end() - 1, Random);
+        const std::vector<uint32_t> Before = Row;
+        LApplyChannelTablesToRow(Row.data(), Count, Red, Green, Blue);
+        for (int X = 0; X < Count; ++X) {
+            const uint32_t P = Before[size_t(X)];
+            const uint32_t Expected = (P & 0xFF000000u) | uint32_t(Red[P >> 16 & 0xFF]) << 16 | uint32_t(Green[P >> 8 & 0xFF]) << 8
+                                      | Blue[P & 0xFF];
+            ASSERT_EQ(Row[size_t(X)], Expected) << Count << " at " << X;
+        }
+        EXPECT_EQ(Row.back(), Before.back()) << "past the row, " << Count;
+
+        std::vector<uint8_t> Bytes(size_t(Count) + 1);
+        for (size_t I = 0; I < Bytes.size(); ++I)
+            Bytes[I] = uint8_t(I < 256 ? I : Random());
+        const std::vector<uint8_t> BytesBefore = Bytes;
+        LApplyTableToBytes(Bytes.data(), size_t(Count), Green);
+        for (int X = 0; X < Count; ++X)
+            ASSERT_EQ(Bytes[size_t(X)], Green[BytesBefore[size_t(X)]]) << Count << " at " << X;
+        EXPECT_EQ(Bytes.back(), BytesBefore.back()) << "past the bytes, " << Count;
     }
 }
