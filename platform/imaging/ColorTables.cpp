@@ -1,5 +1,6 @@
 #include "platform/imaging/ColorTables.h"
 
+#include "platform/imaging/CpuFeatures.h"
 #include "platform/imaging/ParallelRows.h"
 #include "platform/rt/Numbers.h"
 
@@ -294,7 +295,7 @@ __attribute__((target("avx2"))) void HslClassesOf8(const uint32_t *Pixels, uint3
 // the channel row ahead), then the channels.
 void HslComposedRow(uint32_t *Row, int Count, const LHslTables &T, const THslChannels &Channels)
 {
-    static const bool Avx2 = __builtin_cpu_supports("avx2");
+    const bool Avx2 = HasAvx2();
     constexpr int Block = 32;
     uint32_t HueAt[Block], SatAt[Block], LightAt[Block];
     uint8_t Hue[Block], Sat[Block];
@@ -427,8 +428,7 @@ __attribute__((target("avx2"))) size_t ApplyTable32(uint8_t *Bytes, size_t Count
 
 void LApplyChannelTablesToRow(uint32_t *Row, int Count, const LColorTable &Red, const LColorTable &Green, const LColorTable &Blue)
 {
-    static const bool Avx2 = __builtin_cpu_supports("avx2");
-    const int Done = Avx2 ? ApplyChannelTables32(Row, Count, Red.data(), Green.data(), Blue.data()) : 0;
+    const int Done = HasAvx2() ? ApplyChannelTables32(Row, Count, Red.data(), Green.data(), Blue.data()) : 0;
     auto *P = reinterpret_cast<uint8_t *>(Row + Done);
     for (int X = Done; X < Count; ++X, P += 4) {
         P[0] = Blue[P[0]];
@@ -439,9 +439,8 @@ void LApplyChannelTablesToRow(uint32_t *Row, int Count, const LColorTable &Red, 
 
 void LApplyTableToBytes(uint8_t *Bytes, size_t Count, const LColorTable &Table)
 {
-    static const bool Avx2 = __builtin_cpu_supports("avx2");
     size_t I = 0;
-    if (Avx2)
+    if (HasAvx2())
         I = ApplyTable32(Bytes, Count, Table.data());
     for (; I < Count; ++I)
         Bytes[I] = Table[Bytes[I]];
