@@ -494,16 +494,6 @@ __attribute__((target("avx2"))) int PremultiplyPairs(const uint8_t *Row, int Wid
     return Opaque;
 }
 
-// Four outputs across from the even and odd pixels of their pairs (E[x] = p[2x], O[x] = p[2x+1]).
-__attribute__((target("avx2"))) inline __m256i LinearAcross4(const int16_t *E, const int16_t *O)
-{
-    // The sum p[2x-1] + 3 p[2x] + 3 p[2x+1] + p[2x+2] reaches 17 bits; with a the four taps' sum
-    // and v the middle pair's (16 bits each), floor((a + 2v + 4) / 8) = floor((a / 2 + v + 2) / 4).
-    const __m256i V = _mm256_add_epi16(Load4(E), Load4(O));
-    const __m256i A = _mm256_add_epi16(V, _mm256_add_epi16(Load4(O - 4), Load4(E + 4)));
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_srli_epi16(A, 1), V), _mm256_set1_epi16(2)), 2);
-}
-
 // The cubic's filtered rows are held less CubicCentre, so that two of them still sum in 16 bits
 // for the sums down: they lie in [-1530, 17850] (the negative taps' 24 256ths and the positive
 // ones' 280 of at most 255 x 64), so in [-9690, 9690] once moved. As the weights sum to 256, the
@@ -536,15 +526,15 @@ __attribute__((target("avx2"))) inline __m256i LoadPixels(const uint8_t *Row, in
 }
 
 // Four bilinear outputs x .. x + 3 across from source pixels 2x - 1 .. 2x + 8, which must lie
-// in the row, taken as opaque (true when they all are): the premultiplied channels of opaque
+// in the row (Pixels points at 2x - 1), taken as opaque (true when they all are): the premultiplied channels of opaque
 // pixels are their bytes times 64, so the sum in eighths is exactly 8 times the weighted sum of
 // the bytes. Each lane of a load holds the four taps of one output: outputs x and x + 2 from the
 // first load, x + 1 and x + 3 from the second. Each channel's taps 0 and 1 are weighed into one
 // 16-bit sum and taps 2 and 3 into another (at most 32 x 255 each), the two 64-bit halves of a
 // lane; adding the halves of both loads gives the outputs in order, each at most 64 x 255.
-__attribute__((target("avx2"))) inline bool LinearOpaque4(const uint8_t *Row, int X, __m256i &Out)
+__attribute__((target("avx2"))) inline bool LinearOpaque4(const uint8_t *Pixels, __m256i &Out)
 {
-    const __m256i A = LoadPixels(Row, 2 * X - 1), B = LoadPixels(Row, 2 * X + 1);
+    const __m256i A = LoadPixels(Pixels, 0), B = LoadPixels(Pixels, 2);
     const __m256i Halves = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10,
                                             14, 11, 15);
     const __m256i Weights = _mm256_setr_epi8(8, 24, 8, 24, 8, 24, 8, 24, 24, 8, 24, 8, 24, 8, 24, 8, 8, 24, 8, 24, 8, 24, 8, 24, 24, 8, 24,
@@ -557,18 +547,21 @@ __attribute__((target("avx2"))) inline bool LinearOpaque4(const uint8_t *Row, in
 
 // Bytes widened in place to 16-bit lanes (V the low or the high bytes of each), premultiplied
 // as Premultiplied4 does: the factor of each lane is the alpha in the last 32-bit element of its
-// 128-bit lane, and 255 for the alpha lanes themselves.
+// 128-bit lane, and 255 for the alpha lanes themselves. (x * 257) >> 16 is floor(x / 255) but at
+// the multiples of 255 from 255 up, where it is one less; there x + floor(x / 255) + 2 is 2 more than a
+// multiple of 4, so the shift by 2 comes out the same (checked for every 16-bit x), one step
+// fewer than the exact quotient.
 __attribute__((target("avx2"))) inline __m256i PremultipliedInPlace(__m256i V)
 {
     const __m256i X = _mm256_mullo_epi16(V, _mm256_blend_epi32(_mm256_shuffle_epi32(V, 0xFF), _mm256_set1_epi16(255), 0x88));
-    const __m256i Q = _mm256_srli_epi16(_mm256_mulhi_epu16(X, _mm256_set1_epi16(int16_t(0x8081))), 7);
+    const __m256i Q = _mm256_mulhi_epu16(X, _mm256_set1_epi16(257));
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(X, Q), _mm256_set1_epi16(2)), 2);
 }
 
 // One output per lane from its four taps' bytes, each channel's four side by side (the alphas
 // last), premultiplied: the low bytes of the 16-bit lanes are taps 0 and 2, the high bytes taps
-// 1 and 3, so the multiply-adds weigh them 1, 3 and 3, 1; the sum in eighths, rounded, is the
-// one LinearAcross4 gives (floor((a + 2v + 4) / 8) with a the four taps' sum, v the middle two).
+// 1 and 3, so the multiply-adds weigh them 1, 3 and 3, 1; the sum in eighths is rounded as
+// LinearDown4 rounds it.
 __attribute__((target("avx2"))) inline __m256i PremultipliedTaps(__m256i Taps)
 {
     const __m256i Low = PremultipliedInPlace(_mm256_and_si256(Taps, _mm256_set1_epi16(0xFF)));
@@ -579,12 +572,12 @@ __attribute__((target("avx2"))) inline __m256i PremultipliedTaps(__m256i Taps)
 
 // The same four outputs as LinearOpaque4 from the same pixels of any alpha, premultiplied: each
 // lane one output's taps as there, by channel.
-__attribute__((target("avx2"))) inline __m256i LinearAny4(const uint8_t *Row, int X)
+__attribute__((target("avx2"))) inline __m256i LinearAny4(const uint8_t *Pixels)
 {
     const __m256i Channels = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10,
                                               14, 3, 7, 11, 15);
-    const __m256i A = _mm256_shuffle_epi8(LoadPixels(Row, 2 * X - 1), Channels);
-    const __m256i B = _mm256_shuffle_epi8(LoadPixels(Row, 2 * X + 1), Channels);
+    const __m256i A = _mm256_shuffle_epi8(LoadPixels(Pixels, 0), Channels);
+    const __m256i B = _mm256_shuffle_epi8(LoadPixels(Pixels, 2), Channels);
     return _mm256_packs_epi32(PremultipliedTaps(A), PremultipliedTaps(B));
 }
 
@@ -739,35 +732,47 @@ __attribute__((target("avx2"))) void HalveAcrossCubic(const uint8_t *Row, int Wi
 // opaque, noting the groups that reach another pixel (and those at the row's ends), then those
 // made again premultiplied: the test decides no branch per group, whose pattern over a row the
 // processor cannot foresee.
-__attribute__((target("avx2"))) void HalveAcrossLinear(const uint8_t *Row, int Width, int Outputs, int16_t *Even, int16_t *Odd, int16_t *Out)
+__attribute__((target("avx2"))) void HalveAcrossLinear(const uint8_t *Row, int Width, int Outputs, int16_t *Out)
 {
     static_assert(HalvingChunk <= 4 * 64, "a piece's groups fit one mask");
     const int EndDirect = (Width - 9) / 2;   // the last group whose pixels lie in the row
     for (int X0 = 0; X0 < Outputs; X0 += HalvingChunk, Out += 4 * HalvingChunk) {
         const int N = std::min(HalvingChunk, Outputs - X0);
-        uint64_t Others = 0;
-        for (int X = 0; X < N; X += 4) {
-            const int At = X0 + X;
-            if (At >= 1 && At <= EndDirect) {
-                __m256i Four;
-                _mm_prefetch(reinterpret_cast<const char *>(Row + 8 * At + HalvingAhead), _MM_HINT_T0);
-                const bool Opaque = LinearOpaque4(Row, At, Four);
-                _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + 4 * X), Four);
-                Others |= uint64_t(!Opaque) << (X / 4);
-            } else {
-                Others |= uint64_t(1) << (X / 4);
-            }
+        // The groups whose pixels lie in the row: from X0 + XBegin up to X0 + XEnd; the others
+        // are noted at once, and those within as they are found not opaque, two at a time.
+        const int XBegin = X0 >= 1 ? 0 : 4, XEnd = EndDirect < X0 ? XBegin : std::clamp((EndDirect - X0) / 4 * 4 + 4, XBegin, N);
+        const auto Span = [](int From, int To) {   // the bits of the groups from From up to To
+            const int Count = (To - From) / 4;
+            return Count >= 64 ? ~uint64_t(0) : ((uint64_t(1) << Count) - 1) << (From / 4);
+        };
+        uint64_t Others = Span(0, N) & ~Span(XBegin, XEnd);
+        const uint8_t *Pixels = Row + 8 * (X0 + XBegin) - 4;
+        int X = XBegin;
+        for (; X + 8 <= XEnd; X += 8, Pixels += 64) {
+            __m256i Four, Next;
+            _mm_prefetch(reinterpret_cast<const char *>(Pixels + HalvingAhead), _MM_HINT_T0);
+            const bool First = LinearOpaque4(Pixels, Four), Second = LinearOpaque4(Pixels + 32, Next);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + 4 * X), Four);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + 4 * X + 16), Next);
+            Others |= uint64_t(int(!First) | int(!Second) << 1) << (X / 4);
+        }
+        if (X < XEnd) {
+            __m256i Four;
+            Others |= uint64_t(!LinearOpaque4(Pixels, Four)) << (X / 4);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + 4 * X), Four);
         }
         for (; Others; Others &= Others - 1) {
-            const int X = 4 * __builtin_ctzll(Others), At = X0 + X;
-            __m256i Four;
+            const int G = 4 * __builtin_ctzll(Others), At = X0 + G;
             if (At >= 1 && At <= EndDirect) {
-                Four = LinearAny4(Row, At);
-            } else {
-                PremultiplyPairs(Row, Width, At - 2, At + 6, Even, Odd);
-                Four = LinearAcross4(Even + 8, Odd + 8);
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + 4 * G), LinearAny4(Row + 8 * At - 4));
+                continue;
             }
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + 4 * X), Four);
+            // A group at the row's ends from a copy of its pixels, those beyond the ends repeating
+            // the end pixels as the general path's taps do.
+            alignas(32) uint32_t Pixels[10];
+            for (int K = 0; K < 10; ++K)
+                std::memcpy(&Pixels[K], Row + 4 * std::clamp(2 * At - 1 + K, 0, Width - 1), 4);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + 4 * G), LinearAny4(reinterpret_cast<const uint8_t *>(Pixels)));
         }
     }
 }
@@ -824,6 +829,8 @@ __attribute__((target("avx2"))) inline __m256i CubicDown4(const int16_t *const *
 
 __attribute__((target("avx2"))) inline __m256i LinearDown4(const int16_t *const *R, int X)
 {
+    // The sum r[0] + 3 r[1] + 3 r[2] + r[3] reaches 17 bits; with a the four rows' sum and v the
+    // middle pair's (16 bits each), floor((a + 2v + 4) / 8) = floor((a / 2 + v + 2) / 4).
     const __m256i V = _mm256_add_epi16(Load4(R[1] + 4 * X), Load4(R[2] + 4 * X));
     const __m256i A = _mm256_add_epi16(V, _mm256_add_epi16(Load4(R[0] + 4 * X), Load4(R[3] + 4 * X)));
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_srli_epi16(A, 1), V), _mm256_set1_epi16(2)), 2);
@@ -843,13 +850,18 @@ __attribute__((target("avx2"))) void HalveDownRow(const int16_t *const *R, int W
     }
 }
 
-// The bilinear kernel's output rows are streamed when they start on 32 bytes: with every thread
-// halving, the memory is the bound, and the output's lines are then written without being read
-// first (a sixth less traffic). HalvingRows fences the streamed stores before its rows are used.
+// The bilinear kernel's output rows are streamed when they start on 32 bytes and the output is
+// large: with every thread halving a layer, the memory is the bound, and the output's lines are
+// then written without being read first (a sixth less traffic). A small output is left in the
+// caches, where whoever shows or composes it next finds it: streamed, a halving of 400 x 300
+// and a read of its output took 1.05 to 1.13 times as long on one core. HalvingRows fences the
+// streamed stores before its rows are used.
+constexpr size_t HalvingStreamed = size_t(8) << 20;
+
 template <bool Cubic>
-void HalveDown(const int16_t *const *R, int Width, uint8_t *Out)
+void HalveDown(const int16_t *const *R, int Width, uint8_t *Out, bool Large)
 {
-    if (!Cubic && reinterpret_cast<uintptr_t>(Out) % 32 == 0)
+    if (!Cubic && Large && reinterpret_cast<uintptr_t>(Out) % 32 == 0)
         HalveDownRow<Cubic, true>(R, Width, Out);
     else
         HalveDownRow<Cubic, false>(R, Width, Out);
@@ -882,6 +894,7 @@ void HalvingRows(const LBitmap &Src, LBitmap &Dst, int Y0, int Y1, uint64_t Run)
     int16_t *Ring = Kept.Ring.data();
     int Filtered = Kept.Filtered;
     bool StartsTranslucent = false;   // how the cubic kernel takes the next source row's first piece
+    const bool Large = Dst.DataSize() >= HalvingStreamed;
     const int16_t *R[Taps];
     for (int Y = Y0; Y < Y1; ++Y) {
         const int Top = 2 * Y - Taps / 2 + 1;
@@ -891,11 +904,11 @@ void HalvingRows(const LBitmap &Src, LBitmap &Dst, int Y0, int Y1, uint64_t Run)
             if constexpr (Cubic)
                 HalveAcrossCubic(Src.Row(Filtered), Src.Width, Outputs, Even, Odd, Into, StartsTranslucent);
             else
-                HalveAcrossLinear(Src.Row(Filtered), Src.Width, Outputs, Even, Odd, Into);
+                HalveAcrossLinear(Src.Row(Filtered), Src.Width, Outputs, Into);
         }
         for (int K = 0; K < Taps; ++K)
             R[K] = &Ring[size_t(std::clamp(Top + K, 0, Src.Height - 1) % Taps) * Width4];
-        HalveDown<Cubic>(R, Dst.Width, Dst.Row(Y));
+        HalveDown<Cubic>(R, Dst.Width, Dst.Row(Y), Large);
     }
     _mm_sfence();   // the streamed rows, before the caller or another thread reads them
     Kept.Run = Run;

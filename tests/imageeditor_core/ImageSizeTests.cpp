@@ -238,6 +238,29 @@ TEST(Resample, HalvingGivesTheBytesOfTheIntegerArithmetic)
         }
 }
 
+// A large output, which the bilinear halving writes past the caches, gets the bytes of the
+// arithmetic too. Every source row is the same, so every output row is the halving of that row
+// alone (the taps down sum to one): the large layer's rows are checked against a small one's.
+TEST(Resample, LargeHalvingsGiveTheBytesOfTheArithmetic)
+{
+    std::mt19937 Random(13);
+    LBitmap Row, Large;
+    ASSERT_TRUE(MakeBandedLayer(Row, 4100, 2, Random));
+    std::memcpy(Row.Row(1), Row.Row(0), 4100 * 4);
+    ASSERT_NO_FATAL_FAILURE(ExpectHalvingByTheArithmetic(Row, LResampleBilinear));
+    LBitmap Expected, Half;
+    ASSERT_EQ(LCreateBitmap(Expected, 2050, 1, 32, false), LSuccess);
+    ASSERT_EQ(LResampleBitmapInto(Row, Expected, LResampleBilinear), LSuccess);
+    ASSERT_EQ(LCreateBitmap(Large, 4100, 2050, 32, false), LSuccess);
+    for (int Y = 0; Y < Large.Height; ++Y)
+        std::memcpy(Large.Row(Y), Row.Row(0), 4100 * 4);
+    ASSERT_EQ(LCreateBitmap(Half, 2050, 1025, 32, false), LSuccess);
+    ASSERT_GT(Half.DataSize(), size_t(8) << 20);
+    ASSERT_EQ(LResampleBitmapInto(Large, Half, LResampleBilinear), LSuccess);
+    for (int Y = 0; Y < Half.Height; ++Y)
+        ASSERT_EQ(std::memcmp(Half.Row(Y), Expected.Row(0), 2050 * 4), 0) << "row " << Y;
+}
+
 // Long stretches of translucent pixels, which the halving works otherwise than mostly opaque
 // ones, give the same bytes: a row that starts translucent, turns opaque with lone translucent
 // pixels, then translucent again and opaque to its end, each stretch several hundred pixels.
