@@ -164,9 +164,11 @@ void PremultiplyPlain(const uint8_t *P, int16_t *Out, int Width)
 }
 
 // Four pixels premultiplied as PremultiplyChannel does, in 16-bit lanes. For x = c * a,
-// round(x * 64 / 255) = floor((x + floor(x / 255) + 2) / 4) exactly over all c and a, and
-// floor(x / 255) = (x * 0x8081) >> 23 for every 16-bit x; the alpha lane multiplies by 255, so
-// it comes out as a * 64.
+// round(x * 64 / 255) = floor((x + floor(x / 255) + 2) / 4) exactly over all c and a; the
+// quotient is taken as (x * 257) >> 16, which is floor(x / 255) but one less at the multiples of
+// 255 from 255 up, where x + floor(x / 255) + 2 is 2 more than a multiple of 4, so the shift by 2
+// gives the same (checked for every 16-bit x), as in PremultipliedInPlace. The alpha lane
+// multiplies by 255, so it comes out as a * 64.
 __attribute__((target("avx2"))) inline __m256i Premultiplied4(__m128i Four)
 {
     const __m256i SpreadAlpha = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, -1, -1, 14, 15, 14, 15, 14, 15, -1, -1, 6, 7, 6, 7, 6, 7, -1, -1,
@@ -174,7 +176,7 @@ __attribute__((target("avx2"))) inline __m256i Premultiplied4(__m128i Four)
     const __m256i V = _mm256_cvtepu8_epi16(Four);
     const __m256i Factor = _mm256_or_si256(_mm256_shuffle_epi8(V, SpreadAlpha), _mm256_set1_epi64x(int64_t(0x00FF000000000000ull)));
     const __m256i X = _mm256_mullo_epi16(V, Factor);
-    const __m256i Q = _mm256_srli_epi16(_mm256_mulhi_epu16(X, _mm256_set1_epi16(int16_t(0x8081))), 7);
+    const __m256i Q = _mm256_mulhi_epu16(X, _mm256_set1_epi16(257));
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(X, Q), _mm256_set1_epi16(2)), 2);
 }
 
