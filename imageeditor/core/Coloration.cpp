@@ -20,6 +20,27 @@ namespace {
 
 bool SelectionExists(const TConnectorObject &C) { return C.Selection && !C.Selection->IsEmpty; }
 
+// The first place in X .. End - 1 whose mask byte is not 0 (End if none), eight bytes a step
+// over unselected stretches.
+int FirstSelected(const uchar *Mask, int X, int End)
+{
+    for (uint64_t Eight = 0; X + 8 <= End; X += 8) {
+        std::memcpy(&Eight, Mask + X, 8);
+        if (Eight)
+            break;
+    }
+    while (X < End && Mask[X] == 0)
+        ++X;
+    return X;
+}
+
+// The first place in X .. End - 1 whose mask byte is 0 (End if none).
+int FirstUnselected(const uchar *Mask, int X, int End)
+{
+    const void *Zero = X < End ? std::memchr(Mask + X, 0, size_t(End - X)) : nullptr;
+    return Zero ? int(static_cast<const uchar *>(Zero) - Mask) : End;
+}
+
 inline int Grey(TColor32 P) { return (61 * int(RedComponent(P)) + 174 * int(GreenComponent(P)) + 21 * int(BlueComponent(P))) >> 8; }
 
 inline TColor32 WithRgb(TColor32 P, int R, int G, int B)
@@ -100,13 +121,10 @@ void TBaseColoration::Apply()
                     const uchar *Mask = S.Mask.Row(MaskY);
                     auto *Row = reinterpret_cast<TColor32 *>(Layer.Row(Y));
                     // Runs of selected pixels go through the member's row operation at once.
-                    const int Left = std::max(R.left(), -Dx), Right = std::min(R.right(), S.Mask.Width - 1 - Dx);
-                    for (int X = Left; X <= Right;) {
-                        while (X <= Right && Mask[X + Dx] == 0)
-                            ++X;
-                        const int Start = X;
-                        while (X <= Right && Mask[X + Dx] != 0)
-                            ++X;
+                    const int Left = std::max(R.left(), -Dx), End = std::min(R.right(), S.Mask.Width - 1 - Dx) + 1;
+                    for (int X = Left; X < End;) {
+                        const int Start = FirstSelected(Mask, X + Dx, End + Dx) - Dx;
+                        X = FirstUnselected(Mask, Start + Dx, End + Dx) - Dx;
                         if (X > Start)
                             ProcessSelected(Row + Start, X - Start);
                     }

@@ -205,7 +205,10 @@ struct THslChannels {
         madvise(Values, Size, MADV_HUGEPAGE);
 #endif
         std::memset(Values, 0, Size);
-        for (int L = 0; L < 256; ++L)
+        for (int L = 0; L < 256; ++L) {
+            // Without saturation every channel is the lightness (always 0 .. 255), so the grey
+            // row needs no test of its own per pixel.
+            std::memset(&Values[size_t(L * 256 * HslChannelSlots)], L, HslRiseSteps + 1);
             for (int S = 1; S < 256; ++S) {
                 const double l = L, s = S;
                 const double M2 = HslM2(l, s), M1 = l / 127.5 - M2;
@@ -213,6 +216,7 @@ struct THslChannels {
                 for (int X = 0; X <= HslRiseSteps; ++X)
                     V[X] = uint8_t(HslChannel(X, M1, M2));
             }
+        }
         for (int X = -85; X <= 340; ++X) {
             const int Wrapped = X > 255 ? X - 255 : X < 0 ? X + 255 : X;
             const int Slot = Wrapped < HslRiseSteps ? Wrapped : Wrapped < 128 ? HslRiseSteps : Wrapped < 170 ? 170 - Wrapped : 0;
@@ -242,21 +246,24 @@ inline THslClasses HslClassesOf(uint32_t Pixel)
     return {uint32_t(THslIndices::HueAt(Sector, Range, Difference)), uint32_t(THslIndices::SatAt(Range, Mn)), uint32_t(Sum >> 1)};
 }
 
+// Where the channel row of a lightness and a saturation starts.
+inline uint32_t HslChannelRowAt(int Li, int Si) { return uint32_t((Li * 256 + Si) * HslChannelSlots); }
+
 inline const uint8_t *HslChannelRow(const THslChannels &Channels, int Li, int Si)
 {
-    return Channels.Values + size_t((Li * 256 + Si) * HslChannelSlots);
+    return Channels.Values + HslChannelRowAt(Li, Si);
+}
+
+// The pixel with the channels of its hue from channel row V.
+inline uint32_t HslChannelsAt(uint32_t Pixel, int Hi, const uint8_t *V, const THslChannels &Channels)
+{
+    const uint8_t *Slot = &Channels.SlotOfPosition[size_t(Hi + 85)];
+    return (Pixel & 0xFF000000u) | uint32_t(V[Slot[85]]) << 16 | uint32_t(V[Slot[0]]) << 8 | uint32_t(V[Slot[-85]]);
 }
 
 inline uint32_t HslFinish(uint32_t Pixel, int Hi, int Li, int Si, const THslChannels &Channels)
 {
-    const uint32_t Alpha = Pixel & 0xFF000000u;
-    if (Si == 0) {
-        const uint32_t V = uint32_t(std::clamp(Li, 0, 255));
-        return Alpha | V << 16 | V << 8 | V;
-    }
-    const uint8_t *V = HslChannelRow(Channels, Li, Si);
-    const uint8_t *Slot = &Channels.SlotOfPosition[size_t(Hi + 85)];
-    return Alpha | uint32_t(V[Slot[85]]) << 16 | uint32_t(V[Slot[0]]) << 8 | uint32_t(V[Slot[-85]]);
+    return HslChannelsAt(Pixel, Hi, HslChannelRow(Channels, Li, Si), Channels);
 }
 
 inline uint32_t HslPixel(uint32_t Pixel, const LHslTables &T, const THslIndices &I, const THslChannels &Channels)
@@ -291,14 +298,15 @@ __attribute__((target("avx2"))) void HslClassesOf8(const uint32_t *Pixels, uint3
 }
 
 // A row in blocks, in three steps a block at a time, so the lookups of many pixels are on their
-// way at once: the classes (fetching their table entries ahead), the hue and saturation (and
-// the channel row ahead), then the channels.
+// way at once: the classes, the hue and the channel row (fetched ahead), then the channels.
+// The class tables stay in the second level cache, where fetching them ahead only cost steps.
 void HslComposedRow(uint32_t *Row, int Count, const LHslTables &T, const THslChannels &Channels)
 {
     const bool Avx2 = HasAvx2();
-    constexpr int Block = 32;
-    uint32_t HueAt[Block], SatAt[Block], LightAt[Block];
-    uint8_t Hue[Block], Sat[Block];
+    constexpr int Block = 64;
+    uint32_t HueAt[Block], SatAt[Block], LightAt[Block], ChannelsAt[Block];
+    uint8_t Hue[Block];
+    const uint8_t *HueOfClass = T.HueOfClass.data(), *SatOfClass = T.SatOfClass.data();
     for (int X0 = 0; X0 < Count; X0 += Block) {
         const int N = std::min(Block, Count - X0);
         uint32_t *P = Row + X0;
@@ -311,16 +319,12 @@ void HslComposedRow(uint32_t *Row, int Count, const LHslTables &T, const THslCha
             HueAt[I] = K.Hue, SatAt[I] = K.Sat, LightAt[I] = K.Light;
         }
         for (I = 0; I < N; ++I) {
-            __builtin_prefetch(&T.HueOfClass[HueAt[I]]);
-            __builtin_prefetch(&T.SatOfClass[SatAt[I]]);
-        }
-        for (I = 0; I < N; ++I) {
-            Hue[I] = T.HueOfClass[HueAt[I]];
-            Sat[I] = T.SatOfClass[SatAt[I]];
-            __builtin_prefetch(HslChannelRow(Channels, T.Light[LightAt[I]], Sat[I]));
+            Hue[I] = HueOfClass[HueAt[I]];
+            ChannelsAt[I] = HslChannelRowAt(T.Light[LightAt[I]], SatOfClass[SatAt[I]]);
+            __builtin_prefetch(Channels.Values + ChannelsAt[I]);
         }
         for (I = 0; I < N; ++I)
-            P[I] = HslFinish(P[I], Hue[I], T.Light[LightAt[I]], Sat[I], Channels);
+            P[I] = HslChannelsAt(P[I], Hue[I], Channels.Values + ChannelsAt[I], Channels);
     }
 }
 

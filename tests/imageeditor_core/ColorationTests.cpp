@@ -88,6 +88,26 @@ TEST_F(Coloration, ASelectionChangesOnlyPixelsWithANonZeroMaskByte)
     EXPECT_EQ(Pixel(2), 0x400000FFu);
 }
 
+// The mask is read eight bytes a step over unselected stretches: runs of every length, on a
+// layer that starts right of the document's edge, change exactly their own pixels.
+TEST(ColorationRuns, EveryRunOfTheMaskAndNothingElseChanges)
+{
+    RegisterCoreActionClasses();
+    TTestDocument Doc{64, 1};
+    TBitmapObject *L = Doc.AddLayer(0xFF102030u, 3, 0, 58, 1);
+    Doc.Selection->SetRegion(TRegion::FromRect(QRect(0, 0, 64, 1)));
+    const QByteArray Selected = "0001100000000000000000000011111111111111000000000101110000000011";
+    for (int X = 0; X < 64; ++X)
+        Doc.Selection->Mask.Row(0)[X] = Selected[X] == '1' ? uchar(X % 3 + 1) : 0;
+    auto Object = ActionClasses().Create("TInvertAction", Doc.C);
+    Object->LoadFromStrings({"ActionType=1", "ActionName=TInvertAction"});
+    auto &Step = dynamic_cast<TNonMouseAction &>(*Object);
+    Step.PrepareUndo();
+    ASSERT_TRUE(Step.Execute());
+    for (int X = 0; X < 58; ++X)
+        EXPECT_EQ(TTestDocument::PixelAt(L->LeadBitmap, X, 0), Selected[X + 3] == '1' ? 0xFFEFDFCFu : 0xFF102030u) << X;
+}
+
 // A selection that meets no layer bitmap is refused as the filters refuse it, before anything
 // runs or enters the history.
 TEST_F(Coloration, ASelectionWithoutALayerBitmapIsRefused)
