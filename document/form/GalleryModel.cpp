@@ -10,6 +10,11 @@
 #include <QSize>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -20,6 +25,36 @@ const QString BackMark = QStringLiteral("_b_");
 
 // The ";"-field n of a main_gallery value; "" when missing.
 QString Field(const QString &value, int n) { return value.section(u';', n, n).trimmed(); }
+
+// The folder's "*.jpg" (the suffix in any case) that are not folders, hidden and special files
+// among them, in case-insensitive order: what QDir::entryList gives for that filter, flags and
+// sort, read straight from the directory. The entry list builds and sorts a file information
+// object per entry, most of a large level's listing time.
+QStringList PreviewFiles(const QString &folder)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::pair<QString, QString>> found;   // the lowered name, the name
+    std::error_code error;
+    fs::directory_iterator it(fs::path(QFile::encodeName(folder).toStdString()), error);
+    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+        const std::string &path = it->path().native();
+        const size_t start = path.rfind('/') + 1;   // npos + 1 is 0
+        QString name = QFile::decodeName(QByteArray(path.data() + start, qsizetype(path.size() - start)));
+        if (!name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive))
+            continue;
+        std::error_code typeError;   // a dangling link is listed, as the entry list does
+        if (it->is_directory(typeError))
+            continue;
+        QString lowered = name.toLower();
+        found.emplace_back(std::move(lowered), std::move(name));
+    }
+    std::sort(found.begin(), found.end());
+    QStringList files;
+    files.reserve(qsizetype(found.size()));
+    for (auto &file : found)
+        files.append(std::move(file.second));
+    return files;
+}
 
 } // namespace
 
@@ -268,11 +303,9 @@ void TGalleryModel::Refresh()
             FItems.append(line.Name + QStringLiteral(".jpg"));
         break;
     default: {
-        // Listed in the gallery's case-insensitive order by the folder listing itself: every
-        // item is its name with the same suffix, so the order is that of the names.
-        const QDir dir(FProgramFolder + QStringLiteral("readyforms/") + Folder());
-        const QStringList previews = dir.entryList({QStringLiteral("*.jpg")}, QDir::Files | QDir::Hidden | QDir::System,
-                                                   QDir::Name | QDir::IgnoreCase);
+        // Listed in the gallery's case-insensitive order: every item is its name with the same
+        // suffix, so the order is that of the names.
+        const QStringList previews = PreviewFiles(FProgramFolder + QStringLiteral("readyforms/") + Folder());
         std::vector<const TGalleryStyle *> ticked;
         for (const TGalleryStyle &style : FStyles)
             if (style.Checked)

@@ -4,6 +4,9 @@
 #include "foundation/state/TessaroGlobal.h"
 #include "tests/common/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -178,6 +181,30 @@ TEST_F(GalleryModelTest, PagesStylesAndMissingTemplates)
     EXPECT_EQ(g->PageSize(), 25);
     EXPECT_EQ(TGalleryModel::WindowSizeForScreen({1280, 1024}), QSize(1260, 957));
     EXPECT_EQ(TGalleryModel::WindowSizeForScreen({1920, 1000}), QSize(1220, 960));
+}
+
+TEST_F(GalleryModelTest, TemplateLevelListsItsPreviewsAsTheFolderListingDoes)
+{
+    Options(TwoPartitions);
+    const QString folder = QStringLiteral("readyforms/7/birthday/");
+    for (const char *name : {"b.JPG", "Card2.jpg", "card1.jpg", ".hidden.jpg", "a.png", "jpg", "a.jpg.shp", "Z.Jpg"})
+        Program.Write(folder + QLatin1String(name), "x");
+    Program.Write(folder + QStringLiteral("folder.jpg/inside.jpg"), "x");   // a folder is no preview
+    ASSERT_TRUE(QFile::link(Program.File(QStringLiteral("missing")), Program.File(folder + QStringLiteral("dangling.jpg"))));
+    ASSERT_TRUE(QFile::link(Program.File(folder + QStringLiteral("folder.jpg")), Program.File(folder + QStringLiteral("linked.jpg"))));
+    auto g = Gallery();
+    ASSERT_EQ(g->Choose(g->Entries(0)[0]), TGalleryAnswer::Refresh);
+    ASSERT_EQ(g->Choose(ById(g->Entries(0), "birthday")), TGalleryAnswer::Refresh);
+    ASSERT_EQ(g->Level(), 4);
+
+    const QStringList expected{".hidden.jpg", "b.JPG", "card1.jpg", "Card2.jpg", "dangling.jpg", "Z.Jpg"};
+    QStringList listed;
+    for (const QString &item : g->Items())
+        listed.append(item.left(item.indexOf(u'/')));
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(QDir(Program.File(folder)).entryList({QStringLiteral("*.jpg")}, QDir::Files | QDir::Hidden | QDir::System,
+                                                   QDir::Name | QDir::IgnoreCase),
+              expected);
 }
 
 TEST_F(GalleryModelTest, HostileNamesAreLeftOut)
