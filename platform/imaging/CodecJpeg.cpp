@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <jpeglib.h>
 #include <jerror.h>
+#include <limits>
+#include <new>
 #include <vector>
 
 namespace {
@@ -68,6 +70,65 @@ void InstallErrors(TJpegError &error)
 
 // The libjpeg quality from which colour is not subsampled.
 constexpr int JpegFullChromaQuality = 95;
+
+// Coded bytes go straight into the caller's array, doubled as it fills: the memory destination
+// of libjpeg grows its own buffer by fresh copies, and its result had to be copied once more.
+// Large arrays grow and shrink in place (the allocator remaps them).
+struct TJpegArrayDestination {
+    jpeg_destination_mgr Manager;
+    QByteArray *Out;
+};
+
+constexpr qsizetype JpegFirstOutputBytes = 64 * 1024;
+
+TJpegArrayDestination &DestinationOf(j_compress_ptr info)
+{
+    return *reinterpret_cast<TJpegArrayDestination *>(info->dest);
+}
+
+// Resizes the array; no exception may cross libjpeg's frames, so a failure is its error.
+void ResizeOutput(j_compress_ptr info, QByteArray &out, qsizetype size)
+{
+    bool resized = true;
+    try {
+        out.resize(size);
+    } catch (const std::bad_alloc &) {
+        resized = false;
+    }
+    if (!resized)
+        ERREXIT(info, JERR_OUT_OF_MEMORY);
+}
+
+void StartArrayOutput(j_compress_ptr info)
+{
+    QByteArray &out = *DestinationOf(info).Out;
+    ResizeOutput(info, out, JpegFirstOutputBytes);
+    info->dest->next_output_byte = reinterpret_cast<JOCTET *>(out.data());
+    info->dest->free_in_buffer = size_t(out.size());
+}
+
+boolean GrowArrayOutput(j_compress_ptr info)
+{
+    QByteArray &out = *DestinationOf(info).Out;
+    const qsizetype used = out.size();   // libjpeg asks only when the whole array is full
+    if (used > std::numeric_limits<qsizetype>::max() / 2)
+        ERREXIT(info, JERR_OUT_OF_MEMORY);
+    ResizeOutput(info, out, used * 2);
+    info->dest->next_output_byte = reinterpret_cast<JOCTET *>(out.data() + used);
+    info->dest->free_in_buffer = size_t(out.size() - used);
+    return TRUE;
+}
+
+void EndArrayOutput(j_compress_ptr info)
+{
+    QByteArray &out = *DestinationOf(info).Out;
+    out.resize(out.size() - qsizetype(info->dest->free_in_buffer));
+    try {
+        out.squeeze();
+    } catch (const std::bad_alloc &) {
+        // The bytes are whole; only the spare room stays.
+    }
+}
 
 } // namespace
 
@@ -188,16 +249,18 @@ int EncodeJpeg(const LBitmap &bitmap, int libjpegQuality, QByteArray &out)
     TJpegError error;
     InstallErrors(error);
     info.err = &error.Manager;
-    unsigned char *buffer = nullptr;
-    unsigned long bufferSize = 0;
+    TJpegArrayDestination destination{{}, &out};
+    destination.Manager.init_destination = StartArrayOutput;
+    destination.Manager.empty_output_buffer = GrowArrayOutput;
+    destination.Manager.term_destination = EndArrayOutput;
     std::vector<uchar> row(bitmap.BitsPerPixel == 8 ? size_t(bitmap.Width) : 0);
     if (setjmp(error.Jump)) {
         jpeg_destroy_compress(&info);
-        std::free(buffer);
+        out.clear();
         return LErrorFileWrite;
     }
     jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, &buffer, &bufferSize);
+    info.dest = &destination.Manager;
     info.image_width = JDIMENSION(bitmap.Width);
     info.image_height = JDIMENSION(bitmap.Height);
     if (bitmap.BitsPerPixel == 8) {
@@ -229,8 +292,6 @@ int EncodeJpeg(const LBitmap &bitmap, int libjpegQuality, QByteArray &out)
         jpeg_write_scanlines(&info, &p, 1);
     }
     jpeg_finish_compress(&info);
-    out = QByteArray(reinterpret_cast<const char *>(buffer), qsizetype(bufferSize));
     jpeg_destroy_compress(&info);
-    std::free(buffer);
     return LSuccess;
 }

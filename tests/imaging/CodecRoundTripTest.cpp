@@ -88,6 +88,27 @@ TEST(Codecs, JpegGreyAndQualityMapping)
     EXPECT_GT(best.size(), small.size());
 }
 
+TEST(Codecs, LargeJpegGrowsItsOutputWithoutLosingBytes)
+{
+    // Noise codes to far more than the first block of output, so the array grows several times.
+    LBitmap noisy;
+    LCreateBitmap(noisy, 640, 480, 24);
+    quint32 state = 12345;
+    for (int y = 0; y < noisy.Height; ++y)
+        for (int x = 0; x < 3 * noisy.Width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            noisy.Row(y)[x] = uchar(state >> 24);
+        }
+    QByteArray bytes;
+    ASSERT_EQ(LSaveJpegMemory(bytes, noisy, 100), LSuccess);
+    ASSERT_GT(bytes.size(), 4 * 64 * 1024);
+    EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xD8"));
+    EXPECT_EQ(bytes.right(2), QByteArray("\xFF\xD9"));
+    LBitmap loaded;
+    ASSERT_EQ(LLoadBitmapMemory(reinterpret_cast<const uchar *>(bytes.constData()), size_t(bytes.size()), loaded, 0), LSuccess);
+    EXPECT_LE(MaxPixelDifference(noisy, loaded, false), 8);
+}
+
 TEST(Codecs, SavesConvertToADepthTheFormatHolds)
 {
     EXPECT_EQ(LWritableDepth(LFormatGif, 24), 8);
