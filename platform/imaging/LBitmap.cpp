@@ -130,17 +130,6 @@ LBitmap::~LBitmap()
         Released(*this);
 }
 
-QThreadPool &LRowThreads()
-{
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;   // lives as long as the process
-        p->setMaxThreadCount(int(std::max(1u, std::thread::hardware_concurrency())));
-        p->setExpiryTimeout(-1);
-        return p;
-    }();
-    return *pool;
-}
-
 void LBitmap::TFreeBuffer::operator()(uchar *p) const
 {
     if (p && Size >= LargeBlock && KeepBlock(p, Size))

@@ -5,7 +5,7 @@
 // caller's thread, where handing work over would cost more than it gains. Work must not call
 // LParallelRows itself. Work whose pieces take long (decoders) asks for more pieces per thread,
 // so that a thread the system stalls while it holds one delays the end by less.
-#include <QThreadPool>
+#include "platform/imaging/RowThreadPool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,8 +13,6 @@
 #include <cstdint>
 #include <memory>
 #include <thread>
-
-QThreadPool &LRowThreads();
 
 // Helpers handed to the row pool that the calling thread can take back. The pool may never run
 // a helper (a thread that cannot be created, as under a memory limit, or every thread busy):
@@ -27,14 +25,13 @@ public:
     LPoolHelpers(int count, F &task) : FCount(std::max(0, count)), FShared(std::make_shared<TShared>())
     {
         FShared->Open.store(FCount);
-        for (int i = 0; i < FCount; ++i)
-            LRowThreads().start([shared = FShared, &task] {
-                if (!shared->Claim())
-                    return;
-                task();
-                shared->Finished.fetch_add(1);
-                shared->Finished.notify_all();
-            });
+        LRowThreads().start(FCount, [shared = FShared, &task] {
+            if (!shared->Claim())
+                return;
+            task();
+            shared->Finished.fetch_add(1);
+            shared->Finished.notify_all();
+        });
     }
     ~LPoolHelpers() { Finish(); }
     LPoolHelpers(const LPoolHelpers &) = delete;
