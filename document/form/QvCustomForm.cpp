@@ -154,8 +154,10 @@ TQvCustomFrame *TQvCustomForm::Frame(int index) const
 
 void TQvCustomForm::ClearFrames()
 {
-    while (!Frames.empty())
-        Frames.pop_back();
+    // In the order the frames were read, as each frame frees its regions.
+    for (auto &frame : Frames)
+        frame.reset();
+    Frames.clear();
     CurrentFrame = -1;
 }
 
@@ -431,6 +433,7 @@ void TQvCustomForm::ReadListStrings(QIODevice &file, QStringList &list)
         return;
     }
     in.RequireRoom(n, 4, "frame count");
+    list.reserve(list.size() + n);
     for (int32_t i = 0; i < n; ++i)
         list.append(in.CountedString());
 }

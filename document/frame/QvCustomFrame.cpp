@@ -92,16 +92,24 @@ TQvCustomFrame::~TQvCustomFrame()
 
 void TQvCustomFrame::Clear()
 {
-    // A large design's objects lie far apart in memory, out of the caches: each is asked for a
-    // few objects ahead of its turn, so its destructor does not wait for it.
+    // A large design's objects lie far apart in memory, out of the caches. They are freed in
+    // the order they were read, each region's name beside its object as the reading made them,
+    // so the walk through the freed memory goes one way; each object is asked for a few ahead
+    // of its turn, so its destructor does not wait for it.
     constexpr size_t ahead = 8;
-    while (!Objects.empty()) {
-        if (Objects.size() > ahead)
-            __builtin_prefetch(Objects[Objects.size() - 1 - ahead].get());
-        Objects.pop_back();
+    QStringList names = std::move(RegionNames);
+    RegionNames = QStringList();
+    const bool namesOwned = names.isDetached();
+    for (size_t i = 0; i < Objects.size(); ++i) {
+        if (i + ahead < Objects.size())
+            __builtin_prefetch(Objects[i + ahead].get());
+        Objects[i].reset();
+        if (namesOwned && qsizetype(i) < names.size())
+            names[qsizetype(i)] = QString();
     }
+    Objects.clear();
+    names.clear();
     Shapes->Clear();
-    RegionNames.clear();
     HasDatabase = false;
     DatabaseName.clear();
 }
@@ -614,6 +622,8 @@ void TQvCustomFrame::LoadFrameSection(QIODevice &file, const QString &path, int 
                                   (!G().TemplateFolder.isEmpty() && lowerPath.contains(G().TemplateFolder.toLower()));
         TRegionNameSet names;
         names.Reserve(GetRegionCount());
+        Objects.reserve(size_t(GetRegionCount()));
+        RegionNames.reserve(GetRegionCount());
         for (int i = 0; i < GetRegionCount(); ++i) {
             LoadRegionObject(file, path, loadMode, i);
             QString name = in.CountedString();

@@ -40,6 +40,21 @@ void ReadBlockLength(TObjectReader &in)
 
 TQvTextObject::TQvTextObject(TBezierShapes *shapes) : TQvObject(shapes) {}
 
+namespace {
+
+// The texts of a design mostly share one or two fonts: a name equal to the one read before
+// shares that one's characters, so a large design does not hold a block per text for it.
+QString SharedFontName(QString name)
+{
+    thread_local QString last;
+    if (name == last)
+        return last;
+    last = name;
+    return name;
+}
+
+}   // namespace
+
 void TQvTextObject::LoadFromFile(QIODevice &file, const QString &, int, int regionIndex)
 {
     TObjectReader in(file);
@@ -64,7 +79,7 @@ void TQvTextObject::LoadFromFile(QIODevice &file, const QString &, int, int regi
     const TColorRef colour = static_cast<TColorRef>(value);
     info.Size = in.Int32();
     info.Alignment = in.Int32();
-    info.FontName = in.CountedString();
+    info.FontName = SharedFontName(in.CountedString());
     info.FromDatabase = in.Byte();
     const QString stored = in.CountedString();
     if (info.FromDatabase) {
