@@ -29,7 +29,6 @@ public:
     QPushButton *EditButton() const { return FEdit; }
     QPushButton *ApplyButton() const { return FApply; }
 
-
 protected:
     void ValueChanged() override;
     void RunAtScale() override;

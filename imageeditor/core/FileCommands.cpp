@@ -270,8 +270,6 @@ void TLayerOpenAction::InsertLoaded(std::unique_ptr<TDrawObject> Layer)
 {
     TConnectorObject &C = *Connector;
     InsertLayerAt(C, std::move(Layer), C.LayerIndex + 1);
-    C.LayerWidth = C.LayerBitmap ? C.LayerBitmap->Width : 0;
-    C.LayerHeight = C.LayerBitmap ? C.LayerBitmap->Height : 0;
     C.Changes = chLayerList | chRepaint;
     C.Modified = true;
     isOpenForm = 0;

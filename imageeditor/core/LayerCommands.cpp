@@ -47,8 +47,11 @@ TDrawObject *InsertLayerAt(TConnectorObject &C, std::unique_ptr<TDrawObject> Lay
     C.LayerID = Added->ID;
     C.LayerKind = Added->Kind;
     C.LayerRect = Added->Rect;
-    if (auto *Bitmap = dynamic_cast<TBitmapObject *>(Added))
+    if (auto *Bitmap = dynamic_cast<TBitmapObject *>(Added)) {
         C.LayerBitmap = &Bitmap->LeadBitmap;
+        C.LayerWidth = Bitmap->LeadBitmap.Width;
+        C.LayerHeight = Bitmap->LeadBitmap.Height;
+    }
     return Added;
 }
 

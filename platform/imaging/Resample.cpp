@@ -1,5 +1,6 @@
 #include "platform/imaging/Resample.h"
 
+#include "platform/imaging/CpuFeatures.h"
 #include "platform/imaging/ParallelRows.h"
 
 #include <algorithm>
@@ -271,7 +272,7 @@ void FilterAcrossAny(const int16_t *Row, const TFixedTaps &Across, const TAcross
 
 TFilterAcross FilterAcrossFor(int Taps)
 {
-    if (!__builtin_cpu_supports("avx2"))
+    if (!HasAvx2())
         return FilterAcrossAny;
     switch (Taps / 2) {
     case 1: return FilterAcrossPairs<1>;
@@ -381,7 +382,7 @@ __attribute__((target("avx2"))) void FilterDown256(const int16_t *const *Rows, c
 // taps' first rows never go back, so a row the ring drops is never wanted again.
 void ResampleFiltered(const LBitmap &Src, LBitmap &Dst, int Kind)
 {
-    static const bool Avx2 = __builtin_cpu_supports("avx2");
+    static const bool Avx2 = HasAvx2();
     const TTaps AcrossFloat = MakeTaps(Src.Width, Dst.Width, Kind), DownFloat = MakeTaps(Src.Height, Dst.Height, Kind);
     TFixedTaps Across = FixedTaps(AcrossFloat);
     const TFixedTaps Down = FixedTaps(DownFloat);
@@ -856,7 +857,7 @@ __attribute__((target("avx2"))) void HalveDownRow(const int16_t *const *R, int W
 // large: with every thread halving a layer, the memory is the bound, and the output's lines are
 // then written without being read first (a sixth less traffic). A small output is left in the
 // caches, where whoever shows or composes it next finds it: streamed, a halving of 400 x 300
-// and a read of its output took 1.05 to 1.13 times as long on one core. HalvingRows fences the
+// and a read of its output took 1.10 to 1.14 times as long on one core. HalvingRows fences the
 // streamed stores before its rows are used.
 constexpr size_t HalvingStreamed = size_t(8) << 20;
 
@@ -968,7 +969,7 @@ int LResampleBitmapsInto(std::span<const LResampleJob> Jobs, int Kind)
         if (J.Source->BitsPerPixel != 32 || J.Destination->BitsPerPixel != 32 || J.Source->Width <= 0 || J.Source->Height <= 0)
             return LErrorInvalidArgument;
     }
-    static const bool Avx2 = __builtin_cpu_supports("avx2");
+    static const bool Avx2 = HasAvx2();
     std::vector<LResampleJob> Halvings;
     for (const LResampleJob &J : Jobs) {
         const bool Halving = J.Source->Width == 2 * J.Destination->Width && J.Source->Height == 2 * J.Destination->Height;

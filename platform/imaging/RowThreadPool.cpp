@@ -1,7 +1,7 @@
 #include "platform/imaging/RowThreadPool.h"
 
 #include <algorithm>
-#include <system_error>
+#include <exception>
 
 LRowThreadPool::LRowThreadPool(int threads) : FWanted(std::max(1, threads)) {}
 
@@ -19,12 +19,11 @@ LRowThreadPool::~LRowThreadPool()
 
 void LRowThreadPool::StartThreads()
 {
-    FThreads.reserve(size_t(FWanted));
     for (int i = 0; i < FWanted; ++i) {
         try {
             FThreads.emplace_back([this] { Serve(); });
-        } catch (const std::system_error &) {
-            break;   // no more threads to be had; the callers do the rest themselves
+        } catch (const std::exception &) {
+            break;   // no more threads (or memory for one) to be had; the callers do the rest
         }
     }
 }

@@ -3,7 +3,7 @@
 // several threads at once and wakes every sleeping thread with one notification, so the threads
 // start together: waking them one by one, each after the last (as a general task pool does),
 // cost the later threads a couple of milliseconds under load, a large part of a 10 ms call.
-// Threads sleep when there is nothing to do; none spins.
+// Threads sleep when there is nothing to do (after the short spin of the standard wait).
 #include <condition_variable>
 #include <atomic>
 #include <deque>
@@ -23,7 +23,7 @@ public:
     // system cannot make more (as under a memory limit), and then a task handed over may never
     // run: callers must be able to take its work back.
     int maxThreadCount();
-    // Hands the task to `copies` threads (each runs it once).
+    // Queues `copies` copies of the task; each copy runs once, on whichever thread takes it.
     void start(int copies, const std::function<void()> &task);
     void start(std::function<void()> task) { start(1, task); }
     // Waits until every task handed over has ended.

@@ -178,6 +178,7 @@ TEST(FilterOthersEndToEnd, MinusTypedOverTheSelectedZeroMakesANegativeValue)
             QTest::keyClick(Cell, Qt::Key_V, Qt::ControlModifier);
             Typed << Cell->text();
         }
+        QGuiApplication::clipboard()->clear();   // the paste tests judge what the clipboard holds
         UserClick(Dialog.CancelButton());
     });
     Main.Action("ActionOtherFilters")->trigger();

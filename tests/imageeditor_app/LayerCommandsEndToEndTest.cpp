@@ -288,7 +288,8 @@ TEST(LayerCommandsEndToEnd, LoadFromFileNamesTheFileItCannotRead)
 // not the picture being edited.
 TEST(LayerCommandsEndToEnd, SavingOverALockedFileNamesThatFile)
 {
-    const QString Last = CoreGlobals().LastSaveFileName;   // Save As keeps the name it chose
+    // Save As keeps the name it chose; put back even when an assertion ends the test early.
+    const auto KeepLastSaveName = qScopeGuard([Last = CoreGlobals().LastSaveFileName] { CoreGlobals().LastSaveFileName = Last; });
     for (const char *Action : {"FileSaveAs1", "ActionSaveLayer"}) {
         TEditorSession Session;
         ASSERT_NO_FATAL_FAILURE(OpenGreenPicture(Session));
@@ -307,5 +308,4 @@ TEST(LayerCommandsEndToEnd, SavingOverALockedFileNamesThatFile)
         EXPECT_EQ(Kept.readAll(), "kept") << Action;
         QFile::setPermissions(Locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
-    CoreGlobals().LastSaveFileName = Last;
 }

@@ -92,7 +92,7 @@ TEST(Codecs, LargeJpegGrowsItsOutputWithoutLosingBytes)
 {
     // Noise codes to far more than the first block of output, so the array grows several times.
     LBitmap noisy;
-    LCreateBitmap(noisy, 640, 480, 24);
+    ASSERT_EQ(LCreateBitmap(noisy, 640, 480, 24), LSuccess);
     quint32 state = 12345;
     for (int y = 0; y < noisy.Height; ++y)
         for (int x = 0; x < 3 * noisy.Width; ++x) {

@@ -88,6 +88,25 @@ TEST(ColorTables, HueSaturationLightnessOnThePixelScale)
     }
 }
 
+// Rows go through the hue/saturation/lightness tables in blocks and eights with a rest: rows of
+// every length around those, coloured and grey pixels mixed, give each pixel what it gives alone.
+TEST(ColorTables, HueSaturationLightnessRowsOfAnyLengthGiveEachPixelAlone)
+{
+    LHslTables T;
+    BuildHslTables(40, 20, -10, T);
+    std::mt19937 Random(11);
+    for (int Count : {0, 1, 7, 8, 9, 63, 64, 65, 200}) {
+        std::vector<uint32_t> Row(size_t(Count) + 1);
+        for (uint32_t &P : Row)
+            P = Random() % 3 ? uint32_t(Random()) : (Random() & 0xFF000000u) | (Random() & 0xFFu) * 0x010101u;
+        const std::vector<uint32_t> Before = Row;
+        HslAdjustRow(Row.data(), Count, T);
+        for (int X = 0; X < Count; ++X)
+            ASSERT_EQ(Row[size_t(X)], HslAdjustPixel(Before[size_t(X)], T)) << Count << " at " << X;
+        EXPECT_EQ(Row.back(), Before.back()) << "past the row, " << Count;
+    }
+}
+
 // Rows go through the tables 32 pixels at a time with a rest: three unrelated tables over rows
 // of every length around those blocks, at every byte value and alpha, give each channel its own
 // table's entry and leave alpha.
