@@ -48,6 +48,19 @@ void OpenGreenPicture(TEditorSession &Session)
 
 // Redo brings back the red layer of identifier ID and the width given, over the picture's centre
 // in the window; undone again, the picture's one layer is left.
+// Runs the menu entry that adds a layer above the picture, then undoes it; the added layer's
+// identifier, which a redo must give back.
+void AddLayerThenUndo(TEditorSession &Session, const char *Action, int &ID)
+{
+    TFormMain &Main = Session.Main();
+    TFormImage &Form = Session.Form();
+    Main.Action(QString::fromLatin1(Action))->trigger();
+    ASSERT_EQ(Form.Layers.size(), 2u);
+    ID = Form.Layers[1]->ID;
+    Main.Action("ActionUndoStep")->trigger();
+    ASSERT_EQ(Form.Layers.size(), 1u);
+}
+
 void RedoBringsBackTheRedLayer(TEditorSession &Session, int ID, int Width)
 {
     TFormMain &Main = Session.Main();
@@ -198,17 +211,13 @@ TEST(LayerCommandsEndToEnd, RedoOfPasteBringsBackThePastedPicture)
     TEditorSession Session;
     ASSERT_NO_FATAL_FAILURE(OpenGreenPicture(Session));
     TFormMain &Main = Session.Main();
-    TFormImage &Form = Session.Form();
     QClipboard *Clipboard = QGuiApplication::clipboard();
     QImage Copied(8, 6, QImage::Format_ARGB32);
     Copied.fill(qRgb(200, 20, 20));
     Clipboard->setImage(Copied);
     QApplication::processEvents();
-    Main.Action("ActionPaste")->trigger();
-    ASSERT_EQ(Form.Layers.size(), 2u);
-    const int PastedID = Form.Layers[1]->ID;
-    Main.Action("ActionUndoStep")->trigger();
-    ASSERT_EQ(Form.Layers.size(), 1u);
+    int PastedID = 0;
+    ASSERT_NO_FATAL_FAILURE(AddLayerThenUndo(Session, "ActionPaste", PastedID));
 
     for (const bool Empty : {true, false}) {
         SCOPED_TRACE(Empty ? "clipboard empty" : "another picture on the clipboard");
@@ -232,8 +241,6 @@ TEST(LayerCommandsEndToEnd, RedoOfLoadFromFileBringsBackTheLoadedLayer)
 {
     TEditorSession Session;
     ASSERT_NO_FATAL_FAILURE(OpenGreenPicture(Session));
-    TFormMain &Main = Session.Main();
-    TFormImage &Form = Session.Form();
     const QString LayerFile = Session.Temp.File("layer.png");
     QImage Loaded(60, 40, QImage::Format_RGB32);
     Loaded.fill(qRgb(200, 20, 20));
@@ -242,11 +249,8 @@ TEST(LayerCommandsEndToEnd, RedoOfLoadFromFileBringsBackTheLoadedLayer)
     TChosenFile Chooser;
     Chooser.File = LayerFile;
     TOpenPictureChooserScope ChooserScope(Chooser);
-    Main.Action("ActionLoadLayer")->trigger();
-    ASSERT_EQ(Form.Layers.size(), 2u);
-    const int LoadedID = Form.Layers[1]->ID;
-    Main.Action("ActionUndoStep")->trigger();
-    ASSERT_EQ(Form.Layers.size(), 1u);
+    int LoadedID = 0;
+    ASSERT_NO_FATAL_FAILURE(AddLayerThenUndo(Session, "ActionLoadLayer", LoadedID));
 
     for (const bool Removed : {false, true}) {
         SCOPED_TRACE(Removed ? "file removed" : "file changed");
